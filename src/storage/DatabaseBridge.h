@@ -1,0 +1,47 @@
+#pragma once
+
+#include "storage/DbValue.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+
+namespace tilva::storage {
+
+class Connection;
+
+// The bridge over SQLite: load, execute, select, close. A connection text "sqlite:NAME" names
+// the file NAME inside the data folder (created with its parents when missing). Calls are
+// safe from any thread: each connection serialises its use, and a transaction holds the
+// connection for its whole length (see Transaction).
+class DatabaseBridge
+{
+public:
+    static DatabaseBridge &instance();
+
+    // Opens (or reuses) the database and answers its handle: the connection text itself.
+    // Throws DatabaseError with the reason when the folder or file cannot be made or opened.
+    std::string load(const std::string &connection);
+    // Throws DatabaseError "database " + handle + " not loaded" for an unknown handle, and a
+    // DatabaseError holding SQLite's message when SQLite rejects the statement.
+    ExecResult execute(const std::string &handle, const std::string &sql,
+                       const DbParams &params = {});
+    DbRows select(const std::string &handle, const std::string &sql, const DbParams &params = {});
+    // Closes that database, or every open one when no handle is given. Answers true.
+    bool close(const std::optional<std::string> &handle = std::nullopt);
+
+    // The open connection of a handle, for the transaction helper. Throws like execute.
+    std::shared_ptr<Connection> connection(const std::string &handle);
+
+private:
+    DatabaseBridge() = default;
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<Connection>> connections_;
+};
+
+} // namespace tilva::storage

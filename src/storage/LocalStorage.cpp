@@ -1,0 +1,103 @@
+#include "storage/LocalStorage.h"
+
+#include "common/Json.h"
+#include "common/Logger.h"
+#include "common/Paths.h"
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tilva::storage {
+
+namespace {
+
+// Serialises read-modify-write cycles of this process.
+std::mutex &storeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Reads the stored object. A file that is not a JSON object is moved aside as
+// "<file>.corrupt" (never destroyed) and reads as empty.
+Json readObject(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return Json::object();
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    in.close();
+    Json parsed = Json::parse(buffer.str(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        return parsed;
+    }
+    auto aside = file;
+    aside += ".corrupt";
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    common::logger().error("Stockage local illisible, mis de côté:", aside.string(),
+                           ec ? ec.message() : std::string());
+    return Json::object();
+}
+
+void writeObject(const std::filesystem::path &file, const Json &object)
+{
+    std::filesystem::create_directories(file.parent_path());
+    auto temp = file;
+    temp += ".tmp";
+    const std::string text = object.dump();
+    FILE *out = std::fopen(temp.c_str(), "wb");
+    if (!out) {
+        throw std::runtime_error("Écriture du stockage local impossible: " + temp.string());
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size()
+                         && std::fflush(out) == 0 && ::fsync(fileno(out)) == 0;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        std::filesystem::remove(temp);
+        throw std::runtime_error("Écriture du stockage local impossible: " + temp.string());
+    }
+    std::filesystem::rename(temp, file);
+}
+
+} // namespace
+
+LocalStorage::LocalStorage() : file_(common::dataDir() / "local-storage.json") {}
+
+LocalStorage::LocalStorage(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::optional<std::string> LocalStorage::getItem(const std::string &key) const
+{
+    std::lock_guard lock(storeMutex());
+    const Json object = readObject(file_);
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+void LocalStorage::setItem(const std::string &key, const std::string &value)
+{
+    std::lock_guard lock(storeMutex());
+    Json object = readObject(file_);
+    object[key] = value;
+    writeObject(file_, object);
+}
+
+void LocalStorage::removeItem(const std::string &key)
+{
+    std::lock_guard lock(storeMutex());
+    Json object = readObject(file_);
+    if (object.erase(key) > 0) {
+        writeObject(file_, object);
+    }
+}
+
+} // namespace tilva::storage

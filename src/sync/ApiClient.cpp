@@ -162,6 +162,21 @@ std::string timeoutMessage(milliseconds timeout)
     return "Le serveur n'a pas répondu dans le délai de " + std::to_string(timeout.count()) + " ms";
 }
 
+// A proxy has no business between the workstation and a service on its own loopback; the
+// user's own exceptions still apply.
+std::string loopbackNoProxy()
+{
+    std::string hosts = "localhost,127.0.0.1,::1";
+    for (const char *name : {"no_proxy", "NO_PROXY"}) {
+        if (const char *value = std::getenv(name); value && *value) {
+            hosts += ',';
+            hosts += value;
+            break;
+        }
+    }
+    return hosts;
+}
+
 HeaderList buildHeaderList(const RequestOptions &options)
 {
     HttpHeaders headers{{"Content-Type", "application/json"}};
@@ -297,8 +312,8 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options_.timeout.count()));
-    // A proxy has no business between the workstation and a service on its own loopback.
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    const std::string noProxy = loopbackNoProxy();
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
 
     const bool sendsBody = options.body.has_value();

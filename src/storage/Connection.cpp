@@ -4,8 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tilva::storage {
@@ -41,6 +43,26 @@ bool isBlank(const char *text, const char *end)
     return true;
 }
 
+// Most stored text is ASCII: eight bytes at a time settle it, and only text holding other
+// bytes goes through the full check.
+bool isUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ULL) {
+            return common::isValidUtf8(text.substr(i));
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return common::isValidUtf8(text.substr(i));
+        }
+    }
+    return true;
+}
+
 DbValue decode(sqlite3_stmt *statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
@@ -52,7 +74,7 @@ DbValue decode(sqlite3_stmt *statement, int column)
         const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
         std::string_view text(data ? data : "", data ? size : 0);
-        if (!common::isValidUtf8(text)) {
+        if (!isUtf8(text)) {
             return DbValue();
         }
         return DbValue(std::string(text));
@@ -238,6 +260,9 @@ DbRows Connection::select(std::string_view sql, const DbParams &params)
     ResetOnExit reset(statement);
     bind(statement, params);
     DbRows rows;
+    // A repeated query usually answers about as many rows as last time.
+    std::size_t &expected = statements_.front().lastRowCount;
+    rows.reserve(std::min<std::size_t>(expected, 4096));
     // Read after the first step: a schema change re-prepares the statement there, and
     // "SELECT *" may then name other columns.
     std::shared_ptr<const std::vector<std::string>> columns;
@@ -264,6 +289,7 @@ DbRows Connection::select(std::string_view sql, const DbParams &params)
     if (rc != SQLITE_DONE) {
         fail(rc);
     }
+    expected = rows.size();
     return rows;
 }
 

@@ -51,6 +51,7 @@ private:
     {
         std::string sql;
         sqlite3_stmt *statement = nullptr;
+        std::size_t lastRowCount = 0;
     };
 
     sqlite3_stmt *prepare(std::string_view sql);

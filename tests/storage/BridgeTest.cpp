@@ -99,12 +99,15 @@ TEST_F(BridgeTest, TextThatIsNotUtf8AndBlobsReadAsNull)
 {
     const auto rows = bridge().select(
         handle, "SELECT CAST(X'C328' AS TEXT) AS bad, CAST(X'FF' AS TEXT) AS worse, X'00' AS blob, "
-                "'é' AS good");
+                "'é' AS good, CAST(X'616263646566676869C328' AS TEXT) AS late, "
+                "'abcdefghijklmnop—é' AS long");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["bad"].isNull());
     EXPECT_TRUE(rows[0]["worse"].isNull());
     EXPECT_TRUE(rows[0]["blob"].isNull());
+    EXPECT_TRUE(rows[0]["late"].isNull());
     EXPECT_EQ(rows[0]["good"].text(), "é");
+    EXPECT_EQ(rows[0]["long"].text(), "abcdefghijklmnop—é");
 }
 
 TEST_F(BridgeTest, ExecuteAnswersRowsAffectedAndLastInsertId)

@@ -39,6 +39,9 @@ public:
     DbValue(std::int64_t v)
         : value_(v)
     {}
+    DbValue(int v)
+        : value_(std::int64_t{v})
+    {}
     DbValue(double v)
         : value_(v)
     {}

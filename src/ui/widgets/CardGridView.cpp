@@ -1,0 +1,305 @@
+#include "ui/widgets/CardGridView.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace tilva::ui {
+
+CardGridView::CardGridView(QWidget *parent)
+    : QAbstractItemView(parent)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setAutoScroll(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QAbstractItemView { background: transparent; border: none; }"));
+    connect(this, &QAbstractItemView::clicked, this, &CardGridView::cardTriggered);
+    // A browser counts both clicks of a double click; the view reports the second one here.
+    connect(this, &QAbstractItemView::doubleClicked, this, &CardGridView::cardTriggered);
+}
+
+void CardGridView::setModel(QAbstractItemModel *newModel)
+{
+    if (model())
+        disconnect(model(), nullptr, this, nullptr);
+    QAbstractItemView::setModel(newModel);
+    if (!newModel)
+        return;
+    connect(newModel, &QAbstractItemModel::modelReset, this, &CardGridView::contentChanged);
+    connect(newModel, &QAbstractItemModel::layoutChanged, this, &CardGridView::contentChanged);
+    connect(newModel, &QAbstractItemModel::rowsInserted, this, &CardGridView::contentChanged);
+    connect(newModel, &QAbstractItemModel::rowsRemoved, this, &CardGridView::contentChanged);
+    contentChanged();
+}
+
+void CardGridView::setColumns(int columns)
+{
+    columns = std::max(1, columns);
+    if (columns == columns_)
+        return;
+    columns_ = columns;
+    contentChanged();
+}
+
+void CardGridView::setCardHeight(int height)
+{
+    height = std::max(1, height);
+    if (height == cardHeight_)
+        return;
+    cardHeight_ = height;
+    contentChanged();
+}
+
+int CardGridView::cardWidth() const
+{
+    const int width = viewport()->width();
+    return std::max(1, (width - (columns_ - 1) * kGap) / columns_);
+}
+
+int CardGridView::rowCount() const
+{
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+int CardGridView::gridRows() const
+{
+    return (rowCount() + columns_ - 1) / columns_;
+}
+
+int CardGridView::contentHeight() const
+{
+    const int rows = gridRows();
+    return rows == 0 ? 0 : rows * (cardHeight_ + kGap) - kGap;
+}
+
+int CardGridView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+QRect CardGridView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex())
+        return {};
+    const int row = index.row() / columns_;
+    const int col = index.row() % columns_;
+    // The last column takes the pixels the division leaves, so the grid ends on the edge.
+    const int width = cardWidth();
+    const int x = col * (width + kGap);
+    const int w = col == columns_ - 1 ? viewport()->width() - x : width;
+    return QRect(x, row * (cardHeight_ + kGap) - verticalOffset(), std::max(1, w), cardHeight_);
+}
+
+QModelIndex CardGridView::indexAt(const QPoint &point) const
+{
+    if (!model() || point.x() < 0 || point.y() < 0)
+        return {};
+    const int y = point.y() + verticalOffset();
+    const int row = y / (cardHeight_ + kGap);
+    const int col = std::min(columns_ - 1, point.x() / (cardWidth() + kGap));
+    const int item = row * columns_ + col;
+    if (item >= rowCount())
+        return {};
+    const QModelIndex index = model()->index(item, 0, rootIndex());
+    return visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+void CardGridView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const QRect rect = visualRect(index);
+    if (rect.isEmpty())
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    const int top = rect.top() + verticalOffset();
+    const int viewHeight = viewport()->height();
+    switch (hint) {
+    case PositionAtTop:
+        bar->setValue(top);
+        break;
+    case PositionAtBottom:
+        bar->setValue(top + cardHeight_ - viewHeight);
+        break;
+    case PositionAtCenter:
+        bar->setValue(top - (viewHeight - cardHeight_) / 2);
+        break;
+    case EnsureVisible:
+        if (rect.top() < 0)
+            bar->setValue(top);
+        else if (rect.bottom() > viewHeight)
+            bar->setValue(top + cardHeight_ - viewHeight);
+        break;
+    }
+}
+
+QModelIndex CardGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int count = rowCount();
+    if (count == 0)
+        return {};
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (current < 0)
+        return model()->index(0, 0, rootIndex());
+    const int perPage = std::max(1, viewport()->height() / (cardHeight_ + kGap)) * columns_;
+    int next = current;
+    switch (action) {
+    case MoveLeft:
+    case MovePrevious:
+        next = current - 1;
+        break;
+    case MoveRight:
+    case MoveNext:
+        next = current + 1;
+        break;
+    case MoveUp:
+        next = current - columns_;
+        break;
+    case MoveDown:
+        next = current + columns_;
+        break;
+    case MovePageUp:
+        next = current - perPage;
+        break;
+    case MovePageDown:
+        next = current + perPage;
+        break;
+    case MoveHome:
+        next = 0;
+        break;
+    case MoveEnd:
+        next = count - 1;
+        break;
+    }
+    if (next < 0 || next >= count) {
+        // Up from the first row and down from the last stay put; a page jump stops at the end.
+        if (action == MovePageUp)
+            next = 0;
+        else if (action == MovePageDown)
+            next = count - 1;
+        else
+            next = current;
+    }
+    return model()->index(next, 0, rootIndex());
+}
+
+void CardGridView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (!selectionModel())
+        return;
+    const QModelIndex index = indexAt(rect.center());
+    if (index.isValid())
+        selectionModel()->select(index, command);
+}
+
+QRegion CardGridView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    QRegion region;
+    for (const QModelIndex &index : selection.indexes())
+        region += visualRect(index);
+    return region;
+}
+
+void CardGridView::updateGeometries()
+{
+    QScrollBar *bar = verticalScrollBar();
+    bar->setSingleStep(std::max(24, (cardHeight_ + kGap) / 3));
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+    QAbstractItemView::updateGeometries();
+}
+
+void CardGridView::contentChanged()
+{
+    if (hovered_.isValid() && hovered_.model() != model())
+        hovered_ = QPersistentModelIndex();
+    updateGeometries();
+    viewport()->update();
+}
+
+void CardGridView::paintEvent(QPaintEvent *event)
+{
+    if (!model())
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int stride = cardHeight_ + kGap;
+    const QRect area = event->rect();
+    const int firstRow = std::max(0, (area.top() + verticalOffset()) / stride);
+    const int lastRow = std::min(gridRows() - 1, (area.bottom() + verticalOffset()) / stride);
+    const int count = rowCount();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex current = currentIndex();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int col = 0; col < columns_; ++col) {
+            const int item = row * columns_ + col;
+            if (item >= count)
+                break;
+            const QModelIndex index = model()->index(item, 0, rootIndex());
+            option.rect = visualRect(index);
+            if (!option.rect.intersects(area))
+                continue;
+            option.state = QStyle::State_Enabled;
+            if (isEnabled() && index == hovered_)
+                option.state |= QStyle::State_MouseOver;
+            if (index == current && hasFocus())
+                option.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+}
+
+void CardGridView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractItemView::resizeEvent(event);
+    updateGeometries();
+}
+
+void CardGridView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (currentIndex().isValid()) {
+            emit cardTriggered(currentIndex());
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QAbstractItemView::keyPressEvent(event);
+}
+
+void CardGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    QAbstractItemView::mouseMoveEvent(event);
+    setHovered(indexAt(event->position().toPoint()));
+}
+
+void CardGridView::leaveEvent(QEvent *event)
+{
+    QAbstractItemView::leaveEvent(event);
+    setHovered({});
+}
+
+void CardGridView::setHovered(const QModelIndex &index)
+{
+    if (index == hovered_)
+        return;
+    const QRect before = visualRect(hovered_);
+    hovered_ = index;
+    viewport()->update(before);
+    viewport()->update(visualRect(index));
+    setCursor(index.isValid() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+} // namespace tilva::ui

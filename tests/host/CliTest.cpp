@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,7 +97,10 @@ private slots:
         const Run run = runTilva({}, dataDir);
         QVERIFY2(run.finished, "the process kept running");
         QVERIFY(run.exitCode != 0);
-        QVERIFY2(run.err.contains(dataDir + QStringLiteral("/tilva.db")), qPrintable(run.err));
+        // The file's path, then the reason.
+        const QRegularExpression reason(QRegularExpression::escape(dataDir)
+                                        + QStringLiteral("/tilva\\.db: \\S+"));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
 
         const QString picture = tmp_.filePath("never.png");
         const Run shot = runTilva({QStringLiteral("--screenshot"), picture}, dataDir);

@@ -63,6 +63,7 @@ std::unique_ptr<ui::MainWindow> openMainWindow(const ApplicationContext &context
     window->navigate(route);
     window->centreOnScreen();
     window->show();
+    window->centreOnScreen();
     window->raise();
     window->activateWindow();
     return window;

@@ -69,9 +69,10 @@ private slots:
         QCOMPARE(window->currentRoute(), QStringLiteral("/café"));
         QCOMPARE(window->objectName(), QStringLiteral("main"));
 
-        const QRect available = window->screen()->availableGeometry();
-        const QPoint offset = window->geometry().center() - available.center();
-        QVERIFY2(offset.manhattanLength() <= 2,
+        const QPointF offset = QRectF(window->frameGeometry()).center()
+                               - QRectF(window->screen()->availableGeometry()).center();
+        // Within the width of a window frame: window systems place decorations their own way.
+        QVERIFY2(qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 4,
                  qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 };

@@ -54,7 +54,8 @@ void MainWindow::centreOnScreen()
     if (!screen) {
         return;
     }
-    QRect frame(QPoint(0, 0), size());
+    // The frame counts once the window system has told its size (after the first show).
+    QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
 }

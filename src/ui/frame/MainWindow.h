@@ -36,7 +36,7 @@ public:
     // True once the current screen has loaded (see Screen).
     bool isScreenLoaded() const;
 
-    // Places the window in the middle of the available area of its screen.
+    // Places the window, frame included, in the middle of the available area of its screen.
     void centreOnScreen();
 
 public slots:

@@ -17,6 +17,17 @@ class DatabaseError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+    DatabaseError(const std::string &message, int code)
+        : std::runtime_error(message)
+        , code_(code)
+    {}
+
+    // SQLite's extended result code (SQLITE_CONSTRAINT_UNIQUE, SQLITE_BUSY, ...); 0 when the
+    // failure is not SQLite's own.
+    int code() const { return code_; }
+
+private:
+    int code_ = 0;
 };
 
 // A value read from the database, by the storage class of what is stored: NULL, INTEGER,
@@ -25,9 +36,18 @@ class DbValue
 {
 public:
     DbValue() = default;
-    DbValue(std::int64_t v) : value_(v) {}
-    DbValue(double v) : value_(v) {}
-    DbValue(std::string v) : value_(std::move(v)) {}
+    DbValue(std::int64_t v)
+        : value_(v)
+    {}
+    DbValue(int v)
+        : value_(std::int64_t{v})
+    {}
+    DbValue(double v)
+        : value_(v)
+    {}
+    DbValue(std::string v)
+        : value_(std::move(v))
+    {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
     bool isInteger() const { return std::holds_alternative<std::int64_t>(value_); }
@@ -55,7 +75,8 @@ class DbRow
 {
 public:
     DbRow(std::shared_ptr<const std::vector<std::string>> columns, std::vector<DbValue> values)
-        : columns_(std::move(columns)), values_(std::move(values))
+        : columns_(std::move(columns))
+        , values_(std::move(values))
     {}
 
     const std::vector<std::string> &columns() const { return *columns_; }

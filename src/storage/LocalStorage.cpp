@@ -4,11 +4,13 @@
 #include "common/Logger.h"
 #include "common/Paths.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 namespace tilva::storage {
@@ -46,11 +48,21 @@ Json readObject(const std::filesystem::path &file)
     return Json::object();
 }
 
+// A temporary name of this write's own: two processes over one data folder must never
+// write into, or rename, each other's temporary file.
+std::filesystem::path temporaryFor(const std::filesystem::path &file)
+{
+    static std::atomic<unsigned> counter{0};
+    auto temp = file;
+    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    return temp;
+}
+
 void writeObject(const std::filesystem::path &file, const Json &object)
 {
-    std::filesystem::create_directories(file.parent_path());
-    auto temp = file;
-    temp += ".tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const auto temp = temporaryFor(file);
     const std::string text = object.dump();
     FILE *out = std::fopen(temp.c_str(), "wb");
     if (!out) {
@@ -59,18 +71,24 @@ void writeObject(const std::filesystem::path &file, const Json &object)
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size()
                          && std::fflush(out) == 0 && ::fsync(fileno(out)) == 0;
     const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        std::filesystem::remove(temp);
-        throw std::runtime_error("Écriture du stockage local impossible: " + temp.string());
+    if (written && closed) {
+        std::filesystem::rename(temp, file, ec);
     }
-    std::filesystem::rename(temp, file);
+    if (!written || !closed || ec) {
+        std::filesystem::remove(temp, ec);
+        throw std::runtime_error("Écriture du stockage local impossible: " + file.string());
+    }
 }
 
 } // namespace
 
-LocalStorage::LocalStorage() : file_(common::dataDir() / "local-storage.json") {}
+LocalStorage::LocalStorage()
+    : file_(common::dataDir() / "local-storage.json")
+{}
 
-LocalStorage::LocalStorage(std::filesystem::path file) : file_(std::move(file)) {}
+LocalStorage::LocalStorage(std::filesystem::path file)
+    : file_(std::move(file))
+{}
 
 std::optional<std::string> LocalStorage::getItem(const std::string &key) const
 {

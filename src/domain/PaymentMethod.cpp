@@ -1,0 +1,15 @@
+#include "domain/PaymentMethod.h"
+
+namespace tilva::domain {
+
+std::optional<std::string> paymentMethodLabel(std::string_view method)
+{
+    for (const auto &option : kPaymentMethods) {
+        if (option.value == method) {
+            return std::string(option.label);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tilva::domain

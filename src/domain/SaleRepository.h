@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/Time.h"
+#include "domain/Sale.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tilva::domain {
+
+// Where sales are kept. Every list belongs to one business and leaves out deleted sales,
+// except findChanges. Reads never throw: a failure is logged and reads as an empty list, no
+// sale, or 0. Writes log and throw.
+class SaleRepository
+{
+public:
+    SaleRepository() = default;
+    SaleRepository(const SaleRepository &) = delete;
+    SaleRepository &operator=(const SaleRepository &) = delete;
+    virtual ~SaleRepository() = default;
+
+    // Newest first.
+    virtual std::vector<Sale> findAll(const std::string &businessId) = 0;
+    // Sales whose updatedAt is later than `since`, deleted ones included, oldest change first.
+    virtual std::vector<Sale> findChanges(common::Instant since, const std::string &businessId) = 0;
+    // As save(), but both the update and the insert write the sale's own updatedAt. Answers
+    // the sale given.
+    virtual Sale upsert(const Sale &sale) = 0;
+    virtual std::optional<Sale> findById(const std::string &id) = 0;
+    // Updates the live sale with this id, or inserts it; updated_at is the time of the save,
+    // is_deleted is never changed. Answers the sale given, unchanged.
+    virtual Sale save(const Sale &sale) = 0;
+    // Marks the sale deleted and stamps updatedAt.
+    virtual void remove(const std::string &id) = 0;
+    // Newest first.
+    virtual std::vector<Sale> findByPaymentMethod(const std::string &method,
+                                                  const std::string &businessId)
+        = 0;
+    virtual std::int64_t count(const std::string &businessId) = 0;
+    // Sales created from start to end, both ends included, newest first.
+    virtual std::vector<Sale> findByDateRange(common::Instant start, common::Instant end,
+                                              const std::string &businessId)
+        = 0;
+    // Newest first.
+    virtual std::vector<Sale> findByCashier(const std::string &cashierId,
+                                            const std::string &businessId)
+        = 0;
+    // The sum of the totals, over the sales created from start to end when both are given
+    // (otherwise over all of them); 0 when there are none.
+    virtual double getTotalRevenue(const std::string &businessId,
+                                   std::optional<common::Instant> start,
+                                   std::optional<common::Instant> end)
+        = 0;
+    // The number of sales, with the same optional range.
+    virtual std::int64_t getCount(const std::string &businessId,
+                                  std::optional<common::Instant> start,
+                                  std::optional<common::Instant> end)
+        = 0;
+};
+
+} // namespace tilva::domain

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "storage/DatabaseBridge.h"
+#include "storage/DbValue.h"
+#include "storage/Transaction.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace tilva::storage {
+
+// The application's one handle on its database, over the bridge. initialize() loads
+// "sqlite:tilva.db", creates the tables and indexes and applies the migrations; obtain the
+// shared instance through DatabaseServiceFactory. Safe to use from any thread.
+class DatabaseService final
+{
+public:
+    static constexpr const char *kConnection = "sqlite:tilva.db";
+
+    DatabaseService() = default;
+    DatabaseService(const DatabaseService &) = delete;
+    DatabaseService &operator=(const DatabaseService &) = delete;
+
+    // The bridge handle; none before initialize() and after close().
+    std::optional<std::string> db() const;
+
+    // On failure logs "Échec de l'initialisation de la base de données SQL" with the error,
+    // keeps no handle and rethrows.
+    void initialize();
+
+    // Both throw DatabaseError "Base de données non initialisée" without a handle, and the
+    // bridge's DatabaseError (holding SQLite's message) when SQLite rejects the statement.
+    DbRows query(const std::string &sql, const DbParams &params = {});
+    void execute(const std::string &sql, const DbParams &params = {});
+    // execute() with the counts, for a write that must know whether it matched a row.
+    ExecResult executeWithResult(const std::string &sql, const DbParams &params = {});
+
+    // Closes every open database of the bridge and forgets the handle; nothing without one.
+    void close();
+
+    // Runs work() as one transaction (see Transaction) and answers what it answers: committed
+    // when it returns, rolled back and rethrown when it throws. A call inside work() on the
+    // same thread joins it; other threads' calls wait until it ends.
+    template<class F>
+    std::invoke_result_t<F &> transaction(F &&work)
+    {
+        Transaction transaction(DatabaseBridge::instance().connection(handle()));
+        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
+            std::invoke(work);
+            transaction.commit();
+        } else {
+            std::invoke_result_t<F &> result = std::invoke(work);
+            transaction.commit();
+            return result;
+        }
+    }
+
+private:
+    std::string handle() const;
+
+    mutable std::mutex mutex_;
+    std::optional<std::string> db_;
+};
+
+} // namespace tilva::storage

@@ -1,0 +1,76 @@
+#include "storage/Migrations.h"
+
+#include "common/Logger.h"
+#include "storage/DatabaseService.h"
+
+#include <string>
+
+namespace tilva::storage::migrations {
+
+namespace {
+
+void addColumnIfMissing(DatabaseService &db, std::string_view table, std::string_view column,
+                        std::string_view declaration)
+{
+    if (!hasColumn(db, table, column)) {
+        db.execute("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " "
+                   + std::string(declaration));
+    }
+}
+
+} // namespace
+
+const std::vector<Migration> &all()
+{
+    static const std::vector<Migration> list = {
+        {1,
+         [](DatabaseService &db) {
+             addColumnIfMissing(db, "products", "cost", "REAL NOT NULL default 0");
+         }},
+        {2,
+         [](DatabaseService &db) {
+             addColumnIfMissing(db, "sales", "mobile_money_number", "TEXT");
+         }},
+        {3, [](DatabaseService &db) { addColumnIfMissing(db, "businesses", "logo", "TEXT"); }},
+        {4,
+         [](DatabaseService &db) {
+             addColumnIfMissing(db, "products", "business_id", "TEXT");
+             addColumnIfMissing(db, "sales", "business_id", "TEXT");
+         }},
+        {5, [](DatabaseService &db) { addColumnIfMissing(db, "products", "image", "TEXT"); }},
+    };
+    return list;
+}
+
+bool hasColumn(DatabaseService &db, std::string_view table, std::string_view column)
+{
+    const auto rows = db.query("SELECT name FROM pragma_table_info(?) WHERE name = ?",
+                               {std::string(table), std::string(column)});
+    return !rows.empty();
+}
+
+int run(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
+    const auto rows = db.query("SELECT MAX(version) as version FROM schema_migrations");
+    const int found = rows.empty() ? 0 : static_cast<int>(rows.front()["version"].toInt());
+    for (const auto &migration : all()) {
+        if (migration.version <= found) {
+            continue;
+        }
+        db.transaction([&] {
+            // Another instance over the same file may have applied it since the read above.
+            if (!db.query("SELECT version FROM schema_migrations WHERE version = ?",
+                          {migration.version})
+                     .empty()) {
+                return;
+            }
+            migration.apply(db);
+            db.execute("INSERT INTO schema_migrations(version) VALUES (?)", {migration.version});
+        });
+    }
+    common::logger().info("Migrations SQLite créées avec succès version: " + std::to_string(found));
+    return found;
+}
+
+} // namespace tilva::storage::migrations

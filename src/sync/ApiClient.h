@@ -1,0 +1,108 @@
+#pragma once
+
+#include "common/Json.h"
+#include "sync/ApiError.h"
+#include "sync/ApiTransportError.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tilva::sync {
+
+// Header fields in the order they are sent or were received; names compare without case.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct RequestOptions
+{
+    std::string method = "GET";
+    // The request body as sent; absent means no body at all.
+    std::optional<std::string> body;
+    // Added over the client's own headers; the caller's value wins for the same name.
+    HttpHeaders headers;
+};
+
+struct ApiResponse
+{
+    long status = 0;
+    std::string statusText;
+    HttpHeaders headers;
+    std::string body;
+
+    bool ok() const { return status >= 200 && status < 300; }
+    // The first value of a header, by name without case; empty when absent.
+    std::string header(const std::string &name) const;
+};
+
+// The one way to the remote service: JSON over HTTP with a time limit per attempt and a fixed
+// number of retries for server errors and network failures. Calls block (run them off the GUI
+// thread), may overlap on one instance from several threads, and never write to the log.
+class ApiClient final
+{
+public:
+    static constexpr int DEFAULT_TIMEOUT = 10000; // ms, from sending until status and headers
+    static constexpr int MAX_RETRIES = 3;         // further attempts after the first
+    static constexpr int RETRY_DELAY = 1000;      // ms, before each further attempt
+    static constexpr const char *DEFAULT_BASE_URL = "http://localhost:3001";
+
+    struct Options
+    {
+        std::chrono::milliseconds timeout{DEFAULT_TIMEOUT};
+        std::chrono::milliseconds retryDelay{RETRY_DELAY};
+    };
+
+    ApiClient();
+    explicit ApiClient(Options options);
+    ApiClient(const ApiClient &) = delete;
+    ApiClient &operator=(const ApiClient &) = delete;
+
+    // The parsed body of a 2xx answer. Throws ApiError for any other final status,
+    // ApiTransportError when no answer came, and nlohmann::json::parse_error when a 2xx body
+    // (empty included) is not JSON.
+    Json get(const std::string &path);
+    // A null body sends no request body.
+    Json post(const std::string &path, const Json &body = Json());
+    Json put(const std::string &path, const Json &body = Json());
+    // DELETE; the body of a 2xx answer is not looked at.
+    void del(const std::string &path);
+
+    // Sends with retries and gives back the last answer received, whatever its status.
+    // Throws ApiTransportError when the last attempt got no answer.
+    ApiResponse fetchWithRetry(const std::string &path, const RequestOptions &options,
+                               int retriesLeft = MAX_RETRIES);
+
+    // The session record under "tilva_session", or null when absent or not JSON.
+    static Json getSession();
+    // The address of a path: used as given when it begins with "http", otherwise appended
+    // to TILVA_API_URL (read at each call) or to DEFAULT_BASE_URL.
+    static std::string resolveUrl(const std::string &path);
+
+    // Waits that long; returns early when the client is cancelled.
+    void delay(std::chrono::milliseconds duration);
+
+    // Aborts every running request and retry wait of this client within a fraction of a
+    // second, and makes later requests fail at once, with ApiTransportError::Kind::Cancelled,
+    // until resume() is called. Safe from any thread.
+    void cancel();
+    void resume();
+    bool isCancelled() const { return cancelled_.load(); }
+
+    const Options &options() const { return options_; }
+
+private:
+    ApiResponse send(const std::string &url, const RequestOptions &options);
+    Json request(const std::string &method, const std::string &path, const Json &body,
+                 const char *fallbackMessage, bool parseBody);
+
+    Options options_;
+    std::atomic<bool> cancelled_{false};
+    std::mutex delayMutex_;
+    std::condition_variable delayWake_;
+};
+
+} // namespace tilva::sync

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "common/Logger.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace tilva::storage::test {
+
+// Each test gets a fresh data folder (TILVA_DATA_DIR), a fresh factory and bridge, and may
+// capture the logger's lines.
+class StorageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::filesystem::path &dataDir() const { return dir_; }
+    std::filesystem::path dbFile() const { return dir_ / "tilva.db"; }
+    // Points TILVA_DATA_DIR somewhere else for the rest of the test.
+    static void setDataDir(const std::filesystem::path &dir);
+
+    // Captures, afresh, every line written at `level` or above from now on.
+    void captureLog(common::LogLevel level = common::LogLevel::Debug);
+    std::vector<std::string> logLines() const;
+    // Lines starting with that text.
+    int countLines(std::string_view prefix) const;
+
+private:
+    std::filesystem::path dir_;
+    mutable std::mutex logMutex_;
+    std::vector<std::string> lines_;
+};
+
+// A plain sqlite3 connection, independent of the code under test, to build databases by hand
+// and look at what was really stored.
+class RawDb
+{
+public:
+    explicit RawDb(const std::filesystem::path &file);
+    ~RawDb();
+    RawDb(const RawDb &) = delete;
+    RawDb &operator=(const RawDb &) = delete;
+
+    void exec(const std::string &sql);
+    // The first column of every row, as text ("NULL" for NULL).
+    std::vector<std::string> column(const std::string &sql);
+    std::string scalar(const std::string &sql);
+    std::vector<std::string> columnsOf(const std::string &table);
+
+    sqlite3 *handle() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+} // namespace tilva::storage::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "SyncStore.h"
+
+#include <common/Time.h>
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace tilva::syncserver {
+
+// A request the server refuses with 400; the message is shown to whoever sent it.
+class BadRequest : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The records of a push body ({"changes": {"businesses": [...], ...}}), ready to store.
+// Throws BadRequest when the body is not acceptable as a whole.
+std::vector<StoredRecord> recordsFromPush(std::string_view body);
+
+// The mark of a pull; nullopt when it is not a date.
+std::optional<common::Instant> parseSyncMark(std::string text);
+
+// The pull answer: the four lists of every record changed strictly after `since`.
+std::string pullAnswer(SyncStore &store, common::Instant since);
+
+// Routes GET and POST /api/sync to the store, with JSON errors and one log line per request.
+void installSyncApi(httplib::Server &server, SyncStore &store, std::size_t maxBody);
+
+} // namespace tilva::syncserver

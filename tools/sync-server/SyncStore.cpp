@@ -1,0 +1,86 @@
+#include "SyncStore.h"
+
+namespace tilva::syncserver {
+
+namespace {
+
+constexpr int schemaVersion = 1;
+
+} // namespace
+
+SyncStore::SyncStore(const std::string &path)
+    : db_(path)
+{
+    db_.exec("PRAGMA busy_timeout = 5000");
+    {
+        Statement journal(db_, "PRAGMA journal_mode = WAL");
+        journal.step();
+        if (journal.columnText(0) != "wal") {
+            throw SqliteError("Le journal WAL n'a pas pu être activé pour " + path);
+        }
+    }
+    // A record acknowledged to a till must survive a power cut.
+    db_.exec("PRAGMA synchronous = FULL");
+
+    Statement version(db_, "PRAGMA user_version");
+    version.step();
+    const auto current = version.columnInt64(0);
+    if (current > schemaVersion) {
+        throw SqliteError("La base " + path + " vient d'une version plus récente du serveur");
+    }
+    if (current < schemaVersion) {
+        Transaction tx(db_);
+        db_.exec("CREATE TABLE IF NOT EXISTS records ("
+                 " kind TEXT NOT NULL,"
+                 " id TEXT NOT NULL,"
+                 " updated_at INTEGER NOT NULL," // milliseconds since 1970, UTC
+                 " body TEXT NOT NULL,"
+                 " PRIMARY KEY (kind, id))");
+        db_.exec("CREATE INDEX IF NOT EXISTS records_updated_at ON records (updated_at)");
+        db_.exec("PRAGMA user_version = 1");
+        tx.commit();
+    }
+}
+
+int SyncStore::store(const std::vector<StoredRecord> &records)
+{
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    // The stored row gives way to an equal or newer change, never to an older one.
+    Statement upsert(db_, "INSERT INTO records (kind, id, updated_at, body) VALUES (?1, ?2, ?3, ?4)"
+                          " ON CONFLICT (kind, id) DO UPDATE"
+                          " SET updated_at = excluded.updated_at, body = excluded.body"
+                          " WHERE excluded.updated_at >= records.updated_at");
+    int written = 0;
+    for (const auto &record : records) {
+        upsert.bind(1, record.kind);
+        upsert.bind(2, record.id);
+        upsert.bind(3, static_cast<std::int64_t>(common::toMillis(record.updatedAt)));
+        upsert.bind(4, record.json);
+        upsert.step();
+        written += db_.changes();
+        upsert.reset();
+    }
+    tx.commit();
+    return written;
+}
+
+void SyncStore::forEachChangedAfter(common::Instant since,
+                                    const std::function<void(const StoredRecord &)> &visit)
+{
+    std::lock_guard lock(mutex_);
+    // One statement reads one consistent picture of the store.
+    Statement select(db_, "SELECT kind, id, updated_at, body FROM records WHERE updated_at > ?1"
+                          " ORDER BY updated_at, kind, id");
+    select.bind(1, static_cast<std::int64_t>(common::toMillis(since)));
+    StoredRecord record;
+    while (select.step()) {
+        record.kind = select.columnText(0);
+        record.id = select.columnText(1);
+        record.updatedAt = common::fromMillis(select.columnInt64(2));
+        record.json = select.columnText(3);
+        visit(record);
+    }
+}
+
+} // namespace tilva::syncserver

@@ -204,6 +204,8 @@ PdfDocument::PdfDocument()
 }
 
 PdfDocument::~PdfDocument() = default;
+PdfDocument::PdfDocument(PdfDocument &&) noexcept = default;
+PdfDocument &PdfDocument::operator=(PdfDocument &&) noexcept = default;
 
 void PdfDocument::setFont(FontStyle style)
 {
@@ -497,6 +499,11 @@ TableEnd PdfDocument::table(const std::vector<std::string> &header,
         }
     }
     return {pageCount() - 1, toMm(y)};
+}
+
+void PdfDocument::newPage()
+{
+    d->addPage();
 }
 
 int PdfDocument::pageCount() const

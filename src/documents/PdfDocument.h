@@ -35,6 +35,9 @@ public:
     ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;
     PdfDocument &operator=(const PdfDocument &) = delete;
+    // A moved-from document may only be destroyed.
+    PdfDocument(PdfDocument &&) noexcept;
+    PdfDocument &operator=(PdfDocument &&) noexcept;
 
     void setFont(FontStyle style);
     // In points; 16 until set. A size the PDF format refuses fails at the next text.
@@ -52,6 +55,8 @@ public:
     TableEnd table(const std::vector<std::string> &header,
                    const std::vector<std::vector<std::string>> &rows, double startY);
 
+    // Starts a new page, where drawing then stands.
+    void newPage();
     int pageCount() const;
 
     // Writes the whole document into an existing or new file.

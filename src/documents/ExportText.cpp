@@ -36,7 +36,9 @@ std::string fixedOneDecimal(double value)
     }
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.1f", rounded);
-    return (value < 0 ? "-" : "") + std::string(buffer);
+    std::string text = value < 0 ? "-" : "";
+    text += buffer;
+    return text;
 }
 
 std::string formatTimeOfDay(common::Instant instant)

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -233,25 +234,41 @@ void PdfDocument::text(std::string_view utf8, double x, double y, TextAlign alig
 
 namespace {
 
-// The cells of one row in WinAnsi (line breaks kept as '\n').
-std::vector<std::string> encodeRow(const std::vector<std::string> &cells, std::size_t columns)
+// The cells of a table in WinAnsi, one after the other in one buffer (line breaks kept as
+// '\n'): the header's cells first, then each row's.
+struct CellTexts
 {
-    std::vector<std::string> out(columns);
-    for (std::size_t c = 0; c < columns && c < cells.size(); ++c) {
-        std::string_view rest = cells[c];
-        std::string &cell = out[c];
-        for (;;) {
-            const auto br = rest.find('\n');
-            cell += toWinAnsi(rest.substr(0, br));
-            if (br == std::string_view::npos) {
-                break;
+    std::string text;
+    std::vector<std::uint32_t> starts; // one per cell, and the end
+
+    void add(const std::vector<std::string> &cells, std::size_t columns)
+    {
+        for (std::size_t c = 0; c < columns; ++c) {
+            starts.push_back(static_cast<std::uint32_t>(text.size()));
+            if (c >= cells.size()) {
+                continue;
             }
-            cell += '\n';
-            rest.remove_prefix(br + 1);
+            std::string_view rest = cells[c];
+            for (;;) {
+                const auto br = rest.find('\n');
+                appendWinAnsi(text, rest.substr(0, br));
+                if (br == std::string_view::npos) {
+                    break;
+                }
+                text += '\n';
+                rest.remove_prefix(br + 1);
+            }
         }
     }
-    return out;
-}
+
+    std::string_view cell(std::size_t index) const
+    {
+        const std::uint32_t end = index + 1 < starts.size()
+                                      ? starts[index + 1]
+                                      : static_cast<std::uint32_t>(text.size());
+        return std::string_view(text).substr(starts[index], end - starts[index]);
+    }
+};
 
 } // namespace
 
@@ -264,44 +281,38 @@ TableEnd PdfDocument::table(const std::vector<std::string> &header,
         return {pageCount() - 1, startY};
     }
 
-    std::vector<std::vector<std::string>> body;
-    body.reserve(rows.size());
+    CellTexts cells;
+    cells.starts.reserve((rows.size() + 1) * columns);
+    cells.add(header, columns);
     for (const auto &row : rows) {
-        body.push_back(encodeRow(row, columns));
+        cells.add(row, columns);
     }
-    const std::vector<std::string> head = encodeRow(header, columns);
+    const std::size_t cellCount = (rows.size() + 1) * columns;
 
     // Natural width (widest line unwrapped) and minimum width (widest word) of each column.
     std::vector<double> natural(columns, 0), minimum(columns, 0);
-    auto measure = [&](const std::vector<std::string> &cells, FontStyle style) {
-        const auto &table = s.widths[style == FontStyle::Bold ? 1 : 0];
-        for (std::size_t c = 0; c < columns; ++c) {
-            double line = 0, word = 0, widestLine = 0, widestWord = 0;
-            for (char ch : cells[c]) {
-                if (ch == '\n') {
-                    widestLine = std::max(widestLine, line);
-                    widestWord = std::max(widestWord, word);
-                    line = word = 0;
-                    continue;
-                }
-                const double w = table[static_cast<unsigned char>(ch)];
-                line += w;
-                if (ch == ' ') {
-                    widestWord = std::max(widestWord, word);
-                    word = 0;
-                } else {
-                    word += w;
-                }
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        const auto &table = s.widths[i < columns ? 1 : 0];
+        double line = 0, word = 0, widestLine = 0, widestWord = 0;
+        for (char ch : cells.cell(i)) {
+            if (ch == '\n') {
+                widestLine = std::max(widestLine, line);
+                widestWord = std::max(widestWord, word);
+                line = word = 0;
+                continue;
             }
-            widestLine = std::max(widestLine, line);
-            widestWord = std::max(widestWord, word);
-            natural[c] = std::max(natural[c], widestLine * kCellFontSize / 1000.0);
-            minimum[c] = std::max(minimum[c], widestWord * kCellFontSize / 1000.0);
+            const double w = table[static_cast<unsigned char>(ch)];
+            line += w;
+            if (ch == ' ') {
+                widestWord = std::max(widestWord, word);
+                word = 0;
+            } else {
+                word += w;
+            }
         }
-    };
-    measure(head, FontStyle::Bold);
-    for (const auto &row : body) {
-        measure(row, FontStyle::Normal);
+        const std::size_t c = i % columns;
+        natural[c] = std::max(natural[c], std::max(widestLine, line) * kCellFontSize / 1000.0);
+        minimum[c] = std::max(minimum[c], std::max(widestWord, word) * kCellFontSize / 1000.0);
     }
 
     // Columns share the full width in proportion to their contents; when the contents are too
@@ -353,19 +364,20 @@ TableEnd PdfDocument::table(const std::vector<std::string> &header,
         x += widths[c];
     }
 
-    // Wraps one cell into lines no wider than its column.
-    auto wrap = [&](const std::string &text, std::size_t column, FontStyle style,
-                    std::vector<Line> &out) {
+    // Wraps one cell into lines no wider than its column; the lines are ranges of cells.text.
+    auto wrap = [&](std::size_t index, std::vector<Line> &out) {
         out.clear();
-        const auto &table = s.widths[style == FontStyle::Bold ? 1 : 0];
+        const std::size_t column = index % columns;
+        const auto &table = s.widths[index < columns ? 1 : 0];
         const double limit = (widths[column] - 2 * kPadding) * 1000.0 / kCellFontSize + 1e-6;
+        const std::string &text = cells.text;
+        const std::size_t cellEnd
+            = index + 1 < cells.starts.size() ? cells.starts[index + 1] : text.size();
         auto glyph = [&](std::size_t i) { return table[static_cast<unsigned char>(text[i])]; };
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) {
-                end = text.size();
-            }
+        std::size_t start = cells.starts[index];
+        while (start <= cellEnd) {
+            const std::size_t br = std::string_view(text).substr(start, cellEnd - start).find('\n');
+            const std::size_t end = br == std::string_view::npos ? cellEnd : start + br;
             // Greedy filling of [start, end): break at the last space that fits, else between
             // characters, always keeping at least one character per line.
             std::size_t lineStart = start;
@@ -387,9 +399,9 @@ TableEnd PdfDocument::table(const std::vector<std::string> &header,
                 if (text[i] == ' ') {
                     lastSpace = i;
                 }
-                std::size_t cut = lastSpace != std::string::npos && lastSpace > lineStart
-                                      ? lastSpace
-                                      : std::max(i, lineStart + 1);
+                const std::size_t cut = lastSpace != std::string::npos && lastSpace > lineStart
+                                            ? lastSpace
+                                            : std::max(i, lineStart + 1);
                 out.push_back({lineStart, cut - lineStart});
                 lineStart = cut;
                 while (lineStart < end && text[lineStart] == ' ') {
@@ -402,44 +414,77 @@ TableEnd PdfDocument::table(const std::vector<std::string> &header,
             start = end + 1;
         }
         if (out.empty()) {
-            out.push_back({0, 0});
+            out.push_back({cells.starts[index], 0});
         }
     };
 
-    const double bottom = kPageHeightPt - kMargin;
-    auto rowHeight = [](std::size_t lines) { return lines * kLineHeight + 2 * kPadding; };
-
+    // What a page of the table shows, drawn when the page is complete: every fill first, then
+    // every text in one text object, which keeps the content stream short.
+    struct Fill
+    {
+        double top, height;
+        bool header;
+    };
+    struct Text
+    {
+        double x, baseline;
+        Line line;
+        bool header;
+    };
+    std::vector<Fill> fills;
+    std::vector<Text> texts;
     std::string lineText;
-    // Draws lines [from, from + count) of a row as a block of the given height at `top`.
-    auto drawRow
-        = [&](const std::vector<std::string> &cells, const std::vector<std::vector<Line>> &lines,
-              bool isHeader, std::size_t bodyIndex, std::size_t from, std::size_t count, double top,
-              double height) {
-              const bool filled = isHeader || bodyIndex % 2 == 0;
-              if (filled) {
-                  s.useFill(isHeader ? kHeaderFill : kStripe);
-                  s.check(HPDF_Page_Rectangle(s.page(), static_cast<HPDF_REAL>(kMargin),
-                                              static_cast<HPDF_REAL>(kPageHeightPt - top - height),
-                                              static_cast<HPDF_REAL>(available),
-                                              static_cast<HPDF_REAL>(height)));
-                  s.check(HPDF_Page_Fill(s.page()));
-              }
-              s.useFill(isHeader ? kWhite : kBodyText);
-              s.useFont(isHeader ? FontStyle::Bold : FontStyle::Normal, kCellFontSize);
-              s.check(HPDF_Page_BeginText(s.page()));
-              for (std::size_t c = 0; c < columns; ++c) {
-                  for (std::size_t i = from; i < from + count && i < lines[c].size(); ++i) {
-                      const Line &line = lines[c][i];
-                      if (line.size == 0) {
-                          continue;
-                      }
-                      lineText.assign(cells[c], line.begin, line.size);
-                      s.show(lineText, lefts[c] + kPadding,
-                             top + kPadding + (i - from) * kLineHeight + kBaselineInLine);
-                  }
-              }
-              s.check(HPDF_Page_EndText(s.page()));
-          };
+    auto flush = [&] {
+        for (const bool header : {true, false}) {
+            bool any = false;
+            for (const Fill &f : fills) {
+                if (f.header != header) {
+                    continue;
+                }
+                if (!any) {
+                    s.useFill(header ? kHeaderFill : kStripe);
+                    any = true;
+                }
+                s.check(HPDF_Page_Rectangle(
+                    s.page(), static_cast<HPDF_REAL>(kMargin),
+                    static_cast<HPDF_REAL>(kPageHeightPt - f.top - f.height),
+                    static_cast<HPDF_REAL>(available), static_cast<HPDF_REAL>(f.height)));
+            }
+            if (any) {
+                s.check(HPDF_Page_Fill(s.page()));
+            }
+        }
+        if (!texts.empty()) {
+            s.check(HPDF_Page_BeginText(s.page()));
+            for (const Text &t : texts) {
+                s.useFill(t.header ? kWhite : kBodyText);
+                s.useFont(t.header ? FontStyle::Bold : FontStyle::Normal, kCellFontSize);
+                lineText.assign(cells.text, t.line.begin, t.line.size);
+                s.show(lineText, t.x, t.baseline);
+            }
+            s.check(HPDF_Page_EndText(s.page()));
+        }
+        fills.clear();
+        texts.clear();
+    };
+
+    // Lays out lines [from, from + count) of a row as a block of the given height at `top`.
+    auto placeRow = [&](const std::vector<std::vector<Line>> &lines, bool isHeader,
+                        std::size_t bodyIndex, std::size_t from, std::size_t count, double top,
+                        double height) {
+        if (isHeader || bodyIndex % 2 == 0) {
+            fills.push_back({top, height, isHeader});
+        }
+        for (std::size_t c = 0; c < columns; ++c) {
+            for (std::size_t i = from; i < from + count && i < lines[c].size(); ++i) {
+                if (lines[c][i].size > 0) {
+                    texts.push_back({lefts[c] + kPadding,
+                                     top + kPadding + (i - from) * kLineHeight + kBaselineInLine,
+                                     lines[c][i], isHeader});
+                }
+            }
+        }
+    };
 
     auto lineCount = [](const std::vector<std::vector<Line>> &lines) {
         std::size_t n = 1;
@@ -448,30 +493,36 @@ TableEnd PdfDocument::table(const std::vector<std::string> &header,
         }
         return n;
     };
+    const double bottom = kPageHeightPt - kMargin;
+    auto rowHeight = [](std::size_t lines) { return lines * kLineHeight + 2 * kPadding; };
 
     std::vector<std::vector<Line>> headLines(columns);
     for (std::size_t c = 0; c < columns; ++c) {
-        wrap(head[c], c, FontStyle::Bold, headLines[c]);
+        wrap(c, headLines[c]);
     }
     const std::size_t headCount = lineCount(headLines);
     const double headHeight = rowHeight(headCount);
-    auto drawHeader
-        = [&](double top) { drawRow(head, headLines, true, 0, 0, headCount, top, headHeight); };
+    auto placeHeader
+        = [&](double top) { placeRow(headLines, true, 0, 0, headCount, top, headHeight); };
+    auto nextPage = [&] {
+        flush();
+        s.addPage();
+    };
 
     double y = toPoints(startY);
     // The header never stands alone at the foot of a page.
-    const double opening = headHeight + (body.empty() ? 0 : rowHeight(1));
+    const double opening = headHeight + (rows.empty() ? 0 : rowHeight(1));
     if (y + opening > bottom && y > kMargin) {
-        s.addPage();
+        nextPage();
         y = kMargin;
     }
-    drawHeader(y);
+    placeHeader(y);
     y += headHeight;
 
     std::vector<std::vector<Line>> cellLines(columns);
-    for (std::size_t r = 0; r < body.size(); ++r) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < columns; ++c) {
-            wrap(body[r][c], c, FontStyle::Normal, cellLines[c]);
+            wrap((r + 1) * columns + c, cellLines[c]);
         }
         const std::size_t count = lineCount(cellLines);
         std::size_t from = 0;
@@ -480,24 +531,25 @@ TableEnd PdfDocument::table(const std::vector<std::string> &header,
             const std::size_t remaining = count - from;
             const double height = rowHeight(remaining);
             if (y + height <= bottom || freshPage) {
-                drawRow(body[r], cellLines, false, r, from, remaining, y, height);
+                placeRow(cellLines, false, r, from, remaining, y, height);
                 y += height;
                 break;
             }
             const double room = (bottom - y - 2 * kPadding) / kLineHeight;
             const std::size_t fit = room >= 1 ? static_cast<std::size_t>(std::floor(room)) : 0;
             if (remaining > 1 && fit >= 1) {
-                drawRow(body[r], cellLines, false, r, from, fit, y, rowHeight(fit));
+                placeRow(cellLines, false, r, from, fit, y, rowHeight(fit));
                 from += fit;
             }
-            s.addPage();
+            nextPage();
             y = kMargin;
-            drawHeader(y);
+            placeHeader(y);
             y += headHeight;
             // A row taller than a whole page still goes on, page after page.
             freshPage = y + rowHeight(1) > bottom;
         }
     }
+    flush();
     return {pageCount() - 1, toMm(y)};
 }
 

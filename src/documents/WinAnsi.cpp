@@ -88,7 +88,13 @@ char32_t decode(std::string_view s, std::size_t &i)
 std::string toWinAnsi(std::string_view utf8)
 {
     std::string out;
-    out.reserve(utf8.size());
+    appendWinAnsi(out, utf8);
+    return out;
+}
+
+void appendWinAnsi(std::string &out, std::string_view utf8)
+{
+    out.reserve(out.size() + utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto b = static_cast<unsigned char>(utf8[i]);
@@ -99,7 +105,6 @@ std::string toWinAnsi(std::string_view utf8)
         }
         out.push_back(encode(decode(utf8, i)));
     }
-    return out;
 }
 
 } // namespace tilva::documents

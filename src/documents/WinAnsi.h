@@ -10,5 +10,7 @@ namespace tilva::documents {
 // (0xA0); line breaks and tabs become spaces; anything else the encoding lacks, control
 // characters and invalid UTF-8 included, becomes "?". The result never holds a zero byte.
 std::string toWinAnsi(std::string_view utf8);
+// The same, appended to `out`.
+void appendWinAnsi(std::string &out, std::string_view utf8);
 
 } // namespace tilva::documents

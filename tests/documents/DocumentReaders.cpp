@@ -256,7 +256,7 @@ std::vector<PdfFill> pdfFills(const fs::path &pdf)
     int page = -1;
     std::vector<double> operands;
     std::array<int, 3> colour{0, 0, 0};
-    std::optional<PdfFill> path;
+    std::vector<PdfFill> path; // the rectangles of the path being built
     const double pageHeight = 297.0 / kMmPerPoint;
     // qpdf's QDF form marks each page's content stream with a "%% Contents for page N" line.
     while (std::getline(in, line)) {
@@ -280,20 +280,19 @@ std::vector<PdfFill> pdfFills(const fs::path &pdf)
                 }
             } else if (token == "re" && operands.size() >= 4) {
                 const double *o = &operands[operands.size() - 4];
-                path = PdfFill{page,
-                               o[0] * kMmPerPoint,
-                               (pageHeight - o[1] - o[3]) * kMmPerPoint,
-                               o[2] * kMmPerPoint,
-                               o[3] * kMmPerPoint,
-                               0,
-                               0,
-                               0};
-            } else if ((token == "f" || token == "F" || token == "f*") && path) {
-                path->r = colour[0];
-                path->g = colour[1];
-                path->b = colour[2];
-                fills.push_back(*path);
-                path.reset();
+                path.push_back(PdfFill{page, o[0] * kMmPerPoint,
+                                       (pageHeight - o[1] - o[3]) * kMmPerPoint, o[2] * kMmPerPoint,
+                                       o[3] * kMmPerPoint, 0, 0, 0});
+            } else if (token == "f" || token == "F" || token == "f*") {
+                for (PdfFill &fill : path) {
+                    fill.r = colour[0];
+                    fill.g = colour[1];
+                    fill.b = colour[2];
+                    fills.push_back(fill);
+                }
+                path.clear();
+            } else if (token == "n" || token == "S" || token == "s") {
+                path.clear();
             }
             operands.clear();
         }

@@ -12,31 +12,30 @@ namespace tilva::documents {
 
 namespace {
 
-std::string reasonFor(lxw_error error)
+[[noreturn]] void fail(lxw_error error)
 {
     switch (error) {
-    case LXW_ERROR_MEMORY_MALLOC_FAILED:
-        return "mémoire insuffisante";
     case LXW_ERROR_CREATING_XLSX_FILE:
-        return "le fichier ne peut pas être créé";
+        throw DocumentError(
+            "Impossible d'enregistrer le fichier: le fichier ne peut pas être créé");
     case LXW_ERROR_CREATING_TMPFILE:
     case LXW_ERROR_READING_TMPFILE:
-        return "les fichiers temporaires ne peuvent pas être écrits (disque plein ?)";
     case LXW_ERROR_ZIP_FILE_OPERATION:
     case LXW_ERROR_ZIP_FILE_ADD:
     case LXW_ERROR_ZIP_CLOSE:
     case LXW_ERROR_ZIP_INTERNAL_ERROR:
-        return "l'écriture du fichier a échoué (disque plein ?)";
+        throw DocumentError(
+            "Impossible d'enregistrer le fichier: l'écriture a échoué (disque plein ?)");
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        throw DocumentError("Impossible de créer le fichier Excel: mémoire insuffisante");
     case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
-        return "trop de lignes pour une feuille (1 048 576 au plus)";
+        throw DocumentError(
+            "Impossible de créer le fichier Excel: trop de lignes pour une feuille (1 048 576 au "
+            "plus)");
     default:
-        return lxw_strerror(error);
+        throw DocumentError(std::string("Impossible de créer le fichier Excel: ")
+                            + lxw_strerror(error));
     }
-}
-
-[[noreturn]] void fail(lxw_error error)
-{
-    throw DocumentError("Impossible de créer le fichier Excel: " + reasonFor(error));
 }
 
 constexpr std::size_t kMaxChars = 32767;

@@ -262,6 +262,12 @@ TEST_F(PdfDocumentTest, WriterErrorsBecomeExceptionsAndTheDocumentStaysUsable)
     EXPECT_TRUE(pdf.find("lisible"));
 
     EXPECT_THROW(doc.writeTo(tmp.path() / "absent" / "x.pdf"), DocumentError);
+    try {
+        doc.writeTo("/dev/full");
+        ADD_FAILURE() << "no error on a full disk";
+    } catch (const DocumentError &e) {
+        EXPECT_STREQ(e.what(), "Impossible d'enregistrer le fichier: le disque est plein");
+    }
 }
 
 TEST_F(PdfDocumentTest, SaveDeliversADownload)

@@ -170,9 +170,14 @@ TEST_F(PdfExportsTest, ReceiptHeaderShowsTheBusinessDetailsThatAreSet)
         const PdfReading pdf = read(exportReceiptPDF(sale, products, shop));
         expectCentred(at(pdf, "REÇU DE VENTE"), 33, 20);
     }
+    // A business without a name keeps the header's layout.
+    {
+        const PdfReading pdf = read(exportReceiptPDF(sale, products, Business{.id = "b2"}));
+        expectCentred(at(pdf, "REÇU DE VENTE"), 33, 20);
+    }
     // Each receipt is its own file: the name is never reused.
-    EXPECT_EQ(test::filesIn(tmp.path() / "Téléchargements").size(), 3u);
-    EXPECT_TRUE(fs::exists(tmp.path() / "Téléchargements" / "recu-sale_3f9 (2).pdf"));
+    EXPECT_EQ(test::filesIn(tmp.path() / "Téléchargements").size(), 4u);
+    EXPECT_TRUE(fs::exists(tmp.path() / "Téléchargements" / "recu-sale_3f9 (3).pdf"));
 }
 
 TEST_F(PdfExportsTest, ReceiptCustomerBlockAndLineTotals)

@@ -73,8 +73,14 @@ TEST(XlsxWorkbookTest, FailuresRaiseAndAnUnclosedWorkbookWritesNothing)
         book.close();
         ADD_FAILURE() << "no error";
     } catch (const DocumentError &e) {
-        EXPECT_THAT(e.what(), testing::StartsWith("Impossible de créer le fichier Excel: "));
+        EXPECT_THAT(e.what(), testing::StartsWith("Impossible d'enregistrer le fichier: "));
     }
+
+    // A full disk.
+    XlsxWorkbook full("/dev/full", tmp.path());
+    full.addSheet("Ventes");
+    full.writeRow({"N° Vente", 1});
+    EXPECT_THROW(full.close(), DocumentError);
 }
 
 } // namespace

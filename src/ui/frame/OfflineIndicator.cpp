@@ -55,6 +55,7 @@ OfflineIndicator::OfflineIndicator(Connectivity &connectivity, QWidget *host)
     setGraphicsEffect(shadow);
 
     restoredTimer_ = new QTimer(this);
+    restoredTimer_->setTimerType(Qt::PreciseTimer);
     restoredTimer_->setSingleShot(true);
     connect(restoredTimer_, &QTimer::timeout, this, [this] { setState(State::Hidden); });
     connect(close_, &QToolButton::clicked, this, [this] {

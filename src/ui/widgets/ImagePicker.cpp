@@ -1,5 +1,6 @@
 #include "ui/widgets/ImagePicker.h"
 
+#include "storage/ImageSource.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
@@ -171,7 +172,11 @@ void ImagePicker::setStoredPicture(const std::string &value)
     const quint64 generation = ++storedGeneration_;
     if (!stored_.empty()) {
         Background::run(
-            this, [value] { return decodeCoverPicture(pictureBytes(value), kDecodeSize); },
+            this,
+            [value] {
+                return decodeCoverPicture(
+                    pictureBytes(storage::convertImageSrc(std::string_view(value))), kDecodeSize);
+            },
             [this, generation](QImage image) {
                 if (generation != storedGeneration_)
                     return;

@@ -1,5 +1,6 @@
 #include "ui/screens/products/ProductCardDelegate.h"
 
+#include "storage/ImageSource.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/screens/products/ProductListModel.h"
@@ -96,7 +97,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             const int width = (int(std::ceil(area.width() * dpr)) + 63) / 64 * 64;
             image = pictures_.picture(
                 key, QSize(width, int(std::ceil(area.height() * dpr))),
-                [catalogue, row] { return catalogue->at(row).image().valueOr(std::string()); });
+                [catalogue, row] { return storage::convertImageSrc(catalogue->at(row).image()); });
         }
         if (!image.isNull()) {
             painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -293,13 +293,17 @@ void CardGridView::leaveEvent(QEvent *event)
 
 void CardGridView::setHovered(const QModelIndex &index)
 {
-    if (index == hovered_)
+    if (index == hovered_) {
+        // The delegates light up their own buttons under the pointer.
+        if (index.isValid())
+            viewport()->update(visualRect(index));
         return;
+    }
     const QRect before = visualRect(hovered_);
     hovered_ = index;
     viewport()->update(before);
     viewport()->update(visualRect(index));
-    setCursor(index.isValid() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->setCursor(index.isValid() && clickable_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 } // namespace tilva::ui

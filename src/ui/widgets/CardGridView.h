@@ -23,6 +23,8 @@ public:
     void setCardHeight(int height);
     int cardHeight() const { return cardHeight_; }
     int cardWidth() const;
+    // Whether a whole card reacts to a click (the pointer becomes a hand over it).
+    void setCardsClickable(bool clickable) { clickable_ = clickable; }
     // The index under the pointer, for the delegates' hover effects.
     QModelIndex hoveredIndex() const { return hovered_; }
 
@@ -58,6 +60,7 @@ private:
 
     int columns_ = 1;
     int cardHeight_ = 120;
+    bool clickable_ = true;
     QPersistentModelIndex hovered_;
 };
 

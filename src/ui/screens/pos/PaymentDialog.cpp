@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -247,8 +246,7 @@ QString PaymentDialog::cashFeedback() const
 void PaymentDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // After the dialog has taken the focus from the screen.
-    QTimer::singleShot(0, this, [this] { focusFirstField(); });
+    focusFirstField();
 }
 
 void PaymentDialog::render()

@@ -16,7 +16,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -221,7 +220,7 @@ void ProductFormDialog::showEvent(QShowEvent *event)
         = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
     setMaximumHeight(std::max(320, int(available * 0.85)));
     resize(width(), std::min(sizeHint().height() + 40, maximumHeight()));
-    QTimer::singleShot(0, this, [this] { name_->setFocus(Qt::OtherFocusReason); });
+    name_->setFocus(Qt::OtherFocusReason);
 }
 
 void ProductFormDialog::done(int result)

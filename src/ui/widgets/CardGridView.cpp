@@ -1,5 +1,8 @@
 #include "ui/widgets/CardGridView.h"
 
+#include "ui/frame/Palette.h"
+#include "ui/widgets/CardPainting.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -57,10 +60,19 @@ void CardGridView::setCardHeight(int height)
     contentChanged();
 }
 
+void CardGridView::setGap(int gap)
+{
+    gap = std::max(0, gap);
+    if (gap == gap_)
+        return;
+    gap_ = gap;
+    contentChanged();
+}
+
 int CardGridView::cardWidth() const
 {
     const int width = viewport()->width();
-    return std::max(1, (width - (columns_ - 1) * kGap) / columns_);
+    return std::max(1, (width - (columns_ - 1) * gap_) / columns_);
 }
 
 int CardGridView::rowCount() const
@@ -73,10 +85,117 @@ int CardGridView::gridRows() const
     return (rowCount() + columns_ - 1) / columns_;
 }
 
+void CardGridView::setCardHeightFunction(CardHeight height)
+{
+    heightOf_ = std::move(height);
+    contentChanged();
+}
+
+void CardGridView::measureRows()
+{
+    rowTops_.clear();
+    if (!heightOf_)
+        return;
+    const int rows = gridRows();
+    const int count = rowCount();
+    rowTops_.reserve(static_cast<std::size_t>(rows) + 1);
+    int y = 0;
+    for (int row = 0; row < rows; ++row) {
+        rowTops_.push_back(y);
+        int height = 1;
+        for (int col = 0; col < columns_; ++col) {
+            const int item = row * columns_ + col;
+            if (item < count)
+                height = std::max(height, heightOf_(item));
+        }
+        y += height + gap_;
+    }
+    rowTops_.push_back(y);
+}
+
+int CardGridView::rowTop(int gridRow) const
+{
+    if (heightOf_ && gridRow >= 0 && gridRow < static_cast<int>(rowTops_.size()))
+        return rowTops_[static_cast<std::size_t>(gridRow)];
+    return gridRow * (cardHeight_ + gap_);
+}
+
+int CardGridView::rowHeight(int gridRow) const
+{
+    if (heightOf_ && gridRow >= 0 && gridRow + 1 < static_cast<int>(rowTops_.size()))
+        return rowTops_[static_cast<std::size_t>(gridRow) + 1]
+               - rowTops_[static_cast<std::size_t>(gridRow)] - gap_;
+    return cardHeight_;
+}
+
+int CardGridView::gridRowAt(int y) const
+{
+    if (heightOf_) {
+        const auto it = std::upper_bound(rowTops_.begin(), rowTops_.end(), y);
+        return static_cast<int>(it - rowTops_.begin()) - 1;
+    }
+    return y / (cardHeight_ + gap_);
+}
+
+int CardGridView::top() const
+{
+    return header_ ? header_->height() + gap_ : 0;
+}
+
 int CardGridView::contentHeight() const
 {
     const int rows = gridRows();
-    return rows == 0 ? 0 : rows * (cardHeight_ + kGap) - kGap;
+    if (rows == 0)
+        return top() + (emptyText_.isEmpty() ? 0 : kEmptyCardHeight);
+    return top() + rowTop(rows - 1) + rowHeight(rows - 1);
+}
+
+void CardGridView::setHeader(QWidget *header)
+{
+    if (header_)
+        header_->removeEventFilter(this);
+    header_ = header;
+    if (header_) {
+        header_->setParent(viewport());
+        header_->installEventFilter(this);
+        header_->show();
+    }
+    contentChanged();
+}
+
+void CardGridView::setEmptyText(const QString &text)
+{
+    emptyText_ = text;
+    setAccessibleDescription(rowCount() == 0 ? text : QString());
+    contentChanged();
+}
+
+QString CardGridView::shownEmptyText() const
+{
+    return rowCount() == 0 ? emptyText_ : QString();
+}
+
+void CardGridView::placeHeader()
+{
+    if (!header_)
+        return;
+    const int width = viewport()->width();
+    const int height = header_->hasHeightForWidth() ? header_->heightForWidth(width)
+                                                    : header_->sizeHint().height();
+    header_->setGeometry(0, -verticalOffset(), width, height);
+}
+
+bool CardGridView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The header grew or shrank (its figures moved to another row, say): the cards follow.
+    if (watched == header_
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
+        if (event->type() == QEvent::LayoutRequest)
+            placeHeader();
+        updateGeometries();
+        viewport()->update();
+    }
+    return QAbstractItemView::eventFilter(watched, event);
 }
 
 int CardGridView::verticalOffset() const
@@ -92,18 +211,20 @@ QRect CardGridView::visualRect(const QModelIndex &index) const
     const int col = index.row() % columns_;
     // The last column takes the pixels the division leaves, so the grid ends on the edge.
     const int width = cardWidth();
-    const int x = col * (width + kGap);
+    const int x = col * (width + gap_);
     const int w = col == columns_ - 1 ? viewport()->width() - x : width;
-    return QRect(x, row * (cardHeight_ + kGap) - verticalOffset(), std::max(1, w), cardHeight_);
+    return QRect(x, top() + rowTop(row) - verticalOffset(), std::max(1, w), rowHeight(row));
 }
 
 QModelIndex CardGridView::indexAt(const QPoint &point) const
 {
     if (!model() || point.x() < 0 || point.y() < 0)
         return {};
-    const int y = point.y() + verticalOffset();
-    const int row = y / (cardHeight_ + kGap);
-    const int col = std::min(columns_ - 1, point.x() / (cardWidth() + kGap));
+    const int y = point.y() + verticalOffset() - top();
+    if (y < 0)
+        return {};
+    const int row = gridRowAt(y);
+    const int col = std::min(columns_ - 1, point.x() / (cardWidth() + gap_));
     const int item = row * columns_ + col;
     if (item >= rowCount())
         return {};
@@ -124,16 +245,16 @@ void CardGridView::scrollTo(const QModelIndex &index, ScrollHint hint)
         bar->setValue(top);
         break;
     case PositionAtBottom:
-        bar->setValue(top + cardHeight_ - viewHeight);
+        bar->setValue(top + rect.height() - viewHeight);
         break;
     case PositionAtCenter:
-        bar->setValue(top - (viewHeight - cardHeight_) / 2);
+        bar->setValue(top - (viewHeight - rect.height()) / 2);
         break;
     case EnsureVisible:
         if (rect.top() < 0)
             bar->setValue(top);
         else if (rect.bottom() > viewHeight)
-            bar->setValue(top + cardHeight_ - viewHeight);
+            bar->setValue(top + rect.height() - viewHeight);
         break;
     }
 }
@@ -146,7 +267,7 @@ QModelIndex CardGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
     const int current = currentIndex().isValid() ? currentIndex().row() : -1;
     if (current < 0)
         return model()->index(0, 0, rootIndex());
-    const int perPage = std::max(1, viewport()->height() / (cardHeight_ + kGap)) * columns_;
+    const int perPage = std::max(1, viewport()->height() / (cardHeight_ + gap_)) * columns_;
     int next = current;
     switch (action) {
     case MoveLeft:
@@ -208,16 +329,19 @@ QRegion CardGridView::visualRegionForSelection(const QItemSelection &selection) 
 void CardGridView::updateGeometries()
 {
     QScrollBar *bar = verticalScrollBar();
-    bar->setSingleStep(std::max(24, (cardHeight_ + kGap) / 3));
+    bar->setSingleStep(std::max(24, (cardHeight_ + gap_) / 3));
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
     QAbstractItemView::updateGeometries();
+    placeHeader();
 }
 
 void CardGridView::contentChanged()
 {
     if (hovered_.isValid() && hovered_.model() != model())
         hovered_ = QPersistentModelIndex();
+    setAccessibleDescription(rowCount() == 0 ? emptyText_ : QString());
+    measureRows();
     updateGeometries();
     viewport()->update();
 }
@@ -228,11 +352,20 @@ void CardGridView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    const int stride = cardHeight_ + kGap;
     const QRect area = event->rect();
-    const int firstRow = std::max(0, (area.top() + verticalOffset()) / stride);
-    const int lastRow = std::min(gridRows() - 1, (area.bottom() + verticalOffset()) / stride);
     const int count = rowCount();
+    if (count == 0 && !emptyText_.isEmpty()) {
+        const QRect card(0, top() - verticalOffset(), viewport()->width(), kEmptyCardHeight);
+        paintCardFrame(&painter, card, false, false);
+        painter.setPen(palette::mutedForeground);
+        painter.setFont(fontAt(font(), 14));
+        painter.drawText(card.adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                         emptyText_);
+        return;
+    }
+    const int offset = verticalOffset() - top();
+    const int firstRow = std::max(0, gridRowAt(std::max(0, area.top() + offset)));
+    const int lastRow = std::min(gridRows() - 1, gridRowAt(std::max(0, area.bottom() + offset)));
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QModelIndex current = currentIndex();
@@ -258,6 +391,7 @@ void CardGridView::paintEvent(QPaintEvent *event)
 void CardGridView::resizeEvent(QResizeEvent *event)
 {
     QAbstractItemView::resizeEvent(event);
+    placeHeader();
     updateGeometries();
 }
 

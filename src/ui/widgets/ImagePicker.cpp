@@ -13,9 +13,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
-#include <QStackedLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -27,17 +26,24 @@ namespace {
 // preview's own width.
 constexpr QSize kDecodeSize(1200, 2 * ImagePicker::kPreviewHeight);
 
-QPushButton *bigButton(const QString &text, Icon icon, QWidget *parent)
+QToolButton *bigButton(const QString &text, Icon icon, QWidget *parent)
 {
-    auto *button = new QPushButton(themedIcon(icon, palette::slate600), text, parent);
-    setButtonVariant(button, ButtonVariant::Outline);
-    button->setIconSize(QSize(22, 22));
-    button->setMinimumHeight(88);
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setIcon(themedIcon(icon, palette::slate600));
+    button->setIconSize(QSize(24, 24));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { border-style: dashed; border-width: 2px; "
-                                         "border-color: @slate300; font-size: 14px; }")
-                              .replace(QStringLiteral("@slate300"), palette::slate300.name()));
+    button->setObjectName(QStringLiteral("ImagePickerButton"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton#ImagePickerButton { min-height: 84px; border: 2px dashed %1; "
+                       "border-radius: 10px; background: %2; color: %3; font-weight: 500; "
+                       "padding: 8px; }"
+                       "QToolButton#ImagePickerButton:hover { border-color: %4; background: %5; }"
+                       "QToolButton#ImagePickerButton:focus { border-color: %4; }")
+            .arg(palette::slate300.name(), palette::white.name(), palette::slate700.name(),
+                 palette::emerald500.name(), palette::emerald50.name()));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
@@ -107,10 +113,12 @@ ImagePicker::ImagePicker(QWidget *parent)
     : QWidget(parent)
     , chooser_(&ImagePicker::chooseImageFile)
 {
-    stack_ = new QStackedLayout(this);
-    stack_->setContentsMargins(0, 0, 0, 0);
+    // Only the page in use takes room: the buttons are not stretched to the preview's height.
+    auto *pages = new QVBoxLayout(this);
+    pages->setContentsMargins(0, 0, 0, 0);
 
     auto *buttons = new QWidget(this);
+    buttonsPage_ = buttons;
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
@@ -118,9 +126,10 @@ ImagePicker::ImagePicker(QWidget *parent)
     camera_ = bigButton(QStringLiteral("Prendre photo"), Icon::Camera, buttons);
     row->addWidget(upload_);
     row->addWidget(camera_);
-    stack_->addWidget(buttons);
+    pages->addWidget(buttons);
 
     auto *previewPage = new QWidget(this);
+    previewPage_ = previewPage;
     auto *previewLayout = new QGridLayout(previewPage);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     preview_ = new PicturePreview(previewPage);
@@ -140,10 +149,10 @@ ImagePicker::ImagePicker(QWidget *parent)
     corner->addStretch(1);
     corner->addWidget(discard_, 0, Qt::AlignTop);
     previewLayout->addLayout(corner, 0, 0, Qt::AlignTop);
-    stack_->addWidget(previewPage);
+    pages->addWidget(previewPage);
 
-    connect(upload_, &QPushButton::clicked, this, &ImagePicker::choose);
-    connect(camera_, &QPushButton::clicked, this, &ImagePicker::choose);
+    connect(upload_, &QToolButton::clicked, this, &ImagePicker::choose);
+    connect(camera_, &QToolButton::clicked, this, &ImagePicker::choose);
     connect(preview_, &QAbstractButton::clicked, this, &ImagePicker::choose);
     connect(discard_, &QToolButton::clicked, this, &ImagePicker::discardPicked);
     render();
@@ -250,18 +259,22 @@ void ImagePicker::reset()
 
 bool ImagePicker::showsPreview() const
 {
-    return stack_->currentIndex() == 1;
+    return !previewPage_->isHidden();
 }
 
 void ImagePicker::render()
 {
     const bool hasPicked = picked_.has_value();
     const bool show = hasPicked || loading_ || !stored_.empty();
-    stack_->setCurrentIndex(show ? 1 : 0);
+    const bool changed = previewPage_->isHidden() == show;
+    buttonsPage_->setVisible(!show);
+    previewPage_->setVisible(show);
     preview_->setImage(hasPicked ? pickedImage_ : (loading_ ? QImage() : storedImage_), loading_);
     // The cross only discards a new picture; a stored one is replaced by picking another.
     discard_->setVisible(hasPicked);
     discard_->raise();
+    if (changed)
+        emit layoutChanged();
 }
 
 } // namespace tilva::ui

@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-class QPushButton;
-class QStackedLayout;
 class QToolButton;
 
 namespace tilva::ui {
@@ -52,6 +50,8 @@ public:
 
 signals:
     void pickedChanged();
+    // The preview came or went.
+    void layoutChanged();
 
 private:
     void choose();
@@ -67,9 +67,10 @@ private:
     quint64 generation_ = 0;
     quint64 storedGeneration_ = 0;
 
-    QStackedLayout *stack_ = nullptr;
-    QPushButton *upload_ = nullptr;
-    QPushButton *camera_ = nullptr;
+    QWidget *buttonsPage_ = nullptr;
+    QWidget *previewPage_ = nullptr;
+    QToolButton *upload_ = nullptr;
+    QToolButton *camera_ = nullptr;
     PicturePreview *preview_ = nullptr;
     QToolButton *discard_ = nullptr;
 };

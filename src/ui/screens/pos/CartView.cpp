@@ -5,7 +5,6 @@
 #include "ui/screens/pos/CartModel.h"
 #include "ui/widgets/CardPainting.h"
 
-#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,11 +15,52 @@ namespace tilva::ui {
 namespace {
 
 constexpr int kPadding = 12;
-constexpr int kGap = 8;
+constexpr int kQuantityWidth = 40;
+constexpr int kAmountsWidth = 128;
 
 QRect innerRect(const QRect &rect)
 {
-    return rect.adjusted(kPadding, kPadding, -kPadding, -kPadding - kGap);
+    return rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+}
+
+// The parts of a line drawn in a rectangle.
+struct LineLayout
+{
+    QRect name;
+    QRect remove;
+    QRect minus;
+    QRect quantity;
+    QRect plus;
+    // "{unit price} × {quantity}" over the subtotal.
+    QRect amounts;
+};
+
+LineLayout layoutOf(const QRect &rect)
+{
+    const QRect inner = innerRect(rect);
+    const int size = CartLineDelegate::kButtonSize;
+    LineLayout l;
+    if (CartLineDelegate::isWide(rect)) {
+        const int middle = inner.center().y() - size / 2 + 1;
+        l.remove = QRect(inner.right() - size + 1, middle, size, size);
+        l.amounts = QRect(l.remove.left() - 12 - kAmountsWidth, inner.top(), kAmountsWidth,
+                          inner.height());
+        l.plus = QRect(l.amounts.left() - 16 - size, middle, size, size);
+        l.quantity = QRect(l.plus.left() - kQuantityWidth, middle, kQuantityWidth, size);
+        l.minus = QRect(l.quantity.left() - size, middle, size, size);
+        l.name
+            = QRect(inner.left(), inner.top(), l.minus.left() - 16 - inner.left(), inner.height());
+    } else {
+        l.remove = QRect(inner.right() - size + 1, inner.top() - 4, size, size);
+        l.name = QRect(inner.left(), inner.top(), l.remove.left() - 8 - inner.left(), 40);
+        const int bottom = inner.bottom() - size + 1;
+        l.minus = QRect(inner.left(), bottom, size, size);
+        l.quantity = QRect(l.minus.right() + 1, bottom, kQuantityWidth, size);
+        l.plus = QRect(l.quantity.right() + 1, bottom, size, size);
+        l.amounts
+            = QRect(l.plus.right() + 12, bottom - 8, inner.right() - l.plus.right() - 11, size + 8);
+    }
+    return l;
 }
 
 QPoint pointerIn(const QStyleOptionViewItem &option)
@@ -37,20 +77,17 @@ void paintRoundButton(QPainter *painter, const QRect &rect, Icon icon, bool hove
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     if (destructive) {
-        if (hovered)
-            painter->setBrush(palette::red50);
-        else
-            painter->setBrush(Qt::NoBrush);
+        painter->setBrush(hovered ? QBrush(palette::red50) : QBrush(Qt::NoBrush));
         painter->setPen(Qt::NoPen);
     } else {
         painter->setBrush(hovered ? palette::slate100 : palette::white);
-        painter->setPen(QPen(palette::slate200, 1));
+        painter->setPen(QPen(hovered ? palette::slate300 : palette::slate200, 1));
     }
     painter->drawRoundedRect(body, 8, 8);
     const QColor color = destructive ? palette::red600 : palette::slate700;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = iconPixmap(icon, color, QSize(16, 16), dpr);
-    painter->drawPixmap(QRect(rect.center() - QPoint(7, 7), QSize(16, 16)), pixmap);
+    painter->drawPixmap(QRect(rect.center() - QPoint(7, 7), QSize(16, 16)),
+                        iconPixmap(icon, color, QSize(16, 16), dpr));
     painter->restore();
 }
 
@@ -58,15 +95,14 @@ void paintRoundButton(QPainter *painter, const QRect &rect, Icon icon, bool hove
 
 QRect CartLineDelegate::buttonRect(const QRect &rect, Button button)
 {
-    const QRect inner = innerRect(rect);
+    const LineLayout l = layoutOf(rect);
     switch (button) {
     case Button::Remove:
-        return QRect(inner.right() - kButtonSize + 1, inner.top() - 4, kButtonSize, kButtonSize);
+        return l.remove;
     case Button::Decrease:
-        return QRect(inner.left(), inner.bottom() - kButtonSize + 1, kButtonSize, kButtonSize);
+        return l.minus;
     case Button::Increase:
-        return QRect(inner.left() + kButtonSize + 40, inner.bottom() - kButtonSize + 1, kButtonSize,
-                     kButtonSize);
+        return l.plus;
     }
     return {};
 }
@@ -76,44 +112,44 @@ void CartLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect line = option.rect.adjusted(0, 0, 0, -kGap);
     QPainterPath path;
-    path.addRoundedRect(QRectF(line).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    path.addRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     painter->fillPath(path, palette::slate50);
     const bool focused = option.state.testFlag(QStyle::State_HasFocus);
     painter->setPen(QPen(focused ? palette::emerald500 : palette::slate200, focused ? 2 : 1));
     painter->drawPath(path);
 
-    const QRect inner = innerRect(option.rect);
+    const LineLayout l = layoutOf(option.rect);
     const QPoint pointer
         = option.state.testFlag(QStyle::State_MouseOver) ? pointerIn(option) : QPoint(-1, -1);
     const QFont nameFont = fontAt(option.font, 14, QFont::DemiBold);
-    const QRect removeRect = buttonRect(option.rect, Button::Remove);
-    paintWrappedText(
-        painter,
-        QRect(inner.left(), inner.top(), inner.width() - kButtonSize - 8, linesHeight(nameFont, 2)),
-        index.data(Qt::DisplayRole).toString(), nameFont, palette::foreground, 2);
-    paintRoundButton(painter, removeRect, Icon::Trash2, removeRect.contains(pointer), true);
-
-    const QRect minus = buttonRect(option.rect, Button::Decrease);
-    const QRect plus = buttonRect(option.rect, Button::Increase);
-    paintRoundButton(painter, minus, Icon::Minus, minus.contains(pointer), false);
-    paintRoundButton(painter, plus, Icon::Plus, plus.contains(pointer), false);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (isWide(option.rect)) {
+        // Centred on the row, like the buttons beside it.
+        const int lines = QFontMetrics(nameFont).horizontalAdvance(name) > l.name.width() ? 2 : 1;
+        const int height = linesHeight(nameFont, lines);
+        paintWrappedText(
+            painter,
+            QRect(l.name.left(), l.name.center().y() - height / 2 + 1, l.name.width(), height),
+            name, nameFont, palette::foreground, 2);
+    } else {
+        paintWrappedText(painter, l.name, name, nameFont, palette::foreground, 2);
+    }
+    paintRoundButton(painter, l.remove, Icon::Trash2, l.remove.contains(pointer), true);
+    paintRoundButton(painter, l.minus, Icon::Minus, l.minus.contains(pointer), false);
+    paintRoundButton(painter, l.plus, Icon::Plus, l.plus.contains(pointer), false);
     painter->setFont(fontAt(option.font, 15, QFont::DemiBold));
     painter->setPen(palette::foreground);
-    painter->drawText(
-        QRect(minus.right() + 1, minus.top(), plus.left() - minus.right() - 1, minus.height()),
-        Qt::AlignCenter, index.data(CartModel::QuantityTextRole).toString());
+    painter->drawText(l.quantity, Qt::AlignCenter,
+                      index.data(CartModel::QuantityTextRole).toString());
 
     const QFont unitFont = fontAt(option.font, 12);
     const QFont subtotalFont = fontAt(option.font, 15, QFont::Bold);
     const int subtotalHeight = linesHeight(subtotalFont, 1);
     const int unitHeight = linesHeight(unitFont, 1);
-    const int amountsLeft = plus.right() + 12;
-    const QRect subtotalRect(amountsLeft, inner.bottom() - subtotalHeight + 1,
-                             inner.right() - amountsLeft + 1, subtotalHeight);
-    const QRect unitRect(amountsLeft, subtotalRect.top() - unitHeight, subtotalRect.width(),
-                         unitHeight);
+    const int top = l.amounts.center().y() - (subtotalHeight + unitHeight) / 2;
+    const QRect unitRect(l.amounts.left(), top, l.amounts.width(), unitHeight);
+    const QRect subtotalRect(l.amounts.left(), top + unitHeight, l.amounts.width(), subtotalHeight);
     painter->setFont(unitFont);
     painter->setPen(palette::mutedForeground);
     painter->drawText(
@@ -129,7 +165,7 @@ void CartLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 240, kLineHeight);
+    return QSize(option.rect.width(), isWide(option.rect) ? kWideLineHeight : kLineHeight);
 }
 
 bool CartLineDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
@@ -145,8 +181,8 @@ bool CartLineDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
     for (Button button : {Button::Remove, Button::Decrease, Button::Increase}) {
         if (!buttonRect(option.rect, button).contains(at))
             continue;
-        // A press or a double click on a button is a press of that button (a browser counts
-        // both clicks of a double click).
+        // The release of a click, and the second press of a double click, each press the
+        // button once, as the two clicks of a double click do in a browser.
         if (event->type() != QEvent::MouseButtonPress)
             emit buttonClicked(index.row(), button);
         return true;
@@ -155,20 +191,14 @@ bool CartLineDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
 }
 
 CartView::CartView(QWidget *parent)
-    : QListView(parent)
+    : CardGridView(parent)
 {
     auto *delegate = new CartLineDelegate(this);
     setItemDelegate(delegate);
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover, true);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"
-                                 "QListView::item { padding: 0; }"));
+    setColumns(1);
+    setGap(8);
+    setCardHeight(CartLineDelegate::kLineHeight);
+    setCardsClickable(false);
     setAccessibleName(QStringLiteral("Panier"));
     connect(delegate, &CartLineDelegate::buttonClicked, this, &CartView::trigger);
 }
@@ -207,34 +237,39 @@ void CartView::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
-    QListView::keyPressEvent(event);
+    CardGridView::keyPressEvent(event);
 }
 
 void CartView::paintEvent(QPaintEvent *event)
 {
-    QListView::paintEvent(event);
+    CardGridView::paintEvent(event);
     if (model() && model()->rowCount() > 0)
         return;
     // An empty cart shows a faint cart where the lines will come.
     QPainter painter(viewport());
-    const QPixmap pixmap
-        = iconPixmap(Icon::ShoppingCart, palette::slate300, QSize(40, 40), devicePixelRatioF());
-    painter.drawPixmap(QRect(viewport()->rect().center() - QPoint(20, 20), QSize(40, 40)), pixmap);
+    painter.drawPixmap(
+        QRect(viewport()->rect().center() - QPoint(20, 20), QSize(40, 40)),
+        iconPixmap(Icon::ShoppingCart, palette::slate300, QSize(40, 40), devicePixelRatioF()));
+}
+
+void CartView::resizeEvent(QResizeEvent *event)
+{
+    CardGridView::resizeEvent(event);
+    setCardHeight(CartLineDelegate::isWide(viewport()->rect()) ? CartLineDelegate::kWideLineHeight
+                                                               : CartLineDelegate::kLineHeight);
 }
 
 void CartView::mouseMoveEvent(QMouseEvent *event)
 {
-    QListView::mouseMoveEvent(event);
-    // The buttons light up under the pointer.
-    viewport()->update();
-    const QModelIndex index = indexAt(event->position().toPoint());
+    CardGridView::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
     bool onButton = false;
     if (index.isValid()) {
         for (auto button : {CartLineDelegate::Button::Remove, CartLineDelegate::Button::Decrease,
                             CartLineDelegate::Button::Increase})
-            onButton = onButton
-                       || CartLineDelegate::buttonRect(visualRect(index), button)
-                              .contains(event->position().toPoint());
+            onButton
+                = onButton || CartLineDelegate::buttonRect(visualRect(index), button).contains(at);
     }
     viewport()->setCursor(onButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

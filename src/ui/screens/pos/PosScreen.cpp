@@ -70,6 +70,7 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     makeGradientBackground(this);
 
     auto *root = new QVBoxLayout(this);
+    rootLayout_ = root;
     root->setContentsMargins(24, 16, 24, 24);
     root->setSpacing(16);
 
@@ -102,28 +103,14 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     search_->installEventFilter(this);
     products->addWidget(search_);
 
-    productStack_ = new QStackedWidget(productArea_);
     products_ = new ProductListModel(this);
-    grid_ = new CardGridView(productStack_);
+    grid_ = new CardGridView(productArea_);
     grid_->setObjectName(QStringLiteral("PosProductGrid"));
     grid_->setAccessibleName(QStringLiteral("Produits"));
     grid_->setItemDelegate(new PosProductDelegate(grid_));
     grid_->setCardHeight(PosProductDelegate::kCardHeight);
     grid_->setModel(products_);
-    productStack_->addWidget(grid_);
-    auto *emptyPage = new QWidget(productStack_);
-    auto *emptyLayout = new QVBoxLayout(emptyPage);
-    emptyLayout->setContentsMargins(0, 0, 0, 0);
-    auto *emptyCard = new QLabel(QStringLiteral("Aucun produit trouvé"), emptyPage);
-    emptyCard->setObjectName(QStringLiteral("PosNoProduct"));
-    makeCard(emptyCard);
-    setTextRole(emptyCard, TextRole::Muted);
-    emptyCard->setAlignment(Qt::AlignCenter);
-    emptyCard->setMinimumHeight(120);
-    emptyLayout->addWidget(emptyCard);
-    emptyLayout->addStretch(1);
-    productStack_->addWidget(emptyPage);
-    products->addWidget(productStack_, 1);
+    products->addWidget(grid_, 1);
     body_->addWidget(productArea_, 2);
 
     // The cart panel.
@@ -132,6 +119,7 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     makeCard(cartPanel_);
     cartPanel_->setAttribute(Qt::WA_StyledBackground, true);
     auto *panel = new QVBoxLayout(cartPanel_);
+    cartPanelLayout_ = panel;
     panel->setContentsMargins(18, 16, 18, 18);
     panel->setSpacing(12);
     auto *cartTitle = new QHBoxLayout;
@@ -165,12 +153,17 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     totalRow->addWidget(totalCaption);
     totalRow->addStretch(1);
     totalRow->addWidget(total_);
-    panel->addLayout(totalRow);
+    // The total over the button beside the products; side by side under them, to leave the
+    // lines as much height as the cart can have.
+    footer_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    footer_->setSpacing(12);
+    footer_->addLayout(totalRow, 1);
     checkout_ = new QPushButton(QStringLiteral("Finaliser la vente"), cartPanel_);
     setButtonVariant(checkout_, ButtonVariant::Primary);
     checkout_->setMinimumHeight(46);
     checkout_->setCursor(Qt::PointingHandCursor);
-    panel->addWidget(checkout_);
+    footer_->addWidget(checkout_);
+    panel->addLayout(footer_);
     body_->addWidget(cartPanel_, 1);
 
     payment_ = new PaymentDialog(this);
@@ -206,7 +199,7 @@ void PosScreen::setUser(const std::optional<domain::Cashier> &user)
 
 bool PosScreen::showsNoProductCard() const
 {
-    return productStack_->currentIndex() == 1;
+    return !grid_->shownEmptyText().isEmpty();
 }
 
 void PosScreen::loadCatalogue()
@@ -243,6 +236,10 @@ void PosScreen::addProduct(const QModelIndex &index)
         return;
     notify(cart_.add(*product));
     cartChanged();
+    // The line just added or raised stays in sight, however long the cart.
+    const int row = cart_.rowOf(product->id());
+    if (row >= 0)
+        cartView_->scrollTo(cartModel_->index(row));
 }
 
 void PosScreen::changeQuantity(int row, double delta)
@@ -379,9 +376,17 @@ void PosScreen::adaptToWidth()
     if (wide != wide_
         || body_->direction() != (wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)) {
         wide_ = wide;
+        laidOut_ = true;
         body_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         body_->setStretchFactor(productArea_, wide ? 2 : 1);
         body_->setStretchFactor(cartPanel_, 1);
+        footer_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        checkout_->setMinimumWidth(wide ? 0 : 260);
+        cartPanelLayout_->setContentsMargins(wide ? QMargins(18, 16, 18, 18)
+                                                  : QMargins(16, 12, 16, 12));
+        rootLayout_->setContentsMargins(wide ? QMargins(24, 16, 24, 24) : QMargins(20, 10, 20, 14));
+        rootLayout_->setSpacing(wide ? 16 : 10);
+        body_->setSpacing(wide ? 20 : 12);
     }
     // Below the products, the cart takes at most half the window's height.
     const int windowHeight = window() ? window()->height() : height();
@@ -391,8 +396,7 @@ void PosScreen::adaptToWidth()
 void PosScreen::updateEmptyCard()
 {
     // Before the first read the grid simply stays empty.
-    const bool none = loads_ > 0 && products_->rowCount() == 0;
-    productStack_->setCurrentIndex(none ? 1 : 0);
+    grid_->setEmptyText(loads_ > 0 ? QStringLiteral("Aucun produit trouvé") : QString());
 }
 
 } // namespace tilva::ui

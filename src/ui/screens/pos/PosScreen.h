@@ -86,12 +86,15 @@ private:
     Cart cart_;
     int loads_ = 0;
     bool wide_ = false;
+    bool laidOut_ = false;
 
     QLineEdit *search_ = nullptr;
-    QStackedWidget *productStack_ = nullptr;
     CardGridView *grid_ = nullptr;
     ProductListModel *products_ = nullptr;
+    QBoxLayout *rootLayout_ = nullptr;
     QBoxLayout *body_ = nullptr;
+    QBoxLayout *cartPanelLayout_ = nullptr;
+    QBoxLayout *footer_ = nullptr;
     QWidget *productArea_ = nullptr;
     QWidget *cartPanel_ = nullptr;
     QLabel *cartHeading_ = nullptr;

@@ -51,9 +51,14 @@ int ProductCardDelegate::cardHeight(bool withPictures)
     return kBodyHeight + (withPictures ? kPictureHeight : 0);
 }
 
+bool ProductCardDelegate::hasPictureArea(const QRect &rect)
+{
+    return rect.height() >= cardHeight(true);
+}
+
 QRect ProductCardDelegate::bodyRect(const QRect &rect) const
 {
-    const int top = model_.anyImage() ? kPictureHeight : 0;
+    const int top = hasPictureArea(rect) ? kPictureHeight : 0;
     return rect.adjusted(kPadding, top + kPadding, -kPadding, -kPadding);
 }
 
@@ -75,8 +80,9 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool focused = option.state.testFlag(QStyle::State_HasFocus);
     paintCardFrame(painter, option.rect, false, focused);
 
-    if (model_.anyImage()) {
-        // The picture fills the top of the card; the card's corners clip it.
+    if (hasPictureArea(option.rect)) {
+        // The picture fills the top of the card; the card's corners clip it. A card without
+        // one, in a row with pictures, shows an empty picture area.
         const QRect area(option.rect.left() + 1, option.rect.top() + 1, option.rect.width() - 2,
                          kPictureHeight - 1);
         QPainterPath clip;
@@ -208,9 +214,9 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->restore();
 }
 
-QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    return QSize(300, cardHeight(model_.anyImage()));
+    return QSize(300, cardHeight(index.data(ProductListModel::HasImageRole).toBool()));
 }
 
 bool ProductCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,

@@ -7,8 +7,8 @@ namespace tilva::ui {
 class PictureCache;
 class ProductListModel;
 
-// A product card of the products screen: the picture (192 px, cropped to cover) when the list
-// has pictures, the name and category with the pencil and the red bin for those who may
+// A product card of the products screen: the picture (192 px, cropped to cover) when the
+// product has one, the name and category with the pencil and the red bin for those who may
 // manage products, the sale price, the cost and the margin, and the stock in bold, orange with
 // a warning triangle at 10 or less.
 class ProductCardDelegate final : public QStyledItemDelegate
@@ -26,8 +26,10 @@ public:
 
     void setCanManage(bool canManage) { canManage_ = canManage; }
     bool canManage() const { return canManage_; }
-    // The card's height for a list with or without pictures.
-    static int cardHeight(bool withPictures);
+    // The card's height with or without its picture; a row takes its tallest card's.
+    static int cardHeight(bool withPicture);
+    // Whether a card drawn in `rect` has room for the picture at its top.
+    static bool hasPictureArea(const QRect &rect);
     // Where a button sits on a card drawn in `rect` (none when the buttons are not shown).
     QRect buttonRect(const QRect &rect, Button button) const;
 

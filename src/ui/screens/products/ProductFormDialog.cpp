@@ -67,6 +67,7 @@ ProductFormDialog::ProductFormDialog(Mode mode, QWidget *parent)
     outer->addWidget(scroll);
 
     auto *content = new QWidget(scroll);
+    content_ = content;
     content->setObjectName(QStringLiteral("ProductFormContent"));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 22, 24, 24);
@@ -132,6 +133,7 @@ ProductFormDialog::ProductFormDialog(Mode mode, QWidget *parent)
 
     connect(price_, &QLineEdit::textChanged, this, &ProductFormDialog::updateLossWarning);
     connect(cost_, &QLineEdit::textChanged, this, &ProductFormDialog::updateLossWarning);
+    connect(picker_, &ImagePicker::layoutChanged, this, &ProductFormDialog::fitHeight);
     connect(submit_, &QPushButton::clicked, this, [this] {
         if (const std::optional<ProductFormValues> values = validatedValues())
             emit submitted(*values);
@@ -219,8 +221,19 @@ void ProductFormDialog::showEvent(QShowEvent *event)
     const int available
         = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
     setMaximumHeight(std::max(320, int(available * 0.85)));
-    resize(width(), std::min(sizeHint().height() + 40, maximumHeight()));
+    resize(width(), std::min(content_->sizeHint().height() + 2, maximumHeight()));
     name_->setFocus(Qt::OtherFocusReason);
+}
+
+void ProductFormDialog::fitHeight()
+{
+    // At most 85 % of the window's height; the form scrolls inside.
+    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    const int available
+        = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
+    setMaximumHeight(std::max(320, int(available * 0.85)));
+    if (isVisible())
+        resize(width(), std::min(content_->sizeHint().height() + 2, maximumHeight()));
 }
 
 void ProductFormDialog::done(int result)
@@ -241,7 +254,10 @@ void ProductFormDialog::updateLossWarning()
 {
     const double price = price_->value().value_or(0);
     const double cost = cost_->value().value_or(0);
-    lossWarning_->setVisible(cost > price);
+    if (lossWarning_->isHidden() == (cost > price)) {
+        lossWarning_->setVisible(cost > price);
+        fitHeight();
+    }
 }
 
 LabeledField *ProductFormDialog::rowOf(QWidget *field) const

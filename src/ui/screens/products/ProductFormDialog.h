@@ -75,10 +75,13 @@ protected:
 private:
     void clearErrors();
     void updateLossWarning();
+    // As tall as the form, up to 85 % of the window's height.
+    void fitHeight();
     LabeledField *rowOf(QWidget *field) const;
 
     Mode mode_;
     std::string productId_;
+    QWidget *content_ = nullptr;
     ImagePicker *picker_ = nullptr;
     QLineEdit *name_ = nullptr;
     NumberField *price_ = nullptr;

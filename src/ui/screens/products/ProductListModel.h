@@ -45,6 +45,7 @@ public:
     const domain::Product *productAt(int row) const;
     int catalogueRow(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     bool anyImage() const { return anyImage_; }
+    bool hasImageAt(int row) const { return catalogue_->imageKey(catalogueRow(row)) != 0; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

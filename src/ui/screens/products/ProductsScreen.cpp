@@ -153,6 +153,11 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
     titleRow->addWidget(add_, 0, Qt::AlignVCenter);
     layout->addLayout(titleRow);
 
+    // The figures and the search scroll away with the cards, leaving them the window's height.
+    auto *header = new QWidget(content);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(16);
     figureGrid_ = new QGridLayout;
     figureGrid_->setSpacing(12);
     figures_ = {
@@ -171,32 +176,24 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
     search_->setClearButtonEnabled(true);
     search_->addAction(themedIcon(Icon::Search, palette::slate400), QLineEdit::LeadingPosition);
     search_->setMinimumHeight(42);
-    layout->addWidget(search_);
+    headerLayout->addWidget(search_);
 
-    listStack_ = new QStackedWidget(content);
     model_ = new ProductListModel(this);
     pictures_ = new PictureCache(this);
-    grid_ = new CardGridView(listStack_);
+    grid_ = new CardGridView(content);
     grid_->setObjectName(QStringLiteral("ProductGrid"));
     grid_->setAccessibleName(QStringLiteral("Produits"));
     delegate_ = new ProductCardDelegate(*model_, *pictures_, grid_);
     grid_->setItemDelegate(delegate_);
     grid_->setModel(model_);
-    listStack_->addWidget(grid_);
-    auto *emptyPage = new QWidget(listStack_);
-    auto *emptyLayout = new QVBoxLayout(emptyPage);
-    emptyLayout->setContentsMargins(0, 0, 0, 0);
-    empty_ = new QLabel(emptyPage);
-    empty_->setObjectName(QStringLiteral("ProductsEmpty"));
-    makeCard(empty_);
-    setTextRole(empty_, TextRole::Muted);
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setWordWrap(true);
-    empty_->setMinimumHeight(140);
-    emptyLayout->addWidget(empty_);
-    emptyLayout->addStretch(1);
-    listStack_->addWidget(emptyPage);
-    layout->addWidget(listStack_, 1);
+    grid_->setCardsClickable(false);
+    grid_->setCardHeight(ProductCardDelegate::cardHeight(false));
+    grid_->setCardHeightFunction([model = model_](int row) {
+        return ProductCardDelegate::cardHeight(model->hasImageAt(row));
+    });
+    grid_->setHeader(header);
+    layout->addWidget(grid_, 1);
+    setTabOrder(search_, grid_);
 
     addDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Add, this);
     editDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Edit, this);
@@ -264,7 +261,7 @@ bool ProductsScreen::showsLoadingView() const
 
 QString ProductsScreen::emptyText() const
 {
-    return listStack_->currentIndex() == 1 ? empty_->text() : QString();
+    return grid_->shownEmptyText();
 }
 
 void ProductsScreen::setLoading(bool loading)
@@ -365,15 +362,9 @@ void ProductsScreen::refreshRights()
 
 void ProductsScreen::render()
 {
-    grid_->setCardHeight(ProductCardDelegate::cardHeight(model_->anyImage()));
-    if (model_->rowCount() == 0) {
-        empty_->setText(search_->text().isEmpty()
+    grid_->setEmptyText(search_->text().isEmpty()
                             ? QStringLiteral("Aucun produit. Commencez par en ajouter un.")
                             : QStringLiteral("Aucun produit trouvé"));
-        listStack_->setCurrentIndex(1);
-    } else {
-        listStack_->setCurrentIndex(0);
-    }
 }
 
 void ProductsScreen::resizeEvent(QResizeEvent *event)

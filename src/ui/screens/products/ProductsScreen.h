@@ -112,8 +112,6 @@ private:
     QGridLayout *figureGrid_ = nullptr;
     std::array<FigureCard *, 4> figures_{};
     QLineEdit *search_ = nullptr;
-    QStackedWidget *listStack_ = nullptr;
-    QLabel *empty_ = nullptr;
     CardGridView *grid_ = nullptr;
     ProductListModel *model_ = nullptr;
     PictureCache *pictures_ = nullptr;

@@ -121,7 +121,7 @@ private slots:
         screen->searchField()->setText(QStringLiteral("5449000"));
         QCOMPARE(screen->productModel()->rowCount(), 0);
         QVERIFY(screen->showsNoProductCard());
-        QVERIFY(screen->findChild<QLabel *>(QStringLiteral("PosNoProduct"))->isVisible());
+        QCOMPARE(screen->productGrid()->shownEmptyText(), QStringLiteral("Aucun produit trouvé"));
     }
 
     void theStockLimitsTheCartWithTheThreeToasts()

@@ -7,10 +7,15 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace tilva::ui {
+
+// The text in lower case, accents kept: QString::toLower's answer, with a quicker path for the
+// letters that map one to one.
+QString searchLower(const QString &text);
 
 // True when the name or the category, lower-cased, contains the search text lower-cased
 // (accents kept); an empty search matches everything. Barcodes are not searched.
@@ -53,7 +58,8 @@ private:
 
     std::vector<domain::Product> products_;
     std::vector<Row> rows_;
-    std::unordered_map<std::string, int> rowById_;
+    // Keys are views of the products' own ids, which never move once the catalogue is built.
+    std::unordered_map<std::string_view, int> rowById_;
 };
 
 using CataloguePtr = std::shared_ptr<const ProductCatalogue>;

@@ -146,6 +146,15 @@ private slots:
         }
     }
 
+    void theQuickLowerCaseAgreesWithQt()
+    {
+        for (const QString &text :
+             {QStringLiteral("Attiéké NESTLÉ n°1"), QStringLiteral("ÇA ÉTÉ ŒUF Ñ"),
+              QStringLiteral("İstanbul"), QStringLiteral("ΣΟΦΙΑ"), QStringLiteral("Thé 🍵 VERT"),
+              QString()})
+            QCOMPARE(searchLower(text), text.toLower());
+    }
+
     void theCashPanelShowsTheChangeOrTheShortfall_data()
     {
         QTest::addColumn<QString>("amount");

@@ -180,7 +180,7 @@ PaymentDialog::PaymentDialog(QWidget *parent)
         render();
         focusFirstField();
     });
-    connect(amount_, &QLineEdit::textChanged, this, [this] { render(); });
+    connect(amount_, &QLineEdit::textChanged, this, [this] { renderCash(); });
     connect(confirm_, &QPushButton::clicked, this, [this] {
         if (!recording_)
             emit confirmRequested();
@@ -260,9 +260,13 @@ void PaymentDialog::render()
         button->setIcon(
             themedIcon(methodIcon(method), selected ? palette::white : palette::slate700));
     }
-    const bool cash = method_ == domain::kPaymentCash;
-    cashPanel_->setVisible(cash);
+    cashPanel_->setVisible(method_ == domain::kPaymentCash);
     mobilePanel_->setVisible(method_ == domain::kPaymentMobileMoney);
+    renderCash();
+}
+
+void PaymentDialog::renderCash()
+{
     const CashChange change = cashChange(total_, amount_->text());
     changeRow_->setVisible(change.state == CashChange::State::Change);
     insufficient_->setVisible(change.state == CashChange::State::Insufficient);

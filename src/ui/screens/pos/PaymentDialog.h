@@ -56,6 +56,7 @@ protected:
 
 private:
     void render();
+    void renderCash();
     void focusFirstField();
 
     double total_ = 0;

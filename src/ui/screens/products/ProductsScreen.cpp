@@ -18,9 +18,9 @@
 #include "ui/screens/products/ProductRights.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
-#include "ui/widgets/FigureCard.h"
 #include "ui/widgets/LoadingRing.h"
 #include "ui/widgets/PictureCache.h"
+#include "ui/widgets/SummaryCard.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -161,12 +161,13 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
     figureGrid_ = new QGridLayout;
     figureGrid_->setSpacing(12);
     figures_ = {
-        new FigureCard(QStringLiteral("Total produits"), Icon::Package, palette::emerald600,
-                       content),
-        new FigureCard(QStringLiteral("Valeur stock"), Icon::DollarSign, palette::teal600, content),
-        new FigureCard(QStringLiteral("Stock faible"), Icon::TriangleAlert, palette::amber600,
-                       content),
-        new FigureCard(QStringLiteral("Catégories"), Icon::Tag, palette::slate600, content),
+        new SummaryCard(QStringLiteral("Total produits"), Icon::Package, palette::emerald600,
+                        content),
+        new SummaryCard(QStringLiteral("Valeur stock"), Icon::DollarSign, palette::teal600,
+                        content),
+        new SummaryCard(QStringLiteral("Stock faible"), Icon::TriangleAlert, palette::amber600,
+                        content),
+        new SummaryCard(QStringLiteral("Catégories"), Icon::Tag, palette::slate600, content),
     };
     layout->addLayout(figureGrid_);
 
@@ -382,7 +383,7 @@ void ProductsScreen::adaptToWidth()
     if (four == fourFigures_ && figureGrid_->count() == 4)
         return;
     fourFigures_ = four;
-    for (FigureCard *card : figures_)
+    for (SummaryCard *card : figures_)
         figureGrid_->removeWidget(card);
     for (int i = 0; i < 4; ++i) {
         const int perRow = four ? 4 : 2;

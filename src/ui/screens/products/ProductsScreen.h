@@ -21,7 +21,7 @@ namespace tilva::ui {
 
 class AppServices;
 class CardGridView;
-class FigureCard;
+class SummaryCard;
 class PictureCache;
 class ProductCardDelegate;
 class ProductFormDialog;
@@ -59,7 +59,7 @@ public:
     QLabel *countLabel() const { return count_; }
     QPushButton *exportButton() const { return export_; }
     QPushButton *addButton() const { return add_; }
-    FigureCard *figureCard(int i) const { return figures_.at(static_cast<std::size_t>(i)); }
+    SummaryCard *summaryCard(int i) const { return figures_.at(static_cast<std::size_t>(i)); }
     QLineEdit *searchField() const { return search_; }
     CardGridView *productGrid() const { return grid_; }
     ProductListModel *productModel() const { return model_; }
@@ -110,7 +110,7 @@ private:
     QPushButton *export_ = nullptr;
     QPushButton *add_ = nullptr;
     QGridLayout *figureGrid_ = nullptr;
-    std::array<FigureCard *, 4> figures_{};
+    std::array<SummaryCard *, 4> figures_{};
     QLineEdit *search_ = nullptr;
     CardGridView *grid_ = nullptr;
     ProductListModel *model_ = nullptr;

@@ -6,9 +6,9 @@
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/screens/products/ProductsScreen.h"
 #include "ui/widgets/CardGridView.h"
-#include "ui/widgets/FigureCard.h"
 #include "ui/widgets/ImagePicker.h"
 #include "ui/widgets/NumberField.h"
+#include "ui/widgets/SummaryCard.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -122,10 +122,10 @@ private slots:
         shop->addProduct("Savon", 200, 50, "");
         open();
         QCOMPARE(screen->countLabel()->text(), QStringLiteral("3 produits"));
-        QCOMPARE(screen->figureCard(0)->value(), QStringLiteral("3"));
-        QCOMPARE(screen->figureCard(1)->value(), money(5000 + 1500 + 10000));
-        QCOMPARE(screen->figureCard(2)->value(), QStringLiteral("2"));
-        QCOMPARE(screen->figureCard(3)->value(), QStringLiteral("2"));
+        QCOMPARE(screen->summaryCard(0)->value(), QStringLiteral("3"));
+        QCOMPARE(screen->summaryCard(1)->value(), money(5000 + 1500 + 10000));
+        QCOMPARE(screen->summaryCard(2)->value(), QStringLiteral("2"));
+        QCOMPARE(screen->summaryCard(3)->value(), QStringLiteral("2"));
         QVERIFY(cardData(ten.id(), ProductListModel::LowStockRole).toBool());
         QVERIFY(cardData(nine.id(), ProductListModel::LowStockRole).toBool());
         // The check names the product under 10 only.
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(stored.front().category().valueOr(std::string()), std::string("Maison"));
         QCOMPARE(cardData(stored.front().id(), ProductListModel::MarginTextRole),
                  QVariant(money(50)));
-        QCOMPARE(screen->figureCard(1)->value(), money(300));
+        QCOMPARE(screen->summaryCard(1)->value(), money(300));
     }
 
     void theFormRefusesFractionsAndNegativesBeforeCallingAnything_data()
@@ -237,7 +237,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!screen->editDialog()->isVisible());
         QVERIFY(!screen->findChild<QMessageBox *>());
-        QCOMPARE(screen->figureCard(0)->value(), QStringLiteral("1"));
+        QCOMPARE(screen->summaryCard(0)->value(), QStringLiteral("1"));
     }
 
     void deletingAsksFirst()

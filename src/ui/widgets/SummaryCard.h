@@ -10,12 +10,12 @@ class QLabel;
 namespace tilva::ui {
 
 // A summary figure on a card: a caption, the value in large type, and a tinted icon.
-class FigureCard final : public QWidget
+class SummaryCard final : public QWidget
 {
     Q_OBJECT
 
 public:
-    FigureCard(const QString &label, Icon icon, const QColor &tint, QWidget *parent = nullptr);
+    SummaryCard(const QString &label, Icon icon, const QColor &tint, QWidget *parent = nullptr);
 
     void setValue(const QString &value);
     QString value() const;

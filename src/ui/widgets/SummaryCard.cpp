@@ -1,4 +1,4 @@
-#include "ui/widgets/FigureCard.h"
+#include "ui/widgets/SummaryCard.h"
 
 #include "ui/frame/Theme.h"
 
@@ -8,7 +8,7 @@
 
 namespace tilva::ui {
 
-FigureCard::FigureCard(const QString &label, Icon icon, const QColor &tint, QWidget *parent)
+SummaryCard::SummaryCard(const QString &label, Icon icon, const QColor &tint, QWidget *parent)
     : QWidget(parent)
 {
     makeCard(this);
@@ -45,18 +45,18 @@ FigureCard::FigureCard(const QString &label, Icon icon, const QColor &tint, QWid
     setAccessibleName(label);
 }
 
-void FigureCard::setValue(const QString &value)
+void SummaryCard::setValue(const QString &value)
 {
     value_->setText(value);
     setAccessibleDescription(value);
 }
 
-QString FigureCard::value() const
+QString SummaryCard::value() const
 {
     return value_->text();
 }
 
-QString FigureCard::label() const
+QString SummaryCard::label() const
 {
     return label_->text();
 }

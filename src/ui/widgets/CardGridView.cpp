@@ -3,7 +3,9 @@
 #include "ui/frame/Palette.h"
 #include "ui/widgets/CardPainting.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -381,7 +383,7 @@ void CardGridView::paintEvent(QPaintEvent *event)
             option.state = QStyle::State_Enabled;
             if (isEnabled() && index == hovered_)
                 option.state |= QStyle::State_MouseOver;
-            if (index == current && hasFocus())
+            if (index == current && hasFocus() && keyboardFocus_)
                 option.state |= QStyle::State_HasFocus;
             itemDelegateForIndex(index)->paint(&painter, option, index);
         }
@@ -395,8 +397,25 @@ void CardGridView::resizeEvent(QResizeEvent *event)
     updateGeometries();
 }
 
+void CardGridView::mousePressEvent(QMouseEvent *event)
+{
+    keyboardFocus_ = false;
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void CardGridView::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+    QAbstractItemView::focusInEvent(event);
+}
+
 void CardGridView::keyPressEvent(QKeyEvent *event)
 {
+    if (!keyboardFocus_) {
+        keyboardFocus_ = true;
+        if (currentIndex().isValid())
+            viewport()->update(visualRect(currentIndex()));
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

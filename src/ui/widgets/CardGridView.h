@@ -69,6 +69,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
@@ -90,6 +92,8 @@ private:
     int cardHeight_ = 120;
     int gap_ = kDefaultGap;
     bool clickable_ = true;
+    // The focus ring shows only while the keyboard drives the view, not after a click.
+    bool keyboardFocus_ = false;
     QPersistentModelIndex hovered_;
     QWidget *header_ = nullptr;
     QString emptyText_;

@@ -147,6 +147,10 @@ private slots:
         QCOMPARE(dialog->priceField()->text(), QStringLiteral("0"));
         QCOMPARE(dialog->costField()->text(), QStringLiteral("0"));
         QVERIFY(dialog->stockField()->text().isEmpty());
+        // A cleared price reads 0.
+        dialog->priceField()->selectAll();
+        QTest::keyClick(dialog->priceField(), Qt::Key_Backspace);
+        QCOMPARE(dialog->priceField()->text(), QStringLiteral("0"));
         QTest::keyClicks(dialog->nameField(), "Lampe");
         setText(dialog->priceField(), "100");
         QVERIFY(!dialog->showsLossWarning());

@@ -1,7 +1,6 @@
-#include <cstdio>
+#include "host/Host.h"
 
-int main()
+int main(int argc, char **argv)
 {
-    std::puts("Tilva");
-    return 0;
+    return tilva::host::run(argc, argv);
 }

@@ -1,0 +1,139 @@
+#include "host/Host.h"
+
+#include "host/ApplicationContext.h"
+#include "host/CommandRegistry.h"
+#include "host/HostOptions.h"
+#include "host/Screenshot.h"
+#include "host/Startup.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <iostream>
+
+namespace tilva::host {
+
+namespace {
+
+bool mentions(const QStringList &args, const QString &option)
+{
+    for (const QString &arg : args) {
+        if (arg == option || arg.startsWith(option + QLatin1Char('='))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool platformRequested(const QStringList &args)
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+           || mentions(args, QStringLiteral("-platform"))
+           || mentions(args, QStringLiteral("--platform"));
+}
+
+// No one can answer a dialog on these platforms; it would block the process for ever.
+bool platformIsHeadless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "tilva: %s\n", qPrintable(message));
+}
+
+void reportDatabaseFailure(const StartupError &error, bool mayShowDialog)
+{
+    printError(QString::fromUtf8(error.what()));
+    if (!mayShowDialog) {
+        return;
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("Tilva"),
+                          QStringLiteral("Impossible d'ouvrir la base de données « %1 ».\n\n%2")
+                              .arg(error.path(), error.reason()));
+}
+
+int takeScreenshot(ui::MainWindow &window, const QString &file)
+{
+    const bool loaded = waitForScreen(window, kScreenshotTimeoutMs);
+    QString error;
+    if (!saveScreenshot(window, file, error)) {
+        printError(QStringLiteral("cannot write the screenshot %1: %2").arg(file, error));
+        return 1;
+    }
+    if (!loaded) {
+        printError(QStringLiteral("the screen %1 did not finish loading within %2 ms; "
+                                  "the picture shows it unfinished")
+                       .arg(window.currentRoute())
+                       .arg(kScreenshotTimeoutMs));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int run(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args << QString::fromLocal8Bit(argv[i]);
+    }
+
+    ApplicationContext context;
+    if (auto code = buildContextOnOwnThread(context, &buildApplicationContext, std::cerr)) {
+        return *code;
+    }
+    applyIdentity(context.identity);
+
+    if (auto code = CommandRegistry::instance().dispatch(args)) {
+        return *code;
+    }
+
+    const bool screenshot = mentions(args, QStringLiteral("--screenshot"));
+    if (screenshot && !platformRequested(args)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(ui::applicationIcon());
+
+    QString error;
+    const auto options = parseHostOptions(QApplication::arguments().mid(1), error);
+    if (!options) {
+        printError(error);
+        std::fputs(qPrintable(usageText()), stderr);
+        return 2;
+    }
+
+    if (options->size) {
+        // A picture may be asked for below the usual minimum, to see a narrow layout.
+        context.window.size = *options->size;
+        context.window.minimumSize = context.window.minimumSize.boundedTo(*options->size);
+    }
+
+    std::unique_ptr<ui::MainWindow> window;
+    try {
+        if (options->screenshotFile) {
+            loadDatabases(context);
+            window = createMainWindow(context);
+        } else {
+            window = openMainWindow(context, options->route);
+        }
+    } catch (const StartupError &e) {
+        reportDatabaseFailure(e, !options->screenshotFile && !platformIsHeadless());
+        return 1;
+    }
+
+    if (options->screenshotFile) {
+        window->navigate(options->route);
+        window->show();
+        return takeScreenshot(*window, *options->screenshotFile);
+    }
+    return QApplication::exec();
+}
+
+} // namespace tilva::host

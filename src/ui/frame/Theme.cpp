@@ -1,0 +1,216 @@
+#include "ui/frame/Theme.h"
+
+#include "common/Logger.h"
+#include "ui/frame/Palette.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <mutex>
+
+// The resource initialiser is declared by the macro at namespace scope; it cannot live inside ours.
+static void initTilvaResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace tilva::ui {
+
+namespace {
+
+QString g_fontFamily;
+
+const char *const kFontFiles[] = {
+    ":/fonts/Geist-Regular.ttf",
+    ":/fonts/Geist-Medium.ttf",
+    ":/fonts/Geist-SemiBold.ttf",
+    ":/fonts/Geist-Bold.ttf",
+};
+
+QString registerGeist()
+{
+    QString family;
+    for (const char *file : kFontFiles) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        if (id < 0) {
+            common::logger().warn("Police non chargée", file);
+            continue;
+        }
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (family.isEmpty() && families.contains(QStringLiteral("Geist")))
+            family = QStringLiteral("Geist");
+    }
+    return family;
+}
+
+QPalette themePalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, palette::white);
+    p.setColor(QPalette::WindowText, palette::foreground);
+    p.setColor(QPalette::Base, palette::white);
+    p.setColor(QPalette::AlternateBase, palette::slate50);
+    p.setColor(QPalette::Text, palette::foreground);
+    p.setColor(QPalette::PlaceholderText, palette::slate400);
+    p.setColor(QPalette::Button, palette::white);
+    p.setColor(QPalette::ButtonText, palette::foreground);
+    p.setColor(QPalette::BrightText, palette::white);
+    p.setColor(QPalette::Highlight, palette::primary);
+    p.setColor(QPalette::HighlightedText, palette::white);
+    p.setColor(QPalette::Link, palette::primary);
+    p.setColor(QPalette::LinkVisited, palette::emerald800);
+    p.setColor(QPalette::ToolTipBase, palette::slate900);
+    p.setColor(QPalette::ToolTipText, palette::white);
+    p.setColor(QPalette::Light, palette::white);
+    p.setColor(QPalette::Midlight, palette::slate100);
+    p.setColor(QPalette::Mid, palette::slate300);
+    p.setColor(QPalette::Dark, palette::slate500);
+    p.setColor(QPalette::Shadow, palette::slate700);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, palette::slate400);
+    return p;
+}
+
+QString cssColor(const QColor &c)
+{
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+void setStyleProperty(QWidget *widget, const char *name, const QString &value)
+{
+    if (!widget)
+        return;
+    widget->setProperty(name, value);
+    repolish(widget);
+}
+
+} // namespace
+
+void ensureResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { initTilvaResources(); });
+}
+
+QString themeStyleSheet()
+{
+    ensureResources();
+    QFile file(QStringLiteral(":/theme.qss"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        common::logger().error("Feuille de style introuvable", ":/theme.qss");
+        return {};
+    }
+    const QString source = QString::fromUtf8(file.readAll());
+
+    static const QRegularExpression token(QStringLiteral("@([A-Za-z][A-Za-z0-9]*)"));
+    QString out;
+    out.reserve(source.size());
+    qsizetype last = 0;
+    auto it = token.globalMatch(source);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        out += QStringView(source).mid(last, match.capturedStart() - last);
+        const QColor color = palette::named(match.captured(1));
+        if (color.isValid()) {
+            out += cssColor(color);
+        } else {
+            common::logger().warn("Couleur inconnue dans la feuille de style",
+                                  match.captured(0).toStdString());
+            out += match.captured(0);
+        }
+        last = match.capturedEnd();
+    }
+    out += QStringView(source).mid(last);
+    return out;
+}
+
+void applyTheme(QApplication &app)
+{
+    ensureResources();
+    if (g_fontFamily.isEmpty())
+        g_fontFamily = registerGeist();
+
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setPalette(themePalette());
+
+    QFont font(uiFontFamily());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(14);
+    app.setFont(font);
+
+    app.setStyleSheet(themeStyleSheet());
+}
+
+QString uiFontFamily()
+{
+    if (!g_fontFamily.isEmpty())
+        return g_fontFamily;
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+bool isGeistLoaded()
+{
+    return !g_fontFamily.isEmpty();
+}
+
+void repolish(QWidget *widget)
+{
+    if (!widget)
+        return;
+    QStyle *style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    widget->update();
+}
+
+void setButtonVariant(QAbstractButton *button, ButtonVariant variant)
+{
+    static const char *const names[]
+        = {"primary", "secondary", "outline", "ghost", "destructive", "link"};
+    setStyleProperty(button, "variant", QString::fromLatin1(names[static_cast<int>(variant)]));
+}
+
+void setTextRole(QLabel *label, TextRole role)
+{
+    static const char *const names[] = {"display", "title",   "heading", "subheading", "body",
+                                        "muted",   "caption", "figure",  "error"};
+    setStyleProperty(label, "textRole", QString::fromLatin1(names[static_cast<int>(role)]));
+}
+
+void makeCard(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    setStyleProperty(widget, "card", QStringLiteral("true"));
+}
+
+void makeGradientBackground(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    setStyleProperty(widget, "surface", QStringLiteral("gradient"));
+}
+
+void setInvalid(QWidget *field, bool invalid)
+{
+    setStyleProperty(field, "invalid", invalid ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+} // namespace tilva::ui

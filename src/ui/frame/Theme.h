@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QApplication;
+class QLabel;
+class QWidget;
+
+namespace tilva::ui {
+
+// Loads the bundled resources, registers the Geist font (the system sans stays when it cannot be
+// loaded), makes it the application font and installs the style sheet over the Fusion style.
+// Called once at start, after the QApplication exists.
+void applyTheme(QApplication &app);
+
+// The bundled resources (fonts, icons, theme.qss) linked into tilva_ui; safe to call often.
+void ensureResources();
+
+// theme.qss with its "@name" colours replaced by the palette's values.
+QString themeStyleSheet();
+
+// "Geist" once applyTheme registered it, otherwise the system's sans-serif family.
+QString uiFontFamily();
+bool isGeistLoaded();
+
+// The look of a button; theme.qss draws each variant (property "variant").
+enum class ButtonVariant { Primary, Secondary, Outline, Ghost, Destructive, Link };
+void setButtonVariant(QAbstractButton *button, ButtonVariant variant);
+
+// The typographic role of a label (property "textRole"). Captions are not upper-cased by the
+// style sheet: pass the text in capitals where a screen shows a label in capitals.
+enum class TextRole { Display, Title, Heading, Subheading, Body, Muted, Caption, Figure, Error };
+void setTextRole(QLabel *label, TextRole role);
+
+// A rounded white card with a thin border (property "card").
+void makeCard(QWidget *widget);
+// The pale emerald-to-teal background of full-screen views (property "surface").
+void makeGradientBackground(QWidget *widget);
+// Marks a field whose input was refused: red border until cleared (property "invalid").
+void setInvalid(QWidget *field, bool invalid);
+
+// Re-applies the style sheet after a dynamic property changed.
+void repolish(QWidget *widget);
+
+} // namespace tilva::ui

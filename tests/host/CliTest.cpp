@@ -1,0 +1,122 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built executable with its own data folder and no display of any kind.
+Run runTilva(const QStringList &args, const QString &dataDir, bool offscreenEnv = true)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TILVA_DATA_DIR"), dataDir);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (offscreenEnv) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    }
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TILVA_EXE), args);
+    Run run;
+    run.finished = process.waitForFinished(30000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class CliTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp_;
+
+private slots:
+    void init() { QVERIFY(tmp_.isValid()); }
+
+    void versionPrintsTheApplicationVersion()
+    {
+        const Run run = runTilva({QStringLiteral("--version")}, tmp_.filePath("data"));
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("1.0.4\n"));
+    }
+
+    void screenshotWritesAPictureOfTheRequestedSize()
+    {
+        const QString picture = tmp_.filePath("shot.png");
+        const QString dataDir = tmp_.filePath("data");
+        // No platform asked for: the screenshot mode must choose offscreen by itself.
+        const Run run = runTilva({QStringLiteral("--screenshot"), picture,
+                                  QStringLiteral("--route"), QStringLiteral("/nulle-part"),
+                                  QStringLiteral("--size"), QStringLiteral("1000x700")},
+                                 dataDir, false);
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 0);
+        const QImage image(picture);
+        QCOMPARE(image.size(), QSize(1000, 700));
+        QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
+        // Something dark is drawn around the middle: the not-found texts.
+        bool inked = false;
+        for (int x = 300; x < 700 && !inked; ++x) {
+            inked = image.pixelColor(x, 350).lightness() < 128;
+        }
+        QVERIFY(inked);
+        QVERIFY(QFileInfo(dataDir + QStringLiteral("/tilva.db")).isFile());
+    }
+
+    void unwritableDataFolderEndsTheProcessWithoutAWindow()
+    {
+        QFile blocker(tmp_.filePath("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString dataDir = blocker.fileName() + QStringLiteral("/com.tilva.pos");
+
+        // A window would keep the process running; it has to end on its own, in failure.
+        const Run run = runTilva({}, dataDir);
+        QVERIFY2(run.finished, "the process kept running");
+        QVERIFY(run.exitCode != 0);
+        // The file's path, then the reason.
+        const QRegularExpression reason(QRegularExpression::escape(dataDir)
+                                        + QStringLiteral("/tilva\\.db: \\S+"));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+
+        const QString picture = tmp_.filePath("never.png");
+        const Run shot = runTilva({QStringLiteral("--screenshot"), picture}, dataDir);
+        QVERIFY(shot.finished);
+        QVERIFY(shot.exitCode != 0);
+        QVERIFY(!QFileInfo::exists(picture));
+    }
+
+    void badOptionIsRefused()
+    {
+        const Run run = runTilva({QStringLiteral("--bogus")}, tmp_.filePath("data"));
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.contains(QStringLiteral("--bogus")));
+    }
+};
+
+QTEST_MAIN(CliTest)
+#include "CliTest.moc"

@@ -1,0 +1,189 @@
+#include "host/ApplicationContext.h"
+#include "host/CommandRegistry.h"
+#include "host/HostOptions.h"
+#include "host/StackThread.h"
+#include "host/Startup.h"
+
+#include <QTest>
+
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+#include <pthread.h>
+
+using namespace tilva::host;
+
+namespace {
+
+std::size_t currentStackSize()
+{
+    pthread_attr_t attr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+    }
+    return size;
+}
+
+} // namespace
+
+class HostTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void contextIsBuiltOnAThreadWithAnEightMebibyteStack()
+    {
+        std::size_t stack = 0;
+        pthread_t builder{};
+        ApplicationContext context;
+        std::ostringstream err;
+        const auto code = buildContextOnOwnThread(
+            context,
+            [&] {
+                stack = currentStackSize();
+                builder = pthread_self();
+                return buildApplicationContext();
+            },
+            err);
+        QVERIFY(!code);
+        QVERIFY(err.str().empty());
+        QVERIFY(stack >= kContextStackSize);
+        QVERIFY(!pthread_equal(builder, pthread_self()));
+        QCOMPARE(context.identity.productName, QStringLiteral("Tilva"));
+        QCOMPARE(context.identity.identifier, QStringLiteral("com.tilva.pos"));
+        QCOMPARE(context.identity.version, QStringLiteral("1.0.4"));
+        QCOMPARE(context.identity.executableVersion, QStringLiteral("0.1.0"));
+        QCOMPARE(context.preload, QStringList{QStringLiteral("sqlite:tilva.db")});
+    }
+
+    void failingContextEndsWithCode101AndOneLine()
+    {
+        ApplicationContext context;
+        std::ostringstream err;
+        const auto code = buildContextOnOwnThread(
+            context, []() -> ApplicationContext { throw ContextError("no assets"); }, err);
+        QCOMPARE(code, std::optional<int>(101));
+        const std::string line = err.str();
+        QVERIFY(line.find("application context") != std::string::npos);
+        QVERIFY(line.find("no assets") != std::string::npos);
+        QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
+    }
+
+    void threadThatCannotBeMadeIsReported()
+    {
+        bool ran = false;
+        const std::size_t impossible = std::numeric_limits<std::size_t>::max() / 2;
+        QVERIFY(!runOnThreadWithStack(impossible, [&] { ran = true; }));
+        QVERIFY(!ran);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, runOnThreadWithStack(kContextStackSize, [] {
+                                     throw std::logic_error("boom");
+                                 }));
+    }
+
+    void everyRequiredAssetIsEmbedded()
+    {
+        buildApplicationContext(); // registers the resources
+        for (const QString &asset : requiredAssets()) {
+            QVERIFY2(QFile::exists(asset), qPrintable(asset));
+        }
+        QVERIFY(QImage(QStringLiteral(":/appicon/tilva-256.png")).size() == QSize(256, 256));
+        QVERIFY(QImage(QStringLiteral(":/appicon/tilva-16.png")).size() == QSize(16, 16));
+        QVERIFY(!QImage(QStringLiteral(":/logo.png")).isNull());
+    }
+
+    void windowHasItsTitleAndSizes()
+    {
+        const ApplicationContext context = buildApplicationContext();
+        auto window = createMainWindow(context);
+        window->show();
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Tilva - Gestion simplifiée et élégante pour votre commerce"));
+        QCOMPARE(window->size(), QSize(1200, 800));
+        QCOMPARE(window->minimumSize(), QSize(800, 600));
+        QVERIFY(!window->isMaximized() && !window->isFullScreen());
+        window->resize(500, 400);
+        QCOMPARE(window->size(), QSize(800, 600));
+
+        const QList<QSize> sizes = window->windowIcon().availableSizes();
+        for (int side : {16, 24, 32, 48, 64, 256}) {
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+        }
+    }
+
+    void parsesTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("nothing") << QStringList{} << true << "/"
+                                 << "" << QSize();
+        QTest::newRow("route") << QStringList{"/pos/"} << true << "/pos/"
+                               << "" << QSize();
+        QTest::newRow("screenshot")
+            << QStringList{"--screenshot", "a.png", "--route", "/pos", "--size", "900x700"} << true
+            << "/pos"
+            << "a.png" << QSize(900, 700);
+        QTest::newRow("equals forms")
+            << QStringList{"--screenshot=a.png", "--size=1024x768"} << true << "/"
+            << "a.png" << QSize(1024, 768);
+        QTest::newRow("missing file") << QStringList{"--screenshot"} << false << ""
+                                      << "" << QSize();
+        QTest::newRow("bad size") << QStringList{"--size", "12x"} << false << ""
+                                  << "" << QSize();
+        QTest::newRow("zero size") << QStringList{"--size", "0x10"} << false << ""
+                                   << "" << QSize();
+        QTest::newRow("two routes") << QStringList{"/a", "--route", "/b"} << false << ""
+                                    << "" << QSize();
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << false << ""
+                                        << "" << QSize();
+    }
+
+    void parsesTheCommandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, ok);
+        QString error;
+        const auto options = parseHostOptions(args, error);
+        QCOMPARE(options.has_value(), ok);
+        if (!ok) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QFETCH(QString, route);
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        QCOMPARE(options->route, route);
+        QCOMPARE(options->screenshotFile.value_or(QString()), file);
+        QCOMPARE(options->size.value_or(QSize()), size);
+    }
+
+    void dispatchesRegisteredCommands()
+    {
+        QStringList received;
+        QVERIFY(CommandRegistry::instance().add(
+            {QStringLiteral("test-echo"), QString(), [&](const QStringList &args) {
+                 received = args;
+                 return 7;
+             }}));
+        QVERIFY(!CommandRegistry::instance().add(
+            {QStringLiteral("test-echo"), QString(), [](const QStringList &) { return 0; }}));
+        QVERIFY(CommandRegistry::instance().add(
+            {QStringLiteral("test-throw"), QString(),
+             [](const QStringList &) -> int { throw std::runtime_error("broken"); }}));
+
+        const auto code = CommandRegistry::instance().dispatch({"test-echo", "a", "--b"});
+        QCOMPARE(code, std::optional<int>(7));
+        QCOMPARE(received, (QStringList{"a", "--b"}));
+        QCOMPARE(CommandRegistry::instance().dispatch({"test-throw"}), std::optional<int>(1));
+        QVERIFY(!CommandRegistry::instance().dispatch({"/pos"}));
+        QVERIFY(!CommandRegistry::instance().dispatch({}));
+    }
+};
+
+QTEST_MAIN(HostTest)
+#include "HostTest.moc"

@@ -1,0 +1,135 @@
+#include "ui/frame/Theme.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/Palette.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tilva::ui;
+
+namespace {
+
+// The opaque pixels of an icon picture and how many of them are off the expected colour.
+struct Ink
+{
+    int opaque = 0;
+    int offColour = 0;
+};
+
+Ink inkOf(const QImage &image, const QColor &expected)
+{
+    Ink ink;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = argb.pixelColor(x, y);
+            if (c.alpha() < 250)
+                continue;
+            ++ink.opaque;
+            if (std::abs(c.red() - expected.red()) > 2 || std::abs(c.green() - expected.green()) > 2
+                || std::abs(c.blue() - expected.blue()) > 2)
+                ++ink.offColour;
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class ThemeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { applyTheme(*qApp); }
+
+    void geistIsTheApplicationFontWithItsFourWeights()
+    {
+        QVERIFY(isGeistLoaded());
+        QCOMPARE(uiFontFamily(), QStringLiteral("Geist"));
+        QCOMPARE(QFontInfo(qApp->font()).family(), QStringLiteral("Geist"));
+        const QStringList styles = QFontDatabase::styles(QStringLiteral("Geist"));
+        for (const char *style : {"Regular", "Medium", "SemiBold", "Bold"})
+            QVERIFY2(styles.contains(QLatin1String(style)), style);
+    }
+
+    void theStyleSheetResolvesEveryPaletteName()
+    {
+        const QString sheet = themeStyleSheet();
+        QVERIFY(sheet.size() > 1000);
+        QVERIFY2(!sheet.contains(QLatin1Char('@')), qPrintable(sheet.mid(sheet.indexOf('@'), 40)));
+        QVERIFY(sheet.contains(QStringLiteral("#059669")));
+        QVERIFY(sheet.contains(QStringLiteral("#0d9488")));
+        QCOMPARE(qApp->styleSheet(), sheet);
+    }
+
+    void styleHelpersSetTheProperties()
+    {
+        QPushButton button;
+        setButtonVariant(&button, ButtonVariant::Primary);
+        QCOMPARE(button.property("variant").toString(), QStringLiteral("primary"));
+        QLabel label;
+        setTextRole(&label, TextRole::Caption);
+        QCOMPARE(label.property("textRole").toString(), QStringLiteral("caption"));
+        QWidget card;
+        makeCard(&card);
+        QVERIFY(card.testAttribute(Qt::WA_StyledBackground));
+        setInvalid(&card, true);
+        QCOMPARE(card.property("invalid").toString(), QStringLiteral("true"));
+    }
+
+    void everyIconRendersInItsColourAtBothRatios()
+    {
+        const QColor tint = palette::teal600;
+        for (int i = 0; i < kIconCount; ++i) {
+            const Icon icon = static_cast<Icon>(i);
+            const QByteArray name = iconName(icon).toLatin1();
+            for (qreal dpr : {1.0, 2.0}) {
+                const QPixmap pm = iconPixmap(icon, tint, QSize(24, 24), dpr);
+                QCOMPARE(pm.size(), QSize(24, 24) * dpr);
+                QCOMPARE(pm.devicePixelRatio(), dpr);
+                const Ink ink = inkOf(pm.toImage(), tint);
+                QVERIFY2(ink.opaque > 10, name.constData());
+                QVERIFY2(ink.offColour == 0, name.constData());
+            }
+        }
+    }
+
+    void themedIconsAreSharpAndFadeWhenDisabled()
+    {
+        const QIcon icon = themedIcon(Icon::ShoppingCart, palette::emerald600);
+        const QPixmap sharp = icon.pixmap(QSize(16, 16), 2.0);
+        QCOMPARE(sharp.size(), QSize(32, 32));
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QVERIFY(inkOf(sharp.toImage(), palette::emerald600).opaque > 10);
+
+        const QImage disabled = icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+        int maxAlpha = 0;
+        for (int y = 0; y < disabled.height(); ++y)
+            for (int x = 0; x < disabled.width(); ++x)
+                maxAlpha = std::max(maxAlpha, disabled.pixelColor(x, y).alpha());
+        QVERIFY(maxAlpha > 0 && maxAlpha < 200);
+    }
+
+    void iconNamesAndAliases()
+    {
+        Icon icon{};
+        QVERIFY(iconFromName(QStringLiteral("alert-circle"), &icon));
+        QCOMPARE(icon, Icon::CircleAlert);
+        QVERIFY(iconFromName(QStringLiteral("bar-chart-3"), &icon));
+        QCOMPARE(icon, Icon::ChartColumn);
+        QVERIFY(iconFromName(QStringLiteral("loader-2"), &icon));
+        QCOMPARE(icon, Icon::LoaderCircle);
+        QVERIFY(iconFromName(QStringLiteral("wifi-off"), &icon));
+        QCOMPARE(icon, Icon::WifiOff);
+        QVERIFY(!iconFromName(QStringLiteral("no-such-icon"), &icon));
+    }
+};
+
+QTEST_MAIN(ThemeTest)
+#include "ThemeTest.moc"

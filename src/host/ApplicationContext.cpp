@@ -2,17 +2,13 @@
 
 #include "common/Identity.h"
 #include "host/StackThread.h"
+#include "ui/frame/Theme.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <mutex>
 #include <ostream>
-
-namespace tilva::ui {
-void initResources();
-}
 
 namespace tilva::host {
 
@@ -29,8 +25,7 @@ QStringList requiredAssets()
 
 ApplicationContext buildApplicationContext()
 {
-    static std::once_flag resourcesOnce;
-    std::call_once(resourcesOnce, [] { ui::initResources(); });
+    ui::ensureResources();
     for (const QString &asset : requiredAssets()) {
         if (!QFileInfo::exists(asset)) {
             throw ContextError("missing embedded asset " + asset.toStdString());

@@ -1,0 +1,234 @@
+#include "documents/ExcelExports.h"
+
+#include "common/Format.h"
+#include "documents/Download.h"
+#include "documents/ExportText.h"
+#include "documents/XlsxWorkbook.h"
+#include "domain/PaymentMethod.h"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+namespace tilva::documents {
+
+namespace {
+
+using domain::Field;
+
+constexpr double kBlank = std::numeric_limits<double>::quiet_NaN();
+
+// A number field as its cell: blank when it holds no value.
+double cell(const Field<double> &field)
+{
+    return field.hasValue() ? *field : kBlank;
+}
+
+// A number field in a computation: no value counts as 0.
+double figure(const Field<double> &field)
+{
+    return field.hasValue() ? *field : 0;
+}
+
+// Sums leave out what is not a number, so that one damaged record does not blank a total.
+void addTo(double &sum, double value)
+{
+    if (std::isfinite(value)) {
+        sum += value;
+    }
+}
+
+XlsxCell textOr(const Field<std::string> &field, const char *fallback)
+{
+    return field.hasValue() && !field->empty() ? XlsxCell(*field) : XlsxCell(fallback);
+}
+
+std::string dateText(const Field<common::Instant> &instant)
+{
+    return instant.hasValue() ? common::formatDate(*instant) : std::string();
+}
+
+const char *sheetPaymentLabel(const Field<std::string> &method)
+{
+    if (method.hasValue() && *method == domain::kPaymentCash) {
+        return "Espèces";
+    }
+    if (method.hasValue() && *method == domain::kPaymentMobileMoney) {
+        return "Mobile Money";
+    }
+    return "Carte";
+}
+
+using ProductIndex = std::unordered_map<std::string_view, const domain::Product *>;
+
+ProductIndex indexById(const std::vector<domain::Product> &products)
+{
+    ProductIndex index;
+    index.reserve(products.size());
+    for (const domain::Product &product : products) {
+        index.try_emplace(product.id(), &product);
+    }
+    return index;
+}
+
+const domain::Product *find(const ProductIndex &index, const std::string &id)
+{
+    const auto it = index.find(id);
+    return it == index.end() ? nullptr : it->second;
+}
+
+std::string stamp(common::Instant at)
+{
+    return common::formatDate(at);
+}
+
+} // namespace
+
+std::string productsWorkbookName(common::Instant at)
+{
+    return "produits-" + stamp(at) + ".xlsx";
+}
+
+std::string salesWorkbookName(common::Instant at)
+{
+    return "ventes-" + stamp(at) + ".xlsx";
+}
+
+std::string saleDetailsWorkbookName(const domain::Sale &sale)
+{
+    return "vente-" + shortSaleNumber(sale.id()) + ".xlsx";
+}
+
+void writeProductsWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
+                           const std::vector<domain::Product> &products)
+{
+    XlsxWorkbook book(file, tempDir);
+    book.addSheet("Produits");
+    double saleValue = 0;
+    double costValue = 0;
+    std::size_t lowStock = 0;
+    if (!products.empty()) {
+        book.writeRow({"Nom", "Catégorie", "Prix de Vente", "Prix d'Achat", "Marge Unitaire",
+                       "Marge %", "Stock", "Valeur Stock (Vente)", "Valeur Stock (Achat)"});
+    }
+    std::string percent;
+    for (const domain::Product &product : products) {
+        const double price = figure(product.price());
+        const double cost = figure(product.cost());
+        const double stock = figure(product.stock());
+        percent = fixedOneDecimal(price > 0 ? (price - cost) / price * 100 : 0) + "%";
+        book.writeRow({product.name(), textOr(product.category(), "Non classé"),
+                       cell(product.price()), cell(product.cost()), price - cost, percent,
+                       cell(product.stock()), price * stock, cost * stock});
+        addTo(saleValue, price * stock);
+        addTo(costValue, cost * stock);
+        if (stock <= 10) {
+            ++lowStock;
+        }
+    }
+
+    book.addSheet("Résumé");
+    book.writeRow({"Métrique", "Valeur"});
+    book.writeRow({"Nombre de produits", products.size()});
+    book.writeRow({"Valeur totale (Prix de vente)", saleValue});
+    book.writeRow({"Valeur totale (Prix d'achat)", costValue});
+    book.writeRow({"Profit potentiel", saleValue - costValue});
+    book.writeRow({"Produits en stock faible", lowStock});
+    book.close();
+}
+
+void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
+                        const std::vector<domain::Sale> &sales,
+                        const std::vector<domain::Product> &products)
+{
+    const ProductIndex index = indexById(products);
+    XlsxWorkbook book(file, tempDir);
+    book.addSheet("Ventes");
+    if (!sales.empty()) {
+        book.writeRow({"N° Vente", "Date", "Heure", "Nombre d'articles", "Mode de paiement",
+                       "Client", "Téléphone", "Total Vente", "Profit"});
+    }
+    double revenue = 0;
+    double profitTotal = 0;
+    std::string number, date, time;
+    for (const domain::Sale &sale : sales) {
+        double profit = 0;
+        for (const domain::SaleLine &line : sale.items()) {
+            const domain::Product *product = find(index, line.productId);
+            const double cost = product ? figure(product->cost()) : 0;
+            profit += (line.unitPrice - cost) * line.quantity;
+        }
+        number = shortSaleNumber(sale.id());
+        date = dateText(sale.createdAt());
+        time = sale.createdAt().hasValue() ? formatTimeOfDay(*sale.createdAt()) : std::string();
+        book.writeRow({number, date, time, sale.items().size(),
+                       sheetPaymentLabel(sale.paymentMethod()),
+                       textOr(sale.customerName(), "Anonyme"), textOr(sale.customerPhone(), ""),
+                       cell(sale.total()), profit});
+        addTo(revenue, figure(sale.total()));
+        addTo(profitTotal, profit);
+    }
+
+    book.addSheet("Résumé");
+    book.writeRow({"Métrique", "Valeur"});
+    book.writeRow({"Nombre de ventes", sales.size()});
+    book.writeRow({"Chiffre d'affaires total", revenue});
+    book.writeRow({"Profit total", profitTotal});
+    book.writeRow(
+        {"Panier moyen", sales.empty() ? 0.0 : revenue / static_cast<double>(sales.size())});
+    book.close();
+}
+
+void writeSaleDetailsWorkbook(const std::filesystem::path &file,
+                              const std::filesystem::path &tempDir, const domain::Sale &sale,
+                              const std::vector<domain::Product> &products)
+{
+    const ProductIndex index = indexById(products);
+    XlsxWorkbook book(file, tempDir);
+    book.addSheet("Détails");
+    if (!sale.items().empty()) {
+        book.writeRow({"Produit", "Quantité", "Prix unitaire", "Total"});
+    }
+    for (const domain::SaleLine &line : sale.items()) {
+        const domain::Product *product = find(index, line.productId);
+        book.writeRow({product ? XlsxCell(product->name()) : XlsxCell("Produit inconnu"),
+                       line.quantity, line.unitPrice, line.quantity * line.unitPrice});
+    }
+
+    book.addSheet("Informations");
+    book.writeRow({"Champ", "Valeur"});
+    book.writeRow({"N° Vente", shortSaleNumber(sale.id())});
+    book.writeRow({"Date", dateText(sale.createdAt())});
+    book.writeRow({"Mode de paiement", textOr(sale.paymentMethod(), "")});
+    book.writeRow({"Client", textOr(sale.customerName(), "")});
+    book.writeRow({"Téléphone", textOr(sale.customerPhone(), "")});
+    book.writeRow({"Total", common::formatCurrency(figure(sale.total()))});
+    book.close();
+}
+
+std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products)
+{
+    return saveDownload(productsWorkbookName(common::now()),
+                        [&](const std::filesystem::path &file) {
+                            writeProductsWorkbook(file, file.parent_path(), products);
+                        });
+}
+
+std::filesystem::path exportSalesExcel(const std::vector<domain::Sale> &sales,
+                                       const std::vector<domain::Product> &products)
+{
+    return saveDownload(salesWorkbookName(common::now()), [&](const std::filesystem::path &file) {
+        writeSalesWorkbook(file, file.parent_path(), sales, products);
+    });
+}
+
+std::filesystem::path exportSaleDetailsExcel(const domain::Sale &sale,
+                                             const std::vector<domain::Product> &products)
+{
+    return saveDownload(saleDetailsWorkbookName(sale), [&](const std::filesystem::path &file) {
+        writeSaleDetailsWorkbook(file, file.parent_path(), sale, products);
+    });
+}
+
+} // namespace tilva::documents

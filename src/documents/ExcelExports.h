@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/Time.h"
+#include "domain/Product.h"
+#include "domain/Sale.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tilva::documents {
+
+// "produits-{stamp}.xlsx", "ventes-{stamp}.xlsx" with formatDate of the moment given, and
+// "vente-{short sale number}.xlsx".
+std::string productsWorkbookName(common::Instant at);
+std::string salesWorkbookName(common::Instant at);
+std::string saleDetailsWorkbookName(const domain::Sale &sale);
+
+// The workbooks, written into `file`; `tempDir` holds the rows until the file is written.
+// Products are looked up by id (the first of a repeated id wins), as they are now.
+void writeProductsWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
+                           const std::vector<domain::Product> &products);
+void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
+                        const std::vector<domain::Sale> &sales,
+                        const std::vector<domain::Product> &products);
+void writeSaleDetailsWorkbook(const std::filesystem::path &file,
+                              const std::filesystem::path &tempDir, const domain::Sale &sale,
+                              const std::vector<domain::Product> &products);
+
+// Write the workbooks and deliver them into the download folder (see saveDownload) under the
+// names above; return the path written. Failures raise DocumentError with a French message.
+std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products);
+std::filesystem::path exportSalesExcel(const std::vector<domain::Sale> &sales,
+                                       const std::vector<domain::Product> &products);
+std::filesystem::path exportSaleDetailsExcel(const domain::Sale &sale,
+                                             const std::vector<domain::Product> &products);
+
+} // namespace tilva::documents

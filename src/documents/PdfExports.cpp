@@ -1,0 +1,224 @@
+#include "documents/PdfExports.h"
+
+#include "common/Format.h"
+#include "documents/ExportText.h"
+#include "domain/NumberText.h"
+#include "domain/PaymentMethod.h"
+
+#include <cmath>
+
+namespace tilva::documents {
+
+namespace {
+
+using domain::Field;
+
+constexpr double kCentre = 105;
+constexpr double kLeft = 20;
+
+bool isSet(const Field<std::string> &field)
+{
+    return field.hasValue() && !field->empty();
+}
+
+std::string dateText(const Field<common::Instant> &instant)
+{
+    return instant.hasValue() ? common::formatDate(*instant) : std::string();
+}
+
+// A missing or unreadable amount counts as 0.
+double amount(double value)
+{
+    return std::isfinite(value) ? value : 0;
+}
+
+double amount(const Field<double> &value)
+{
+    return value.hasValue() ? amount(*value) : 0;
+}
+
+} // namespace
+
+std::string paymentLabelOrValue(std::string_view method)
+{
+    if (auto label = domain::paymentMethodLabel(method)) {
+        return *label;
+    }
+    return std::string(method);
+}
+
+std::string receiptFileName(const domain::Sale &sale)
+{
+    return "recu-" + shortSaleNumber(sale.id()) + ".pdf";
+}
+
+std::string salesReportFileName(common::Instant periodStart, common::Instant periodEnd)
+{
+    return "rapport-ventes-" + common::formatDate(periodStart) + "-" + common::formatDate(periodEnd)
+           + ".pdf";
+}
+
+PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Business> &business)
+{
+    PdfDocument doc;
+    double y = 20;
+    if (business) {
+        doc.setFont(FontStyle::Bold);
+        doc.setFontSize(16);
+        doc.text(business->name.valueOr(std::string()), kCentre, y, TextAlign::Center);
+        y += 8;
+        doc.setFont(FontStyle::Normal);
+        doc.setFontSize(9);
+        const std::pair<const Field<std::string> *, const char *> details[] = {
+            {&business->address, ""},
+            {&business->phone, "Tél: "},
+            {&business->email, "Email: "},
+            {&business->registreCommerce, "RCCM: "},
+        };
+        for (const auto &[field, prefix] : details) {
+            if (isSet(*field)) {
+                doc.text(prefix + **field, kCentre, y, TextAlign::Center);
+                y += 5;
+            }
+        }
+        y += 5;
+    }
+
+    doc.setFont(FontStyle::Bold);
+    doc.setFontSize(20);
+    doc.text("REÇU DE VENTE", kCentre, y, TextAlign::Center);
+    y += 10;
+
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(10);
+    doc.text("N° " + shortSaleNumber(sale.id()), kCentre, y, TextAlign::Center);
+    y += 6;
+    doc.text("Date: " + dateText(sale.createdAt()), kCentre, y, TextAlign::Center);
+    y += 10;
+
+    if (isSet(sale.customerName()) || isSet(sale.customerPhone())) {
+        doc.setFontSize(12);
+        doc.text("Client:", kLeft, y);
+        y += 6;
+        doc.setFontSize(10);
+        for (const auto *field : {&sale.customerName(), &sale.customerPhone()}) {
+            if (isSet(*field)) {
+                doc.text(**field, kLeft, y);
+                y += 6;
+            }
+        }
+    }
+
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(sale.items().size());
+    double linesTotal = 0;
+    for (const domain::SaleLine &line : sale.items()) {
+        const double unitPrice = amount(line.unitPrice);
+        // The stored subtotal is not trusted: quantity × unit price is what the receipt shows.
+        const double lineTotal = line.quantity * unitPrice;
+        linesTotal += amount(lineTotal);
+        rows.push_back({line.productName.empty() ? "Produit inconnu" : line.productName,
+                        domain::numberToText(line.quantity), common::formatCurrency(unitPrice),
+                        common::formatCurrency(lineTotal)});
+    }
+    const TableEnd end = doc.table({"Produit", "Qté", "Prix Unit.", "Total"}, rows, y);
+
+    double total = amount(sale.total());
+    if (total == 0) {
+        total = linesTotal;
+    }
+
+    // The closing lines go 35 mm below the table; when that would cross the bottom margin
+    // they open a new page rather than fall off this one.
+    double e = end.y;
+    if (e + 35 > PdfDocument::kPageHeight - PdfDocument::kTableMargin) {
+        doc.newPage();
+        e = 10;
+    }
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(12);
+    doc.text("Mode de paiement: "
+                 + paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())),
+             kLeft, e + 10);
+    doc.setFont(FontStyle::Bold);
+    doc.setFontSize(14);
+    doc.text("TOTAL: " + common::formatCurrency(total), kLeft, e + 20);
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(10);
+    doc.text("Merci pour votre achat!", kCentre, e + 35, TextAlign::Center);
+    return doc;
+}
+
+PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Instant periodStart,
+                            common::Instant periodEnd,
+                            const std::optional<domain::Business> &business)
+{
+    PdfDocument doc;
+    double y = 20;
+    if (business) {
+        doc.setFont(FontStyle::Bold);
+        doc.setFontSize(14);
+        doc.text(business->name.valueOr(std::string()), kCentre, y, TextAlign::Center);
+        y += 8;
+        doc.setFont(FontStyle::Normal);
+        doc.setFontSize(8);
+        if (isSet(business->address)) {
+            doc.text(*business->address, kCentre, y, TextAlign::Center);
+            y += 4;
+        }
+        if (isSet(business->phone)) {
+            doc.text("Tél: " + *business->phone, kCentre, y, TextAlign::Center);
+            y += 4;
+        }
+        y += 5;
+    }
+
+    doc.setFont(FontStyle::Bold);
+    doc.setFontSize(18);
+    doc.text("RAPPORT DE VENTES", kCentre, y, TextAlign::Center);
+    y += 8;
+
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(10);
+    doc.text("Période: " + common::formatDate(periodStart) + " - " + common::formatDate(periodEnd),
+             kCentre, y, TextAlign::Center);
+    y += 12;
+
+    double revenue = 0;
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(sales.size());
+    for (const domain::Sale &sale : sales) {
+        revenue += amount(sale.total());
+        rows.push_back({shortSaleNumber(sale.id()), dateText(sale.createdAt()),
+                        std::to_string(sale.items().size()),
+                        paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())),
+                        common::formatCurrency(amount(sale.total()))});
+    }
+
+    doc.setFontSize(12);
+    doc.text("Nombre de ventes: " + std::to_string(sales.size()), kLeft, y);
+    y += 8;
+    doc.text("Chiffre d'affaires: " + common::formatCurrency(revenue), kLeft, y);
+    y += 12;
+
+    doc.table({"N° Vente", "Date", "Articles", "Paiement", "Total"}, rows, y);
+    return doc;
+}
+
+std::filesystem::path exportReceiptPDF(const domain::Sale &sale,
+                                       const std::vector<domain::Product> & /*products*/,
+                                       const std::optional<domain::Business> &business)
+{
+    return drawReceipt(sale, business).save(receiptFileName(sale));
+}
+
+std::filesystem::path exportSalesReportPDF(const std::vector<domain::Sale> &sales,
+                                           const std::vector<domain::Product> & /*products*/,
+                                           common::Instant periodStart, common::Instant periodEnd,
+                                           const std::optional<domain::Business> &business)
+{
+    return drawSalesReport(sales, periodStart, periodEnd, business)
+        .save(salesReportFileName(periodStart, periodEnd));
+}
+
+} // namespace tilva::documents

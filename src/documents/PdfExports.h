@@ -1,0 +1,43 @@
+#pragma once
+
+#include "common/Time.h"
+#include "documents/PdfDocument.h"
+#include "domain/Business.h"
+#include "domain/Product.h"
+#include "domain/Sale.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tilva::documents {
+
+// "Espèces", "Mobile Money", "Carte", or the method itself for any other value.
+std::string paymentLabelOrValue(std::string_view method);
+
+// "recu-{short sale number}.pdf"
+std::string receiptFileName(const domain::Sale &sale);
+// "rapport-ventes-{start}-{end}.pdf", both with formatDate.
+std::string salesReportFileName(common::Instant periodStart, common::Instant periodEnd);
+
+// The receipt of one sale, with the shop's header when its details are given.
+PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Business> &business);
+// The report of the sales as given (the period serves only for the period line).
+PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Instant periodStart,
+                            common::Instant periodEnd,
+                            const std::optional<domain::Business> &business);
+
+// Draw and deliver the documents into the download folder (see saveDownload) and return the
+// path written. The products do not change the documents; the callers pass the business's
+// products as they have them. Failures raise DocumentError with a French message.
+std::filesystem::path exportReceiptPDF(const domain::Sale &sale,
+                                       const std::vector<domain::Product> &products,
+                                       const std::optional<domain::Business> &business);
+std::filesystem::path exportSalesReportPDF(const std::vector<domain::Sale> &sales,
+                                           const std::vector<domain::Product> &products,
+                                           common::Instant periodStart, common::Instant periodEnd,
+                                           const std::optional<domain::Business> &business);
+
+} // namespace tilva::documents

@@ -15,6 +15,18 @@ namespace tilva::sync {
 namespace {
 
 constexpr const char *kSyncPath = "/api/sync";
+// The lists of a push body and of a pull answer, in the order they are stored.
+constexpr std::array<const char *, 4> kKinds = {"businesses", "products", "sales", "users"};
+
+// A push body's `changes` with its four lists, all empty.
+Json emptyChanges()
+{
+    Json changes = Json::object();
+    for (const char *kind : kKinds) {
+        changes[kind] = Json::array();
+    }
+    return changes;
+}
 
 // Clears the running flag however the work ends.
 class RunningFlag
@@ -91,12 +103,13 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
                          std::shared_ptr<domain::SaleRepository> sales,
                          std::shared_ptr<domain::BusinessRepository> businesses,
                          std::shared_ptr<domain::CashierRepository> cashiers,
-                         std::shared_ptr<ApiClient> api)
+                         std::shared_ptr<ApiClient> api, std::size_t maxRecordsPerPush)
     : products_(std::move(products))
     , sales_(std::move(sales))
     , businesses_(std::move(businesses))
     , cashiers_(std::move(cashiers))
     , api_(std::move(api))
+    , maxRecordsPerPush_(maxRecordsPerPush > 0 ? maxRecordsPerPush : 1)
 {
     if (!products_ || !sales_ || !businesses_ || !cashiers_ || !api_) {
         throw std::invalid_argument("SyncService: a repository or the client is missing");
@@ -156,29 +169,21 @@ void SyncService::pull()
 
 Json SyncService::changesSince(common::Instant since)
 {
-    Json businesses = Json::array();
-    Json products = Json::array();
-    Json sales = Json::array();
-    Json users = Json::array();
+    Json changes = emptyChanges();
     for (const auto &business : businesses_->findChanges(since)) {
-        businesses.push_back(businessToWire(business));
+        changes["businesses"].push_back(businessToWire(business));
     }
     if (const auto scope = readScope()) {
         for (const auto &product : products_->findChanges(since, *scope)) {
-            products.push_back(productToWire(product));
+            changes["products"].push_back(productToWire(product));
         }
         for (const auto &sale : sales_->findChanges(since, *scope)) {
-            sales.push_back(saleToWire(sale));
+            changes["sales"].push_back(saleToWire(sale));
         }
         for (const auto &user : cashiers_->findChanges(since, *scope)) {
-            users.push_back(userToWire(user));
+            changes["users"].push_back(userToWire(user));
         }
     }
-    Json changes = Json::object();
-    changes["businesses"] = std::move(businesses);
-    changes["products"] = std::move(products);
-    changes["sales"] = std::move(sales);
-    changes["users"] = std::move(users);
     return changes;
 }
 
@@ -195,13 +200,30 @@ int SyncService::pushChanges(common::Instant since)
 {
     try {
         Json changes = changesSince(since);
-        const int count = countOf(changes);
-        if (count > 0) {
+        const std::size_t count = static_cast<std::size_t>(countOf(changes));
+        // The records go out in their order, businesses first, each request filled up to the
+        // limit before the next one starts.
+        std::size_t kind = 0;
+        std::size_t index = 0;
+        for (std::size_t sent = 0; sent < count;) {
+            Json batch = emptyChanges();
+            std::size_t inBatch = 0;
+            while (inBatch < maxRecordsPerPush_ && kind < kKinds.size()) {
+                Json &list = changes[kKinds[kind]];
+                if (index >= list.size()) {
+                    ++kind;
+                    index = 0;
+                    continue;
+                }
+                batch[kKinds[kind]].push_back(std::move(list[index++]));
+                ++inBatch;
+            }
             Json body = Json::object();
-            body["changes"] = std::move(changes);
+            body["changes"] = std::move(batch);
             api_->post(kSyncPath, body);
+            sent += inBatch;
         }
-        return count;
+        return static_cast<int>(count);
     } catch (...) {
         logFailure("Error during pushChanges", std::current_exception());
         throw;
@@ -219,12 +241,10 @@ int SyncService::pullChanges(common::Instant since)
         if (!answer.is_object()) {
             throw std::runtime_error("Réponse de synchronisation invalide : un objet est attendu");
         }
-        const std::array<const Json *, 4> lists = {
-            receivedList(answer, "businesses"),
-            receivedList(answer, "products"),
-            receivedList(answer, "sales"),
-            receivedList(answer, "users"),
-        };
+        std::array<const Json *, kKinds.size()> lists{};
+        for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+            lists[kind] = receivedList(answer, kKinds[kind]);
+        }
         const auto storeOne = [this](std::size_t kind, const Json &record) {
             switch (kind) {
             case 0:

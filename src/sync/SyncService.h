@@ -10,6 +10,7 @@
 #include "sync/ApiClient.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,13 +29,17 @@ public:
     // successful run or pull.
     static constexpr const char *LAST_SYNC_KEY = "tilva_last_sync_time";
     static constexpr const char *SESSION_KEY = "tilva_session";
+    // Records per push request: a large first run goes out in several bounded requests, so no
+    // request outgrows what the remote service accepts or what it can take in within the
+    // client's time limit.
+    static constexpr std::size_t MAX_RECORDS_PER_PUSH = 5000;
 
     // Shared, so that a run still going on a worker keeps what it uses alive.
     SyncService(std::shared_ptr<domain::ProductRepository> products,
                 std::shared_ptr<domain::SaleRepository> sales,
                 std::shared_ptr<domain::BusinessRepository> businesses,
-                std::shared_ptr<domain::CashierRepository> cashiers,
-                std::shared_ptr<ApiClient> api);
+                std::shared_ptr<domain::CashierRepository> cashiers, std::shared_ptr<ApiClient> api,
+                std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH);
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 
@@ -50,8 +55,9 @@ public:
     void pull();
 
     // Sends the records changed since `since`: every business, and with a session the
-    // session's business's products, sales and users. Sends nothing when there is nothing.
-    // Answers how many records it sent; throws the request's failure.
+    // session's business's products, sales and users, at most maxRecordsPerPush to a request,
+    // each request with all four lists. Sends nothing when there is nothing. Answers how many
+    // records it sent; throws the first failing request's failure.
     int pushChanges(common::Instant since);
     // Asks for the records changed since `since` and stores them in one transaction,
     // businesses, then products, then sales, then users. Answers how many it stored; throws on
@@ -82,6 +88,7 @@ private:
     std::shared_ptr<domain::BusinessRepository> businesses_;
     std::shared_ptr<domain::CashierRepository> cashiers_;
     std::shared_ptr<ApiClient> api_;
+    std::size_t maxRecordsPerPush_;
     std::atomic<bool> syncing_{false};
 };
 

@@ -207,6 +207,37 @@ TEST_F(SyncRequestTest, ARecordChangedDuringARunGoesOutWithTheNextRun)
     EXPECT_EQ(changes.at("products").at(0).at("stock"), 5);
 }
 
+TEST_F(SyncRequestTest, ALargePushGoesOutInBoundedRequests)
+{
+    seedShop(ws);
+    const auto batched = ws.makeService(3);
+    // The second request is refused: the run fails and the next one sends everything again.
+    server.queue("POST", {200, R"({"ok":true})"});
+    server.queue("POST", {400, R"({"error":"Refusé"})"});
+    EXPECT_EQ(batched->sync().message, "Sync failed: Refusé");
+    EXPECT_FALSE(ws.mark());
+
+    const auto result = batched->sync();
+    EXPECT_EQ(result.message, "Sync completed. Pushed: 7, Pulled: 0");
+    const auto posts = server.requests("POST");
+    ASSERT_EQ(posts.size(), 5u);
+    std::vector<std::string> ids;
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 2; i < posts.size(); ++i) {
+        const Json changes = posts[i].json().at("changes");
+        EXPECT_THAT(keysOf(changes), ElementsAre("businesses", "products", "sales", "users"));
+        sizes.push_back(sync::SyncService::countOf(changes));
+        for (const auto &[kind, records] : changes.items()) {
+            for (const auto &id : idsOf(records)) {
+                ids.push_back(id);
+            }
+        }
+    }
+    EXPECT_THAT(sizes, ElementsAre(3, 3, 1));
+    EXPECT_THAT(ids, UnorderedElementsAre(kShop, kOtherShop, "prod_riz", "prod_huile", "sale_1",
+                                          "admin-1", "cashier-1"));
+}
+
 struct FailureCase
 {
     const char *name;

@@ -60,6 +60,12 @@ void Workstation::setMark(const std::string &text)
     storage::LocalStorage(dir_ / "local-storage.json").setItem(SyncService::LAST_SYNC_KEY, text);
 }
 
+std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush) const
+{
+    return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, api_,
+                                         maxRecordsPerPush);
+}
+
 domain::Product product(const std::string &id, const std::string &name,
                         const std::string &businessId, double price, double stock)
 {

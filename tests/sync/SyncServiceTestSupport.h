@@ -68,6 +68,8 @@ public:
     void logout();
     std::optional<std::string> mark() const;
     void setMark(const std::string &text);
+    // Another service over this workstation's repositories and client.
+    std::shared_ptr<SyncService> makeService(std::size_t maxRecordsPerPush) const;
 
     storage::ProductRepositoryLocalImpl &products = *products_;
     storage::SaleRepositoryLocalImpl &sales = *sales_;

@@ -2,6 +2,7 @@
 
 #include "domain/FieldJson.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace tilva::sync {
@@ -15,78 +16,110 @@ Json flagJson(const domain::Field<bool> &flag)
     return flag.valueOr(false);
 }
 
+// Builds an object member by member in the order given, without looking each key up first
+// (the forms never repeat a key): a large push builds hundreds of thousands of them.
+class ObjectWriter
+{
+public:
+    explicit ObjectWriter(std::size_t members)
+        : json_(Json::object())
+    {
+        object().reserve(members);
+    }
+
+    ObjectWriter &add(const char *key, Json value)
+    {
+        object().emplace_back(key, std::move(value));
+        return *this;
+    }
+
+    Json take() { return std::move(json_); }
+
+private:
+    Json::object_t &object() { return json_.get_ref<Json::object_t &>(); }
+
+    Json json_;
+};
+
 } // namespace
 
 Json businessToWire(const domain::Business &business)
 {
-    Json out = Json::object();
-    out["id"] = business.id;
-    out["name"] = fieldJson(business.name);
-    out["address"] = fieldJson(business.address);
-    out["phone"] = fieldJson(business.phone);
-    out["email"] = fieldJson(business.email);
-    out["registreCommerce"] = fieldJson(business.registreCommerce);
-    out["userId"] = fieldJson(business.userId);
-    out["logo"] = fieldJson(business.logo);
-    out["createdAt"] = fieldJson(business.createdAt);
-    out["updatedAt"] = fieldJson(business.updatedAt);
-    out["isDeleted"] = flagJson(business.isDeleted);
-    return out;
+    ObjectWriter out(11);
+    out.add("id", business.id);
+    out.add("name", fieldJson(business.name));
+    out.add("address", fieldJson(business.address));
+    out.add("phone", fieldJson(business.phone));
+    out.add("email", fieldJson(business.email));
+    out.add("registreCommerce", fieldJson(business.registreCommerce));
+    out.add("userId", fieldJson(business.userId));
+    out.add("logo", fieldJson(business.logo));
+    out.add("createdAt", fieldJson(business.createdAt));
+    out.add("updatedAt", fieldJson(business.updatedAt));
+    out.add("isDeleted", flagJson(business.isDeleted));
+    return out.take();
 }
 
 Json productToWire(const domain::Product &product)
 {
-    Json out = Json::object();
-    out["id"] = product.id();
-    out["name"] = product.name();
-    out["price"] = fieldJson(product.price());
-    out["cost"] = fieldJson(product.cost());
-    out["stock"] = fieldJson(product.stock());
-    out["category"] = fieldJson(product.category());
-    out["barcode"] = fieldJson(product.barcode());
-    out["image"] = fieldJson(product.image());
-    out["businessId"] = fieldJson(product.businessId());
-    out["createdAt"] = fieldJson(product.createdAt());
-    out["updatedAt"] = fieldJson(product.updatedAt());
-    out["isDeleted"] = flagJson(product.isDeleted());
-    return out;
+    ObjectWriter out(12);
+    out.add("id", product.id());
+    out.add("name", product.name());
+    out.add("price", fieldJson(product.price()));
+    out.add("cost", fieldJson(product.cost()));
+    out.add("stock", fieldJson(product.stock()));
+    out.add("category", fieldJson(product.category()));
+    out.add("barcode", fieldJson(product.barcode()));
+    out.add("image", fieldJson(product.image()));
+    out.add("businessId", fieldJson(product.businessId()));
+    out.add("createdAt", fieldJson(product.createdAt()));
+    out.add("updatedAt", fieldJson(product.updatedAt()));
+    out.add("isDeleted", flagJson(product.isDeleted()));
+    return out.take();
 }
 
 Json saleToWire(const domain::Sale &sale)
 {
     Json items = Json::array();
+    items.get_ref<Json::array_t &>().reserve(sale.items().size());
     for (const auto &line : sale.items()) {
-        items.push_back(line.toJSON());
+        items.push_back(ObjectWriter(5)
+                            .add("productId", line.productId)
+                            .add("productName", line.productName)
+                            .add("quantity", domain::numberJson(line.quantity))
+                            .add("unitPrice", domain::numberJson(line.unitPrice))
+                            .add("subtotal", domain::numberJson(line.subtotal))
+                            .take());
     }
-    Json out = Json::object();
-    out["id"] = sale.id();
-    out["items"] = std::move(items);
-    out["total"] = fieldJson(sale.total());
-    out["paymentMethod"] = fieldJson(sale.paymentMethod());
-    out["customerName"] = fieldJson(sale.customerName());
-    out["customerPhone"] = fieldJson(sale.customerPhone());
-    out["cashierId"] = fieldJson(sale.cashierId());
-    out["mobileMoneyNumber"] = fieldJson(sale.mobileMoneyNumber());
-    out["businessId"] = fieldJson(sale.businessId());
-    out["createdAt"] = fieldJson(sale.createdAt());
-    out["updatedAt"] = fieldJson(sale.updatedAt());
-    out["isDeleted"] = flagJson(sale.isDeleted());
-    return out;
+    ObjectWriter out(12);
+    out.add("id", sale.id());
+    out.add("items", std::move(items));
+    out.add("total", fieldJson(sale.total()));
+    out.add("paymentMethod", fieldJson(sale.paymentMethod()));
+    out.add("customerName", fieldJson(sale.customerName()));
+    out.add("customerPhone", fieldJson(sale.customerPhone()));
+    out.add("cashierId", fieldJson(sale.cashierId()));
+    out.add("mobileMoneyNumber", fieldJson(sale.mobileMoneyNumber()));
+    out.add("businessId", fieldJson(sale.businessId()));
+    out.add("createdAt", fieldJson(sale.createdAt()));
+    out.add("updatedAt", fieldJson(sale.updatedAt()));
+    out.add("isDeleted", flagJson(sale.isDeleted()));
+    return out.take();
 }
 
 Json userToWire(const domain::Cashier &user)
 {
-    Json out = Json::object();
-    out["id"] = user.id;
-    out["username"] = fieldJson(user.username);
-    out["email"] = fieldJson(user.email);
-    out["role"] = fieldJson(user.role);
-    out["businessId"] = fieldJson(user.businessId);
-    out["permissions"] = user.permissionsOrNone().toJSON();
-    out["createdAt"] = fieldJson(user.createdAt);
-    out["updatedAt"] = fieldJson(user.updatedAt);
-    out["isDeleted"] = flagJson(user.isDeleted);
-    return out;
+    ObjectWriter out(9);
+    out.add("id", user.id);
+    out.add("username", fieldJson(user.username));
+    out.add("email", fieldJson(user.email));
+    out.add("role", fieldJson(user.role));
+    out.add("businessId", fieldJson(user.businessId));
+    out.add("permissions", user.permissionsOrNone().toJSON());
+    out.add("createdAt", fieldJson(user.createdAt));
+    out.add("updatedAt", fieldJson(user.updatedAt));
+    out.add("isDeleted", flagJson(user.isDeleted));
+    return out.take();
 }
 
 domain::Business businessFromWire(const Json &object)

@@ -429,7 +429,7 @@ int runExport(const QStringList &arguments)
 
 const CommandRegistrar exportCommand{
     "export", &runExport,
-    "products|sales|sale|report ...  write a document into the download folder"};
+    "products|sales|sale|report: write a document into the download folder (export --help)"};
 
 } // namespace
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tilva::host {
@@ -254,11 +255,15 @@ SessionInfo readSession()
 // read would look complete while missing rows, so any error logged during the run stops it.
 class LoggedErrors
 {
+    static constexpr std::string_view kSkippedRow = "[ERROR] Ligne illisible ignorée";
+
 public:
     LoggedErrors()
     {
         common::logger().setSink([this](common::LogLevel level, const std::string &line) {
-            if (level == common::LogLevel::Error) {
+            // A damaged row is left out of the list with its own line, as on the screens;
+            // only a read that failed as a whole stops the export.
+            if (level == common::LogLevel::Error && !line.starts_with(kSkippedRow)) {
                 ++count_;
             }
             std::fprintf(stderr, "%s\n", line.c_str());
@@ -302,7 +307,8 @@ struct Scope
 
 // Whose records to export, and the shop details the sales history would print: those of the
 // business the session's user owns, when the export is for the session's business.
-Scope resolveScope(const ExportRequest &request, const SessionInfo &session)
+Scope resolveScope(const ExportRequest &request, const SessionInfo &session,
+                   const LoggedErrors &errors)
 {
     const bool sessionUsable = session.state == SessionInfo::State::Valid && !session.userId.empty()
                                && !session.businessId.empty();
@@ -328,7 +334,9 @@ Scope resolveScope(const ExportRequest &request, const SessionInfo &session)
         return scope;
     }
     // As in the application, a session whose account has since been removed no longer counts.
-    if (!storage::CashierRepositoryLocalImpl().findById(session.userId)) {
+    const auto user = storage::CashierRepositoryLocalImpl().findById(session.userId);
+    errors.check();
+    if (!user) {
         if (!request.business) {
             throw ExportFailure("Session invalide: l'utilisateur n'existe plus; reconnectez-vous "
                                 "dans Tilva ou indiquez --business ID");
@@ -339,9 +347,10 @@ Scope resolveScope(const ExportRequest &request, const SessionInfo &session)
     return scope;
 }
 
-fs::path runRequest(const ExportRequest &request, const LoggedErrors &errors)
+fs::path runRequest(const ExportRequest &request, const SessionInfo &session,
+                    const LoggedErrors &errors)
 {
-    const Scope scope = resolveScope(request, readSession());
+    const Scope scope = resolveScope(request, session, errors);
     storage::ProductRepositoryLocalImpl productRepository;
     storage::SaleRepositoryLocalImpl saleRepository;
 
@@ -406,8 +415,11 @@ int runExport(const QStringList &arguments)
     } closeDatabase;
     try {
         const ExportRequest request = parseRequest(args);
+        // Read before the watch starts: an unreadable session counts as none, not as a failed
+        // database read.
+        const SessionInfo session = readSession();
         const LoggedErrors errors;
-        const fs::path written = runRequest(request, errors);
+        const fs::path written = runRequest(request, session, errors);
         std::error_code ec;
         const fs::path shown = fs::absolute(written, ec);
         std::printf("%s\n", (ec ? written : shown).string().c_str());

@@ -356,6 +356,43 @@ TEST_F(ExportCommandTest, ASecondExportOfTheSameSaleGetsANumberedName)
     EXPECT_EQ(slurp(first), firstBytes);
 }
 
+TEST_F(ExportCommandTest, ADamagedRowIsLeftOutButAFailedReadWritesNothing)
+{
+    setSession(Session::None);
+    const auto db = storage::DatabaseServiceFactory::getInstance();
+    db->execute("UPDATE sales SET items = 'pas du json' WHERE id = ?", {"sale_s02-last"});
+    const auto rootPage
+        = db->query("SELECT rootpage FROM sqlite_master WHERE name = 'products'").at(0)[0].toInt();
+    const auto pageSize = db->query("PRAGMA page_size").at(0)[0].toInt();
+    storage::DatabaseServiceFactory::reset();
+
+    // As on the screens, the other sales are still exported.
+    const ChildRun skipped
+        = tilva({"sales", "--business", "bus_1", "--from", "2026-03-01", "--to", "2026-03-01"});
+    EXPECT_EQ(skipped.exitCode, 0);
+    EXPECT_THAT(skipped.err, HasSubstr("Ligne illisible ignorée (table sales, id sale_s02-last)"));
+    const fs::path sales = skipped.out.substr(0, skipped.out.size() - 1);
+    EXPECT_THAT(firstColumn(workbook(sales), "Ventes"),
+                ::testing::ElementsAre("N° Vente", "sale_s01"));
+
+    // The products' table itself unreadable: an empty workbook would look like a shop
+    // without products.
+    const fs::path file = root / "data" / "tilva.db";
+    ASSERT_FALSE(fs::exists(file.string() + "-wal") && fs::file_size(file.string() + "-wal") > 0);
+    {
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp((rootPage - 1) * pageSize);
+        const std::string garbage(static_cast<std::size_t>(pageSize), '\xff');
+        bytes.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const auto before = downloads();
+    const ChildRun failed = tilva({"products", "--business", "bus_1"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_THAT(failed.err, HasSubstr("Lecture de la base de données impossible"));
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(downloads(), before);
+}
+
 TEST_F(ExportCommandTest, RefusalsAreExplainedInFrenchAndWriteNothing)
 {
     struct Case

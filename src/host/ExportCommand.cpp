@@ -1,6 +1,7 @@
 #include "host/CommandRegistry.h"
 
-#include "common/Json.h"
+#include "accounts/AuthState.h"
+#include "accounts/HybridSessionService.h"
 #include "common/Logger.h"
 #include "common/Paths.h"
 #include "common/Time.h"
@@ -8,14 +9,11 @@
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
-#include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseServiceFactory.h"
-#include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -34,9 +32,6 @@ using common::Instant;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-
-constexpr const char *kSessionKey = "tilva_session";
-constexpr std::int64_t kSessionValidityMillis = 604'800'000;
 
 constexpr const char *kUsage
     = "usage: tilva export products [--business ID]\n"
@@ -205,50 +200,21 @@ ExportRequest parseRequest(const std::vector<std::string> &args)
     return request;
 }
 
-// The stored login, as far as an export needs it.
-struct SessionInfo
+// Whether a login is stored, read before anything else watches the log: a store that cannot
+// be read counts as no session, not as a failed export.
+struct StoredSession
 {
-    enum class State { None, Expired, Valid } state = State::None;
-    std::string userId;
-    std::string businessId;
+    bool present = false;
+    bool valid = false;
 };
 
-std::string textMember(const Json &object, const char *name)
+StoredSession readStoredSession()
 {
-    const auto found = object.find(name);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// The record's own rule: valid while less than seven days old, never renewed; a record that
-// cannot be read counts as none.
-SessionInfo readSession()
-{
-    SessionInfo info;
-    std::optional<std::string> text;
-    try {
-        text = storage::LocalStorage().getItem(kSessionKey);
-    } catch (const std::exception &error) {
-        common::logger().error("Erreur récupération localStorage:", error);
-        return info;
-    }
-    if (!text || text->empty()) {
-        return info;
-    }
-    const Json record = Json::parse(*text, nullptr, false);
-    if (record.is_discarded() || !record.is_object()) {
-        return info;
-    }
-    const auto timestamp = record.find("timestamp");
-    const bool fresh
-        = timestamp != record.end() && timestamp->is_number()
-          && static_cast<double>(common::toMillis(common::now())) - timestamp->get<double>()
-                 < static_cast<double>(kSessionValidityMillis);
-    info.state = fresh ? SessionInfo::State::Valid : SessionInfo::State::Expired;
-    if (const auto user = record.find("user"); user != record.end() && user->is_object()) {
-        info.userId = textMember(*user, "id");
-        info.businessId = textMember(*user, "businessId");
-    }
-    return info;
+    StoredSession stored;
+    stored.present = accounts::HybridSessionService::getSession().has_value();
+    // The store's own rule: an expired record is removed here, as the application does.
+    stored.valid = accounts::HybridSessionService::getValidSession().has_value();
+    return stored;
 }
 
 // Repository reads log their failures and answer empty lists; an export built on such a
@@ -307,50 +273,48 @@ struct Scope
 
 // Whose records to export, and the shop details the sales history would print: those of the
 // business the session's user owns, when the export is for the session's business.
-Scope resolveScope(const ExportRequest &request, const SessionInfo &session,
+Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
                    const LoggedErrors &errors)
 {
-    const bool sessionUsable = session.state == SessionInfo::State::Valid && !session.userId.empty()
-                               && !session.businessId.empty();
-    if (!request.business) {
-        if (session.state == SessionInfo::State::None) {
-            throw ExportFailure(
-                "Aucune session: connectez-vous dans Tilva ou indiquez --business ID");
-        }
-        if (session.state == SessionInfo::State::Expired) {
-            throw ExportFailure(
-                "Session expirée: reconnectez-vous dans Tilva ou indiquez --business ID");
-        }
-        if (!sessionUsable) {
-            throw ExportFailure(
-                "Session invalide: reconnectez-vous dans Tilva ou indiquez --business ID");
-        }
+    if (!request.business && !stored.present) {
+        throw ExportFailure("Aucune session: connectez-vous dans Tilva ou indiquez --business ID");
+    }
+    if (!request.business && !stored.valid) {
+        throw ExportFailure(
+            "Session expirée: reconnectez-vous dans Tilva ou indiquez --business ID");
     }
 
     openDatabase();
+    std::optional<domain::Cashier> user;
+    if (stored.valid) {
+        // The application's own check: the account must still exist, and its business is the
+        // one stored now, not the copy inside the session record.
+        accounts::AuthState auth;
+        auth.checkAuth();
+        errors.check();
+        user = auth.user();
+    }
+    if (!request.business && !user) {
+        throw ExportFailure("Session invalide: l'utilisateur n'existe plus; reconnectez-vous "
+                            "dans Tilva ou indiquez --business ID");
+    }
+    const std::string userBusiness = user ? user->businessId.valueOr(std::string()) : "";
+    if (!request.business && userBusiness.empty()) {
+        throw ExportFailure("Le compte de la session n'a pas de commerce: indiquez --business ID");
+    }
+
     Scope scope;
-    scope.businessId = request.business ? *request.business : session.businessId;
-    if (!sessionUsable || scope.businessId != session.businessId) {
-        return scope;
+    scope.businessId = request.business.value_or(userBusiness);
+    if (user && scope.businessId == userBusiness) {
+        scope.shop = storage::BusinessRepositoryLocalImpl().getByUserId(user->id);
     }
-    // As in the application, a session whose account has since been removed no longer counts.
-    const auto user = storage::CashierRepositoryLocalImpl().findById(session.userId);
-    errors.check();
-    if (!user) {
-        if (!request.business) {
-            throw ExportFailure("Session invalide: l'utilisateur n'existe plus; reconnectez-vous "
-                                "dans Tilva ou indiquez --business ID");
-        }
-        return scope;
-    }
-    scope.shop = storage::BusinessRepositoryLocalImpl().getByUserId(session.userId);
     return scope;
 }
 
-fs::path runRequest(const ExportRequest &request, const SessionInfo &session,
+fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
                     const LoggedErrors &errors)
 {
-    const Scope scope = resolveScope(request, session, errors);
+    const Scope scope = resolveScope(request, stored, errors);
     storage::ProductRepositoryLocalImpl productRepository;
     storage::SaleRepositoryLocalImpl saleRepository;
 
@@ -415,11 +379,9 @@ int runExport(const QStringList &arguments)
     } closeDatabase;
     try {
         const ExportRequest request = parseRequest(args);
-        // Read before the watch starts: an unreadable session counts as none, not as a failed
-        // database read.
-        const SessionInfo session = readSession();
+        const StoredSession stored = readStoredSession();
         const LoggedErrors errors;
-        const fs::path written = runRequest(request, session, errors);
+        const fs::path written = runRequest(request, stored, errors);
         std::error_code ec;
         const fs::path shown = fs::absolute(written, ec);
         std::printf("%s\n", (ec ? written : shown).string().c_str());

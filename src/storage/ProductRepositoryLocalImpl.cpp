@@ -1,0 +1,329 @@
+#include "storage/ProductRepositoryLocalImpl.h"
+
+#include "domain/FieldJson.h"
+#include "storage/RepositoryCalls.h"
+#include "storage/RowMapping.h"
+
+namespace tilva::storage {
+
+using domain::Product;
+using domain::ProductChanges;
+
+namespace {
+
+constexpr const char *kTable = "products";
+
+constexpr const char *kFindAll = "SELECT * FROM products WHERE business_id = ? AND is_deleted = "
+                                 "FALSE ORDER BY name ASC";
+constexpr const char *kFindById = "SELECT * FROM products WHERE id = ? AND is_deleted = FALSE";
+constexpr const char *kInsert
+    = "INSERT INTO products (id, name, price, stock, category, barcode, created_at, updated_at, "
+      "is_deleted, cost, business_id, image) VALUES (?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?, ?)";
+constexpr const char *kInsertWithFlag
+    = "INSERT INTO products (id, name, price, stock, category, barcode, created_at, updated_at, "
+      "is_deleted, cost, business_id, image) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char *kUpdate
+    = "UPDATE products SET name = ?, price = ?, stock = ?, category = ?, barcode = ?, "
+      "updated_at = ?, cost = ?, image = ? WHERE id = ?";
+constexpr const char *kUpsertUpdate
+    = "UPDATE products SET name = ?, price = ?, stock = ?, category = ?, barcode = ?, "
+      "updated_at = ?, cost = ?, image = ?, business_id = ?, is_deleted = ? WHERE id = ?";
+constexpr const char *kExists = "SELECT id FROM products WHERE id = ?";
+constexpr const char *kDelete
+    = "UPDATE products SET is_deleted = TRUE, updated_at = ? WHERE id = ?";
+constexpr const char *kFindByBarcode = "SELECT * FROM products WHERE barcode = ? AND business_id "
+                                       "= ? AND is_deleted = FALSE";
+constexpr const char *kCount = "SELECT COUNT(*) as count FROM products WHERE business_id = ? AND "
+                               "is_deleted = FALSE";
+constexpr const char *kStockValue = "SELECT SUM(price * stock) as total FROM products WHERE "
+                                    "business_id = ? AND is_deleted = FALSE";
+constexpr const char *kLowStock = "SELECT * FROM products WHERE stock <= 10 AND business_id = ? "
+                                  "AND is_deleted = FALSE ORDER BY stock ASC";
+constexpr const char *kCategories
+    = "SELECT DISTINCT category FROM products WHERE business_id = ? AND is_deleted = FALSE AND "
+      "category IS NOT NULL ORDER BY category ASC";
+constexpr const char *kFindByCategory = "SELECT * FROM products WHERE category = ? AND "
+                                        "business_id = ? AND is_deleted = FALSE ORDER BY name ASC";
+constexpr const char *kUpdateStock = "UPDATE products SET stock = ?, updated_at = ? WHERE id = ?";
+constexpr const char *kSearch
+    = "SELECT * FROM products WHERE (name LIKE ? OR barcode LIKE ? OR category LIKE ?) AND "
+      "business_id = ? AND is_deleted = FALSE ORDER BY name ASC";
+constexpr const char *kFindChanges = "SELECT * FROM products WHERE updated_at > ? AND business_id "
+                                     "= ? ORDER BY updated_at ASC";
+
+// Where each column sits in the rows of one result.
+struct Columns
+{
+    explicit Columns(const DbRow &row)
+        : id(rows::columnIndex(row, "id"))
+        , name(rows::columnIndex(row, "name"))
+        , price(rows::columnIndex(row, "price"))
+        , cost(rows::columnIndex(row, "cost"))
+        , stock(rows::columnIndex(row, "stock"))
+        , category(rows::columnIndex(row, "category"))
+        , barcode(rows::columnIndex(row, "barcode"))
+        , image(rows::columnIndex(row, "image"))
+        , businessId(rows::columnIndex(row, "business_id"))
+        , createdAt(rows::columnIndex(row, "created_at"))
+        , updatedAt(rows::columnIndex(row, "updated_at"))
+        , isDeleted(rows::columnIndex(row, "is_deleted"))
+    {}
+
+    int id, name, price, cost, stock, category, barcode, image, businessId, createdAt, updatedAt,
+        isDeleted;
+};
+
+// The record of a stored row; the constructor validates it, so a row breaking a rule throws.
+Product mapToProduct(const DbRow &row, const Columns &c, common::Instant now)
+{
+    using rows::at;
+    return Product({
+        .id = at(row, c.id).text(),
+        .name = rows::textField(at(row, c.name)),
+        .price = rows::numberField(at(row, c.price)),
+        .cost = rows::numberField(at(row, c.cost)),
+        .stock = rows::numberField(at(row, c.stock)),
+        .category = rows::textField(at(row, c.category)),
+        .barcode = rows::textField(at(row, c.barcode)),
+        .image = rows::textField(at(row, c.image)),
+        .businessId = rows::nonEmptyTextOr(at(row, c.businessId), std::string()),
+        .createdAt = rows::instantField(at(row, c.createdAt), now),
+        .updatedAt = rows::instantField(at(row, c.updatedAt), now),
+        .isDeleted = rows::isOne(at(row, c.isDeleted)),
+    });
+}
+
+std::vector<Product> productList(const std::string &sql, const DbParams &params)
+{
+    const DbRows result = calls::database()->query(sql, params);
+    if (result.empty()) {
+        return {};
+    }
+    const Columns columns(result.front());
+    const common::Instant now = common::now();
+    return rows::mapRows<Product>(result, kTable, columns.id, [&](const DbRow &row) {
+        return mapToProduct(row, columns, now);
+    });
+}
+
+std::optional<Product> firstProduct(const std::string &sql, const DbParams &params)
+{
+    const DbRows result = calls::database()->query(sql, params);
+    if (result.empty()) {
+        return std::nullopt;
+    }
+    return mapToProduct(result.front(), Columns(result.front()), common::now());
+}
+
+// The row values of a record, for the inserts.
+DbParams insertParams(const Product &p, const Json &updatedAt, const Json *deleted)
+{
+    using domain::fieldJson;
+    DbParams params{
+        p.id(),
+        p.name(),
+        fieldJson(p.price()),
+        fieldJson(p.stock()),
+        fieldJson(p.category()),
+        fieldJson(p.barcode()),
+        fieldJson(p.createdAt()),
+        updatedAt,
+    };
+    if (deleted) {
+        params.push_back(*deleted);
+    }
+    params.push_back(fieldJson(p.cost()));
+    params.push_back(fieldJson(p.businessId()));
+    params.push_back(fieldJson(p.image()));
+    return params;
+}
+
+// The change when given at all (null writes NULL), otherwise the stored value.
+template<typename T>
+Json changedOr(const domain::Field<T> &change, const Json &stored)
+{
+    return change.isGiven() ? domain::fieldJson(change) : stored;
+}
+
+} // namespace
+
+std::vector<Product> ProductRepositoryLocalImpl::findAll(const std::string &businessId)
+{
+    return calls::readOr("Erreur récupération produits", std::vector<Product>(),
+                         [&] { return productList(kFindAll, {businessId}); });
+}
+
+std::optional<Product> ProductRepositoryLocalImpl::findById(const std::string &id)
+{
+    return calls::readOr("Erreur récupération produit", std::optional<Product>(),
+                         [&] { return firstProduct(kFindById, {id}); });
+}
+
+Product ProductRepositoryLocalImpl::save(const Product &product)
+{
+    return calls::writeOrRaise("Erreur sauvegarde produit", [&] {
+        const common::Instant now = common::now();
+        calls::database()->execute(kInsert, insertParams(product, rows::iso(now), nullptr));
+        return Product({
+            .id = product.id(),
+            .name = product.name(),
+            .price = product.price(),
+            .cost = product.cost(),
+            .stock = product.stock(),
+            .category = product.category(),
+            .barcode = product.barcode(),
+            .image = product.image(),
+            .businessId = product.businessId(),
+            .createdAt = product.createdAt(),
+            .updatedAt = now,
+            .isDeleted = false,
+        });
+    });
+}
+
+std::optional<Product> ProductRepositoryLocalImpl::update(const std::string &id,
+                                                          const ProductChanges &changes)
+{
+    return calls::writeOrRaise("Erreur mise à jour produit", [&]() -> std::optional<Product> {
+        const auto db = calls::database();
+        // The read and the write form one transaction, so no other write slips between them.
+        return db->transaction([&]() -> std::optional<Product> {
+            const common::Instant now = common::now();
+            const std::optional<Product> stored = findById(id);
+            if (!stored) {
+                return std::nullopt;
+            }
+            using domain::fieldJson;
+            db->execute(kUpdate, {
+                                     changedOr(changes.name, stored->name()),
+                                     changedOr(changes.price, fieldJson(stored->price())),
+                                     changedOr(changes.stock, fieldJson(stored->stock())),
+                                     changedOr(changes.category, fieldJson(stored->category())),
+                                     changedOr(changes.barcode, fieldJson(stored->barcode())),
+                                     rows::iso(now),
+                                     changedOr(changes.cost, fieldJson(stored->cost())),
+                                     changedOr(changes.image, fieldJson(stored->image())),
+                                     stored->id(),
+                                 });
+            return findById(id);
+        });
+    });
+}
+
+bool ProductRepositoryLocalImpl::remove(const std::string &id)
+{
+    return calls::readOr("Erreur suppression produit", false, [&] {
+        calls::database()->execute(kDelete, {rows::iso(common::now()), id});
+        return true;
+    });
+}
+
+std::optional<Product> ProductRepositoryLocalImpl::findByBarcode(const std::string &barcode,
+                                                                 const std::string &businessId)
+{
+    return calls::readOr("Erreur recherche par code-barres", std::optional<Product>(), [&] {
+        return firstProduct(kFindByBarcode, {barcode, businessId});
+    });
+}
+
+std::int64_t ProductRepositoryLocalImpl::count(const std::string &businessId)
+{
+    return calls::readOr("Erreur comptage produits", std::int64_t{0}, [&] {
+        const DbRows result = calls::database()->query(kCount, {businessId});
+        return result.empty() ? std::int64_t{0} : result.front()["count"].toInt();
+    });
+}
+
+double ProductRepositoryLocalImpl::getTotalStockValue(const std::string &businessId)
+{
+    return calls::readOr("Erreur calcul valeur stock", 0.0, [&] {
+        const DbRows result = calls::database()->query(kStockValue, {businessId});
+        return result.empty() ? 0.0 : result.front()["total"].toDouble();
+    });
+}
+
+std::vector<Product> ProductRepositoryLocalImpl::getLowStockProducts(const std::string &businessId)
+{
+    return calls::readOr("Erreur recherche stock faible", std::vector<Product>(),
+                         [&] { return productList(kLowStock, {businessId}); });
+}
+
+std::vector<std::string> ProductRepositoryLocalImpl::getCategories(const std::string &businessId)
+{
+    return calls::readOr("Erreur récupération catégories", std::vector<std::string>(), [&] {
+        std::vector<std::string> categories;
+        for (const DbRow &row : calls::database()->query(kCategories, {businessId})) {
+            const domain::Field<std::string> category = rows::textField(row[0]);
+            if (category.hasValue() && !category->empty()) {
+                categories.push_back(*category);
+            }
+        }
+        return categories;
+    });
+}
+
+std::vector<Product> ProductRepositoryLocalImpl::findByCategory(const std::string &category,
+                                                                const std::string &businessId)
+{
+    return calls::readOr("Erreur recherche par catégorie", std::vector<Product>(), [&] {
+        return productList(kFindByCategory, {category, businessId});
+    });
+}
+
+void ProductRepositoryLocalImpl::updateStock(const std::string &id, double stock)
+{
+    calls::writeOrRaise("Erreur mise à jour stock", [&] {
+        calls::database()->execute(kUpdateStock,
+                                   {domain::numberJson(stock), rows::iso(common::now()), id});
+    });
+}
+
+std::vector<Product> ProductRepositoryLocalImpl::search(const std::string &term,
+                                                        const std::string &businessId)
+{
+    return calls::readOr("Erreur recherche produits", std::vector<Product>(), [&] {
+        const std::string pattern = "%" + term + "%";
+        return productList(kSearch, {pattern, pattern, pattern, businessId});
+    });
+}
+
+std::vector<Product> ProductRepositoryLocalImpl::findChanges(common::Instant since,
+                                                             const std::string &businessId)
+{
+    return calls::readOr("Erreur findChanges produits", std::vector<Product>(), [&] {
+        return productList(kFindChanges, {rows::iso(since), businessId});
+    });
+}
+
+Product ProductRepositoryLocalImpl::upsert(const Product &product)
+{
+    return calls::writeOrRaise("Erreur upsert produit", [&] {
+        const auto db = calls::database();
+        db->transaction([&] {
+            using domain::fieldJson;
+            const Json deleted = rows::flag(product.isDeleted());
+            // Deleted rows count as existing: a deletion received from elsewhere updates them.
+            if (!db->query(kExists, {product.id()}).empty()) {
+                db->execute(kUpsertUpdate, {
+                                               product.name(),
+                                               fieldJson(product.price()),
+                                               fieldJson(product.stock()),
+                                               fieldJson(product.category()),
+                                               fieldJson(product.barcode()),
+                                               fieldJson(product.updatedAt()),
+                                               fieldJson(product.cost()),
+                                               fieldJson(product.image()),
+                                               fieldJson(product.businessId()),
+                                               deleted,
+                                               product.id(),
+                                           });
+            } else {
+                db->execute(kInsertWithFlag,
+                            insertParams(product, fieldJson(product.updatedAt()), &deleted));
+            }
+        });
+        return product;
+    });
+}
+
+} // namespace tilva::storage

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "domain/ProductRepository.h"
+
+namespace tilva::storage {
+
+// Products in the `products` table of the local database. Stateless: every call obtains the
+// shared database service afresh.
+class ProductRepositoryLocalImpl final : public domain::ProductRepository
+{
+public:
+    ProductRepositoryLocalImpl() = default;
+
+    std::vector<domain::Product> findAll(const std::string &businessId) override;
+    std::optional<domain::Product> findById(const std::string &id) override;
+    domain::Product save(const domain::Product &product) override;
+    std::optional<domain::Product> update(const std::string &id,
+                                          const domain::ProductChanges &changes) override;
+    bool remove(const std::string &id) override;
+    std::optional<domain::Product> findByBarcode(const std::string &barcode,
+                                                 const std::string &businessId) override;
+    std::int64_t count(const std::string &businessId) override;
+    double getTotalStockValue(const std::string &businessId) override;
+    std::vector<domain::Product> getLowStockProducts(const std::string &businessId) override;
+    std::vector<std::string> getCategories(const std::string &businessId) override;
+    std::vector<domain::Product> findByCategory(const std::string &category,
+                                                const std::string &businessId) override;
+    void updateStock(const std::string &id, double stock) override;
+    std::vector<domain::Product> search(const std::string &term,
+                                        const std::string &businessId) override;
+    std::vector<domain::Product> findChanges(common::Instant since,
+                                             const std::string &businessId) override;
+    domain::Product upsert(const domain::Product &product) override;
+};
+
+} // namespace tilva::storage

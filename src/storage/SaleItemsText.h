@@ -1,0 +1,19 @@
+#pragma once
+
+#include "domain/SaleLine.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tilva::storage {
+
+// The lines stored in a sale's `items` column, read the way the records' JSON reading reads
+// them (SaleLine::fromJSON for each element); empty text counts as no lines, and an element
+// list that is not a list gives none. Text that is not valid JSON throws Json::parse_error.
+std::vector<domain::SaleLine> parseSaleItems(std::string_view text);
+
+// The JSON text of the lines, each with its five members in their order.
+std::string saleItemsText(const std::vector<domain::SaleLine> &lines);
+
+} // namespace tilva::storage

@@ -1,0 +1,263 @@
+#include "storage/SaleRepositoryLocalImpl.h"
+
+#include "domain/FieldJson.h"
+#include "domain/PaymentMethod.h"
+#include "storage/RepositoryCalls.h"
+#include "storage/RowMapping.h"
+#include "storage/SaleItemsText.h"
+
+namespace tilva::storage {
+
+using domain::Sale;
+
+namespace {
+
+constexpr const char *kTable = "sales";
+
+constexpr const char *kFindAll = "SELECT * FROM sales WHERE business_id = ? AND is_deleted = "
+                                 "FALSE ORDER BY created_at DESC";
+constexpr const char *kFindChanges = "SELECT * FROM sales WHERE updated_at > ? AND business_id = "
+                                     "? ORDER BY updated_at ASC";
+constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_deleted = FALSE";
+constexpr const char *kExists = "SELECT id FROM sales WHERE id = ?";
+constexpr const char *kUpdate
+    = "UPDATE sales SET total = ?, items = ?, cashier_id = ?, customer_name = ?, "
+      "customer_phone = ?, payment_method = ?, mobile_money_number = ?, business_id = ?, "
+      "updated_at = ? WHERE id = ?";
+constexpr const char *kInsert
+    = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
+      "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE)";
+constexpr const char *kDelete = "UPDATE sales SET is_deleted = TRUE, updated_at = ? WHERE id = ?";
+constexpr const char *kFindByPaymentMethod
+    = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
+      "ORDER BY created_at DESC";
+constexpr const char *kCount = "SELECT COUNT(*) as count FROM sales WHERE business_id = ? AND "
+                               "is_deleted = FALSE";
+constexpr const char *kFindByDateRange
+    = "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND business_id = ? AND "
+      "is_deleted = FALSE ORDER BY created_at DESC";
+constexpr const char *kFindByCashier = "SELECT * FROM sales WHERE cashier_id = ? AND business_id "
+                                       "= ? AND is_deleted = FALSE ORDER BY created_at DESC";
+constexpr const char *kRevenue = "SELECT SUM(total) as revenue FROM sales WHERE business_id = ? "
+                                 "AND is_deleted = FALSE";
+constexpr const char *kRange = " AND created_at >= ? AND created_at <= ?";
+
+struct Columns
+{
+    explicit Columns(const DbRow &row)
+        : id(rows::columnIndex(row, "id"))
+        , total(rows::columnIndex(row, "total"))
+        , items(rows::columnIndex(row, "items"))
+        , cashierId(rows::columnIndex(row, "cashier_id"))
+        , customerName(rows::columnIndex(row, "customer_name"))
+        , customerPhone(rows::columnIndex(row, "customer_phone"))
+        , paymentMethod(rows::columnIndex(row, "payment_method"))
+        , mobileMoneyNumber(rows::columnIndex(row, "mobile_money_number"))
+        , businessId(rows::columnIndex(row, "business_id"))
+        , createdAt(rows::columnIndex(row, "created_at"))
+        , updatedAt(rows::columnIndex(row, "updated_at"))
+        , isDeleted(rows::columnIndex(row, "is_deleted"))
+    {}
+
+    int id, total, items, cashierId, customerName, customerPhone, paymentMethod, mobileMoneyNumber,
+        businessId, createdAt, updatedAt, isDeleted;
+};
+
+// The record of a stored row, read as the records' JSON reading reads a sale; the constructor
+// validates it, so a row breaking a rule throws, and so does `items` text that does not parse.
+Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
+{
+    using rows::at;
+    const DbValue &total = at(row, c.total);
+    const DbValue &items = at(row, c.items);
+    return Sale({
+        .id = rows::nonEmptyTextOr(at(row, c.id), "sale_" + std::to_string(common::toMillis(now))),
+        .items
+        = parseSaleItems(items.isText() ? std::string_view(items.text()) : std::string_view()),
+        .total = total.isNull() ? 0.0 : rows::numberField(total).value(),
+        .paymentMethod
+        = rows::nonEmptyTextOr(at(row, c.paymentMethod), std::string(domain::kPaymentCash)),
+        .customerName = rows::textField(at(row, c.customerName)),
+        .customerPhone = rows::textField(at(row, c.customerPhone)),
+        .cashierId = rows::textField(at(row, c.cashierId)),
+        .mobileMoneyNumber = rows::textField(at(row, c.mobileMoneyNumber)),
+        .businessId = rows::nonEmptyTextOr(at(row, c.businessId), std::string()),
+        .createdAt = rows::instantField(at(row, c.createdAt), now),
+        .updatedAt = rows::instantField(at(row, c.updatedAt), now),
+        .isDeleted = rows::isNonZero(at(row, c.isDeleted)),
+    });
+}
+
+std::vector<Sale> saleList(const std::string &sql, const DbParams &params)
+{
+    const DbRows result = calls::database()->query(sql, params);
+    if (result.empty()) {
+        return {};
+    }
+    const Columns columns(result.front());
+    const common::Instant now = common::now();
+    return rows::mapRows<Sale>(result, kTable, columns.id,
+                               [&](const DbRow &row) { return mapToSale(row, columns, now); });
+}
+
+// Updates the row with the sale's id, deleted or not, or inserts the sale; the flag of an
+// existing row is left as it is. Seeing deleted rows here keeps a sale that exists only as a
+// deleted row from failing on the primary key at every write.
+void write(const Sale &sale, const Json &updatedAt)
+{
+    using domain::fieldJson;
+    const auto db = calls::database();
+    const std::string items = saleItemsText(sale.items());
+    db->transaction([&] {
+        if (!db->query(kExists, {sale.id()}).empty()) {
+            db->execute(kUpdate, {
+                                     fieldJson(sale.total()),
+                                     items,
+                                     fieldJson(sale.cashierId()),
+                                     fieldJson(sale.customerName()),
+                                     fieldJson(sale.customerPhone()),
+                                     fieldJson(sale.paymentMethod()),
+                                     fieldJson(sale.mobileMoneyNumber()),
+                                     fieldJson(sale.businessId()),
+                                     updatedAt,
+                                     sale.id(),
+                                 });
+        } else {
+            db->execute(kInsert, {
+                                     sale.id(),
+                                     fieldJson(sale.total()),
+                                     items,
+                                     fieldJson(sale.cashierId()),
+                                     fieldJson(sale.customerName()),
+                                     fieldJson(sale.customerPhone()),
+                                     fieldJson(sale.paymentMethod()),
+                                     fieldJson(sale.mobileMoneyNumber()),
+                                     fieldJson(sale.businessId()),
+                                     fieldJson(sale.createdAt()),
+                                     updatedAt,
+                                 });
+        }
+    });
+}
+
+// The statement and parameters of a figure over the business's sales, limited to the range
+// only when both ends are given.
+std::pair<std::string, DbParams> ranged(const char *sql, const std::string &businessId,
+                                        std::optional<common::Instant> start,
+                                        std::optional<common::Instant> end)
+{
+    std::pair<std::string, DbParams> statement{sql, {businessId}};
+    if (start && end) {
+        statement.first += kRange;
+        statement.second.push_back(rows::iso(*start));
+        statement.second.push_back(rows::iso(*end));
+    }
+    return statement;
+}
+
+} // namespace
+
+std::vector<Sale> SaleRepositoryLocalImpl::findAll(const std::string &businessId)
+{
+    return calls::readOr("Erreur récupération ventes", std::vector<Sale>(),
+                         [&] { return saleList(kFindAll, {businessId}); });
+}
+
+std::vector<Sale> SaleRepositoryLocalImpl::findChanges(common::Instant since,
+                                                       const std::string &businessId)
+{
+    return calls::readOr("Erreur findChanges ventes", std::vector<Sale>(), [&] {
+        return saleList(kFindChanges, {rows::iso(since), businessId});
+    });
+}
+
+Sale SaleRepositoryLocalImpl::upsert(const Sale &sale)
+{
+    return calls::writeOrRaise("Erreur upsert vente", [&] {
+        write(sale, domain::fieldJson(sale.updatedAt()));
+        return sale;
+    });
+}
+
+std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
+{
+    return calls::readOr(
+        "Erreur récupération vente", std::optional<Sale>(), [&]() -> std::optional<Sale> {
+            const DbRows result = calls::database()->query(kFindById, {id});
+            if (result.empty()) {
+                return std::nullopt;
+            }
+            return mapToSale(result.front(), Columns(result.front()), common::now());
+        });
+}
+
+Sale SaleRepositoryLocalImpl::save(const Sale &sale)
+{
+    return calls::writeOrRaise("Erreur sauvegarde vente", [&] {
+        write(sale, rows::iso(common::now()));
+        return sale;
+    });
+}
+
+void SaleRepositoryLocalImpl::remove(const std::string &id)
+{
+    calls::writeOrRaise("Erreur suppression vente", [&] {
+        calls::database()->execute(kDelete, {rows::iso(common::now()), id});
+    });
+}
+
+std::vector<Sale> SaleRepositoryLocalImpl::findByPaymentMethod(const std::string &method,
+                                                               const std::string &businessId)
+{
+    return calls::readOr("Erreur récupération ventes par méthode de paiement", std::vector<Sale>(),
+                         [&] {
+                             return saleList(kFindByPaymentMethod, {method, businessId});
+                         });
+}
+
+std::int64_t SaleRepositoryLocalImpl::count(const std::string &businessId)
+{
+    return getCount(businessId, std::nullopt, std::nullopt);
+}
+
+std::vector<Sale> SaleRepositoryLocalImpl::findByDateRange(common::Instant start,
+                                                           common::Instant end,
+                                                           const std::string &businessId)
+{
+    return calls::readOr("Erreur recherche ventes par date", std::vector<Sale>(), [&] {
+        return saleList(kFindByDateRange, {rows::iso(start), rows::iso(end), businessId});
+    });
+}
+
+std::vector<Sale> SaleRepositoryLocalImpl::findByCashier(const std::string &cashierId,
+                                                         const std::string &businessId)
+{
+    return calls::readOr("Erreur recherche ventes par caissier", std::vector<Sale>(), [&] {
+        return saleList(kFindByCashier, {cashierId, businessId});
+    });
+}
+
+double SaleRepositoryLocalImpl::getTotalRevenue(const std::string &businessId,
+                                                std::optional<common::Instant> start,
+                                                std::optional<common::Instant> end)
+{
+    return calls::readOr("Erreur calcul chiffre d'affaires", 0.0, [&] {
+        const auto [sql, params] = ranged(kRevenue, businessId, start, end);
+        const DbRows result = calls::database()->query(sql, params);
+        return result.empty() ? 0.0 : result.front()["revenue"].toDouble();
+    });
+}
+
+std::int64_t SaleRepositoryLocalImpl::getCount(const std::string &businessId,
+                                               std::optional<common::Instant> start,
+                                               std::optional<common::Instant> end)
+{
+    return calls::readOr("Erreur comptage ventes", std::int64_t{0}, [&] {
+        const auto [sql, params] = ranged(kCount, businessId, start, end);
+        const DbRows result = calls::database()->query(sql, params);
+        return result.empty() ? std::int64_t{0} : result.front()["count"].toInt();
+    });
+}
+
+} // namespace tilva::storage

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "domain/SaleRepository.h"
+
+namespace tilva::storage {
+
+// Sales in the `sales` table of the local database, their lines kept as JSON text. Stateless:
+// every call obtains the shared database service afresh.
+class SaleRepositoryLocalImpl final : public domain::SaleRepository
+{
+public:
+    SaleRepositoryLocalImpl() = default;
+
+    std::vector<domain::Sale> findAll(const std::string &businessId) override;
+    std::vector<domain::Sale> findChanges(common::Instant since,
+                                          const std::string &businessId) override;
+    domain::Sale upsert(const domain::Sale &sale) override;
+    std::optional<domain::Sale> findById(const std::string &id) override;
+    domain::Sale save(const domain::Sale &sale) override;
+    void remove(const std::string &id) override;
+    std::vector<domain::Sale> findByPaymentMethod(const std::string &method,
+                                                  const std::string &businessId) override;
+    std::int64_t count(const std::string &businessId) override;
+    std::vector<domain::Sale> findByDateRange(common::Instant start, common::Instant end,
+                                              const std::string &businessId) override;
+    std::vector<domain::Sale> findByCashier(const std::string &cashierId,
+                                            const std::string &businessId) override;
+    double getTotalRevenue(const std::string &businessId, std::optional<common::Instant> start,
+                           std::optional<common::Instant> end) override;
+    std::int64_t getCount(const std::string &businessId, std::optional<common::Instant> start,
+                          std::optional<common::Instant> end) override;
+};
+
+} // namespace tilva::storage

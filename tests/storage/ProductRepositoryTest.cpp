@@ -1,0 +1,300 @@
+#include "StorageTestSupport.h"
+
+#include "domain/DomainError.h"
+#include "storage/DatabaseServiceFactory.h"
+#include "storage/ProductRepositoryLocalImpl.h"
+
+#include <memory>
+
+namespace tilva::storage::test {
+
+namespace {
+
+using domain::Product;
+using domain::ProductChanges;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const common::Instant kCreated = common::parseIso("2025-03-01T09:30:00.000Z");
+const common::Instant kUpdated = common::parseIso("2025-03-02T10:00:00.000Z");
+
+class ProductRepositoryTest : public StorageTest
+{
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        DatabaseServiceFactory::getInstance();
+        raw = std::make_unique<RawDb>(dbFile());
+    }
+
+    static Product product(const std::string &id, const std::string &name, double stock = 5,
+                           domain::Field<std::string> category = "Boissons",
+                           const std::string &business = "bus_1")
+    {
+        return Product({.id = id,
+                        .name = name,
+                        .price = 1500,
+                        .cost = 1000,
+                        .stock = stock,
+                        .category = std::move(category),
+                        .barcode = "600" + id,
+                        .image = "",
+                        .businessId = business,
+                        .createdAt = kCreated,
+                        .updatedAt = kUpdated});
+    }
+
+    static std::vector<std::string> names(const std::vector<Product> &products)
+    {
+        std::vector<std::string> out;
+        for (const auto &p : products) {
+            out.push_back(p.name());
+        }
+        return out;
+    }
+
+    std::string column(const std::string &id, const std::string &name)
+    {
+        return raw->scalar("SELECT " + name + " FROM products WHERE id = '" + id + "'");
+    }
+
+    ProductRepositoryLocalImpl repo;
+    std::unique_ptr<RawDb> raw;
+};
+
+TEST_F(ProductRepositoryTest, SaveWritesTheRowAndAnswersTheStoredRecord)
+{
+    const auto before = common::now();
+    const Product saved = repo.save(product("prod_1", "Riz 5 kg"));
+    EXPECT_EQ(saved.createdAt(), kCreated);
+    ASSERT_TRUE(saved.updatedAt().hasValue());
+    EXPECT_GE(*saved.updatedAt(), before);
+    EXPECT_EQ(saved.isDeleted(), false);
+
+    EXPECT_EQ(column("prod_1", "created_at"), "2025-03-01T09:30:00.000Z");
+    EXPECT_EQ(column("prod_1", "updated_at"), common::toIso(*saved.updatedAt()));
+    // Flags and whole amounts are stored as numbers, never as the texts "false" or "1500.0".
+    EXPECT_EQ(column("prod_1", "typeof(is_deleted) || ':' || is_deleted"), "integer:0");
+    EXPECT_EQ(column("prod_1", "typeof(stock) || ':' || stock"), "integer:5");
+    EXPECT_EQ(column("prod_1", "price || '/' || cost || '/' || business_id || '/' || image"),
+              "1500.0/1000.0/bus_1/");
+
+    const auto found = repo.findById("prod_1");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->toJSON(), saved.toJSON());
+    EXPECT_EQ(found->price(), 1500.0);
+    EXPECT_EQ(found->category(), "Boissons");
+}
+
+TEST_F(ProductRepositoryTest, SaveOfAnIdAlreadyStoredIsLoggedAndRaised)
+{
+    repo.save(product("prod_1", "Riz"));
+    repo.remove("prod_1");
+    captureLog(common::LogLevel::Error);
+    EXPECT_THROW(repo.save(product("prod_1", "Autre riz")), DatabaseError);
+    EXPECT_EQ(countLines("[ERROR] Erreur sauvegarde produit SQLite: UNIQUE constraint failed"), 1);
+}
+
+TEST_F(ProductRepositoryTest, FindAllOrdersByteWiseWithinItsBusinessAndSkipsDeleted)
+{
+    for (const auto &[id, name] :
+         std::vector<std::pair<std::string, std::string>>{{"p1", "abricot"},
+                                                          {"p2", "Éclair"},
+                                                          {"p3", "Banane"},
+                                                          {"p4", "zeste"},
+                                                          {"p5", "Ananas"}}) {
+        repo.save(product(id, name));
+    }
+    repo.save(product("p6", "Aaa supprimé"));
+    repo.remove("p6");
+    repo.save(product("p7", "Aaa ailleurs", 5, "Boissons", "bus_2"));
+
+    EXPECT_THAT(names(repo.findAll("bus_1")),
+                ElementsAre("Ananas", "Banane", "abricot", "zeste", "Éclair"));
+    EXPECT_THAT(names(repo.findAll("bus_2")), ElementsAre("Aaa ailleurs"));
+    EXPECT_TRUE(repo.findAll("bus_3").empty());
+    EXPECT_EQ(repo.count("bus_1"), 5);
+    EXPECT_EQ(repo.count("bus_3"), 0);
+}
+
+TEST_F(ProductRepositoryTest, LowStockIncludesTenAndCategoriesLeaveOutNullAndEmpty)
+{
+    repo.save(product("p1", "Onze", 11, "Boissons"));
+    repo.save(product("p2", "Dix", 10, nullptr));
+    repo.save(product("p3", "Neuf", 9, ""));
+    repo.save(product("p4", "Zéro", 0, "Alimentation"));
+    repo.save(product("p5", "Cinq", 5, "Boissons"));
+
+    const auto low = repo.getLowStockProducts("bus_1");
+    EXPECT_THAT(names(low), ElementsAre("Zéro", "Cinq", "Neuf", "Dix"));
+    // Listed by the query's stock <= 10, yet not low by the record's own stock < 10.
+    EXPECT_FALSE(low.back().isLowStock());
+    EXPECT_TRUE(low[2].isLowStock());
+    EXPECT_EQ(low.back().category().state(), domain::Field<std::string>::State::Null);
+
+    EXPECT_THAT(repo.getCategories("bus_1"), ElementsAre("Alimentation", "Boissons"));
+    EXPECT_THAT(names(repo.findByCategory("Boissons", "bus_1")), ElementsAre("Cinq", "Onze"));
+    // 1500 × (11 + 10 + 9 + 0 + 5)
+    EXPECT_DOUBLE_EQ(repo.getTotalStockValue("bus_1"), 52500);
+    EXPECT_DOUBLE_EQ(repo.getTotalStockValue("bus_2"), 0);
+}
+
+TEST_F(ProductRepositoryTest, RemoveMarksDeletedAndAnswersTrueEvenForAnUnknownId)
+{
+    repo.save(product("prod_1", "Riz"));
+    const auto before = common::toIso(common::now());
+    EXPECT_TRUE(repo.remove("prod_1"));
+    EXPECT_TRUE(repo.remove("prod_inconnu"));
+    EXPECT_EQ(column("prod_1", "typeof(is_deleted) || ':' || is_deleted"), "integer:1");
+    EXPECT_GE(column("prod_1", "updated_at"), before);
+    EXPECT_FALSE(repo.findById("prod_1"));
+    EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM products"), "1");
+}
+
+TEST_F(ProductRepositoryTest, UpdateWritesGivenFieldsKeepsAbsentOnesAndNullsNullOnes)
+{
+    repo.save(product("prod_1", "Riz", 5, "Boissons"));
+    const auto updated = repo.update(
+        "prod_1",
+        ProductChanges{.price = 2000, .stock = 7, .category = nullptr, .image = "data:x"});
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->name(), "Riz");
+    EXPECT_EQ(updated->price(), 2000.0);
+    EXPECT_EQ(updated->stock(), 7.0);
+    EXPECT_EQ(updated->cost(), 1000.0);
+    EXPECT_TRUE(updated->category().isNull());
+    EXPECT_EQ(updated->barcode(), "600prod_1");
+    EXPECT_EQ(updated->image(), "data:x");
+    EXPECT_EQ(updated->businessId(), "bus_1");
+    EXPECT_EQ(updated->createdAt(), kCreated);
+    EXPECT_EQ(column("prod_1", "category IS NULL"), "1");
+    EXPECT_EQ(column("prod_1", "is_deleted"), "0");
+}
+
+TEST_F(ProductRepositoryTest, UpdateOfADeletedOrUnknownIdAnswersNoneAndWritesNothing)
+{
+    repo.save(product("prod_1", "Riz"));
+    repo.remove("prod_1");
+    const std::string stamp = column("prod_1", "updated_at");
+    EXPECT_FALSE(repo.update("prod_1", {.name = "Nouveau"}));
+    EXPECT_FALSE(repo.update("prod_inconnu", {.name = "Nouveau"}));
+    EXPECT_EQ(column("prod_1", "name || '/' || updated_at"), "Riz/" + stamp);
+}
+
+TEST_F(ProductRepositoryTest, UpdateWritesWithoutValidationAndTheBrokenRowIsLeftOutOfLists)
+{
+    repo.save(product("prod_1", "Riz"));
+    repo.save(product("prod_2", "Sucre"));
+    captureLog(common::LogLevel::Error);
+    // The row no longer maps to a valid record, so reading it back answers none.
+    EXPECT_FALSE(repo.update("prod_1", {.price = -5}));
+    EXPECT_EQ(column("prod_1", "price"), "-5.0");
+
+    EXPECT_THAT(names(repo.findAll("bus_1")), ElementsAre("Sucre"));
+    EXPECT_EQ(countLines("[ERROR] Ligne illisible ignorée (table products, id prod_1) Le prix ne "
+                         "peut pas être négatif"),
+              1);
+    EXPECT_FALSE(repo.findById("prod_1"));
+    EXPECT_THAT(names(repo.findChanges(common::fromMillis(0), "bus_1")), ElementsAre("Sucre"));
+}
+
+TEST_F(ProductRepositoryTest, SearchTreatsPercentAsAWildcardOverNameBarcodeAndCategory)
+{
+    repo.save(product("p1", "Savon 50 g"));
+    repo.save(Product({.id = "p2", .name = "Riz", .barcode = "1250", .businessId = "bus_1"}));
+    repo.save(product("p3", "Huile", 5, "Promo 50"));
+    repo.save(product("p4", "Sucre"));
+    EXPECT_THAT(names(repo.search("50%", "bus_1")), ElementsAre("Huile", "Riz", "Savon 50 g"));
+    EXPECT_THAT(names(repo.search("SAVON", "bus_1")), ElementsAre("Savon 50 g"));
+    EXPECT_TRUE(repo.search("savon", "bus_2").empty());
+}
+
+TEST_F(ProductRepositoryTest, FindChangesFrom1970ListsDeletedOnesOldestChangeFirst)
+{
+    repo.upsert(Product({.id = "p1",
+                         .name = "Récent",
+                         .businessId = "bus_1",
+                         .createdAt = kCreated,
+                         .updatedAt = common::parseIso("2025-05-01T00:00:00.000Z")}));
+    repo.upsert(Product({.id = "p2",
+                         .name = "Ancien supprimé",
+                         .businessId = "bus_1",
+                         .createdAt = kCreated,
+                         .updatedAt = common::parseIso("2025-04-01T00:00:00.000Z"),
+                         .isDeleted = true}));
+    repo.upsert(Product({.id = "p3", .name = "Ailleurs", .businessId = "bus_2"}));
+
+    const auto changes = repo.findChanges(common::fromMillis(0), "bus_1");
+    EXPECT_THAT(names(changes), ElementsAre("Ancien supprimé", "Récent"));
+    EXPECT_EQ(changes[0].isDeleted(), true);
+    EXPECT_THAT(names(repo.findChanges(common::parseIso("2025-04-01T00:00:00.000Z"), "bus_1")),
+                ElementsAre("Récent"));
+}
+
+TEST_F(ProductRepositoryTest, UpsertUpdatesAnyRowWithItsIdOrInsertsWithTheRecordsOwnTimes)
+{
+    repo.save(product("prod_1", "Riz"));
+    repo.remove("prod_1");
+    const common::Instant remote = common::parseIso("2025-06-01T08:00:00.000Z");
+
+    Product received({.id = "prod_1",
+                      .name = "Riz parfumé",
+                      .price = 1800,
+                      .stock = 3,
+                      .category = nullptr,
+                      .businessId = "bus_9",
+                      .createdAt = remote,
+                      .updatedAt = remote,
+                      .isDeleted = false});
+    EXPECT_EQ(repo.upsert(received).toJSON(), received.toJSON());
+    EXPECT_EQ(column("prod_1", "name || '/' || business_id || '/' || updated_at || '/' || "
+                               "is_deleted || '/' || created_at || '/' || (category IS NULL)"),
+              "Riz parfumé/bus_9/2025-06-01T08:00:00.000Z/0/2025-03-01T09:30:00.000Z/1");
+
+    Product gone({.id = "prod_2",
+                  .name = "Sel",
+                  .businessId = "bus_9",
+                  .createdAt = kCreated,
+                  .updatedAt = kUpdated,
+                  .isDeleted = true});
+    repo.upsert(gone);
+    EXPECT_EQ(column("prod_2", "typeof(is_deleted) || ':' || is_deleted || '/' || created_at || "
+                               "'/' || updated_at"),
+              "integer:1/2025-03-01T09:30:00.000Z/2025-03-02T10:00:00.000Z");
+    EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM products"), "2");
+}
+
+TEST_F(ProductRepositoryTest, BarcodeLookupAndStockUpdate)
+{
+    repo.save(product("prod_1", "Riz"));
+    ASSERT_TRUE(repo.findByBarcode("600prod_1", "bus_1"));
+    EXPECT_FALSE(repo.findByBarcode("600prod_1", "bus_2"));
+    EXPECT_FALSE(repo.findByBarcode("inconnu", "bus_1"));
+
+    repo.updateStock("prod_1", 42);
+    EXPECT_EQ(column("prod_1", "typeof(stock) || ':' || stock"), "integer:42");
+    EXPECT_EQ(repo.findById("prod_1")->stock(), 42.0);
+}
+
+TEST_F(ProductRepositoryTest, StoredRowsMapWithTheirNullsAndDefaults)
+{
+    raw->exec("INSERT INTO products (id, name, price, stock, cost, category, barcode, image, "
+              "business_id, created_at, updated_at, is_deleted) VALUES ('p1', 'Brut', 5, 2, 0, "
+              "NULL, NULL, NULL, 'bus_1', '2025-03-01 09:30:00', NULL, 0)");
+    const auto before = common::now();
+    const auto found = repo.findById("p1");
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->category().isNull());
+    EXPECT_TRUE(found->barcode().isNull());
+    EXPECT_TRUE(found->image().isNull());
+    EXPECT_EQ(found->price(), 5.0);
+    // The column default's form reads as local time; a missing time reads as now.
+    EXPECT_EQ(found->createdAt(), common::fromLocal(2025, 3, 1, 9, 30));
+    EXPECT_GE(*found->updatedAt(), before);
+    EXPECT_EQ(found->isDeleted(), false);
+}
+
+} // namespace
+
+} // namespace tilva::storage::test

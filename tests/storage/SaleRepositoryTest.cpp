@@ -1,0 +1,254 @@
+#include "StorageTestSupport.h"
+
+#include "storage/DatabaseServiceFactory.h"
+#include "storage/SaleRepositoryLocalImpl.h"
+
+#include <memory>
+
+namespace tilva::storage::test {
+
+namespace {
+
+using domain::Sale;
+using domain::SaleLine;
+using ::testing::ElementsAre;
+
+common::Instant at(const char *iso)
+{
+    return common::parseIso(iso);
+}
+
+class SaleRepositoryTest : public StorageTest
+{
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        DatabaseServiceFactory::getInstance();
+        raw = std::make_unique<RawDb>(dbFile());
+    }
+
+    static Sale sale(const std::string &id, const char *created,
+                     const std::string &business = "bus_1", const std::string &method = "cash")
+    {
+        return Sale({.id = id,
+                     .items = {SaleLine{"prod_1", "Riz", 2, 1500, 3000},
+                               SaleLine{"prod_2", "Sucre", 1, 500.5, 500.5}},
+                     .total = 3500.5,
+                     .paymentMethod = method,
+                     .customerName = nullptr,
+                     .customerPhone = "0700000000",
+                     .cashierId = "cashier_1",
+                     .mobileMoneyNumber = nullptr,
+                     .businessId = business,
+                     .createdAt = at(created),
+                     .updatedAt = at(created)});
+    }
+
+    static std::vector<std::string> ids(const std::vector<Sale> &sales)
+    {
+        std::vector<std::string> out;
+        for (const auto &s : sales) {
+            out.push_back(s.id());
+        }
+        return out;
+    }
+
+    std::string column(const std::string &id, const std::string &expression)
+    {
+        return raw->scalar("SELECT " + expression + " FROM sales WHERE id = '" + id + "'");
+    }
+
+    SaleRepositoryLocalImpl repo;
+    std::unique_ptr<RawDb> raw;
+};
+
+TEST_F(SaleRepositoryTest, SaveInsertsWithTheTimeOfTheSaveAndAnswersTheSaleUnchanged)
+{
+    const Sale given = sale("sale_1", "2025-03-01T09:30:00.000Z");
+    const auto before = common::toIso(common::now());
+    const Sale answered = repo.save(given);
+    EXPECT_EQ(answered.toJSON(), given.toJSON());
+    EXPECT_EQ(answered.updatedAt(), at("2025-03-01T09:30:00.000Z"));
+    EXPECT_GE(column("sale_1", "updated_at"), before);
+    EXPECT_EQ(column("sale_1", "created_at"), "2025-03-01T09:30:00.000Z");
+    EXPECT_EQ(column("sale_1", "items"),
+              R"([{"productId":"prod_1","productName":"Riz","quantity":2,"unitPrice":1500,)"
+              R"("subtotal":3000},{"productId":"prod_2","productName":"Sucre","quantity":1,)"
+              R"("unitPrice":500.5,"subtotal":500.5}])");
+    EXPECT_EQ(column("sale_1", "typeof(is_deleted) || ':' || is_deleted || '/' || total || '/' || "
+                               "(customer_name IS NULL) || '/' || customer_phone"),
+              "integer:0/3500.5/1/0700000000");
+
+    const auto found = repo.findById("sale_1");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->items(), given.items());
+    EXPECT_EQ(found->paymentMethod(), "cash");
+    EXPECT_TRUE(found->customerName().isNull());
+    EXPECT_TRUE(found->mobileMoneyNumber().isNull());
+    EXPECT_EQ(found->createdAt(), given.createdAt());
+}
+
+TEST_F(SaleRepositoryTest, SaveAndUpsertOfAnExistingIdUpdateItAndNeverChangeItsDeletedFlag)
+{
+    repo.save(sale("sale_1", "2025-03-01T09:30:00.000Z"));
+    repo.save(sale("sale_2", "2025-03-01T09:30:00.000Z"));
+    repo.remove("sale_2");
+
+    Sale changed = sale("sale_1", "2025-04-01T00:00:00.000Z", "bus_1", "card");
+    repo.save(changed);
+    EXPECT_EQ(column("sale_1", "payment_method || '/' || created_at || '/' || is_deleted"),
+              "card/2025-03-01T09:30:00.000Z/0");
+
+    // A sale that exists only as a deleted row is updated in place, not refused by the
+    // primary key, and stays deleted.
+    Sale remote = sale("sale_2", "2025-05-01T00:00:00.000Z", "bus_1", "mobile-money");
+    EXPECT_NO_THROW(repo.upsert(remote));
+    EXPECT_EQ(column("sale_2", "payment_method || '/' || updated_at || '/' || is_deleted"),
+              "mobile-money/2025-05-01T00:00:00.000Z/1");
+    EXPECT_NO_THROW(repo.save(sale("sale_2", "2025-05-02T00:00:00.000Z", "bus_1", "card")));
+    EXPECT_EQ(column("sale_2", "payment_method || '/' || is_deleted"), "card/1");
+    EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM sales"), "2");
+}
+
+TEST_F(SaleRepositoryTest, UpsertInsertsWithTheSalesOwnTimesAndNotDeleted)
+{
+    Sale remote = Sale({.id = "sale_r",
+                        .items = {SaleLine{"prod_1", "Riz", 1, 100, 100}},
+                        .total = 100,
+                        .businessId = "bus_1",
+                        .createdAt = at("2025-02-01T00:00:00.000Z"),
+                        .updatedAt = at("2025-02-03T00:00:00.000Z"),
+                        .isDeleted = true});
+    repo.upsert(remote);
+    EXPECT_EQ(column("sale_r", "created_at || '/' || updated_at || '/' || is_deleted || '/' || "
+                               "(payment_method IS NULL)"),
+              "2025-02-01T00:00:00.000Z/2025-02-03T00:00:00.000Z/0/1");
+    // No stored method reads as "cash".
+    EXPECT_EQ(repo.findById("sale_r")->paymentMethod(), "cash");
+}
+
+TEST_F(SaleRepositoryTest, ListsAreNewestFirstWithinTheirBusinessAndDateRangeIncludesBothEnds)
+{
+    repo.save(sale("s1", "2025-03-01T00:00:00.000Z"));
+    repo.save(sale("s2", "2025-03-02T00:00:00.000Z", "bus_1", "card"));
+    repo.save(sale("s3", "2025-03-03T00:00:00.000Z"));
+    repo.save(sale("s4", "2025-03-03T00:00:00.001Z"));
+    repo.save(sale("s5", "2025-03-02T12:00:00.000Z", "bus_2"));
+    repo.save(sale("s6", "2025-03-02T13:00:00.000Z"));
+    repo.remove("s6");
+
+    EXPECT_THAT(ids(repo.findAll("bus_1")), ElementsAre("s4", "s3", "s2", "s1"));
+    EXPECT_THAT(ids(repo.findByDateRange(at("2025-03-02T00:00:00.000Z"),
+                                         at("2025-03-03T00:00:00.000Z"), "bus_1")),
+                ElementsAre("s3", "s2"));
+    EXPECT_THAT(ids(repo.findByPaymentMethod("card", "bus_1")), ElementsAre("s2"));
+    EXPECT_THAT(ids(repo.findByCashier("cashier_1", "bus_1")), ElementsAre("s4", "s3", "s2", "s1"));
+    EXPECT_TRUE(repo.findByCashier("cashier_2", "bus_1").empty());
+    EXPECT_EQ(repo.count("bus_1"), 4);
+}
+
+TEST_F(SaleRepositoryTest, FiguresUseTheRangeOnlyWhenBothEndsAreGiven)
+{
+    repo.save(sale("s1", "2025-03-01T00:00:00.000Z"));
+    repo.save(sale("s2", "2025-03-05T00:00:00.000Z"));
+    repo.save(sale("s3", "2025-03-09T00:00:00.000Z"));
+    const auto start = at("2025-03-05T00:00:00.000Z");
+    const auto end = at("2025-03-09T00:00:00.000Z");
+
+    struct Case
+    {
+        std::optional<common::Instant> start, end;
+        double revenue;
+        std::int64_t count;
+    };
+    for (const Case &c :
+         {Case{std::nullopt, std::nullopt, 3 * 3500.5, 3}, Case{start, std::nullopt, 3 * 3500.5, 3},
+          Case{std::nullopt, end, 3 * 3500.5, 3}, Case{start, end, 2 * 3500.5, 2},
+          Case{end + std::chrono::milliseconds(1), std::nullopt, 3 * 3500.5, 3}}) {
+        EXPECT_DOUBLE_EQ(repo.getTotalRevenue("bus_1", c.start, c.end), c.revenue);
+        EXPECT_EQ(repo.getCount("bus_1", c.start, c.end), c.count);
+    }
+    EXPECT_DOUBLE_EQ(repo.getTotalRevenue("bus_2", std::nullopt, std::nullopt), 0);
+    EXPECT_EQ(
+        repo.getCount("bus_1", end + std::chrono::milliseconds(1), end + std::chrono::hours(1)), 0);
+}
+
+TEST_F(SaleRepositoryTest, FindChangesFrom1970ListsDeletedOnesOldestChangeFirst)
+{
+    repo.upsert(sale("s1", "2025-03-05T00:00:00.000Z"));
+    repo.upsert(sale("s2", "2025-03-01T00:00:00.000Z"));
+    repo.upsert(sale("s3", "2025-03-03T00:00:00.000Z", "bus_2"));
+    raw->exec("UPDATE sales SET is_deleted = 1 WHERE id = 's2'");
+
+    const auto changes = repo.findChanges(common::fromMillis(0), "bus_1");
+    EXPECT_THAT(ids(changes), ElementsAre("s2", "s1"));
+    EXPECT_EQ(changes[0].isDeleted(), true);
+    EXPECT_EQ(changes[1].isDeleted(), false);
+}
+
+TEST_F(SaleRepositoryTest, ADamagedRowIsLeftOutWithOneLogLineAndTheOthersAreListed)
+{
+    repo.save(sale("s1", "2025-03-01T00:00:00.000Z"));
+    repo.save(sale("s5", "2025-03-05T00:00:00.000Z"));
+    struct Damage
+    {
+        const char *id;
+        const char *items;
+        double total;
+        const char *error;
+    };
+    const Damage damaged[] = {
+        {"bad_empty", "[]", 0, "Une vente doit contenir au moins un article"},
+        {"bad_json", "[{\"productId\":", 10, "parse error"},
+        {"bad_total",
+         R"([{"productId":"p","productName":"x","quantity":1,"unitPrice":5,"subtotal":5}])", 6,
+         "Le total ne correspond pas à la somme des articles"},
+    };
+    for (const Damage &d : damaged) {
+        raw->exec(std::string("INSERT INTO sales (id, total, items, business_id, created_at, "
+                              "updated_at, is_deleted) VALUES ('")
+                  + d.id + "', " + std::to_string(d.total) + ", '" + d.items
+                  + "', 'bus_1', '2025-03-03T00:00:00.000Z', '2025-03-03T00:00:00.000Z', 0)");
+    }
+    captureLog(common::LogLevel::Error);
+    EXPECT_THAT(ids(repo.findAll("bus_1")), ElementsAre("s5", "s1"));
+    for (const Damage &d : damaged) {
+        SCOPED_TRACE(d.id);
+        const std::string prefix
+            = std::string("[ERROR] Ligne illisible ignorée (table sales, id ") + d.id + ")";
+        EXPECT_EQ(countLines(prefix), 1);
+        bool named = false;
+        for (const auto &line : logLines()) {
+            named = named || (line.rfind(prefix, 0) == 0 && line.find(d.error) != line.npos);
+        }
+        EXPECT_TRUE(named);
+        EXPECT_FALSE(repo.findById(d.id));
+    }
+    EXPECT_EQ(countLines("[ERROR] Erreur récupération vente "), 3);
+    EXPECT_THAT(ids(repo.findByDateRange(at("2025-03-01T00:00:00.000Z"),
+                                         at("2025-03-05T00:00:00.000Z"), "bus_1")),
+                ElementsAre("s5", "s1"));
+    // A damaged sale is still counted where only the rows are counted.
+    EXPECT_EQ(repo.count("bus_1"), 5);
+}
+
+TEST_F(SaleRepositoryTest, StoredLinesKeepTheirFiveMembersAsNumbers)
+{
+    raw->exec(R"(INSERT INTO sales (id, total, items, payment_method, business_id, created_at,
+        updated_at, is_deleted) VALUES ('s1', 30, '[{"productId":"p1","productName":"Thé",
+        "quantity":"3","unitPrice":10,"subtotal":30,"extra":true}]', '', 'bus_1', NULL,
+        '2025-01-01T00:00:00.000Z', 2))");
+    const auto before = common::now();
+    const auto sales = repo.findChanges(common::fromMillis(0), "bus_1");
+    ASSERT_EQ(sales.size(), 1u);
+    const Sale &s = sales.front();
+    EXPECT_THAT(s.items(), ElementsAre(SaleLine{"p1", "Thé", 3, 10, 30}));
+    EXPECT_EQ(s.paymentMethod(), "cash");
+    EXPECT_GE(*s.createdAt(), before);
+    EXPECT_EQ(s.isDeleted(), true);
+}
+
+} // namespace
+
+} // namespace tilva::storage::test

@@ -105,15 +105,15 @@ DbParams insertParams(const Business &b, const Json &updatedAt)
 std::vector<Business> BusinessRepositoryLocalImpl::findChanges(common::Instant since)
 {
     return calls::readOr("Erreur findChanges business", std::vector<Business>(), [&] {
-        const DbRows result = calls::database()->query(kFindChanges, {rows::iso(since)});
+        DbRows result = calls::database()->query(kFindChanges, {rows::iso(since)});
         if (result.empty()) {
             return std::vector<Business>();
         }
         const Columns columns(result.front());
         const common::Instant now = common::now();
-        return rows::mapRows<Business>(result, kTable, columns.id, [&](const DbRow &row) {
-            return mapToBusiness(row, columns, now);
-        });
+        return rows::mapRows<Business>(
+            std::move(result), kTable, columns.id,
+            [&](const DbRow &row) { return mapToBusiness(row, columns, now); });
     });
 }
 

@@ -95,7 +95,7 @@ Cashier mapToCashier(const DbRow &row, const Columns &c)
         = username.hasValue() && !username->empty() ? username : rows::textField(at(row, c.name));
     cashier.email = rows::textField(at(row, c.email));
     cashier.role = rows::nonEmptyTextOr(at(row, c.role), domain::kRoleCashier);
-    cashier.businessId = rows::nonEmptyTextOr(at(row, c.businessId), std::string());
+    cashier.businessId = rows::nonEmptyTextOr(at(row, c.businessId), "");
     cashier.permissions = permissionsOf(at(row, c.permissions));
     cashier.createdAt = rows::instantField(at(row, c.createdAt), nullptr);
     cashier.updatedAt = rows::instantField(at(row, c.updatedAt), nullptr);
@@ -105,12 +105,12 @@ Cashier mapToCashier(const DbRow &row, const Columns &c)
 
 std::vector<Cashier> cashierList(const std::string &sql, const DbParams &params)
 {
-    const DbRows result = calls::database()->query(sql, params);
+    DbRows result = calls::database()->query(sql, params);
     if (result.empty()) {
         return {};
     }
     const Columns columns(result.front());
-    return rows::mapRows<Cashier>(result, kTable, columns.id,
+    return rows::mapRows<Cashier>(std::move(result), kTable, columns.id,
                                   [&](const DbRow &row) { return mapToCashier(row, columns); });
 }
 

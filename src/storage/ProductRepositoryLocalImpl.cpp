@@ -86,7 +86,7 @@ Product mapToProduct(const DbRow &row, const Columns &c, common::Instant now)
         .category = rows::textField(at(row, c.category)),
         .barcode = rows::textField(at(row, c.barcode)),
         .image = rows::textField(at(row, c.image)),
-        .businessId = rows::nonEmptyTextOr(at(row, c.businessId), std::string()),
+        .businessId = rows::nonEmptyTextOr(at(row, c.businessId), ""),
         .createdAt = rows::instantField(at(row, c.createdAt), now),
         .updatedAt = rows::instantField(at(row, c.updatedAt), now),
         .isDeleted = rows::isOne(at(row, c.isDeleted)),
@@ -95,13 +95,13 @@ Product mapToProduct(const DbRow &row, const Columns &c, common::Instant now)
 
 std::vector<Product> productList(const std::string &sql, const DbParams &params)
 {
-    const DbRows result = calls::database()->query(sql, params);
+    DbRows result = calls::database()->query(sql, params);
     if (result.empty()) {
         return {};
     }
     const Columns columns(result.front());
     const common::Instant now = common::now();
-    return rows::mapRows<Product>(result, kTable, columns.id, [&](const DbRow &row) {
+    return rows::mapRows<Product>(std::move(result), kTable, columns.id, [&](const DbRow &row) {
         return mapToProduct(row, columns, now);
     });
 }

@@ -45,13 +45,15 @@ domain::Field<std::string> textField(const DbValue &value)
     return nullptr;
 }
 
-std::string nonEmptyTextOr(const DbValue &value, std::string fallback)
+std::string nonEmptyTextOr(const DbValue &value, std::string_view fallback)
 {
-    domain::Field<std::string> text = textField(value);
-    if (text.hasValue() && !text->empty()) {
-        return std::move(text).value();
+    if (value.isText()) {
+        return value.text().empty() ? std::string(fallback) : value.text();
     }
-    return fallback;
+    if (value.isNumber()) {
+        return domain::numberToText(value.toDouble());
+    }
+    return std::string(fallback);
 }
 
 domain::Field<double> numberField(const DbValue &value)
@@ -97,6 +99,12 @@ bool isOne(const DbValue &value)
 bool isNonZero(const DbValue &value)
 {
     return value.isNumber() && value.toDouble() != 0;
+}
+
+DbRow releasedRow()
+{
+    static const auto noColumns = std::make_shared<const std::vector<std::string>>();
+    return DbRow(noColumns, {});
 }
 
 std::string rowId(const DbRow &row, int idIndex)

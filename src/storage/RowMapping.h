@@ -23,7 +23,7 @@ const DbValue &at(const DbRow &row, int index);
 // NULL gives null; a text as it is; a number as its text form.
 domain::Field<std::string> textField(const DbValue &value);
 // The text, or the fallback when the value is NULL or empty.
-std::string nonEmptyTextOr(const DbValue &value, std::string fallback);
+std::string nonEmptyTextOr(const DbValue &value, std::string_view fallback);
 // NULL gives null; a number as it is; a text by the records' number reading (decimal text,
 // otherwise not a number).
 domain::Field<double> numberField(const DbValue &value);
@@ -54,15 +54,19 @@ inline Json iso(common::Instant instant)
 // The id of a stored row for a log line, whatever the row holds.
 std::string rowId(const DbRow &row, int idIndex);
 
+// A row holding nothing, to release a row's values once they are mapped.
+DbRow releasedRow();
+
 // Maps every row with map(row), leaving out a row that cannot be mapped (a broken rule, a
 // JSON text that does not parse) with one log line naming the table and the row's id: one
-// damaged row must not hide the others.
+// damaged row must not hide the others. Each row is released as soon as it is mapped, so the
+// memory it held serves the next records instead of piling up until the end.
 template<class Record, class Map>
-std::vector<Record> mapRows(const DbRows &rows, const char *table, int idIndex, Map &&map)
+std::vector<Record> mapRows(DbRows &&rows, const char *table, int idIndex, Map &&map)
 {
     std::vector<Record> records;
     records.reserve(rows.size());
-    for (const DbRow &row : rows) {
+    for (DbRow &row : rows) {
         try {
             records.push_back(map(row));
         } catch (const std::exception &error) {
@@ -70,6 +74,7 @@ std::vector<Record> mapRows(const DbRows &rows, const char *table, int idIndex, 
                                        + rowId(row, idIndex) + ")",
                                    error);
         }
+        row = releasedRow();
     }
     return records;
 }

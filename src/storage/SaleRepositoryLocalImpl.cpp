@@ -71,18 +71,21 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
     using rows::at;
     const DbValue &total = at(row, c.total);
     const DbValue &items = at(row, c.items);
+    // The stand-in identifier is made only for the rare row without one.
+    const DbValue &id = at(row, c.id);
+    const bool hasId = id.isText() && !id.text().empty();
     return Sale({
-        .id = rows::nonEmptyTextOr(at(row, c.id), "sale_" + std::to_string(common::toMillis(now))),
+        .id = hasId ? std::string(id.text())
+                    : rows::nonEmptyTextOr(id, "sale_" + std::to_string(common::toMillis(now))),
         .items
         = parseSaleItems(items.isText() ? std::string_view(items.text()) : std::string_view()),
         .total = total.isNull() ? 0.0 : rows::numberField(total).value(),
-        .paymentMethod
-        = rows::nonEmptyTextOr(at(row, c.paymentMethod), std::string(domain::kPaymentCash)),
+        .paymentMethod = rows::nonEmptyTextOr(at(row, c.paymentMethod), domain::kPaymentCash),
         .customerName = rows::textField(at(row, c.customerName)),
         .customerPhone = rows::textField(at(row, c.customerPhone)),
         .cashierId = rows::textField(at(row, c.cashierId)),
         .mobileMoneyNumber = rows::textField(at(row, c.mobileMoneyNumber)),
-        .businessId = rows::nonEmptyTextOr(at(row, c.businessId), std::string()),
+        .businessId = rows::nonEmptyTextOr(at(row, c.businessId), ""),
         .createdAt = rows::instantField(at(row, c.createdAt), now),
         .updatedAt = rows::instantField(at(row, c.updatedAt), now),
         .isDeleted = rows::isNonZero(at(row, c.isDeleted)),
@@ -91,13 +94,13 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
 
 std::vector<Sale> saleList(const std::string &sql, const DbParams &params)
 {
-    const DbRows result = calls::database()->query(sql, params);
+    DbRows result = calls::database()->query(sql, params);
     if (result.empty()) {
         return {};
     }
     const Columns columns(result.front());
     const common::Instant now = common::now();
-    return rows::mapRows<Sale>(result, kTable, columns.id,
+    return rows::mapRows<Sale>(std::move(result), kTable, columns.id,
                                [&](const DbRow &row) { return mapToSale(row, columns, now); });
 }
 

@@ -1,7 +1,10 @@
 #include "StorageTestSupport.h"
 
 #include "storage/DatabaseServiceFactory.h"
+#include "storage/SaleItemsText.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+
+#include <cmath>
 
 #include <memory>
 
@@ -247,6 +250,53 @@ TEST_F(SaleRepositoryTest, StoredLinesKeepTheirFiveMembersAsNumbers)
     EXPECT_EQ(s.paymentMethod(), "cash");
     EXPECT_GE(*s.createdAt(), before);
     EXPECT_EQ(s.isDeleted(), true);
+}
+
+// The lines are read by a quick reader for the form the system writes and by the full JSON
+// reader for anything else; both must read every text the same way.
+TEST(SaleItemsTextTest, EveryTextReadsAsTheJsonReaderReadsIt)
+{
+    const char *texts[] = {
+        R"([{"productId":"p1","productName":"Riz","quantity":2,"unitPrice":1500,"subtotal":3000}])",
+        R"( [ { "productId" : "p1" , "quantity" : 1.5e2 , "extra" : "x", "n": -0 } ,{}] )",
+        R"([{"productId":"p\"1","productName":"Thé","quantity":"3","unitPrice":true,"subtotal":null}])",
+        R"([{"productId":7,"productName":"Café","quantity":-0,"unitPrice":0.1,"subtotal":1E-3}])",
+        R"([{"productId":"a","productId":"b","quantity":1,"quantity":2}])",
+        R"([{"quantity":12345678901234567890,"unitPrice":1e300,"subtotal":9007199254740993}])",
+        R"([{"productName":"Lait","extra":{"a":[1,2]},"quantity":[1]}, 5, "x", null])",
+        R"([{"productName":"x\u00e9\n","quantity":1}])",
+        R"({"productId":"p1"})",
+        "[]",
+    };
+    const auto same = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        std::vector<SaleLine> expected;
+        const Json parsed = Json::parse(text);
+        if (parsed.is_array()) {
+            for (const Json &element : parsed) {
+                expected.push_back(SaleLine::fromJSON(element));
+            }
+        }
+        const std::vector<SaleLine> lines = parseSaleItems(text);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].productId, expected[i].productId);
+            EXPECT_EQ(lines[i].productName, expected[i].productName);
+            EXPECT_TRUE(same(lines[i].quantity, expected[i].quantity)) << lines[i].quantity;
+            EXPECT_TRUE(same(lines[i].unitPrice, expected[i].unitPrice)) << lines[i].unitPrice;
+            EXPECT_TRUE(same(lines[i].subtotal, expected[i].subtotal)) << lines[i].subtotal;
+        }
+    }
+    for (const char *broken : {"[{\"productId\":\"p1\"", "[{\"quantity\":01}]", "[1,]",
+                               "[{\"quantity\":1.}]", "[{\"productId\":\"a\tb\"}]", "[] x",
+                               "[{\"quantity\":1e400}]"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_THROW(parseSaleItems(broken), Json::exception);
+    }
+    EXPECT_TRUE(parseSaleItems("").empty());
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+#include "domain/CreateSaleUseCase.h"
+
+#include "domain/DomainError.h"
+#include "domain/FieldJson.h"
+#include "domain/Identifiers.h"
+#include "domain/ProductChanges.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+namespace tilva::domain {
+
+namespace {
+
+double subtotalOf(const Field<Json> &subtotal)
+{
+    if (subtotal.isAbsent()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return subtotal.isNull() ? 0 : toNumber(*subtotal);
+}
+
+Json linesJson(const std::vector<SaleLine> &lines)
+{
+    Json out = Json::array();
+    for (const SaleLine &line : lines) {
+        out.push_back(line.toJSON());
+    }
+    return out;
+}
+
+std::runtime_error notFound(const std::string &productName)
+{
+    return std::runtime_error("Product " + productName + " not found");
+}
+
+} // namespace
+
+CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
+                                     std::shared_ptr<ProductRepository> products,
+                                     std::shared_ptr<TransactionRunner> transactions)
+    : sales_(std::move(sales))
+    , products_(std::move(products))
+    , transactions_(std::move(transactions))
+{}
+
+Sale CreateSaleUseCase::execute(const CreateSaleInput &input)
+{
+    std::optional<Sale> written;
+    transactions_->run([&] { written.emplace(record(input)); });
+    return std::move(*written);
+}
+
+// Runs inside the transaction, so the stock read here is the stock the take-outs change: no
+// other recording, in this process or another, can sell the same units in between.
+Sale CreateSaleUseCase::record(const CreateSaleInput &input)
+{
+    std::unordered_map<std::string, double> requested;
+    for (const CreateSaleLine &line : input.items) {
+        requested[line.productId] += line.quantity;
+    }
+    for (const CreateSaleLine &line : input.items) {
+        const std::optional<Product> product = products_->findById(line.productId);
+        if (!product) {
+            throw notFound(line.productName);
+        }
+        if (!(line.quantity > 0)) {
+            throw ValidationError("La quantité doit être positive",
+                                  Json::object({{"quantity", numberJson(line.quantity)}}));
+        }
+        if (!(product->stock().valueOr(0.0) >= requested[line.productId])) {
+            throw std::runtime_error("Insufficient stock for " + line.productName);
+        }
+    }
+
+    std::vector<SaleLine> lines;
+    lines.reserve(input.items.size());
+    double total = 0;
+    for (const CreateSaleLine &line : input.items) {
+        const double subtotal = subtotalOf(line.subtotal);
+        if (std::isnan(subtotal) || subtotal < 0) {
+            throw ValidationError(
+                "Sous-total invalide pour " + line.productName,
+                Json::object({{"productName", line.productName},
+                              {"subtotal", line.subtotal.valueOr(Json(nullptr))}}));
+        }
+        lines.push_back({
+            .productId = line.productId,
+            .productName = line.productName,
+            .quantity = line.quantity,
+            .unitPrice = line.unitPrice,
+            .subtotal = subtotal,
+        });
+        total += subtotal;
+    }
+    if (std::isnan(total) || total <= 0) {
+        throw ValidationError(
+            "Le total de la vente est invalide",
+            Json::object({{"total", numberJson(total)}, {"items", linesJson(lines)}}));
+    }
+
+    const Sale sale({
+        .id = newSaleId(),
+        .items = std::move(lines),
+        .total = total,
+        .paymentMethod = input.paymentMethod,
+        .customerName = input.customerName,
+        .customerPhone = input.customerPhone,
+        .cashierId = input.cashierId,
+        .businessId = input.businessId.valueOr(std::string()),
+    });
+    Sale saved = sales_->save(sale);
+
+    for (const CreateSaleLine &line : input.items) {
+        // Read again: an earlier line of the same product has already lowered its stock.
+        std::optional<Product> product = products_->findById(line.productId);
+        if (!product) {
+            // Checked above in this same transaction: a product missing now is a failed read,
+            // and going on would keep a sale whose stock never moved.
+            throw notFound(line.productName);
+        }
+        product->decreaseStock(line.quantity);
+        if (!products_->update(product->id(), ProductChanges::of(*product))) {
+            throw notFound(line.productName);
+        }
+    }
+    return saved;
+}
+
+} // namespace tilva::domain

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "common/Json.h"
+#include "domain/Field.h"
+#include "domain/ProductRepository.h"
+#include "domain/Sale.h"
+#include "domain/SaleRepository.h"
+#include "domain/TransactionRunner.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tilva::domain {
+
+// One cart line as the point of sale gives it. The subtotal may arrive as a number or as the
+// text of one; left absent it is not a number, given as null it counts as 0.
+struct CreateSaleLine
+{
+    std::string productId{};
+    std::string productName{};
+    double quantity = 0;
+    double unitPrice = 0;
+    Field<Json> subtotal{};
+};
+
+struct CreateSaleInput
+{
+    std::vector<CreateSaleLine> items{};
+    // "cash", "mobile-money" or "card".
+    Field<std::string> paymentMethod{};
+    Field<std::string> customerName{};
+    Field<std::string> customerPhone{};
+    Field<std::string> cashierId{};
+    Field<std::string> businessId{};
+};
+
+class CreateSaleUseCase
+{
+public:
+    CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
+                      std::shared_ptr<ProductRepository> products,
+                      std::shared_ptr<TransactionRunner> transactions);
+
+    // Records the sale and takes the sold quantities out of stock, all in one transaction:
+    // either the sale and every take-out are written, or nothing is. Throws, with nothing
+    // written:
+    // - std::runtime_error "Product {productName} not found" for an unknown or deleted product;
+    // - ValidationError "La quantité doit être positive" for a quantity of 0 or less;
+    // - std::runtime_error "Insufficient stock for {productName}" when the stock is below the
+    //   quantities of all the lines of that product added together;
+    // - ValidationError "Sous-total invalide pour {productName}" and "Le total de la vente est
+    //   invalide", and the Sale's own validation errors;
+    // - the database's error when a write fails.
+    // Answers the sale as written; it never has a Mobile Money number.
+    Sale execute(const CreateSaleInput &input);
+
+private:
+    Sale record(const CreateSaleInput &input);
+
+    std::shared_ptr<SaleRepository> sales_;
+    std::shared_ptr<ProductRepository> products_;
+    std::shared_ptr<TransactionRunner> transactions_;
+};
+
+} // namespace tilva::domain

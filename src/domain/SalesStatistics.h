@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/Time.h"
+#include "domain/ProductRepository.h"
+#include "domain/SaleRepository.h"
+#include "domain/SalesFigures.h"
+
+#include <memory>
+#include <string>
+
+namespace tilva::domain {
+
+// The figures that the home screen and the dashboard show, over the shared repositories.
+// Unlike GetSalesStatsUseCase, a line whose product is no longer live counts with cost 0 (its
+// whole revenue is profit), and a line without a unit price is valued at the product's
+// current price.
+class SalesStatistics
+{
+public:
+    SalesStatistics(std::shared_ptr<ProductRepository> products,
+                    std::shared_ptr<SaleRepository> sales);
+
+    // Over the sales created from start to end, both included. Never throws: any failure is
+    // logged ("Erreur calcul statistiques:") and gives three zeros.
+    PeriodStats calculateStatsForPeriod(common::Instant start, common::Instant end,
+                                        const std::string &businessId);
+    // Today (local midnight to now) and the last seven days (now − 604 800 000 ms to now).
+    DayWeekStats calculateStats(const std::string &businessId);
+    DayWeekStats calculateStats(const std::string &businessId, common::Instant now);
+
+private:
+    std::shared_ptr<ProductRepository> products_;
+    std::shared_ptr<SaleRepository> sales_;
+};
+
+} // namespace tilva::domain

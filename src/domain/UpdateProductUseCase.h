@@ -1,0 +1,32 @@
+#pragma once
+
+#include "domain/ImageService.h"
+#include "domain/Product.h"
+#include "domain/ProductChanges.h"
+#include "domain/ProductRepository.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tilva::domain {
+
+class UpdateProductUseCase
+{
+public:
+    UpdateProductUseCase(std::shared_ptr<ProductRepository> products,
+                         std::shared_ptr<ImageService> images);
+
+    // The product read back after the change, or none (nothing written) when no live product
+    // has that id. The product as it would be after the change is checked first: a broken
+    // rule throws ValidationError and nothing is written nor any picture touched. A given
+    // image (even empty) removes the stored picture when it differs, then a non-empty one is
+    // handed to the image service.
+    std::optional<Product> execute(const std::string &id, ProductChanges changes);
+
+private:
+    std::shared_ptr<ProductRepository> products_;
+    std::shared_ptr<ImageService> images_;
+};
+
+} // namespace tilva::domain

@@ -1,0 +1,410 @@
+#include "host/CommandRegistry.h"
+
+#include "accounts/AuthState.h"
+#include "accounts/HybridSessionService.h"
+#include "common/Logger.h"
+#include "common/Paths.h"
+#include "common/Time.h"
+#include "documents/DocumentError.h"
+#include "documents/ExcelExports.h"
+#include "documents/PdfExports.h"
+#include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/DatabaseServiceFactory.h"
+#include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/SaleRepositoryLocalImpl.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tilva::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+using common::Instant;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char *kUsage
+    = "usage: tilva export products [--business ID]\n"
+      "       tilva export sales --from DATE --to DATE [--business ID]\n"
+      "       tilva export sale ID_VENTE [--format pdf|xlsx] [--business ID]\n"
+      "       tilva export report --from DATE --to DATE [--business ID]\n"
+      "DATE en ISO-8601 (2026-03-01, 2026-03-01T08:00, 2026-03-01T08:00:00Z); une date seule\n"
+      "couvre toute la journée locale. Sans --business, le commerce est celui de la session\n"
+      "ouverte dans Tilva. Le fichier est écrit dans le dossier de téléchargement et son\n"
+      "chemin affiché.\n";
+
+// Bad command line: reported with the usage, exit code 2.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Anything else that stops the export: exit code 1.
+class ExportFailure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Kind { Products, Sales, Sale, Report };
+enum class Format { Pdf, Xlsx };
+
+struct ExportRequest
+{
+    Kind kind = Kind::Products;
+    std::string kindName;
+    Format format = Format::Xlsx;
+    std::string saleId;
+    Instant from{};
+    Instant to{};
+    std::optional<std::string> business;
+};
+
+enum class DayEnd { Start, End };
+
+// A date alone is a whole local day: its first millisecond for --from, its last for --to.
+Instant parseDateOption(const std::string &option, const std::string &text, DayEnd end)
+{
+    const std::optional<Instant> parsed = common::tryParseIso(text);
+    if (!parsed) {
+        throw UsageError("Date invalide pour " + option + ": " + text
+                         + " (attendu AAAA-MM-JJ ou AAAA-MM-JJTHH:MM[:SS][Z])");
+    }
+    if (text.size() != 10) {
+        return *parsed;
+    }
+    const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(*parsed)};
+    const int y = static_cast<int>(day.year());
+    const int m = static_cast<int>(static_cast<unsigned>(day.month()));
+    const int d = static_cast<int>(static_cast<unsigned>(day.day()));
+    return end == DayEnd::Start ? common::fromLocal(y, m, d)
+                                : common::fromLocal(y, m, d, 23, 59, 59, 999);
+}
+
+Format parseFormat(const std::string &text)
+{
+    if (text == "pdf") {
+        return Format::Pdf;
+    }
+    if (text == "xlsx") {
+        return Format::Xlsx;
+    }
+    throw UsageError("Format inconnu: " + text + " (pdf ou xlsx)");
+}
+
+ExportRequest parseRequest(const std::vector<std::string> &args)
+{
+    if (args.empty()) {
+        throw UsageError("Indiquez ce qu'il faut exporter: products, sales, sale ou report");
+    }
+    ExportRequest request;
+    request.kindName = args.front();
+    if (request.kindName == "products") {
+        request.kind = Kind::Products;
+    } else if (request.kindName == "sales") {
+        request.kind = Kind::Sales;
+    } else if (request.kindName == "sale") {
+        request.kind = Kind::Sale;
+    } else if (request.kindName == "report") {
+        request.kind = Kind::Report;
+    } else {
+        throw UsageError("Export inconnu: " + request.kindName);
+    }
+
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    std::optional<std::string> format;
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        std::optional<std::string> *target = nullptr;
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        if (name == "--from") {
+            target = &from;
+        } else if (name == "--to") {
+            target = &to;
+        } else if (name == "--format") {
+            target = &format;
+        } else if (name == "--business") {
+            target = &request.business;
+        } else if (arg.starts_with("-") && arg != "-") {
+            throw UsageError("Option inconnue: " + arg);
+        } else {
+            positional.push_back(arg);
+            continue;
+        }
+        if (*target) {
+            throw UsageError("Option donnée deux fois: " + name);
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                throw UsageError("L'option " + name + " attend une valeur");
+            }
+            inlineValue = args[++i];
+        }
+        if (inlineValue->empty()) {
+            throw UsageError("L'option " + name + " attend une valeur");
+        }
+        *target = std::move(inlineValue);
+    }
+
+    const bool ranged = request.kind == Kind::Sales || request.kind == Kind::Report;
+    if (ranged) {
+        if (!from || !to) {
+            throw UsageError("Les options --from et --to sont obligatoires pour « "
+                             + request.kindName + " »");
+        }
+        request.from = parseDateOption("--from", *from, DayEnd::Start);
+        request.to = parseDateOption("--to", *to, DayEnd::End);
+        if (request.from > request.to) {
+            throw UsageError("La date de début (--from) est postérieure à la date de fin (--to)");
+        }
+    } else if (from || to) {
+        throw UsageError("Les options --from et --to ne s'appliquent pas à « " + request.kindName
+                         + " »");
+    }
+
+    if (request.kind == Kind::Sale) {
+        if (positional.size() != 1) {
+            throw UsageError("Indiquez l'identifiant d'une vente: tilva export sale ID_VENTE");
+        }
+        request.saleId = positional.front();
+    } else if (!positional.empty()) {
+        throw UsageError("Argument inattendu: " + positional.front());
+    }
+
+    // The sale is the only export with two forms; each other one has a single document type.
+    const Format natural
+        = request.kind == Kind::Sale || request.kind == Kind::Report ? Format::Pdf : Format::Xlsx;
+    request.format = format ? parseFormat(*format) : natural;
+    if (request.kind != Kind::Sale && request.format != natural) {
+        throw UsageError("Format non disponible pour « " + request.kindName + " »: " + *format
+                         + " (seul " + (natural == Format::Pdf ? "pdf" : "xlsx") + " existe)");
+    }
+    return request;
+}
+
+// Whether a login is stored, read before anything else watches the log: a store that cannot
+// be read counts as no session, not as a failed export.
+struct StoredSession
+{
+    bool present = false;
+    bool valid = false;
+};
+
+StoredSession readStoredSession()
+{
+    StoredSession stored;
+    stored.present = accounts::HybridSessionService::getSession().has_value();
+    // The store's own rule: an expired record is removed here, as the application does.
+    stored.valid = accounts::HybridSessionService::getValidSession().has_value();
+    return stored;
+}
+
+// Repository reads log their failures and answer empty lists; an export built on such a
+// read would look complete while missing rows, so any error logged during the run stops it.
+class LoggedErrors
+{
+    static constexpr std::string_view kSkippedRow = "[ERROR] Ligne illisible ignorée";
+
+public:
+    LoggedErrors()
+    {
+        common::logger().setSink([this](common::LogLevel level, const std::string &line) {
+            // A damaged row is left out of the list with its own line, as on the screens;
+            // only a read that failed as a whole stops the export.
+            if (level == common::LogLevel::Error && !line.starts_with(kSkippedRow)) {
+                ++count_;
+            }
+            std::fprintf(stderr, "%s\n", line.c_str());
+        });
+    }
+    ~LoggedErrors() { common::logger().setSink({}); }
+    LoggedErrors(const LoggedErrors &) = delete;
+    LoggedErrors &operator=(const LoggedErrors &) = delete;
+
+    void check() const
+    {
+        if (count_ > 0) {
+            throw ExportFailure("Lecture de la base de données impossible: rien n'a été exporté");
+        }
+    }
+
+private:
+    std::atomic<int> count_{0};
+};
+
+void openDatabase()
+{
+    const fs::path file = common::dataDir() / "tilva.db";
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        throw ExportFailure("Base de données introuvable: " + file.string());
+    }
+    try {
+        storage::DatabaseServiceFactory::getInstance();
+    } catch (const std::exception &error) {
+        throw ExportFailure("Impossible d'ouvrir la base de données " + file.string() + ": "
+                            + error.what());
+    }
+}
+
+struct Scope
+{
+    std::string businessId;
+    std::optional<domain::Business> shop;
+};
+
+// Whose records to export, and the shop details the sales history would print: those of the
+// business the session's user owns, when the export is for the session's business.
+Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
+                   const LoggedErrors &errors)
+{
+    if (!request.business && !stored.present) {
+        throw ExportFailure("Aucune session: connectez-vous dans Tilva ou indiquez --business ID");
+    }
+    if (!request.business && !stored.valid) {
+        throw ExportFailure(
+            "Session expirée: reconnectez-vous dans Tilva ou indiquez --business ID");
+    }
+
+    openDatabase();
+    std::optional<domain::Cashier> user;
+    if (stored.valid) {
+        // The application's own check: the account must still exist, and its business is the
+        // one stored now, not the copy inside the session record.
+        accounts::AuthState auth;
+        auth.checkAuth();
+        errors.check();
+        user = auth.user();
+    }
+    if (!request.business && !user) {
+        throw ExportFailure("Session invalide: l'utilisateur n'existe plus; reconnectez-vous "
+                            "dans Tilva ou indiquez --business ID");
+    }
+    const std::string userBusiness = user ? user->businessId.valueOr(std::string()) : "";
+    if (!request.business && userBusiness.empty()) {
+        throw ExportFailure("Le compte de la session n'a pas de commerce: indiquez --business ID");
+    }
+
+    Scope scope;
+    scope.businessId = request.business.value_or(userBusiness);
+    if (user && scope.businessId == userBusiness) {
+        scope.shop = storage::BusinessRepositoryLocalImpl().getByUserId(user->id);
+    }
+    return scope;
+}
+
+fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
+                    const LoggedErrors &errors)
+{
+    const Scope scope = resolveScope(request, stored, errors);
+    storage::ProductRepositoryLocalImpl productRepository;
+    storage::SaleRepositoryLocalImpl saleRepository;
+
+    switch (request.kind) {
+    case Kind::Products: {
+        const auto products = productRepository.findAll(scope.businessId);
+        errors.check();
+        return documents::exportProductsExcel(products);
+    }
+    case Kind::Sales: {
+        const auto sales
+            = saleRepository.findByDateRange(request.from, request.to, scope.businessId);
+        const auto products = productRepository.findAll(scope.businessId);
+        errors.check();
+        return documents::exportSalesExcel(sales, products);
+    }
+    case Kind::Report: {
+        const auto sales
+            = saleRepository.findByDateRange(request.from, request.to, scope.businessId);
+        const auto products = productRepository.findAll(scope.businessId);
+        errors.check();
+        return documents::exportSalesReportPDF(sales, products, request.from, request.to,
+                                               scope.shop);
+    }
+    case Kind::Sale: {
+        const auto sale = saleRepository.findById(request.saleId);
+        errors.check();
+        // Another business's sale is as unknown here as it is on that shop's screens.
+        if (!sale || sale->businessId().valueOr(std::string()) != scope.businessId) {
+            throw ExportFailure("Vente introuvable: " + request.saleId);
+        }
+        const auto products = productRepository.findAll(scope.businessId);
+        errors.check();
+        return request.format == Format::Pdf
+                   ? documents::exportReceiptPDF(*sale, products, scope.shop)
+                   : documents::exportSaleDetailsExcel(*sale, products);
+    }
+    }
+    throw ExportFailure("Export inconnu");
+}
+
+void printError(const std::string &message)
+{
+    std::fprintf(stderr, "tilva export: %s\n", message.c_str());
+}
+
+int runExport(const QStringList &arguments)
+{
+    std::vector<std::string> args;
+    for (const QString &arg : arguments) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        args.push_back(arg.toStdString());
+    }
+
+    // Closes the database cleanly whatever the outcome, so no journal is left behind.
+    struct CloseDatabase
+    {
+        ~CloseDatabase() { storage::DatabaseServiceFactory::reset(); }
+    } closeDatabase;
+    try {
+        const ExportRequest request = parseRequest(args);
+        const StoredSession stored = readStoredSession();
+        const LoggedErrors errors;
+        const fs::path written = runRequest(request, stored, errors);
+        std::error_code ec;
+        const fs::path shown = fs::absolute(written, ec);
+        std::printf("%s\n", (ec ? written : shown).string().c_str());
+        std::fflush(stdout);
+        return 0;
+    } catch (const UsageError &error) {
+        printError(error.what());
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    } catch (const ExportFailure &error) {
+        printError(error.what());
+    } catch (const documents::DocumentError &error) {
+        printError(error.what());
+    } catch (const std::exception &error) {
+        printError(std::string("Échec de l'export: ") + error.what());
+    }
+    return kExitFailure;
+}
+
+const CommandRegistrar exportCommand{
+    "export", &runExport,
+    "products|sales|sale|report: write a document into the download folder (export --help)"};
+
+} // namespace
+
+} // namespace tilva::host

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "domain/BusinessRepository.h"
+#include "domain/CashierRepository.h"
+#include "domain/CreateProductUseCase.h"
+#include "domain/CreateSaleUseCase.h"
+#include "domain/DeleteProductUseCase.h"
+#include "domain/GetProductStatsUseCase.h"
+#include "domain/GetProductsUseCase.h"
+#include "domain/GetSalesStatsUseCase.h"
+#include "domain/GetSalesUseCase.h"
+#include "domain/ImageService.h"
+#include "domain/ProductRepository.h"
+#include "domain/SaleRepository.h"
+#include "domain/SalesStatistics.h"
+#include "domain/TransactionRunner.h"
+#include "domain/UpdateProductUseCase.h"
+
+#include <memory>
+
+namespace tilva::ui {
+
+// The repositories, services and use cases that every screen of one window shares, built once
+// when the window is. Plain C++: screens receive this object and call its members from their
+// workers.
+class AppServices final
+{
+public:
+    AppServices();
+    AppServices(const AppServices &) = delete;
+    AppServices &operator=(const AppServices &) = delete;
+
+    const std::shared_ptr<domain::ProductRepository> &productRepository() const
+    {
+        return productRepository_;
+    }
+    const std::shared_ptr<domain::SaleRepository> &saleRepository() const
+    {
+        return saleRepository_;
+    }
+    const std::shared_ptr<domain::CashierRepository> &cashierRepository() const
+    {
+        return cashierRepository_;
+    }
+    const std::shared_ptr<domain::BusinessRepository> &businessRepository() const
+    {
+        return businessRepository_;
+    }
+    const std::shared_ptr<domain::ImageService> &imageService() const { return imageService_; }
+    const std::shared_ptr<domain::CreateProductUseCase> &createProductUseCase() const
+    {
+        return createProductUseCase_;
+    }
+    const std::shared_ptr<domain::GetProductsUseCase> &getProductsUseCase() const
+    {
+        return getProductsUseCase_;
+    }
+    const std::shared_ptr<domain::UpdateProductUseCase> &updateProductUseCase() const
+    {
+        return updateProductUseCase_;
+    }
+    const std::shared_ptr<domain::DeleteProductUseCase> &deleteProductUseCase() const
+    {
+        return deleteProductUseCase_;
+    }
+    const std::shared_ptr<domain::GetProductStatsUseCase> &getProductStatsUseCase() const
+    {
+        return getProductStatsUseCase_;
+    }
+    const std::shared_ptr<domain::CreateSaleUseCase> &createSaleUseCase() const
+    {
+        return createSaleUseCase_;
+    }
+    // calculateStats and calculateStatsForPeriod over the shared repositories.
+    const std::shared_ptr<domain::SalesStatistics> &salesStatistics() const
+    {
+        return salesStatistics_;
+    }
+
+private:
+    // Built in the order of declaration: repositories, image service, then the use cases.
+    std::shared_ptr<domain::ProductRepository> productRepository_;
+    std::shared_ptr<domain::SaleRepository> saleRepository_;
+    std::shared_ptr<domain::CashierRepository> cashierRepository_;
+    std::shared_ptr<domain::BusinessRepository> businessRepository_;
+    std::shared_ptr<domain::ImageService> imageService_;
+    // The sync service, over the product, sale, business and cashier repositories, belongs
+    // here, before the use cases.
+    std::shared_ptr<domain::TransactionRunner> transactionRunner_;
+    std::shared_ptr<domain::CreateProductUseCase> createProductUseCase_;
+    std::shared_ptr<domain::GetProductsUseCase> getProductsUseCase_;
+    std::shared_ptr<domain::UpdateProductUseCase> updateProductUseCase_;
+    std::shared_ptr<domain::DeleteProductUseCase> deleteProductUseCase_;
+    std::shared_ptr<domain::GetProductStatsUseCase> getProductStatsUseCase_;
+    std::shared_ptr<domain::CreateSaleUseCase> createSaleUseCase_;
+    // Created with the others; the screens read sales through the repository and the figures.
+    std::shared_ptr<domain::GetSalesUseCase> getSalesUseCase_;
+    std::shared_ptr<domain::GetSalesStatsUseCase> getSalesStatsUseCase_;
+    std::shared_ptr<domain::SalesStatistics> salesStatistics_;
+};
+
+} // namespace tilva::ui

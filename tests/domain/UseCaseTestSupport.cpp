@@ -1,0 +1,108 @@
+#include "UseCaseTestSupport.h"
+
+#include "domain/Identifiers.h"
+#include "storage/DatabaseBridge.h"
+#include "storage/DatabaseServiceFactory.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tilva::domain::test {
+
+std::string RecordingImageService::saveImage(const std::string &value)
+{
+    std::lock_guard lock(mutex_);
+    calls_.push_back("save " + value);
+    return "stored:" + value;
+}
+
+void RecordingImageService::deleteImage(const std::string &value) noexcept
+{
+    std::lock_guard lock(mutex_);
+    calls_.push_back("delete " + value);
+}
+
+std::vector<std::string> RecordingImageService::calls() const
+{
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+void UseCaseTest::SetUp()
+{
+    storage::DatabaseServiceFactory::reset();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char &c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    std::string pattern = std::filesystem::temp_directory_path() / ("tilva-uc-" + name + "-XXXXXX");
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    dir_ = pattern;
+    setenv("TILVA_DATA_DIR", dir_.c_str(), 1);
+    products_ = std::make_shared<storage::ProductRepositoryLocalImpl>();
+    sales_ = std::make_shared<storage::SaleRepositoryLocalImpl>();
+    transactions_ = std::make_shared<storage::DatabaseTransactionRunner>();
+    images_ = std::make_shared<RecordingImageService>();
+}
+
+void UseCaseTest::TearDown()
+{
+    storage::DatabaseServiceFactory::reset();
+    common::logger().setSink({});
+    common::logger().setLevel(common::LogLevel::Warn);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+Product UseCaseTest::addProduct(const std::string &name, double price, double cost, double stock,
+                                const std::string &image, const std::string &businessId)
+{
+    return products_->save(Product({
+        .id = newProductId(),
+        .name = name,
+        .price = price,
+        .cost = cost,
+        .stock = stock,
+        .image = image,
+        .businessId = businessId,
+    }));
+}
+
+double UseCaseTest::stockOf(const std::string &productId)
+{
+    const auto rows = storage::DatabaseServiceFactory::getInstance()->query(
+        "SELECT stock FROM products WHERE id = ?", {productId});
+    if (rows.empty()) {
+        throw std::runtime_error("no product " + productId);
+    }
+    return rows.front()[0].toDouble();
+}
+
+std::int64_t UseCaseTest::scalar(const std::string &sql)
+{
+    return storage::DatabaseServiceFactory::getInstance()->query(sql).at(0)[0].toInt();
+}
+
+void UseCaseTest::captureLog(common::LogLevel level)
+{
+    {
+        std::lock_guard lock(logMutex_);
+        lines_.clear();
+    }
+    common::logger().setLevel(level);
+    common::logger().setSink([this](common::LogLevel, const std::string &line) {
+        std::lock_guard lock(logMutex_);
+        lines_.push_back(line);
+    });
+}
+
+std::vector<std::string> UseCaseTest::logLines() const
+{
+    std::lock_guard lock(logMutex_);
+    return lines_;
+}
+
+} // namespace tilva::domain::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/Logger.h"
+#include "domain/ImageService.h"
+#include "domain/Product.h"
+#include "storage/DatabaseTransactionRunner.h"
+#include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/SaleRepositoryLocalImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tilva::domain::test {
+
+inline constexpr const char *kBusiness = "bus_1700000000000";
+
+// Records what it is asked and answers "stored:" + the value, so a test sees which value
+// went through it.
+class RecordingImageService final : public ImageService
+{
+public:
+    std::string saveImage(const std::string &value) override;
+    void deleteImage(const std::string &value) noexcept override;
+
+    std::vector<std::string> calls() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// A fresh data folder with its own tilva.db for each test, over the real repositories.
+class UseCaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Product addProduct(const std::string &name, double price, double cost, double stock,
+                       const std::string &image = "", const std::string &businessId = kBusiness);
+    double stockOf(const std::string &productId);
+    std::int64_t scalar(const std::string &sql);
+    // Captures every line written at `level` or above from now on.
+    void captureLog(common::LogLevel level = common::LogLevel::Debug);
+    std::vector<std::string> logLines() const;
+
+    std::filesystem::path dir_;
+    std::shared_ptr<storage::ProductRepositoryLocalImpl> products_;
+    std::shared_ptr<storage::SaleRepositoryLocalImpl> sales_;
+    std::shared_ptr<storage::DatabaseTransactionRunner> transactions_;
+    std::shared_ptr<RecordingImageService> images_;
+
+private:
+    mutable std::mutex logMutex_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace tilva::domain::test

@@ -2,6 +2,8 @@
 
 #include "domain/Cashier.h"
 
+#include <memory>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +12,10 @@
 #include <optional>
 
 class QTimer;
+
+namespace tilva::accounts {
+class AuthState;
+}
 
 namespace tilva::ui {
 
@@ -27,7 +33,9 @@ public:
 
     using Failed = std::function<void(const QString &message)>;
 
+    // Over a fresh auth state of the shared authentication service.
     explicit AuthController(QObject *parent = nullptr);
+    explicit AuthController(std::shared_ptr<accounts::AuthState> state, QObject *parent = nullptr);
     ~AuthController() override;
 
     const std::optional<domain::Cashier> &user() const { return user_; }
@@ -71,14 +79,16 @@ signals:
     void loadingChanged(bool loading);
 
 private:
+    // Takes the user and the loading flag from the auth state, which keeps a check that began
+    // before a login or a logout from undoing it.
+    void adoptState();
     void setUser(std::optional<domain::Cashier> user);
     void setLoading(bool loading);
 
+    // Shared with the workers, which may finish after the controller is gone.
+    std::shared_ptr<accounts::AuthState> state_;
     std::optional<domain::Cashier> user_;
     bool loading_ = true;
-    // Bumped by every login and logout, so that a check begun before one of them cannot put
-    // back the user it replaced.
-    quint64 epoch_ = 0;
     QTimer *sessionTimer_;
 };
 

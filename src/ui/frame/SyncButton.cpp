@@ -8,6 +8,7 @@
 
 #include <QEnterEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShowEvent>
@@ -266,6 +267,15 @@ void SyncButton::changeEvent(QEvent *event)
         watchWindow();
 }
 
+void SyncButton::focusInEvent(QFocusEvent *event)
+{
+    // The ring is for keyboard users; a click or the window's own focus does not draw it.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason
+                     || event->reason() == Qt::BacktabFocusReason
+                     || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void SyncButton::enterEvent(QEnterEvent *event)
 {
     hovered_ = true;
@@ -293,7 +303,7 @@ void SyncButton::paintEvent(QPaintEvent *)
         path.addRoundedRect(frame, 6, 6);
         painter.fillPath(path, isDown() ? palette::slate200 : palette::slate100);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(palette::emerald500, 1));
         painter.drawRoundedRect(frame, 6, 6);
     }

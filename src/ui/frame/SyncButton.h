@@ -70,6 +70,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -92,6 +93,7 @@ private:
     Status status_ = Status::Idle;
     bool pending_ = false;
     bool hovered_ = false;
+    bool keyboardFocus_ = false;
     qreal angle_ = 0;
     qreal dotOpacity_ = 1;
 };

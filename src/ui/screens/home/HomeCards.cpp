@@ -4,6 +4,7 @@
 #include "ui/frame/Theme.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,7 +61,7 @@ MenuCard::MenuCard(Icon icon, const QColor &accent, const QColor &tint, const QS
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(24, 20, 20, 20);
+    layout->setContentsMargins(22, 16, 20, 22);
     layout->setSpacing(18);
     layout->addWidget(iconTile(icon, accent, tint, 56, 28, this));
 
@@ -102,7 +103,7 @@ QString MenuCard::subtitle() const
 
 QSize MenuCard::sizeHint() const
 {
-    return {320, 104};
+    return {320, 96};
 }
 
 void MenuCard::paintEvent(QPaintEvent *)
@@ -119,17 +120,21 @@ void MenuCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(edge, 1));
     painter.drawRoundedRect(card, radius, radius);
 
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         QColor ring = palette::emerald500;
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(ring, 2));
         painter.drawRoundedRect(card.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     }
-    // A thin accent along the left edge ties the card to its icon.
-    QPainterPath clip;
-    clip.addRoundedRect(card, radius, radius);
-    painter.setClipPath(clip);
-    painter.fillRect(QRectF(card.left(), card.top(), 4, card.height()), accent_);
+}
+
+void MenuCard::focusInEvent(QFocusEvent *event)
+{
+    // The ring is for keyboard users; a click or the window's own focus does not draw it.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason
+                     || event->reason() == Qt::BacktabFocusReason
+                     || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void MenuCard::keyPressEvent(QKeyEvent *event)

@@ -31,6 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -40,6 +41,7 @@ private:
     QLabel *title_;
     QLabel *subtitle_;
     bool hovered_ = false;
+    bool keyboardFocus_ = false;
 };
 
 // A figure of the day: a label in capitals over the value, with an icon beside.

@@ -51,7 +51,7 @@ protected:
         const int steps = 22;
         for (int i = steps; i >= 1; --i) {
             const qreal grow = i * 1.3;
-            painter.setBrush(QColor(6, 78, 59, 2));
+            painter.setBrush(QColor(15, 23, 42, 2));
             painter.drawRoundedRect(card.adjusted(-grow, -grow * 0.6, grow, grow), 16 + grow,
                                     16 + grow);
         }

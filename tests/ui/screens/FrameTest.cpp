@@ -1,6 +1,7 @@
 #include "ScreenTestSupport.h"
 
 #include "accounts/HybridSessionService.h"
+#include "accounts/SessionRecord.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/LocalStorage.h"
 #include "ui/frame/AppServices.h"
@@ -213,8 +214,28 @@ private slots:
         QTest::mouseClick(screenOf<HomeScreen>(w)->logoutButton(), Qt::LeftButton);
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
         QVERIFY(!w.frame->auth().isAuthenticated());
+        QVERIFY(!w.frame->auth().isSessionCheckArmed());
         QVERIFY(!accounts::HybridSessionService::getSession());
         QVERIFY(!headerShown(w));
+    }
+
+    // A session that ends while the window is open ends at the next periodic check.
+    void periodicCheckEndsAnExpiredSession()
+    {
+        const domain::Cashier awa = createAccount("awa", "secret1", false);
+        storeSession(awa);
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_VERIFY(w.frame->auth().isAuthenticated());
+        QVERIFY(w.frame->auth().isSessionCheckArmed());
+
+        // Written eight days ago.
+        accounts::HybridSessionService::saveSession(
+            accounts::SessionRecord::forUser(awa, common::now() - std::chrono::hours(24 * 8)));
+        w.frame->auth().validateSession();
+        QTRY_COMPARE(w.route(), QStringLiteral("/login"));
+        QVERIFY(!w.frame->auth().isSessionCheckArmed());
+        QVERIFY(!accounts::HybridSessionService::getSession());
     }
 
     // The reload builds a new auth state that reads the stored session again.

@@ -6,11 +6,13 @@
 #include "storage/LocalStorage.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
+#include "ui/frame/AuthGuard.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/GlobalHeader.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/Screens.h"
 #include "ui/screens/home/HomeCards.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
@@ -135,6 +137,43 @@ private slots:
         QTRY_COMPARE(w.route(), QStringLiteral("/"));
         w.window->navigate(QStringLiteral("/cashiers/"));
         QTRY_COMPARE(w.route(), QStringLiteral("/"));
+    }
+
+    // An administrators' screen opened while the check runs is built once it has found an
+    // administrator; a cashier never gets it built.
+    void administratorsScreenWaitsForTheCheck_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("admin") << true;
+        QTest::newRow("cashier") << false;
+    }
+
+    void administratorsScreenWaitsForTheCheck()
+    {
+        QFETCH(bool, admin);
+        storeSession(createAccount("awa", "secret1", admin));
+        Window w;
+        int built = 0;
+        w.window->router()->registerRoute(
+            QStringLiteral("/cashiers"),
+            ui::adminOnly(w.frame->context(), [&built](QWidget *parent) {
+                ++built;
+                auto *screen = new QWidget(parent);
+                screen->setObjectName(QStringLiteral("CashiersForTest"));
+                return screen;
+            }));
+        w.open(QStringLiteral("/cashiers"));
+        QCOMPARE(w.window->router()->currentScreen()->objectName(),
+                 QString::fromLatin1(ui::kAdminGateName));
+        QTRY_VERIFY(w.authReady());
+        if (admin) {
+            QTRY_COMPARE(w.window->router()->currentScreen()->objectName(),
+                         QStringLiteral("CashiersForTest"));
+            QCOMPARE(w.route(), QStringLiteral("/cashiers"));
+        } else {
+            QTRY_COMPARE(w.route(), QStringLiteral("/"));
+        }
+        QCOMPARE(built, admin ? 1 : 0);
     }
 
     // The session's user deleted since: the check removes the session and sends to login.

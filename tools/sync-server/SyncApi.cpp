@@ -34,6 +34,35 @@ bool isSecretMember(std::string_view name)
     return lower.find("password") != std::string::npos || lower.find("hash") != std::string::npos;
 }
 
+// Whether lists and objects nest more than `limit` levels deep anywhere in the text; brackets
+// inside strings do not count.
+bool nestedDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 void sendError(httplib::Response &res, int status, const std::string &message)
 {
     res.status = status;
@@ -137,22 +166,15 @@ void handlePull(SyncStore &store, const httplib::Request &req, httplib::Response
 
 std::vector<StoredRecord> recordsFromPush(std::string_view body)
 {
-    bool tooDeep = false;
-    const Json root = Json::parse(
-        body,
-        [&tooDeep](int depth, Json::parse_event_t, Json &) {
-            if (depth > maxDepth) {
-                tooDeep = true;
-                return false;
-            }
-            return true;
-        },
-        false);
+    // Checked on the text: a parser callback would make the parse quadratic in the length of
+    // a list (the callback parser scans the enclosing list after every element).
+    if (nestedDeeperThan(body, maxDepth)) {
+        throw BadRequest(Json::accept(body) ? "Corps de la requête : JSON trop imbriqué"
+                                            : "Corps de la requête : JSON invalide");
+    }
+    const Json root = Json::parse(body, nullptr, false);
     if (root.is_discarded()) {
         throw BadRequest("Corps de la requête : JSON invalide");
-    }
-    if (tooDeep) {
-        throw BadRequest("Corps de la requête : JSON trop imbriqué");
     }
     const auto changes = root.is_object() ? root.find("changes") : root.end();
     if (changes == root.end() || !changes->is_object()) {

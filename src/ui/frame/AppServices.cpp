@@ -15,6 +15,9 @@ AppServices::AppServices()
     , cashierRepository_(std::make_shared<storage::CashierRepositoryLocalImpl>())
     , businessRepository_(std::make_shared<storage::BusinessRepositoryLocalImpl>())
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
+    , apiClient_(std::make_shared<sync::ApiClient>())
+    , syncService_(std::make_shared<sync::SyncService>(
+          productRepository_, saleRepository_, businessRepository_, cashierRepository_, apiClient_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>())
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
@@ -32,5 +35,10 @@ AppServices::AppServices()
     , salesStatistics_(
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
 {}
+
+AppServices::~AppServices()
+{
+    apiClient_->cancel();
+}
 
 } // namespace tilva::ui

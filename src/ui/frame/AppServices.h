@@ -15,6 +15,8 @@
 #include "domain/SalesStatistics.h"
 #include "domain/TransactionRunner.h"
 #include "domain/UpdateProductUseCase.h"
+#include "sync/ApiClient.h"
+#include "sync/SyncService.h"
 
 #include <memory>
 
@@ -27,6 +29,8 @@ class AppServices final
 {
 public:
     AppServices();
+    // Stops the remote calls still under way, so closing a window never waits on the network.
+    ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
@@ -47,6 +51,7 @@ public:
         return businessRepository_;
     }
     const std::shared_ptr<domain::ImageService> &imageService() const { return imageService_; }
+    const std::shared_ptr<sync::SyncService> &syncService() const { return syncService_; }
     const std::shared_ptr<domain::CreateProductUseCase> &createProductUseCase() const
     {
         return createProductUseCase_;
@@ -78,14 +83,16 @@ public:
     }
 
 private:
-    // Built in the order of declaration: repositories, image service, then the use cases.
+    // Built in the order of declaration: repositories, image service, sync service, then the
+    // use cases.
     std::shared_ptr<domain::ProductRepository> productRepository_;
     std::shared_ptr<domain::SaleRepository> saleRepository_;
     std::shared_ptr<domain::CashierRepository> cashierRepository_;
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
-    // The sync service, over the product, sale, business and cashier repositories, belongs
-    // here, before the use cases.
+    // The sync service, over the product, sale, business and cashier repositories.
+    std::shared_ptr<sync::ApiClient> apiClient_;
+    std::shared_ptr<sync::SyncService> syncService_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;
     std::shared_ptr<domain::CreateProductUseCase> createProductUseCase_;
     std::shared_ptr<domain::GetProductsUseCase> getProductsUseCase_;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/Json.h"
+#include "domain/Business.h"
+#include "domain/Cashier.h"
+#include "domain/Product.h"
+#include "domain/Sale.h"
+
+namespace tilva::sync {
+
+// The records as they travel to and from the remote service, in both directions. Every member
+// is written, in its fixed order; a field without a value travels as null, and the deleted
+// flag is always a boolean.
+
+// id, name, address, phone, email, registreCommerce, userId, logo, createdAt, updatedAt,
+// isDeleted
+Json businessToWire(const domain::Business &business);
+// id, name, price, cost, stock, category, barcode, image, businessId, createdAt, updatedAt,
+// isDeleted: without the flag a deletion made here would never reach the other workstations,
+// and the product would come back to life at the next pull.
+Json productToWire(const domain::Product &product);
+// id, items (productId, productName, quantity, unitPrice, subtotal), total, paymentMethod,
+// customerName, customerPhone, cashierId, mobileMoneyNumber, businessId, createdAt, updatedAt,
+// isDeleted
+Json saleToWire(const domain::Sale &sale);
+// id, username, email, role, businessId, permissions (the seven flags), createdAt, updatedAt,
+// isDeleted; never a password or its hash.
+Json userToWire(const domain::Cashier &user);
+
+// The received forms, read as the records' own JSON reading does; each throws ValidationError
+// for a record without an id, a date that is not a date, or (products and sales) a record
+// that breaks its rules.
+domain::Business businessFromWire(const Json &object);
+// A product whose isDeleted is set is stored deleted; without the member it is not deleted.
+domain::Product productFromWire(const Json &object);
+domain::Sale saleFromWire(const Json &object);
+// Members naming a password or a hash are not read.
+domain::Cashier userFromWire(const Json &object);
+
+} // namespace tilva::sync

@@ -1,0 +1,365 @@
+#include "sync/SyncService.h"
+
+#include "common/Logger.h"
+#include "storage/DatabaseServiceFactory.h"
+#include "storage/LocalStorage.h"
+#include "sync/SyncRecordForms.h"
+
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace tilva::sync {
+
+namespace {
+
+constexpr const char *kSyncPath = "/api/sync";
+// The lists of a push body and of a pull answer, in the order they are stored.
+constexpr std::array<const char *, 4> kKinds = {"businesses", "products", "sales", "users"};
+
+// A push body's `changes` with its four lists, all empty.
+Json emptyChanges()
+{
+    Json changes = Json::object();
+    for (const char *kind : kKinds) {
+        changes[kind] = Json::array();
+    }
+    return changes;
+}
+
+// Clears the running flag however the work ends.
+class RunningFlag
+{
+public:
+    explicit RunningFlag(std::atomic<bool> &flag)
+        : flag_(flag)
+    {
+        bool expected = false;
+        acquired_ = flag_.compare_exchange_strong(expected, true);
+    }
+    ~RunningFlag()
+    {
+        if (acquired_) {
+            flag_.store(false);
+        }
+    }
+    RunningFlag(const RunningFlag &) = delete;
+    RunningFlag &operator=(const RunningFlag &) = delete;
+
+    bool acquired() const { return acquired_; }
+
+private:
+    std::atomic<bool> &flag_;
+    bool acquired_ = false;
+};
+
+// Logs a failure under the given line, with its message when it has one.
+void logFailure(const char *line, std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const std::exception &e) {
+        common::logger().error(line, e);
+    } catch (...) {
+        common::logger().error(line);
+    }
+}
+
+std::string failureMessage(std::exception_ptr failure)
+{
+    std::string message;
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const std::exception &e) {
+        message = e.what();
+    } catch (...) {
+    }
+    return message.empty() ? std::string("Unknown error") : message;
+}
+
+// A list of the pull answer: none when the member is missing or null.
+const Json *receivedList(const Json &answer, const char *kind)
+{
+    const auto it = answer.find(kind);
+    if (it == answer.end() || it->is_null()) {
+        return nullptr;
+    }
+    if (!it->is_array()) {
+        throw std::runtime_error(std::string("Réponse de synchronisation invalide : « ") + kind
+                                 + " » n'est pas une liste");
+    }
+    return &*it;
+}
+
+void storeMark(common::Instant mark)
+{
+    storage::LocalStorage().setItem(SyncService::LAST_SYNC_KEY, common::toIso(mark));
+}
+
+} // namespace
+
+SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
+                         std::shared_ptr<domain::SaleRepository> sales,
+                         std::shared_ptr<domain::BusinessRepository> businesses,
+                         std::shared_ptr<domain::CashierRepository> cashiers,
+                         std::shared_ptr<ApiClient> api, std::size_t maxRecordsPerPush)
+    : products_(std::move(products))
+    , sales_(std::move(sales))
+    , businesses_(std::move(businesses))
+    , cashiers_(std::move(cashiers))
+    , api_(std::move(api))
+    , maxRecordsPerPush_(maxRecordsPerPush > 0 ? maxRecordsPerPush : 1)
+{
+    if (!products_ || !sales_ || !businesses_ || !cashiers_ || !api_) {
+        throw std::invalid_argument("SyncService: a repository or the client is missing");
+    }
+}
+
+domain::SyncResult SyncService::sync()
+{
+    RunningFlag running(syncing_);
+    if (!running.acquired()) {
+        return {false, "Sync already in progress"};
+    }
+    try {
+        // Taken before the push: whatever changes while the run waits on the network is
+        // later than the new mark and goes out with the next run.
+        const common::Instant started = common::now();
+        const common::Instant mark = readMark();
+        const int pushed = pushChanges(mark);
+        const int pulled = pullChanges(mark);
+        storeMark(started);
+        return {true, "Sync completed. Pushed: " + std::to_string(pushed)
+                          + ", Pulled: " + std::to_string(pulled)};
+    } catch (...) {
+        const auto failure = std::current_exception();
+        logFailure("Sync failed", failure);
+        return {false, "Sync failed: " + failureMessage(failure)};
+    }
+}
+
+void SyncService::push()
+{
+    RunningFlag running(syncing_);
+    if (!running.acquired()) {
+        return;
+    }
+    try {
+        pushChanges(readMark());
+    } catch (...) {
+        logFailure("Push failed", std::current_exception());
+    }
+}
+
+void SyncService::pull()
+{
+    RunningFlag running(syncing_);
+    if (!running.acquired()) {
+        return;
+    }
+    try {
+        const common::Instant started = common::now();
+        pullChanges(readMark());
+        storeMark(started);
+    } catch (...) {
+        logFailure("Pull failed", std::current_exception());
+    }
+}
+
+Json SyncService::changesSince(common::Instant since)
+{
+    Json changes = emptyChanges();
+    for (const auto &business : businesses_->findChanges(since)) {
+        changes["businesses"].push_back(businessToWire(business));
+    }
+    if (const auto scope = readScope()) {
+        for (const auto &product : products_->findChanges(since, *scope)) {
+            changes["products"].push_back(productToWire(product));
+        }
+        for (const auto &sale : sales_->findChanges(since, *scope)) {
+            changes["sales"].push_back(saleToWire(sale));
+        }
+        for (const auto &user : cashiers_->findChanges(since, *scope)) {
+            changes["users"].push_back(userToWire(user));
+        }
+    }
+    return changes;
+}
+
+int SyncService::countOf(const Json &changes)
+{
+    std::size_t count = 0;
+    for (const auto &item : changes.items()) {
+        count += item.value().size();
+    }
+    return static_cast<int>(count);
+}
+
+int SyncService::pushChanges(common::Instant since)
+{
+    try {
+        Json changes = changesSince(since);
+        const std::size_t count = static_cast<std::size_t>(countOf(changes));
+        // The records go out in their order, businesses first, each request filled up to the
+        // limit before the next one starts.
+        std::size_t kind = 0;
+        std::size_t index = 0;
+        for (std::size_t sent = 0; sent < count;) {
+            Json batch = emptyChanges();
+            std::size_t inBatch = 0;
+            while (inBatch < maxRecordsPerPush_ && kind < kKinds.size()) {
+                Json &list = changes[kKinds[kind]];
+                if (index >= list.size()) {
+                    ++kind;
+                    index = 0;
+                    continue;
+                }
+                batch[kKinds[kind]].push_back(std::move(list[index++]));
+                ++inBatch;
+            }
+            Json body = Json::object();
+            body["changes"] = std::move(batch);
+            api_->post(kSyncPath, body);
+            sent += inBatch;
+        }
+        return static_cast<int>(count);
+    } catch (...) {
+        logFailure("Error during pushChanges", std::current_exception());
+        throw;
+    }
+}
+
+int SyncService::pullChanges(common::Instant since)
+{
+    try {
+        const Json answer
+            = api_->get(std::string(kSyncPath) + "?lastSyncTime=" + common::toIso(since));
+        if (answer.is_null()) {
+            return 0;
+        }
+        if (!answer.is_object()) {
+            throw std::runtime_error("Réponse de synchronisation invalide : un objet est attendu");
+        }
+        std::array<const Json *, kKinds.size()> lists{};
+        for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+            lists[kind] = receivedList(answer, kKinds[kind]);
+        }
+        const auto storeOne = [this](std::size_t kind, const Json &record) {
+            switch (kind) {
+            case 0:
+                businesses_->upsert(businessFromWire(record));
+                break;
+            case 1:
+                products_->upsert(productFromWire(record));
+                break;
+            case 2:
+                sales_->upsert(saleFromWire(record));
+                break;
+            default:
+                cashiers_->upsert(userFromWire(record));
+                break;
+            }
+        };
+
+        int stored = 0;
+        std::exception_ptr failure;
+        const auto db = storage::DatabaseServiceFactory::getInstance();
+        // One transaction for the whole pull, each record under a savepoint of its own: a
+        // failing record undoes only itself, and the outer transaction still commits the
+        // records stored before it.
+        db->transaction([&] {
+            for (std::size_t kind = 0; kind < lists.size(); ++kind) {
+                if (!lists[kind]) {
+                    continue;
+                }
+                for (const Json &record : *lists[kind]) {
+                    try {
+                        db->transaction([&] { storeOne(kind, record); });
+                    } catch (...) {
+                        failure = std::current_exception();
+                        return;
+                    }
+                    ++stored;
+                }
+            }
+        });
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return stored;
+    } catch (...) {
+        logFailure("Error during pullChanges", std::current_exception());
+        throw;
+    }
+}
+
+bool SyncService::pullUser(const std::string &username)
+{
+    static_cast<void>(username);
+    try {
+        common::logger().warn("pullUser: Triggering full sync to ensure user data is present");
+        sync();
+        return true;
+    } catch (...) {
+        logFailure("pullUser failed", std::current_exception());
+        return false;
+    }
+}
+
+bool SyncService::hasPendingChanges()
+{
+    try {
+        const common::Instant mark = readMark();
+        if (!businesses_->findChanges(mark).empty()) {
+            return true;
+        }
+        const auto scope = readScope();
+        if (!scope) {
+            return false;
+        }
+        // The small kinds first: the sales are the longest list to read.
+        return !cashiers_->findChanges(mark, *scope).empty()
+               || !products_->findChanges(mark, *scope).empty()
+               || !sales_->findChanges(mark, *scope).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+common::Instant SyncService::readMark()
+{
+    const auto stored = storage::LocalStorage().getItem(LAST_SYNC_KEY);
+    if (!stored || stored->empty()) {
+        return common::fromMillis(0);
+    }
+    return common::parseIso(*stored);
+}
+
+std::optional<std::string> SyncService::readScope()
+{
+    try {
+        const auto text = storage::LocalStorage().getItem(SESSION_KEY);
+        if (!text) {
+            return std::nullopt;
+        }
+        const Json session = Json::parse(*text, nullptr, false);
+        if (!session.is_object()) {
+            return std::nullopt;
+        }
+        const auto user = session.find("user");
+        if (user == session.end() || !user->is_object()) {
+            return std::nullopt;
+        }
+        const auto businessId = user->find("businessId");
+        if (businessId == user->end() || !businessId->is_string()
+            || businessId->get_ref<const std::string &>().empty()) {
+            return std::nullopt;
+        }
+        return businessId->get<std::string>();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace tilva::sync

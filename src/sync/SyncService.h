@@ -1,0 +1,95 @@
+#pragma once
+
+#include "common/Json.h"
+#include "common/Time.h"
+#include "domain/BusinessRepository.h"
+#include "domain/CashierRepository.h"
+#include "domain/ProductRepository.h"
+#include "domain/SaleRepository.h"
+#include "domain/SyncRunner.h"
+#include "sync/ApiClient.h"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tilva::sync {
+
+// Exchanges the local records with the remote service: one run sends every record changed
+// since the last successful run (the push), stores every record the remote service changed
+// since then (the pull), and moves the mark. Calls block; run them off the GUI thread. Safe
+// to call from several threads: only one run, push or pull works at a time, the others give
+// way at once.
+class SyncService final : public domain::SyncRunner
+{
+public:
+    // The local key-value store key of the mark: ISO-8601 UTC text of the start of the last
+    // successful run or pull.
+    static constexpr const char *LAST_SYNC_KEY = "tilva_last_sync_time";
+    static constexpr const char *SESSION_KEY = "tilva_session";
+    // Records per push request: a large first run goes out in several bounded requests, so no
+    // request outgrows what the remote service accepts or what it can take in within the
+    // client's time limit.
+    static constexpr std::size_t MAX_RECORDS_PER_PUSH = 5000;
+
+    // Shared, so that a run still going on a worker keeps what it uses alive.
+    SyncService(std::shared_ptr<domain::ProductRepository> products,
+                std::shared_ptr<domain::SaleRepository> sales,
+                std::shared_ptr<domain::BusinessRepository> businesses,
+                std::shared_ptr<domain::CashierRepository> cashiers, std::shared_ptr<ApiClient> api,
+                std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH);
+    SyncService(const SyncService &) = delete;
+    SyncService &operator=(const SyncService &) = delete;
+
+    // Push, then pull, then the mark moves to the time this run started, so a record changed
+    // while the run waits on the network is sent by the next run. Never throws: answers
+    // "Sync completed. Pushed: {pushed}, Pulled: {pulled}", "Sync failed: {message}", or
+    // "Sync already in progress" at once while another run, push or pull works.
+    domain::SyncResult sync() override;
+    // Pushes only; the mark stays. Does nothing while another run works; failures are logged.
+    void push();
+    // Pulls only, then moves the mark to the time the pull started. Does nothing while another
+    // run works; failures are logged and leave the mark.
+    void pull();
+
+    // Sends the records changed since `since`: every business, and with a session the
+    // session's business's products, sales and users, at most maxRecordsPerPush to a request,
+    // each request with all four lists. Sends nothing when there is nothing. Answers how many
+    // records it sent; throws the first failing request's failure.
+    int pushChanges(common::Instant since);
+    // Asks for the records changed since `since` and stores them in one transaction,
+    // businesses, then products, then sales, then users. Answers how many it stored; throws on
+    // the first failure, after committing the records stored before it.
+    int pullChanges(common::Instant since);
+
+    // Runs a whole sync to bring the named account here; the name narrows nothing. True once
+    // the run has ended, whatever its result.
+    bool pullUser(const std::string &username) override;
+    // Whether any record that a push would send changed since the mark; false on any failure.
+    bool hasPendingChanges() override;
+    bool isSyncing() override { return syncing_.load(); }
+
+    // The stored mark; 1970-01-01T00:00:00.000Z when none is stored. Throws TimeParseError
+    // when the stored text is not a date.
+    static common::Instant readMark();
+    // The session's businessId, or none without a readable session or business.
+    static std::optional<std::string> readScope();
+
+    // The `changes` member of the push body for `since`: the four lists, always all four.
+    Json changesSince(common::Instant since);
+    // The number of records in such a member.
+    static int countOf(const Json &changes);
+
+private:
+    std::shared_ptr<domain::ProductRepository> products_;
+    std::shared_ptr<domain::SaleRepository> sales_;
+    std::shared_ptr<domain::BusinessRepository> businesses_;
+    std::shared_ptr<domain::CashierRepository> cashiers_;
+    std::shared_ptr<ApiClient> api_;
+    std::size_t maxRecordsPerPush_;
+    std::atomic<bool> syncing_{false};
+};
+
+} // namespace tilva::sync

@@ -1,0 +1,435 @@
+// The requests a run makes and what it does with the answers, against a scripted loopback
+// server.
+#include "SyncServiceTestSupport.h"
+
+#include "storage/LocalStorage.h"
+
+#include <gmock/gmock.h>
+
+#include <future>
+
+using namespace tilva;
+using namespace tilva::sync::test;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+using Reply = ScriptedSyncServer::Reply;
+
+namespace {
+
+const std::vector<std::string> kBusinessMembers
+    = {"id",     "name", "address",   "phone",     "email",    "registreCommerce",
+       "userId", "logo", "createdAt", "updatedAt", "isDeleted"};
+const std::vector<std::string> kProductMembers
+    = {"id",      "name",  "price",      "cost",      "stock",     "category",
+       "barcode", "image", "businessId", "createdAt", "updatedAt", "isDeleted"};
+const std::vector<std::string> kSaleMembers
+    = {"id",           "items",         "total",     "paymentMethod",
+       "customerName", "customerPhone", "cashierId", "mobileMoneyNumber",
+       "businessId",   "createdAt",     "updatedAt", "isDeleted"};
+const std::vector<std::string> kLineMembers
+    = {"productId", "productName", "quantity", "unitPrice", "subtotal"};
+const std::vector<std::string> kUserMembers
+    = {"id",          "username",  "email",     "role",     "businessId",
+       "permissions", "createdAt", "updatedAt", "isDeleted"};
+
+constexpr const char *kShop = "bus_1700000000000";
+constexpr const char *kOtherShop = "bus_1800000000000";
+
+// A shop of two businesses (ours and another workstation's), products of both, a deleted
+// product, a sale and two accounts, with the administrator logged in.
+void seedShop(Workstation &ws)
+{
+    ws.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    ws.businesses.save(business(kOtherShop, "Chez Koffi", "admin-2"));
+    ws.products.save(product("prod_riz", "Riz 5 kg", kShop));
+    ws.products.save(product("prod_huile", "Huile 1 L", kShop));
+    ws.products.remove("prod_huile");
+    ws.products.save(product("prod_autre", "Savon", kOtherShop));
+    ws.sales.save(sale("sale_1", kShop, "prod_riz"));
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    ws.cashiers.upsert(admin);
+    ws.cashiers.upsert(user("cashier-1", "moussa", kShop));
+    ws.cashiers.upsert(user("cashier-9", "koffi", kOtherShop));
+    ws.login(admin);
+}
+
+Json answerWith(const char *kind, Json records)
+{
+    Json answer = Json::object();
+    answer[kind] = std::move(records);
+    return answer;
+}
+
+class SyncRequestTest : public ::testing::Test
+{
+protected:
+    ScriptedSyncServer server;
+    Workstation ws{"requests"};
+    sync::SyncService &service = ws.service;
+};
+
+TEST_F(SyncRequestTest, FirstRunSendsEverythingSince1970InTheWireForms)
+{
+    seedShop(ws);
+    const auto before = common::now();
+    const auto result = service.sync();
+
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.message, "Sync completed. Pushed: 7, Pulled: 0");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/api/sync");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].target, "/api/sync?lastSyncTime=1970-01-01T00:00:00.000Z");
+
+    const Json body = requests[0].json();
+    EXPECT_THAT(keysOf(body), ElementsAre("changes"));
+    const Json &changes = body.at("changes");
+    EXPECT_THAT(keysOf(changes), ElementsAre("businesses", "products", "sales", "users"));
+    // Businesses of every scope; the rest of our shop only, deleted records included.
+    EXPECT_THAT(idsOf(changes.at("businesses")), UnorderedElementsAre(kShop, kOtherShop));
+    EXPECT_THAT(idsOf(changes.at("products")), UnorderedElementsAre("prod_riz", "prod_huile"));
+    EXPECT_THAT(idsOf(changes.at("sales")), ElementsAre("sale_1"));
+    EXPECT_THAT(idsOf(changes.at("users")), UnorderedElementsAre("admin-1", "cashier-1"));
+
+    for (const auto &b : changes.at("businesses")) {
+        EXPECT_EQ(keysOf(b), kBusinessMembers);
+    }
+    for (const auto &p : changes.at("products")) {
+        EXPECT_EQ(keysOf(p), kProductMembers);
+        EXPECT_EQ(p.at("isDeleted"), p.at("id") == "prod_huile");
+    }
+    const Json &s = changes.at("sales").at(0);
+    EXPECT_EQ(keysOf(s), kSaleMembers);
+    EXPECT_EQ(keysOf(s.at("items").at(0)), kLineMembers);
+    EXPECT_EQ(s.at("total"), 3000);
+    EXPECT_EQ(s.at("isDeleted"), false);
+    for (const auto &u : changes.at("users")) {
+        // No password or hash among them.
+        EXPECT_EQ(keysOf(u), kUserMembers);
+        EXPECT_EQ(keysOf(u.at("permissions")).size(), 7u);
+    }
+
+    // The new mark is the start of the run, before the push went out.
+    ASSERT_TRUE(ws.mark());
+    const auto mark = common::parseIso(*ws.mark());
+    EXPECT_GE(mark, before);
+    EXPECT_LE(mark, requests[0].at);
+}
+
+TEST_F(SyncRequestTest, NothingChangedSendsNoPushButStillAsks)
+{
+    seedShop(ws);
+    ASSERT_TRUE(service.sync().success);
+    const std::string mark = ws.mark().value();
+
+    Json remote = business("bus_remote", "Dépôt central", "admin-7").toJSON();
+    server.queue("GET", {200, answerWith("businesses", Json::array({remote})).dump()});
+    const auto result = service.sync();
+
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.message, "Sync completed. Pushed: 0, Pulled: 1");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].method, "GET");
+    EXPECT_EQ(requests[2].target, "/api/sync?lastSyncTime=" + mark);
+    EXPECT_TRUE(ws.businesses.get("bus_remote"));
+}
+
+TEST_F(SyncRequestTest, WithoutAUsableSessionOnlyBusinessesAreSent)
+{
+    seedShop(ws);
+    const std::vector<std::pair<const char *, std::optional<std::string>>> sessions = {
+        {"no session", std::nullopt},
+        {"not JSON", "{pas du json"},
+        {"no business", R"({"user":{"id":"admin-1","businessId":""},"timestamp":1})"},
+    };
+    for (const auto &[name, text] : sessions) {
+        SCOPED_TRACE(name);
+        storage::LocalStorage store;
+        store.removeItem(sync::SyncService::LAST_SYNC_KEY);
+        if (text) {
+            store.setItem(sync::SyncService::SESSION_KEY, *text);
+        } else {
+            store.removeItem(sync::SyncService::SESSION_KEY);
+        }
+        const auto result = service.sync();
+        EXPECT_EQ(result.message, "Sync completed. Pushed: 2, Pulled: 0");
+        const Json changes = server.requests("POST").back().json().at("changes");
+        EXPECT_EQ(changes.at("businesses").size(), 2u);
+        EXPECT_EQ(changes.at("products"), Json::array());
+        EXPECT_EQ(changes.at("sales"), Json::array());
+        EXPECT_EQ(changes.at("users"), Json::array());
+    }
+}
+
+TEST_F(SyncRequestTest, ASecondRunWhileOneRunsGivesWayAtOnce)
+{
+    seedShop(ws);
+    LogCapture log;
+    server.queue("POST", {200, R"({"ok":true})", true});
+    auto first = std::async(std::launch::async, [this] { return service.sync(); });
+    ASSERT_TRUE(server.waitForHeld());
+
+    EXPECT_TRUE(service.isSyncing());
+    const auto second = service.sync();
+    EXPECT_FALSE(second.success);
+    EXPECT_EQ(second.message, "Sync already in progress");
+    service.push();
+    service.pull();
+    EXPECT_TRUE(service.pullUser("moussa"));
+    EXPECT_TRUE(log.has("[WARN] pullUser: Triggering full sync to ensure user data is present"));
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    server.release();
+    const auto result = first.get();
+    EXPECT_TRUE(result.success) << result.message;
+    EXPECT_FALSE(service.isSyncing());
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(SyncRequestTest, ARecordChangedDuringARunGoesOutWithTheNextRun)
+{
+    seedShop(ws);
+    server.queue("GET", {200, "{}", true});
+    auto first = std::async(std::launch::async, [this] { return service.sync(); });
+    ASSERT_TRUE(server.waitForHeld());
+    // The cashier keeps selling while the run waits on the network.
+    ASSERT_TRUE(ws.products.update("prod_riz", {.stock = 5.0}));
+    server.release();
+    ASSERT_TRUE(first.get().success);
+
+    const auto result = service.sync();
+    EXPECT_EQ(result.message, "Sync completed. Pushed: 1, Pulled: 0");
+    const Json changes = server.requests("POST").back().json().at("changes");
+    ASSERT_THAT(idsOf(changes.at("products")), ElementsAre("prod_riz"));
+    EXPECT_EQ(changes.at("products").at(0).at("stock"), 5);
+}
+
+TEST_F(SyncRequestTest, ALargePushGoesOutInBoundedRequests)
+{
+    seedShop(ws);
+    const auto batched = ws.makeService(3);
+    // The second request is refused: the run fails and the next one sends everything again.
+    server.queue("POST", {200, R"({"ok":true})"});
+    server.queue("POST", {400, R"({"error":"Refusé"})"});
+    EXPECT_EQ(batched->sync().message, "Sync failed: Refusé");
+    EXPECT_FALSE(ws.mark());
+
+    const auto result = batched->sync();
+    EXPECT_EQ(result.message, "Sync completed. Pushed: 7, Pulled: 0");
+    const auto posts = server.requests("POST");
+    ASSERT_EQ(posts.size(), 5u);
+    std::vector<std::string> ids;
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 2; i < posts.size(); ++i) {
+        const Json changes = posts[i].json().at("changes");
+        EXPECT_THAT(keysOf(changes), ElementsAre("businesses", "products", "sales", "users"));
+        sizes.push_back(sync::SyncService::countOf(changes));
+        for (const auto &[kind, records] : changes.items()) {
+            for (const auto &id : idsOf(records)) {
+                ids.push_back(id);
+            }
+        }
+    }
+    EXPECT_THAT(sizes, ElementsAre(3, 3, 1));
+    EXPECT_THAT(ids, UnorderedElementsAre(kShop, kOtherShop, "prod_riz", "prod_huile", "sale_1",
+                                          "admin-1", "cashier-1"));
+}
+
+struct FailureCase
+{
+    const char *name;
+    std::vector<std::pair<std::string, Reply>> replies;
+    std::string message;
+    const char *logLine;
+    bool asked; // whether the pull went out
+};
+
+TEST(SyncFailureTest, AFailedRunKeepsTheMarkAndTheNextRunSendsTheSameRecords)
+{
+    Json valid = product("prod_mil", "Mil 1 kg", kShop).toJSON();
+    Json invalid = product("prod_sel", "Sel", kShop).toJSON();
+    invalid["price"] = -1;
+    const std::string error500 = R"({"error":"Serveur indisponible"})";
+    const std::vector<FailureCase> cases = {
+        {"push refused",
+         {{"POST", {500, error500}},
+          {"POST", {500, error500}},
+          {"POST", {500, error500}},
+          {"POST", {500, error500}}},
+         "Sync failed: Serveur indisponible",
+         "[ERROR] Error during pushChanges",
+         false},
+        {"pull refused",
+         {{"GET", {400, R"({"error":"Paramètre lastSyncTime invalide"})"}}},
+         "Sync failed: Paramètre lastSyncTime invalide",
+         "[ERROR] Error during pullChanges",
+         true},
+        {"pull stops at an invalid record",
+         {{"GET", {200, answerWith("products", Json::array({valid, invalid})).dump()}}},
+         "Sync failed: Le prix ne peut pas être négatif",
+         "[ERROR] Error during pullChanges",
+         true},
+        {"pull answer not a list",
+         {{"GET", {200, R"({"sales":{"id":"sale_x"}})"}}},
+         "Sync failed: Réponse de synchronisation invalide : « sales » n'est pas une liste",
+         "[ERROR] Error during pullChanges",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSyncServer server;
+        Workstation ws("failure");
+        seedShop(ws);
+        for (const auto &[method, reply] : c.replies) {
+            server.queue(method, reply);
+        }
+        LogCapture log;
+        const auto failed = ws.service.sync();
+        EXPECT_FALSE(failed.success);
+        EXPECT_EQ(failed.message, c.message);
+        EXPECT_TRUE(log.has("[ERROR] Sync failed"));
+        EXPECT_TRUE(log.has(c.logLine));
+        EXPECT_FALSE(ws.mark());
+        EXPECT_EQ(server.requests("GET").size(), c.asked ? 1u : 0u);
+        EXPECT_FALSE(ws.service.isSyncing());
+
+        const auto retried = ws.service.sync();
+        EXPECT_TRUE(retried.success) << retried.message;
+        // Everything the failed run sent goes out again (with what its pull stored, if any).
+        const auto posts = server.requests("POST");
+        ASSERT_GE(posts.size(), 2u);
+        const Json sent = posts.front().json().at("changes");
+        const Json resent = posts.back().json().at("changes");
+        for (const auto &[kind, records] : sent.items()) {
+            for (const auto &id : idsOf(records)) {
+                EXPECT_THAT(idsOf(resent.at(kind)), ::testing::Contains(id)) << kind;
+            }
+        }
+    }
+}
+
+TEST_F(SyncRequestTest, APullStoppedPartWayKeepsWhatItStored)
+{
+    seedShop(ws);
+    Json valid = product("prod_mil", "Mil 1 kg", kShop).toJSON();
+    Json invalid = product("prod_sel", "Sel", kShop).toJSON();
+    invalid["name"] = "  ";
+    Json later = product("prod_the", "Thé vert", kShop).toJSON();
+    server.queue("GET", {200, answerWith("products", Json::array({valid, invalid, later})).dump()});
+
+    EXPECT_EQ(service.sync().message, "Sync failed: Le nom du produit est obligatoire");
+    EXPECT_TRUE(ws.products.findById("prod_mil"));
+    EXPECT_FALSE(ws.products.findById("prod_sel"));
+    EXPECT_FALSE(ws.products.findById("prod_the"));
+}
+
+TEST_F(SyncRequestTest, ReceivedRecordsAreStoredThroughTheRepositories)
+{
+    seedShop(ws);
+    auto existing = ws.cashiers.create(user("", "fatou", kShop), "motdepasse1");
+    const auto hashBefore = ws.cashiers.findByUsernameWithPassword("fatou").value().passwordHash;
+    ASSERT_TRUE(hashBefore.hasValue());
+    ASSERT_FALSE(hashBefore->empty());
+
+    Json shop = business("bus_recu", "Boutique reçue", "admin-3").toJSON();
+    shop.at("createdAt") = "2025-02-01T08:00:00.000Z";
+    shop.at("updatedAt") = "2025-03-01T09:30:00.000Z";
+    Json deleted = product("prod_riz", "Riz 25 kg", kShop).toJSON();
+    deleted["isDeleted"] = true;
+    Json revived = product("prod_huile", "Huile 1 L", kShop).toJSON(); // no isDeleted member
+    Json fresh = product("prod_new", "Lait", kShop).toJSON();
+    Json newUser = user("user-new", "ibrahim", kShop).toJSON();
+    newUser["passwordHash"] = "$2b$10$ne.doit.jamais.etre.stocke";
+    Json knownUser = existing.toJSON();
+    knownUser["email"] = "fatou@boutique.ci";
+    knownUser["updatedAt"] = common::toIso(common::now());
+
+    Json answer = Json::object();
+    answer["businesses"] = Json::array({shop});
+    answer["products"] = Json::array({deleted, revived, fresh});
+    answer["sales"] = Json::array({sale("sale_recue", kShop, "prod_new").toJSON()});
+    answer["users"] = Json::array({newUser, knownUser});
+    server.queue("GET", {200, answer.dump()});
+
+    const auto result = service.sync();
+    EXPECT_TRUE(result.success) << result.message;
+    EXPECT_THAT(result.message, ::testing::EndsWith("Pulled: 7"));
+
+    const auto storedShop = ws.businesses.get("bus_recu");
+    ASSERT_TRUE(storedShop);
+    EXPECT_EQ(storedShop->updatedAt, common::parseIso("2025-03-01T09:30:00.000Z"));
+    EXPECT_FALSE(ws.products.findById("prod_riz"));
+    const auto changes = ws.products.findChanges(common::fromMillis(0), kShop);
+    const auto riz = std::find_if(changes.begin(), changes.end(),
+                                  [](const auto &p) { return p.id() == "prod_riz"; });
+    ASSERT_NE(riz, changes.end());
+    EXPECT_EQ(riz->name(), "Riz 25 kg");
+    EXPECT_EQ(riz->isDeleted(), true);
+    EXPECT_TRUE(ws.products.findById("prod_huile"));
+    EXPECT_TRUE(ws.products.findById("prod_new"));
+    EXPECT_TRUE(ws.sales.findById("sale_recue"));
+
+    const auto ibrahim = ws.cashiers.findByUsernameWithPassword("ibrahim");
+    ASSERT_TRUE(ibrahim);
+    EXPECT_EQ(ibrahim->passwordHash, std::string());
+    const auto fatou = ws.cashiers.findByUsernameWithPassword("fatou");
+    ASSERT_TRUE(fatou);
+    EXPECT_EQ(fatou->passwordHash, hashBefore);
+    EXPECT_EQ(fatou->cashier.email, std::string("fatou@boutique.ci"));
+}
+
+TEST_F(SyncRequestTest, ANullAnswerIsNothingToPull)
+{
+    server.queue("GET", {200, "null"});
+    EXPECT_EQ(service.sync().message, "Sync completed. Pushed: 0, Pulled: 0");
+}
+
+TEST(SyncPendingTest, AnyChangedKindOfTheScopeIsPending)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Workstation &)> change;
+        bool pending;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Workstation &) {}, false},
+        {"a sale only", [](Workstation &ws) { ws.sales.save(sale("sale_2", kShop, "prod_riz")); },
+         true},
+        {"a product only", [](Workstation &ws) { ws.products.updateStock("prod_riz", 3); }, true},
+        {"a user only",
+         [](Workstation &ws) { ws.cashiers.upsert(user("cashier-1", "moussa", kShop)); }, true},
+        {"another shop's business",
+         [](Workstation &ws) { ws.businesses.save(business(kOtherShop, "Chez Koffi 2", "a")); },
+         true},
+        {"another shop's sale",
+         [](Workstation &ws) { ws.sales.save(sale("sale_9", kOtherShop, "prod_autre")); }, false},
+        {"a sale, without a session",
+         [](Workstation &ws) {
+             ws.logout();
+             ws.sales.save(sale("sale_2", kShop, "prod_riz"));
+         },
+         false},
+        {"a sale, with a mark that is not a date",
+         [](Workstation &ws) {
+             ws.setMark("hier");
+             ws.sales.save(sale("sale_2", kShop, "prod_riz"));
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workstation ws("pending");
+        seedShop(ws);
+        passMillisecond();
+        ws.setMark(common::toIso(common::now()));
+        passMillisecond();
+        c.change(ws);
+        EXPECT_EQ(ws.service.hasPendingChanges(), c.pending);
+    }
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// Whole runs through the reference remote service, between workstations, and from the
+// command line.
+#include "SyncServiceTestSupport.h"
+
+#include "SyncServerProcess.h"
+#include "storage/DatabaseServiceFactory.h"
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace tilva;
+using namespace tilva::sync::test;
+
+namespace {
+
+constexpr const char *kShop = "bus_1700000000000";
+
+struct CommandResult
+{
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs `tilva sync` over a data folder and a remote service, as a scheduled task would.
+CommandResult runTilvaSync(const std::filesystem::path &dataDir, const std::string &apiUrl)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("TILVA_DATA_DIR=", 0) != 0 && entry.rfind("TILVA_API_URL=", 0) != 0) {
+            env.push_back(entry);
+        }
+    }
+    env.push_back("TILVA_DATA_DIR=" + dataDir.string());
+    env.push_back("TILVA_API_URL=" + apiUrl);
+    std::vector<char *> envp;
+    for (auto &entry : env) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string exe = TILVA_EXE;
+    std::string command = "sync";
+    char *argv[] = {exe.data(), command.data(), nullptr};
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe2 failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        throw std::runtime_error("cannot start " + exe);
+    }
+    CommandResult result;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) {
+            result.out.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class SyncThroughServerTest : public ::testing::Test
+{
+protected:
+    SyncThroughServerTest()
+        : storeDir_("server")
+        , server_(TILVA_SYNC_SERVER_EXE, storeDir_.dir() / "remote.db")
+    {
+        setenv("TILVA_API_URL", server_.url().c_str(), 1);
+    }
+
+    // Only its folder is used: the server's own store lives there.
+    Workstation storeDir_;
+    tilva::testing::SyncServerProcess server_;
+};
+
+TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    Workstation a("till-a");
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop));
+    a.sales.save(sale("sale_a1", kShop, "prod_riz"));
+    a.login(admin);
+    const auto first = a.service.sync();
+    ASSERT_TRUE(first.success) << first.message;
+    EXPECT_EQ(first.message, "Sync completed. Pushed: 4, Pulled: 4");
+
+    // A second till of the same shop: the same administrator logged in there.
+    Workstation b("till-b");
+    b.login(admin);
+    ASSERT_TRUE(b.service.sync().success);
+    EXPECT_TRUE(b.businesses.get(kShop));
+    EXPECT_TRUE(b.products.findById("prod_riz"));
+    EXPECT_TRUE(b.sales.findById("sale_a1"));
+    EXPECT_TRUE(b.cashiers.findByUsername("awa"));
+
+    passMillisecond();
+    b.products.save(product("prod_sucre", "Sucre 1 kg", kShop));
+    ASSERT_TRUE(b.products.remove("prod_riz"));
+    b.sales.save(sale("sale_b1", kShop, "prod_sucre", 1, 800));
+
+    // Till B sends its changes from the command line, as a scheduled task does.
+    a.activate();
+    const auto fromCommandLine = runTilvaSync(b.dir(), server_.url());
+    EXPECT_EQ(fromCommandLine.exitCode, 0);
+    EXPECT_THAT(fromCommandLine.out, ::testing::StartsWith("Sync completed. Pushed: 3, Pulled: "));
+
+    const auto last = a.service.sync();
+    ASSERT_TRUE(last.success) << last.message;
+    EXPECT_TRUE(a.products.findById("prod_sucre"));
+    EXPECT_FALSE(a.products.findById("prod_riz"));
+    const auto listed = a.products.findAll(kShop);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id(), "prod_sucre");
+    EXPECT_TRUE(a.sales.findById("sale_b1"));
+    EXPECT_EQ(a.sales.findAll(kShop).size(), 2u);
+
+    // Till B's own pull, which brought its deleted product back, kept it deleted.
+    b.activate();
+    ASSERT_TRUE(b.service.sync().success);
+    EXPECT_FALSE(b.products.findById("prod_riz"));
+}
+
+TEST_F(SyncThroughServerTest, TheCommandLineReportsAFailedRunWithExitCodeOne)
+{
+    Workstation ws("till");
+    ws.setMark("pas une date");
+    storage::DatabaseServiceFactory::reset();
+    const auto result = runTilvaSync(ws.dir(), server_.url());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "Sync failed: Date invalide: pas une date\n");
+    EXPECT_EQ(ws.mark(), "pas une date");
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+#include "SyncServiceTestSupport.h"
+
+#include "storage/DatabaseBridge.h"
+#include "storage/DatabaseServiceFactory.h"
+#include "storage/LocalStorage.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tilva::sync::test {
+
+Workstation::Workstation(const std::string &name)
+{
+    std::string pattern
+        = std::filesystem::temp_directory_path() / ("tilva-sync-" + name + "-XXXXXX");
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    dir_ = pattern;
+    activate();
+}
+
+Workstation::~Workstation()
+{
+    storage::DatabaseServiceFactory::reset();
+    storage::DatabaseBridge::instance().close();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void Workstation::activate()
+{
+    storage::DatabaseServiceFactory::reset();
+    storage::DatabaseBridge::instance().close();
+    setenv("TILVA_DATA_DIR", dir_.c_str(), 1);
+}
+
+void Workstation::login(const domain::Cashier &user)
+{
+    Json session = Json::object();
+    session["user"] = user.toJSON();
+    session["timestamp"] = common::toMillis(common::now());
+    storage::LocalStorage(dir_ / "local-storage.json")
+        .setItem(SyncService::SESSION_KEY, session.dump());
+}
+
+void Workstation::logout()
+{
+    storage::LocalStorage(dir_ / "local-storage.json").removeItem(SyncService::SESSION_KEY);
+}
+
+std::optional<std::string> Workstation::mark() const
+{
+    return storage::LocalStorage(dir_ / "local-storage.json").getItem(SyncService::LAST_SYNC_KEY);
+}
+
+void Workstation::setMark(const std::string &text)
+{
+    storage::LocalStorage(dir_ / "local-storage.json").setItem(SyncService::LAST_SYNC_KEY, text);
+}
+
+std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush) const
+{
+    return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, api_,
+                                         maxRecordsPerPush);
+}
+
+domain::Product product(const std::string &id, const std::string &name,
+                        const std::string &businessId, double price, double stock)
+{
+    return domain::Product({
+        .id = id,
+        .name = name,
+        .price = price,
+        .cost = price * 0.6,
+        .stock = stock,
+        .category = std::string("Épicerie"),
+        .barcode = std::string("61" + id),
+        .businessId = businessId,
+    });
+}
+
+domain::Sale sale(const std::string &id, const std::string &businessId,
+                  const std::string &productId, double quantity, double unitPrice)
+{
+    const double subtotal = quantity * unitPrice;
+    return domain::Sale({
+        .id = id,
+        .items
+        = {domain::SaleLine{productId, "Article " + productId, quantity, unitPrice, subtotal}},
+        .total = subtotal,
+        .paymentMethod = std::string("cash"),
+        .cashierId = std::string("cashier-1"),
+        .businessId = businessId,
+    });
+}
+
+domain::Business business(const std::string &id, const std::string &name, const std::string &userId)
+{
+    domain::Business b;
+    b.id = id;
+    b.name = name;
+    b.address = std::string("Rue 12, Abidjan");
+    b.phone = std::string("+225 0700000000");
+    b.email = std::string("contact@example.ci");
+    b.registreCommerce = std::string("CI-ABJ-2024-B-1234");
+    b.userId = userId;
+    b.logo = std::string();
+    b.createdAt = common::now();
+    b.updatedAt = common::now();
+    b.isDeleted = false;
+    return b;
+}
+
+domain::Cashier user(const std::string &id, const std::string &username,
+                     const std::string &businessId, const std::string &role)
+{
+    domain::Cashier c;
+    c.id = id;
+    c.username = username;
+    c.email = username + "@example.ci";
+    c.role = role;
+    c.businessId = businessId;
+    c.permissions = role == "admin" ? domain::Permissions::all() : domain::Permissions::none();
+    c.createdAt = common::now();
+    c.updatedAt = common::now();
+    c.isDeleted = false;
+    return c;
+}
+
+void passMillisecond()
+{
+    const auto start = common::now();
+    while (common::now() <= start) {
+        std::this_thread::yield();
+    }
+}
+
+std::vector<std::string> keysOf(const Json &object)
+{
+    std::vector<std::string> keys;
+    for (const auto &item : object.items()) {
+        keys.push_back(item.key());
+    }
+    return keys;
+}
+
+std::vector<std::string> idsOf(const Json &list)
+{
+    std::vector<std::string> ids;
+    for (const auto &record : list) {
+        ids.push_back(record.at("id").get<std::string>());
+    }
+    return ids;
+}
+
+LogCapture::LogCapture()
+{
+    common::logger().setLevel(common::LogLevel::Debug);
+    common::logger().setSink([this](common::LogLevel, const std::string &line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(line);
+    });
+}
+
+LogCapture::~LogCapture()
+{
+    common::logger().setSink({});
+    common::logger().setLevel(common::LogLevel::Warn);
+}
+
+bool LogCapture::has(const std::string &prefix) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto &line : lines_) {
+        if (line.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ScriptedSyncServer::ScriptedSyncServer()
+{
+    const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
+        handle(request, response);
+    };
+    server_.Get(".*", handler);
+    server_.Post(".*", handler);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("cannot bind a loopback port");
+    }
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    use();
+}
+
+ScriptedSyncServer::~ScriptedSyncServer()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    server_.stop();
+    thread_.join();
+}
+
+std::string ScriptedSyncServer::url() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void ScriptedSyncServer::use() const
+{
+    setenv("TILVA_API_URL", url().c_str(), 1);
+}
+
+void ScriptedSyncServer::queue(const std::string &method, Reply reply)
+{
+    std::lock_guard lock(mutex_);
+    if (reply.hold) {
+        released_ = false;
+    }
+    replies_[method].push_back(std::move(reply));
+}
+
+std::vector<ScriptedSyncServer::Request> ScriptedSyncServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<ScriptedSyncServer::Request>
+ScriptedSyncServer::requests(const std::string &method) const
+{
+    std::vector<Request> out;
+    for (auto &request : requests()) {
+        if (request.method == method) {
+            out.push_back(std::move(request));
+        }
+    }
+    return out;
+}
+
+bool ScriptedSyncServer::waitForHeld(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return held_ > 0; });
+}
+
+void ScriptedSyncServer::release()
+{
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    changed_.notify_all();
+}
+
+void ScriptedSyncServer::handle(const httplib::Request &request, httplib::Response &response)
+{
+    Reply reply;
+    {
+        std::unique_lock lock(mutex_);
+        requests_.push_back({request.method, request.target, request.body, common::now()});
+        auto &queue = replies_[request.method];
+        if (!queue.empty()) {
+            reply = std::move(queue.front());
+            queue.pop_front();
+        } else if (request.method == "GET") {
+            reply.body = R"({"businesses":[],"products":[],"sales":[],"users":[]})";
+        } else {
+            reply.body = R"({"ok":true})";
+        }
+        if (reply.hold) {
+            ++held_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_ || stopping_; });
+            --held_;
+        }
+    }
+    response.status = reply.status;
+    response.set_content(reply.body, "application/json");
+}
+
+} // namespace tilva::sync::test

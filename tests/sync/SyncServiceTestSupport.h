@@ -1,0 +1,168 @@
+#pragma once
+
+#include "common/Json.h"
+#include "common/Logger.h"
+#include "common/Time.h"
+#include "domain/Business.h"
+#include "domain/Cashier.h"
+#include "domain/Product.h"
+#include "domain/Sale.h"
+#include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/SaleRepositoryLocalImpl.h"
+#include "sync/ApiClient.h"
+#include "sync/SyncService.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tilva::sync::test {
+
+// One workstation: its own data folder (tilva.db and local-storage.json), its repositories
+// and its sync service. Only one is active at a time in a process: activate() points
+// TILVA_DATA_DIR at its folder and makes the shared database service start afresh there.
+class Workstation
+{
+private:
+    // Declared first: the public references below are bound to them.
+    std::filesystem::path dir_;
+    std::shared_ptr<storage::ProductRepositoryLocalImpl> products_
+        = std::make_shared<storage::ProductRepositoryLocalImpl>();
+    std::shared_ptr<storage::SaleRepositoryLocalImpl> sales_
+        = std::make_shared<storage::SaleRepositoryLocalImpl>();
+    std::shared_ptr<storage::BusinessRepositoryLocalImpl> businesses_
+        = std::make_shared<storage::BusinessRepositoryLocalImpl>();
+    std::shared_ptr<storage::CashierRepositoryLocalImpl> cashiers_
+        = std::make_shared<storage::CashierRepositoryLocalImpl>();
+    // Quick retries: the failure cases must not wait seconds.
+    std::shared_ptr<ApiClient> api_ = std::make_shared<ApiClient>(
+        ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
+    std::shared_ptr<SyncService> service_
+        = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, api_);
+
+public:
+    explicit Workstation(const std::string &name);
+    ~Workstation();
+    Workstation(const Workstation &) = delete;
+    Workstation &operator=(const Workstation &) = delete;
+
+    void activate();
+    const std::filesystem::path &dir() const { return dir_; }
+
+    // Writes a session record for the user, as a login does.
+    void login(const domain::Cashier &user);
+    void logout();
+    std::optional<std::string> mark() const;
+    void setMark(const std::string &text);
+    // Another service over this workstation's repositories and client.
+    std::shared_ptr<SyncService> makeService(std::size_t maxRecordsPerPush) const;
+
+    storage::ProductRepositoryLocalImpl &products = *products_;
+    storage::SaleRepositoryLocalImpl &sales = *sales_;
+    storage::BusinessRepositoryLocalImpl &businesses = *businesses_;
+    storage::CashierRepositoryLocalImpl &cashiers = *cashiers_;
+    SyncService &service = *service_;
+};
+
+// Record builders with fixed, readable values.
+domain::Product product(const std::string &id, const std::string &name,
+                        const std::string &businessId, double price = 1500, double stock = 20);
+domain::Sale sale(const std::string &id, const std::string &businessId,
+                  const std::string &productId, double quantity = 2, double unitPrice = 1500);
+domain::Business business(const std::string &id, const std::string &name,
+                          const std::string &userId);
+domain::Cashier user(const std::string &id, const std::string &username,
+                     const std::string &businessId, const std::string &role = "cashier");
+
+// Waits until the clock has moved past the current millisecond, so that what is written next
+// is strictly later than what was written before.
+void passMillisecond();
+
+// The keys of a JSON object, in their order.
+std::vector<std::string> keysOf(const Json &object);
+// The ids of a list of records.
+std::vector<std::string> idsOf(const Json &list);
+
+// Captures the logger's lines for the life of the object.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    bool has(const std::string &prefix) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// A loopback HTTP server standing in for the remote service with scripted answers, to see
+// exactly which requests a run makes. Each method answers from its own queue of replies and,
+// once the queue is empty, with its default (an empty pull answer, an accepted push).
+class ScriptedSyncServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        std::string body;
+        // The answer waits until release() (or the end of the server).
+        bool hold = false;
+    };
+    struct Request
+    {
+        std::string method;
+        std::string target;
+        std::string body;
+        common::Instant at;
+
+        Json json() const { return Json::parse(body); }
+    };
+
+    ScriptedSyncServer();
+    ~ScriptedSyncServer();
+    ScriptedSyncServer(const ScriptedSyncServer &) = delete;
+    ScriptedSyncServer &operator=(const ScriptedSyncServer &) = delete;
+
+    std::string url() const;
+    // Points TILVA_API_URL at this server.
+    void use() const;
+
+    void queue(const std::string &method, Reply reply);
+    std::vector<Request> requests() const;
+    std::vector<Request> requests(const std::string &method) const;
+
+    // True once a held request is waiting, false when none came within the limit.
+    bool waitForHeld(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void release();
+
+private:
+    void handle(const httplib::Request &request, httplib::Response &response);
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, std::deque<Reply>> replies_;
+    std::vector<Request> requests_;
+    int held_ = 0;
+    bool released_ = false;
+    bool stopping_ = false;
+};
+
+} // namespace tilva::sync::test

@@ -1,5 +1,7 @@
 #include "ui/frame/Frame.h"
 
+#include "accounts/AuthServiceLocal.h"
+#include "domain/SyncRunner.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/AuthGuard.h"
@@ -13,6 +15,9 @@
 #include "ui/screens/Screens.h"
 
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace tilva::ui {
 
@@ -62,10 +67,17 @@ namespace {
 
 SyncButton::Operations syncOperations(AppServices &services)
 {
-    // The sync service joins the shared services when it lands; until then the button has
-    // nothing to call.
-    (void)services;
-    return {};
+    // Shared, so that a run still going on a worker keeps the service alive.
+    std::shared_ptr<domain::SyncRunner> runner = services.syncService();
+    SyncButton::Operations ops;
+    if (!runner)
+        return ops;
+    ops.hasPendingChanges = [runner] { return runner->hasPendingChanges(); };
+    ops.sync = [runner] {
+        const domain::SyncResult result = runner->sync();
+        return SyncOutcome{result.success, QString::fromStdString(result.message)};
+    };
+    return ops;
 }
 
 } // namespace
@@ -115,8 +127,17 @@ Frame::Frame(Router &router, AppServices &services, QWidget *parent)
     columnLayout_->addWidget(&router, 1);
     router.setVisible(true);
 
-    // Both float over the column; made after it, they stay above it.
     connect(&router, &Router::currentLoaded, this, &Frame::settleChanged);
+
+    // The login of a name unknown here looks it up online through the same sync service as the
+    // header, when the workstation is online; the answer is read on a worker.
+    auto online = std::make_shared<std::atomic<bool>>(connectivity_->isOnline());
+    connect(connectivity_, &Connectivity::onlineChanged, this,
+            [online](bool isOnline) { online->store(isOnline); });
+    accounts::authService().setSyncRunner(services_.syncService());
+    accounts::authService().setOnlineCheck([online] { return online->load(); });
+
+    // Both float over the column; made after it, they stay above it.
     banner_ = new OfflineIndicator(*connectivity_, this);
     toaster_ = new Toaster(ToastService::shared(), this);
 

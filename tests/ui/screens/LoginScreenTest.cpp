@@ -1,4 +1,5 @@
 #include "ScreenTestSupport.h"
+#include "SyncServerProcess.h"
 
 #include "accounts/HybridSessionService.h"
 #include "domain/Permissions.h"
@@ -23,6 +24,7 @@
 
 using namespace tilva;
 using namespace tilva::testing;
+using tilva::testing::SyncServerProcess;
 using ui::LoginScreen;
 
 namespace {
@@ -56,8 +58,23 @@ class LoginScreenTest : public QObject
 
 private slots:
     void initTestCase() { ui::applyTheme(*qApp); }
-    void init() { folder_ = std::make_unique<DataFolder>(); }
-    void cleanup() { folder_.reset(); }
+    // A registration, and the login of a name unknown here, start a synchronisation: they get
+    // a real remote service that answers at once.
+    void init()
+    {
+        folder_ = std::make_unique<DataFolder>();
+        server_ = std::make_unique<SyncServerProcess>(
+            TILVA_SYNC_SERVER_EXE,
+            std::filesystem::path(folder_->path().toStdString()) / "server.db");
+        qputenv("TILVA_API_URL", QByteArray::fromStdString(server_->url()));
+    }
+
+    void cleanup()
+    {
+        folder_.reset();
+        server_.reset();
+        qunsetenv("TILVA_API_URL");
+    }
 
     void newWorkstationOffersRegistration()
     {
@@ -256,6 +273,7 @@ private slots:
 
 private:
     std::unique_ptr<DataFolder> folder_;
+    std::unique_ptr<SyncServerProcess> server_;
 };
 
 QTEST_MAIN(LoginScreenTest)

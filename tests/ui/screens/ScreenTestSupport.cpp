@@ -1,5 +1,6 @@
 #include "ScreenTestSupport.h"
 
+#include "accounts/AuthServiceLocal.h"
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
 #include "storage/CashierRepositoryLocalImpl.h"
@@ -24,6 +25,7 @@ void forgetDatabase()
 {
     // Work still running from the last test would reopen the database under our feet.
     ui::Background::pool()->waitForDone();
+    accounts::authService().waitForBackgroundWork();
     storage::DatabaseServiceFactory::reset();
     storage::DatabaseBridge::instance().close();
 }

@@ -6,6 +6,8 @@
 #include "host/Screenshot.h"
 #include "host/Startup.h"
 
+#include "ui/frame/Theme.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -100,6 +102,7 @@ int run(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ui::applicationIcon());
+    ui::applyTheme(app);
 
     QString error;
     const auto options = parseHostOptions(QApplication::arguments().mid(1), error);

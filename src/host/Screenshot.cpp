@@ -1,5 +1,6 @@
 #include "host/Screenshot.h"
 
+#include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
 
 #include <QCoreApplication>
@@ -13,19 +14,32 @@ namespace tilva::host {
 
 bool waitForScreen(ui::MainWindow &window, int timeoutMs)
 {
-    if (!window.isScreenLoaded()) {
+    // With the frame in place, the picture waits for its auth check too: the guard may still
+    // move the window to another screen once the check has ended.
+    const auto *frame = qobject_cast<ui::Frame *>(window.centralWidget());
+    const auto ready = [&] { return frame ? frame->isSettled() : window.isScreenLoaded(); };
+    if (!ready()) {
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&window, &ui::MainWindow::screenLoaded, &loop, &QEventLoop::quit);
+        QObject::connect(&window, &ui::MainWindow::screenLoaded, &loop, [&] {
+            if (ready())
+                loop.quit();
+        });
+        if (frame) {
+            QObject::connect(frame, &ui::Frame::settleChanged, &loop, [&] {
+                if (ready())
+                    loop.quit();
+            });
+        }
         timer.start(timeoutMs);
         loop.exec();
     }
     // Let the layouts and any repaint the screen asked for settle before drawing.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    return window.isScreenLoaded();
+    return ready();
 }
 
 bool saveScreenshot(ui::MainWindow &window, const QString &file, QString &error)

@@ -3,6 +3,7 @@
 #include "common/Paths.h"
 #include "storage/DatabaseBridge.h"
 #include "storage/DbValue.h"
+#include "ui/frame/Frame.h"
 
 #include <QDir>
 
@@ -52,6 +53,8 @@ std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &conte
     if (!context.windowLabel.isEmpty()) {
         window->setObjectName(context.windowLabel);
     }
+    // The frame around the screens: header, banner, toasts, auth state and guard.
+    ui::Frame::install(*window);
     return window;
 }
 

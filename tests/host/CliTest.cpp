@@ -76,11 +76,13 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QImage image(picture);
         QCOMPARE(image.size(), QSize(1000, 700));
-        QCOMPARE(image.pixelColor(10, 10), QColor(Qt::white));
-        // Something dark is drawn around the middle: the not-found texts.
+        // Without a session the guard has moved the window to the login screen: something
+        // dark (its texts) is drawn in the middle of the picture.
         bool inked = false;
-        for (int x = 300; x < 700 && !inked; ++x) {
-            inked = image.pixelColor(x, 350).lightness() < 128;
+        for (int y = 150; y < 550 && !inked; y += 2) {
+            for (int x = 300; x < 700 && !inked; ++x) {
+                inked = image.pixelColor(x, y).lightness() < 128;
+            }
         }
         QVERIFY(inked);
         QVERIFY(QFileInfo(dataDir + QStringLiteral("/tilva.db")).isFile());

@@ -65,8 +65,9 @@ private slots:
         QCOMPARE(watcher.shows, 1);
         QVERIFY(watcher.databaseExistedAtShow);
         QVERIFY(window->isVisible());
-        QTRY_VERIFY(window->isActiveWindow());
+        // Read before the events run: without a session the guard then moves to "/login".
         QCOMPARE(window->currentRoute(), QStringLiteral("/café"));
+        QTRY_VERIFY(window->isActiveWindow());
         QCOMPARE(window->objectName(), QStringLiteral("main"));
 
         const QPointF offset = QRectF(window->frameGeometry()).center()

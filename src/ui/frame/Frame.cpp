@@ -1,0 +1,222 @@
+#include "ui/frame/Frame.h"
+
+#include "accounts/AuthServiceLocal.h"
+#include "domain/SyncRunner.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/AuthGuard.h"
+#include "ui/frame/Connectivity.h"
+#include "ui/frame/GlobalHeader.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/OfflineIndicator.h"
+#include "ui/frame/Router.h"
+#include "ui/frame/ToastService.h"
+#include "ui/frame/Toaster.h"
+#include "ui/screens/Screens.h"
+
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
+
+namespace tilva::ui {
+
+// One build of the frame: its auth state, the context its screens are built on, and its guard.
+// Once retired by a reload it passes nothing on, so that a late answer to an old screen cannot
+// move the new frame.
+class Frame::Session final
+    : public QObject
+    , public Navigator
+{
+public:
+    Session(Frame &frame, AppServices &services)
+        : QObject(&frame)
+        , frame_(&frame)
+        , auth(new AuthController(this))
+        , context{services, *auth, ToastService::shared(), *this}
+    {}
+
+    void navigate(const QString &route) override
+    {
+        if (active && frame_)
+            frame_->navigate(route);
+    }
+
+    void reloadAt(const QString &route) override
+    {
+        if (active && frame_)
+            frame_->reloadAt(route);
+    }
+
+    void retire()
+    {
+        active = false;
+        QObject::disconnect(auth, nullptr, nullptr, nullptr);
+        delete guard;
+        guard = nullptr;
+    }
+
+    QPointer<Frame> frame_;
+    AuthController *auth;
+    AuthGuard *guard = nullptr;
+    ScreenContext context;
+    bool active = true;
+};
+
+namespace {
+
+SyncButton::Operations syncOperations(AppServices &services)
+{
+    // Shared, so that a run still going on a worker keeps the service alive.
+    std::shared_ptr<domain::SyncRunner> runner = services.syncService();
+    SyncButton::Operations ops;
+    if (!runner)
+        return ops;
+    ops.hasPendingChanges = [runner] { return runner->hasPendingChanges(); };
+    ops.sync = [runner] {
+        const domain::SyncResult result = runner->sync();
+        return SyncOutcome{result.success, QString::fromStdString(result.message)};
+    };
+    return ops;
+}
+
+} // namespace
+
+Frame *Frame::install(MainWindow &window, AppServices &services)
+{
+    Router *router = window.router();
+    window.takeCentralWidget();
+    auto *frame = new Frame(*router, services, &window);
+    window.setCentralWidget(frame);
+    return frame;
+}
+
+Frame *Frame::install(MainWindow &window)
+{
+    Router *router = window.router();
+    window.takeCentralWidget();
+    auto *frame = new Frame(*router, std::make_unique<AppServices>(), &window);
+    window.setCentralWidget(frame);
+    return frame;
+}
+
+Frame::Frame(Router &router, std::unique_ptr<AppServices> services, QWidget *parent)
+    : Frame(router, *services, parent)
+{
+    ownedServices_ = std::move(services);
+}
+
+Frame::Frame(Router &router, AppServices &services, QWidget *parent)
+    : QWidget(parent)
+    , router_(&router)
+    , services_(services)
+    , connectivity_(new Connectivity(this))
+    , column_(new QWidget(this))
+    , columnLayout_(new QVBoxLayout(column_))
+{
+    setObjectName(QStringLiteral("Frame"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(column_);
+
+    column_->setObjectName(QStringLiteral("FrameColumn"));
+    columnLayout_->setContentsMargins(0, 0, 0, 0);
+    columnLayout_->setSpacing(0);
+    router.setParent(column_);
+    columnLayout_->addWidget(&router, 1);
+    router.setVisible(true);
+
+    connect(&router, &Router::currentLoaded, this, &Frame::settleChanged);
+
+    // The login of a name unknown here looks it up online through the same sync service as the
+    // header, when the workstation is online; the answer is read on a worker.
+    auto online = std::make_shared<std::atomic<bool>>(connectivity_->isOnline());
+    connect(connectivity_, &Connectivity::onlineChanged, this,
+            [online](bool isOnline) { online->store(isOnline); });
+    accounts::authService().setSyncRunner(services_.syncService());
+    accounts::authService().setOnlineCheck([online] { return online->load(); });
+
+    // Both float over the column; made after it, they stay above it.
+    banner_ = new OfflineIndicator(*connectivity_, this);
+    toaster_ = new Toaster(ToastService::shared(), this);
+
+    build(router.currentRoute());
+}
+
+Frame::~Frame()
+{
+    // The screens, the header and the auth state go before the services they were built on.
+    delete column_;
+    delete session_;
+}
+
+AuthController &Frame::auth() const
+{
+    return *session_->auth;
+}
+
+GlobalHeader *Frame::header() const
+{
+    return header_;
+}
+
+AuthGuard *Frame::guard() const
+{
+    return session_ ? session_->guard : nullptr;
+}
+
+ScreenContext &Frame::context() const
+{
+    return session_->context;
+}
+
+bool Frame::isSettled() const
+{
+    return session_ && !session_->auth->isLoading() && router_ && router_->isCurrentLoaded();
+}
+
+void Frame::navigate(const QString &route)
+{
+    if (router_)
+        router_->navigate(route);
+}
+
+void Frame::reloadAt(const QString &route)
+{
+    build(normaliseRoute(route));
+    emit rebuilt();
+}
+
+void Frame::build(const QString &route)
+{
+    QPointer<Session> old = session_;
+    if (old)
+        old->retire();
+    if (header_) {
+        disconnect(router_, nullptr, header_, nullptr);
+        columnLayout_->removeWidget(header_);
+        header_->hide();
+        header_->deleteLater();
+    }
+
+    session_ = new Session(*this, services_);
+    registerScreens(*router_, session_->context);
+    header_ = new GlobalHeader(*session_->auth, *router_, syncOperations(services_),
+                               ToastService::shared(), column_);
+    columnLayout_->insertWidget(0, header_);
+    session_->guard = new AuthGuard(*session_->auth, *router_, column_, session_);
+    connect(session_->auth, &AuthController::loadingChanged, this, &Frame::settleChanged);
+    ++builds_;
+
+    session_->auth->checkAuth();
+    if (!route.isEmpty())
+        router_->reloadAt(route);
+    // Last, so that the screens built on the old context are gone before it.
+    if (old)
+        old->deleteLater();
+    banner_->raise();
+    toaster_->raise();
+}
+
+} // namespace tilva::ui

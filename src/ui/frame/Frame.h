@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/frame/Router.h"
+#include "ui/screens/ScreenContext.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace tilva::ui {
+
+class AppServices;
+class AuthController;
+class AuthGuard;
+class Connectivity;
+class GlobalHeader;
+class MainWindow;
+class OfflineIndicator;
+class Toaster;
+
+// Everything around the screens of the window: the connectivity banner and the header above
+// the current screen, the toasts over all of it, and the guard that keeps the screens for
+// logged-in users. A full reload (reloadAt) builds the frame's state afresh: a new auth state
+// that reads the stored session again, a new header, and every screen built again.
+class Frame final
+    : public QWidget
+    , public Navigator
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Frame)
+
+public:
+    // Wraps the router that the window holds and becomes the window's central widget. The
+    // window's own navigate() stays an in-window navigation; Frame::reloadAt is the full one.
+    static Frame *install(MainWindow &window, AppServices &services);
+    // The same, over services of its own that live as long as the frame.
+    static Frame *install(MainWindow &window);
+
+    Frame(Router &router, AppServices &services, QWidget *parent = nullptr);
+    Frame(Router &router, std::unique_ptr<AppServices> services, QWidget *parent = nullptr);
+    ~Frame() override;
+
+    Router &router() const { return *router_; }
+    AppServices &services() const { return services_; }
+    Connectivity &connectivity() const { return *connectivity_; }
+    // The state of the current build; replaced by each full reload.
+    AuthController &auth() const;
+    GlobalHeader *header() const;
+    AuthGuard *guard() const;
+    ScreenContext &context() const;
+    OfflineIndicator *banner() const { return banner_; }
+    Toaster *toaster() const { return toaster_; }
+    // How many times the frame has been built (1 after construction).
+    int buildCount() const { return builds_; }
+    // The auth check has ended and the screen it leaves in place has loaded: what a picture
+    // of the window should wait for.
+    bool isSettled() const;
+
+    void navigate(const QString &route) override;
+    void reloadAt(const QString &route) override;
+
+signals:
+    // A full reload has built the frame anew.
+    void rebuilt();
+    // isSettled() may have become true.
+    void settleChanged();
+
+private:
+    class Session;
+
+    void build(const QString &route);
+
+    QPointer<Router> router_;
+    std::unique_ptr<AppServices> ownedServices_;
+    AppServices &services_;
+    Connectivity *connectivity_;
+    QWidget *column_;
+    QVBoxLayout *columnLayout_;
+    QPointer<GlobalHeader> header_;
+    OfflineIndicator *banner_;
+    Toaster *toaster_;
+    QPointer<Session> session_;
+    int builds_ = 0;
+};
+
+} // namespace tilva::ui

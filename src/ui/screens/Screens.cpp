@@ -1,0 +1,31 @@
+#include "ui/screens/Screens.h"
+
+#include "ui/frame/AuthController.h"
+#include "ui/frame/AuthGuard.h"
+#include "ui/frame/Screen.h"
+#include "ui/screens/ScreenContext.h"
+#include "ui/screens/home/HomeScreen.h"
+#include "ui/screens/login/LoginScreen.h"
+
+namespace tilva::ui {
+
+Router::ScreenFactory adminOnly(ScreenContext &context, Router::ScreenFactory factory)
+{
+    return [&context, factory = std::move(factory)](QWidget *parent) -> QWidget * {
+        if (context.auth.isAdmin())
+            return factory(parent);
+        auto *gate = new Screen(parent);
+        gate->setObjectName(QString::fromLatin1(kAdminGateName));
+        return gate;
+    };
+}
+
+void registerScreens(Router &router, ScreenContext &context)
+{
+    router.registerRoute(QStringLiteral("/"),
+                         [&context](QWidget *parent) { return new HomeScreen(context, parent); });
+    router.registerRoute(QStringLiteral("/login"),
+                         [&context](QWidget *parent) { return new LoginScreen(context, parent); });
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/frame/Router.h"
+
+namespace tilva::ui {
+
+struct ScreenContext;
+
+// Registers every screen of the application on the router, each built on `context`. A new
+// screen adds one line here.
+void registerScreens(Router &router, ScreenContext &context);
+
+// For the routes only administrators may open: builds the screen for a logged-in
+// administrator, and a blank placeholder otherwise (the guard sends others away, and builds
+// the screen once a check still running has found an administrator).
+Router::ScreenFactory adminOnly(ScreenContext &context, Router::ScreenFactory factory);
+
+} // namespace tilva::ui

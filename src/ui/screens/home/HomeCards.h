@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ui/frame/Icons.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+
+namespace tilva::ui {
+
+// One of the home screen's large links to a screen: an icon on a tinted tile, a title and a
+// subtitle. The whole card is the button; Tab reaches it, Enter or Space opens it.
+class MenuCard final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MenuCard)
+
+public:
+    MenuCard(Icon icon, const QColor &accent, const QColor &tint, const QString &title,
+             const QString &subtitle, const QString &route, QWidget *parent = nullptr);
+
+    QString title() const;
+    QString subtitle() const;
+    QString route() const { return route_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString route_;
+    QColor accent_;
+    QLabel *title_;
+    QLabel *subtitle_;
+    bool hovered_ = false;
+    bool keyboardFocus_ = false;
+};
+
+// A figure of the day: a label in capitals over the value, with an icon beside.
+class FigureCard final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FigureCard)
+
+public:
+    FigureCard(Icon icon, const QColor &accent, const QColor &tint, const QString &caption,
+               QWidget *parent = nullptr);
+
+    QString caption() const;
+    QString value() const;
+    void setValue(const QString &value);
+
+private:
+    QLabel *caption_;
+    QLabel *value_;
+};
+
+// The round badge of the home screen, a shop on emerald.
+class HomeBadge final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HomeBadge)
+
+public:
+    explicit HomeBadge(int diameter, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int diameter_;
+};
+
+} // namespace tilva::ui

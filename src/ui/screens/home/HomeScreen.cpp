@@ -1,0 +1,330 @@
+#include "ui/screens/home/HomeScreen.h"
+
+#include "common/Format.h"
+#include "common/Logger.h"
+#include "domain/Cashier.h"
+#include "domain/SalesStatistics.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/Background.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/Palette.h"
+#include "ui/frame/Spinner.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/ScreenContext.h"
+#include "ui/screens/home/HomeCards.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tilva::ui {
+
+namespace {
+
+constexpr int kColumnMaxWidth = 896;
+
+struct MenuEntry
+{
+    const char *route;
+    const char *title;
+    const char *subtitle;
+    Icon icon;
+    QColor accent;
+    QColor tint;
+    bool adminOnly;
+};
+
+// Every screen the home screen leads to, in the order of the cards.
+const MenuEntry kMenu[] = {
+    {"/pos", "Nouvelle Vente", "Enregistrer une transaction", Icon::ShoppingCart,
+     palette::emerald600, palette::emerald50, false},
+    {"/products", "Produits & Stock", "Gérer votre inventaire", Icon::Package, palette::teal600,
+     palette::teal50, false},
+    {"/dashboard", "Tableau de Bord", "Voir vos statistiques", Icon::ChartColumn,
+     QColor(0x02, 0x84, 0xc7), QColor(0xe0, 0xf2, 0xfe), false},
+    {"/history", "Historique", "Consulter vos ventes", Icon::History, QColor(0x7c, 0x3a, 0xed),
+     QColor(0xed, 0xe9, 0xfe), false},
+    {"/cashiers", "Caissiers", "Gérer les caissiers", Icon::Users, palette::amber600,
+     palette::amber50, true},
+    {"/settings", "Paramètres", "Configuration du commerce", Icon::Settings, palette::slate600,
+     palette::slate100, true},
+};
+
+QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color,
+                  QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return label;
+}
+
+QString money(double amount)
+{
+    return QString::fromStdString(common::formatCurrency(amount));
+}
+
+} // namespace
+
+HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
+    : Screen(parent)
+    , context_(context)
+    , pages_(new QStackedWidget(this))
+    , content_(new QWidget)
+    , userName_(nullptr)
+    , userRole_(nullptr)
+    , logout_(nullptr)
+    , figureGrid_(new QGridLayout)
+    , menuGrid_(new QGridLayout)
+{
+    setObjectName(QStringLiteral("HomeScreen"));
+    makeGradientBackground(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(pages_);
+
+    // The loading view.
+    auto *loading = new QWidget;
+    loading->setObjectName(QStringLiteral("HomeLoading"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch(1);
+    auto *spinner = new Spinner(44, palette::emerald600, loading);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
+    loadingLayout->addSpacing(14);
+    auto *loadingText
+        = makeLabel(QStringLiteral("Chargement..."), 15, QFont::Medium, palette::slate600, loading);
+    loadingText->setAlignment(Qt::AlignCenter);
+    loadingLayout->addWidget(loadingText);
+    loadingLayout->addStretch(1);
+    pages_->addWidget(loading);
+
+    // The hub itself, scrolled when the window is short.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("HomeScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *canvas = new QWidget;
+    auto *canvasLayout = new QHBoxLayout(canvas);
+    canvasLayout->setContentsMargins(24, 26, 24, 28);
+    canvasLayout->addStretch(1);
+    content_->setMaximumWidth(kColumnMaxWidth);
+    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    canvasLayout->addWidget(content_, 100);
+    canvasLayout->addStretch(1);
+    scroll->setWidget(canvas);
+    pages_->addWidget(scroll);
+
+    auto *column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(new HomeBadge(72, content_), 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    auto *title = makeLabel(QStringLiteral("Tilva"), 40, QFont::Bold, palette::slate900, content_);
+    title->setObjectName(QStringLiteral("HomeTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addSpacing(2);
+    auto *tagline = makeLabel(QStringLiteral("Gestion simplifiée et élégante pour votre commerce"),
+                              17, QFont::Normal, palette::slate600, content_);
+    tagline->setObjectName(QStringLiteral("HomeTagline"));
+    tagline->setAlignment(Qt::AlignCenter);
+    tagline->setWordWrap(true);
+    column->addWidget(tagline);
+    column->addSpacing(18);
+
+    // Who is logged in, and the way out.
+    auto *userRow = new QHBoxLayout;
+    userRow->setSpacing(10);
+    userRow->addStretch(1);
+    auto *pill = new QFrame(content_);
+    pill->setObjectName(QStringLiteral("UserPill"));
+    pill->setAttribute(Qt::WA_StyledBackground, true);
+    pill->setStyleSheet(QStringLiteral("#UserPill { background: rgba(255, 255, 255, 215); border: "
+                                       "1px solid %1; border-radius: 19px; }")
+                            .arg(palette::slate200.name()));
+    pill->setFixedHeight(38);
+    auto *pillLayout = new QHBoxLayout(pill);
+    pillLayout->setContentsMargins(14, 0, 16, 0);
+    pillLayout->setSpacing(8);
+    auto *person = new QLabel(pill);
+    person->setPixmap(
+        iconPixmap(Icon::User, palette::emerald600, QSize(16, 16), devicePixelRatioF()));
+    pillLayout->addWidget(person);
+    userName_ = makeLabel(QString(), 14, QFont::DemiBold, palette::slate900, pill);
+    userName_->setObjectName(QStringLiteral("HomeUserName"));
+    pillLayout->addWidget(userName_);
+    userRole_ = makeLabel(QString(), 14, QFont::Normal, palette::slate500, pill);
+    userRole_->setObjectName(QStringLiteral("HomeUserRole"));
+    pillLayout->addWidget(userRole_);
+    userRow->addWidget(pill);
+    logout_ = new QPushButton(QStringLiteral("Déconnexion"), content_);
+    logout_->setObjectName(QStringLiteral("HomeLogout"));
+    setButtonVariant(logout_, ButtonVariant::Outline);
+    logout_->setIcon(themedIcon(Icon::LogOut, palette::slate700));
+    logout_->setIconSize(QSize(16, 16));
+    logout_->setCursor(Qt::PointingHandCursor);
+    logout_->setAccessibleName(QStringLiteral("Déconnexion"));
+    userRow->addWidget(logout_);
+    userRow->addStretch(1);
+    column->addLayout(userRow);
+    column->addSpacing(22);
+    connect(logout_, &QPushButton::clicked, this, &HomeScreen::logout);
+
+    // The figures of the day.
+    figureGrid_->setSpacing(16);
+    figureGrid_->setContentsMargins(0, 0, 0, 0);
+    figures_ << new FigureCard(Icon::Banknote, palette::emerald600, palette::emerald50,
+                               QStringLiteral("VENTES DU JOUR"), content_)
+             << new FigureCard(Icon::TrendingUp, palette::teal600, palette::teal50,
+                               QStringLiteral("BÉNÉFICES"), content_)
+             << new FigureCard(Icon::Receipt, QColor(0x02, 0x84, 0xc7), QColor(0xe0, 0xf2, 0xfe),
+                               QStringLiteral("TRANSACTIONS"), content_);
+    column->addLayout(figureGrid_);
+    column->addSpacing(20);
+    showFigures(0, 0, 0);
+
+    menuGrid_->setHorizontalSpacing(12);
+    menuGrid_->setVerticalSpacing(6);
+    menuGrid_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(menuGrid_);
+    column->addStretch(1);
+
+    relayout();
+    pages_->setCurrentIndex(0);
+
+    connect(&context_.auth, &AuthController::userChanged, this, &HomeScreen::onUser);
+    onUser();
+}
+
+bool HomeScreen::isShowingLoadingView() const
+{
+    return pages_->currentIndex() == 0;
+}
+
+void HomeScreen::onUser()
+{
+    const auto &user = context_.auth.user();
+    if (!user) {
+        // Nobody known (yet, or any more): the loading view stays.
+        Background::cancel(this, QStringLiteral("figures"));
+        pages_->setCurrentIndex(0);
+        return;
+    }
+    showUser(*user);
+    loadFigures(*user);
+}
+
+void HomeScreen::showUser(const domain::Cashier &user)
+{
+    userName_->setText(QString::fromStdString(user.username.valueOr(std::string())));
+    userRole_->setText(QStringLiteral("• ")
+                       + QString::fromStdString(user.role.valueOr(std::string())));
+    buildMenu(user.isAdmin());
+}
+
+void HomeScreen::loadFigures(const domain::Cashier &user)
+{
+    const std::string businessId = user.businessId.valueOr(std::string());
+    std::shared_ptr<domain::SalesStatistics> statistics = context_.services.salesStatistics();
+    Background::runLatest(
+        this, QStringLiteral("figures"),
+        [statistics, businessId] { return statistics->calculateStats(businessId); },
+        [this](domain::DayWeekStats stats) {
+            showFigures(stats.todaySales, stats.todayProfit, stats.todayTransactions);
+            pages_->setCurrentIndex(1);
+            markLoaded();
+        },
+        [this](const QString &error) {
+            common::logger().error("[Home] Erreur chargement statistiques", error.toStdString());
+            showFigures(0, 0, 0);
+            pages_->setCurrentIndex(1);
+            markLoaded();
+        });
+}
+
+void HomeScreen::showFigures(double sales, double profit, long long transactions)
+{
+    figures_[0]->setValue(money(sales));
+    figures_[1]->setValue(money(profit));
+    figures_[2]->setValue(QString::number(transactions));
+}
+
+void HomeScreen::buildMenu(bool admin)
+{
+    if (menuBuilt_ && menuForAdmin_ == admin)
+        return;
+    for (MenuCard *card : std::as_const(menuCards_)) {
+        menuGrid_->removeWidget(card);
+        card->deleteLater();
+    }
+    menuCards_.clear();
+    for (const MenuEntry &entry : kMenu) {
+        if (entry.adminOnly && !admin)
+            continue;
+        auto *card = new MenuCard(entry.icon, entry.accent, entry.tint,
+                                  QString::fromUtf8(entry.title), QString::fromUtf8(entry.subtitle),
+                                  QString::fromLatin1(entry.route), content_);
+        connect(card, &MenuCard::clicked, this,
+                [this, route = card->route()] { context_.navigator.navigate(route); });
+        menuCards_ << card;
+    }
+    menuBuilt_ = true;
+    menuForAdmin_ = admin;
+    menuColumns_ = 0;
+    relayout();
+    // Tab goes through the cards in reading order, after "Déconnexion".
+    QWidget *previous = logout_;
+    for (MenuCard *card : std::as_const(menuCards_)) {
+        setTabOrder(previous, card);
+        previous = card;
+    }
+}
+
+void HomeScreen::relayout()
+{
+    const bool narrow = width() < kNarrowWidth;
+    const int figureColumns = narrow ? 1 : 3;
+    const int menuColumns = narrow ? 1 : 2;
+
+    if (figureColumns != figureColumns_) {
+        for (FigureCard *card : std::as_const(figures_))
+            figureGrid_->removeWidget(card);
+        for (int i = 0; i < figures_.size(); ++i)
+            figureGrid_->addWidget(figures_[i], i / figureColumns, i % figureColumns);
+        figureColumns_ = figureColumns;
+    }
+    if (menuColumns != menuColumns_) {
+        for (MenuCard *card : std::as_const(menuCards_))
+            menuGrid_->removeWidget(card);
+        for (int i = 0; i < menuCards_.size(); ++i)
+            menuGrid_->addWidget(menuCards_[i], i / menuColumns, i % menuColumns);
+        for (int c = 0; c < 2; ++c)
+            menuGrid_->setColumnStretch(c, c < menuColumns ? 1 : 0);
+        menuColumns_ = menuColumns;
+    }
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    relayout();
+}
+
+void HomeScreen::logout()
+{
+    logout_->setEnabled(false);
+    context_.auth.logout(this, [this] { context_.navigator.navigate(QStringLiteral("/login")); });
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ui/frame/Screen.h"
+
+#include <QList>
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+
+namespace tilva::domain {
+struct Cashier;
+}
+
+namespace tilva::ui {
+
+struct ScreenContext;
+class FigureCard;
+class MenuCard;
+
+// The hub at "/": the badge and the tagline, who is logged in with "Déconnexion", the figures
+// of the day, and one card per screen the user may open (four for a cashier, six for an
+// administrator). It shows "Chargement..." until the user is known and the figures are read.
+class HomeScreen final : public Screen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HomeScreen)
+
+public:
+    static constexpr int kNarrowWidth = 640;
+
+    explicit HomeScreen(ScreenContext &context, QWidget *parent = nullptr);
+
+    bool isShowingLoadingView() const;
+    QList<MenuCard *> menuCards() const { return menuCards_; }
+    QList<FigureCard *> figureCards() const { return figures_; }
+    // The number of columns the menu cards and the figures are laid out in now.
+    int menuColumns() const { return menuColumns_; }
+    int figureColumns() const { return figureColumns_; }
+    QPushButton *logoutButton() const { return logout_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onUser();
+    void showUser(const domain::Cashier &user);
+    void loadFigures(const domain::Cashier &user);
+    void showFigures(double sales, double profit, long long transactions);
+    void buildMenu(bool admin);
+    void relayout();
+    void logout();
+
+    ScreenContext &context_;
+    QStackedWidget *pages_;
+    QWidget *content_;
+    QLabel *userName_;
+    QLabel *userRole_;
+    QPushButton *logout_;
+    QGridLayout *figureGrid_;
+    QGridLayout *menuGrid_;
+    QList<FigureCard *> figures_;
+    QList<MenuCard *> menuCards_;
+    int menuColumns_ = 0;
+    int figureColumns_ = 0;
+    bool menuForAdmin_ = false;
+    bool menuBuilt_ = false;
+};
+
+} // namespace tilva::ui

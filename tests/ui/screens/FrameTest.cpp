@@ -1,0 +1,302 @@
+#include "ScreenTestSupport.h"
+
+#include "accounts/HybridSessionService.h"
+#include "accounts/SessionRecord.h"
+#include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/LocalStorage.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/AuthGuard.h"
+#include "ui/frame/Frame.h"
+#include "ui/frame/GlobalHeader.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/Router.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/Screens.h"
+#include "ui/screens/home/HomeCards.h"
+#include "ui/screens/home/HomeScreen.h"
+#include "ui/screens/login/LoginScreen.h"
+#include "ui/screens/notfound/NotFoundScreen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tilva;
+using namespace tilva::testing;
+using ui::HomeScreen;
+using ui::LoginScreen;
+
+namespace {
+
+template<typename T>
+T *screenOf(const Window &w)
+{
+    return qobject_cast<T *>(w.window->router()->currentScreen());
+}
+
+bool headerShown(const Window &w)
+{
+    return w.frame->header() && w.frame->header()->isVisibleTo(w.window.get());
+}
+
+} // namespace
+
+class FrameTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::applyTheme(*qApp); }
+
+    void init() { folder_ = std::make_unique<DataFolder>(); }
+    void cleanup() { folder_.reset(); }
+
+    // Without a session the screen shows while the check runs, then the window goes to login.
+    void withoutSessionTheGuardSendsToLogin()
+    {
+        Window w;
+        w.open(QStringLiteral("/pos"));
+        QCOMPARE(w.route(), QStringLiteral("/pos"));
+        QVERIFY(w.frame->auth().isLoading());
+        QTRY_COMPARE(w.route(), QStringLiteral("/login"));
+        QVERIFY(screenOf<LoginScreen>(w));
+        QTRY_VERIFY(screenOf<LoginScreen>(w)->isLoaded());
+        QVERIFY(!headerShown(w));
+    }
+
+    void loginRoutesStayWithoutSession_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("plain") << "/login";
+        QTest::newRow("trailing slash") << "/login/";
+    }
+
+    void loginRoutesStayWithoutSession()
+    {
+        QFETCH(QString, route);
+        Window w;
+        w.open(route);
+        QTRY_VERIFY(w.authReady());
+        QCoreApplication::processEvents();
+        QCOMPARE(w.route(), QStringLiteral("/login"));
+        QVERIFY(screenOf<LoginScreen>(w));
+    }
+
+    // A session whose text is not JSON counts as none.
+    void unreadableSessionSendsToLogin()
+    {
+        storage::LocalStorage().setItem("tilva_session", "{pas du json");
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_COMPARE(w.route(), QStringLiteral("/login"));
+    }
+
+    void validSessionShowsTheScreenWithTheHeader()
+    {
+        storeSession(createAccount("awa", "secret1", false));
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_VERIFY(w.authReady());
+        QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
+        QCOMPARE(w.route(), QStringLiteral("/"));
+        QVERIFY(headerShown(w));
+        QCOMPARE(w.frame->header()->height(), ui::GlobalHeader::kHeight);
+        QVERIFY(w.frame->header()->syncButton());
+    }
+
+    // A logged-in user on "/login" sees the login screen, without the header.
+    void loggedInUserMayOpenLogin()
+    {
+        storeSession(createAccount("awa", "secret1", false));
+        Window w;
+        w.open(QStringLiteral("/login"));
+        QTRY_VERIFY(w.frame->auth().isAuthenticated());
+        QCOMPARE(w.route(), QStringLiteral("/login"));
+        QVERIFY(!headerShown(w));
+        QVERIFY(!w.frame->header()->syncButton());
+    }
+
+    void unknownRouteShowsNotFoundUnderTheHeader()
+    {
+        storeSession(createAccount("awa", "secret1", false));
+        Window w;
+        w.open(QStringLiteral("/nulle-part"));
+        QTRY_VERIFY(w.frame->auth().isAuthenticated());
+        QCOMPARE(w.route(), QStringLiteral("/nulle-part"));
+        QVERIFY(screenOf<ui::NotFoundScreen>(w));
+        QVERIFY(headerShown(w));
+    }
+
+    void administratorsRoutesSendCashiersHome()
+    {
+        storeSession(createAccount("awa", "secret1", false));
+        Window w;
+        w.open(QStringLiteral("/settings"));
+        QTRY_COMPARE(w.route(), QStringLiteral("/"));
+        w.window->navigate(QStringLiteral("/cashiers/"));
+        QTRY_COMPARE(w.route(), QStringLiteral("/"));
+    }
+
+    // An administrators' screen opened while the check runs is built once it has found an
+    // administrator; a cashier never gets it built.
+    void administratorsScreenWaitsForTheCheck_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("admin") << true;
+        QTest::newRow("cashier") << false;
+    }
+
+    void administratorsScreenWaitsForTheCheck()
+    {
+        QFETCH(bool, admin);
+        storeSession(createAccount("awa", "secret1", admin));
+        Window w;
+        int built = 0;
+        w.window->router()->registerRoute(
+            QStringLiteral("/cashiers"),
+            ui::adminOnly(w.frame->context(), [&built](QWidget *parent) {
+                ++built;
+                auto *screen = new QWidget(parent);
+                screen->setObjectName(QStringLiteral("CashiersForTest"));
+                return screen;
+            }));
+        w.open(QStringLiteral("/cashiers"));
+        QCOMPARE(w.window->router()->currentScreen()->objectName(),
+                 QString::fromLatin1(ui::kAdminGateName));
+        QTRY_VERIFY(w.authReady());
+        if (admin) {
+            QTRY_COMPARE(w.window->router()->currentScreen()->objectName(),
+                         QStringLiteral("CashiersForTest"));
+            QCOMPARE(w.route(), QStringLiteral("/cashiers"));
+        } else {
+            QTRY_COMPARE(w.route(), QStringLiteral("/"));
+        }
+        QCOMPARE(built, admin ? 1 : 0);
+    }
+
+    // The session's user deleted since: the check removes the session and sends to login.
+    void sessionOfADeletedUserEnds()
+    {
+        const domain::Cashier awa = createAccount("awa", "secret1", false);
+        storeSession(awa);
+        storage::CashierRepositoryLocalImpl().remove(awa.id);
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_COMPARE(w.route(), QStringLiteral("/login"));
+        QVERIFY(!accounts::HybridSessionService::getSession());
+    }
+
+    void menuCardsFollowTheRole_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList everyone
+            = {QStringLiteral("Nouvelle Vente"), QStringLiteral("Produits & Stock"),
+               QStringLiteral("Tableau de Bord"), QStringLiteral("Historique")};
+        QTest::newRow("cashier") << false << everyone;
+        QTest::newRow("admin")
+            << true
+            << (everyone + QStringList{QStringLiteral("Caissiers"), QStringLiteral("Paramètres")});
+    }
+
+    void menuCardsFollowTheRole()
+    {
+        QFETCH(bool, admin);
+        QFETCH(QStringList, titles);
+        storeSession(createAccount("awa", "secret1", admin));
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
+        HomeScreen *home = screenOf<HomeScreen>(w);
+        QStringList shown;
+        for (ui::MenuCard *card : home->menuCards())
+            shown << card->title();
+        QCOMPARE(shown, titles);
+        QCOMPARE(home->findChild<QLabel *>(QStringLiteral("HomeUserName"))->text(),
+                 QStringLiteral("awa"));
+        QCOMPARE(home->findChild<QLabel *>(QStringLiteral("HomeUserRole"))->text(),
+                 admin ? QStringLiteral("• admin") : QStringLiteral("• cashier"));
+
+        // Keyboard: a card takes the focus and Enter opens its screen.
+        ui::MenuCard *first = home->menuCards().first();
+        QCOMPARE(first->focusPolicy(), Qt::StrongFocus);
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Return);
+        QTRY_COMPARE(w.route(), QStringLiteral("/pos"));
+    }
+
+    void homeLaysOutByWidth()
+    {
+        storeSession(createAccount("awa", "secret1", true));
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
+        HomeScreen *home = screenOf<HomeScreen>(w);
+        w.window->resize(1200, 800);
+        QTRY_COMPARE(home->menuColumns(), 2);
+        QCOMPARE(home->figureColumns(), 3);
+        w.window->setMinimumSize(0, 0);
+        w.window->resize(600, 800);
+        QTRY_COMPARE(home->menuColumns(), 1);
+        QCOMPARE(home->figureColumns(), 1);
+        QTRY_VERIFY(!w.frame->header()->syncButton()->isLabelShown());
+    }
+
+    void logoutGoesToLogin()
+    {
+        storeSession(createAccount("awa", "secret1", false));
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
+        QTest::mouseClick(screenOf<HomeScreen>(w)->logoutButton(), Qt::LeftButton);
+        QTRY_COMPARE(w.route(), QStringLiteral("/login"));
+        QVERIFY(!w.frame->auth().isAuthenticated());
+        QVERIFY(!w.frame->auth().isSessionCheckArmed());
+        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!headerShown(w));
+    }
+
+    // A session that ends while the window is open ends at the next periodic check.
+    void periodicCheckEndsAnExpiredSession()
+    {
+        const domain::Cashier awa = createAccount("awa", "secret1", false);
+        storeSession(awa);
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_VERIFY(w.frame->auth().isAuthenticated());
+        QVERIFY(w.frame->auth().isSessionCheckArmed());
+
+        // Written eight days ago.
+        accounts::HybridSessionService::saveSession(
+            accounts::SessionRecord::forUser(awa, common::now() - std::chrono::hours(24 * 8)));
+        w.frame->auth().validateSession();
+        QTRY_COMPARE(w.route(), QStringLiteral("/login"));
+        QVERIFY(!w.frame->auth().isSessionCheckArmed());
+        QVERIFY(!accounts::HybridSessionService::getSession());
+    }
+
+    // The reload builds a new auth state that reads the stored session again.
+    void fullReloadReadsTheSessionAgain()
+    {
+        Window w;
+        const domain::Cashier awa = createAccount("awa", "secret1", false);
+        w.open(QStringLiteral("/login"));
+        QTRY_VERIFY(w.authReady());
+        ui::AuthController *before = &w.frame->auth();
+        storeSession(awa);
+        w.frame->reloadAt(QStringLiteral("/"));
+        QVERIFY(&w.frame->auth() != before);
+        QCOMPARE(w.frame->buildCount(), 2);
+        QTRY_VERIFY(w.frame->auth().isAuthenticated());
+        QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
+        QVERIFY(headerShown(w));
+    }
+
+private:
+    std::unique_ptr<DataFolder> folder_;
+};
+
+QTEST_MAIN(FrameTest)
+#include "FrameTest.moc"

@@ -1,0 +1,136 @@
+#include "ScreenTestSupport.h"
+#include "SyncServerProcess.h"
+
+#include "domain/Business.h"
+#include "storage/BusinessRepositoryLocalImpl.h"
+#include "ui/frame/Frame.h"
+#include "ui/frame/GlobalHeader.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/SyncButton.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/home/HomeScreen.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace tilva;
+using namespace tilva::testing;
+using Status = ui::SyncButton::Status;
+using tilva::testing::SyncServerProcess;
+
+class HeaderSyncTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::applyTheme(*qApp); }
+
+    void init()
+    {
+        folder_ = std::make_unique<DataFolder>();
+        server_ = std::make_unique<SyncServerProcess>(
+            TILVA_SYNC_SERVER_EXE,
+            std::filesystem::path(folder_->path().toStdString()) / "server.db");
+        qputenv("TILVA_API_URL", QByteArray::fromStdString(server_->url()));
+
+        const domain::Cashier admin = createAccount("gerant", "secret1", true);
+        // A business changed since the last run (there was none): a change is waiting.
+        domain::Business shop;
+        shop.id = "shop-1";
+        shop.name = std::string("Boutique Awa");
+        shop.userId = admin.id;
+        storage::BusinessRepositoryLocalImpl().create(shop);
+        storeSession(admin);
+    }
+
+    void cleanup()
+    {
+        server_.reset();
+        folder_.reset();
+        qunsetenv("TILVA_API_URL");
+    }
+
+    void successfulRunClearsThePendingDot()
+    {
+        Window w;
+        w.open(QStringLiteral("/"));
+        ui::SyncButton *button = nullptr;
+        QTRY_VERIFY((button = w.frame->header()->syncButton()));
+        QCOMPARE(button->status(), Status::Idle);
+        QTRY_VERIFY(button->hasPending());
+        QVERIFY(button->isDotShown());
+        QCOMPARE(button->label(), QStringLiteral("Synchroniser"));
+
+        ToastLog toasts;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isSyncing());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->isIconSpinning());
+        QCOMPARE(button->label(), QStringLiteral("Sync..."));
+        QVERIFY(!button->isDotShown());
+        QVERIFY(toasts.has(QStringLiteral("Synchronisation commencée...")));
+
+        QTRY_VERIFY(toasts.has(QStringLiteral("Synchronisation terminée avec succès !")));
+        QCOMPARE(button->status(), Status::Success);
+        QVERIFY(!button->isSyncing());
+        QVERIFY(button->isEnabled());
+        QVERIFY(!button->hasPending());
+        // The green check for 3 s, then idle again; nothing is pending any more.
+        QTRY_COMPARE_WITH_TIMEOUT(button->status(), Status::Idle, 6000);
+        button->checkPending();
+        QTest::qWait(200);
+        QVERIFY(!button->isDotShown());
+    }
+
+    void failedRunShowsTheAlertUntilTheNextClick()
+    {
+        Window w;
+        w.open(QStringLiteral("/"));
+        ui::SyncButton *button = nullptr;
+        QTRY_VERIFY((button = w.frame->header()->syncButton()));
+        server_->stop();
+
+        ToastLog toasts;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!button->isSyncing(), 20000);
+        QCOMPARE(button->status(), Status::Error);
+        const auto failure = std::find_if(
+            toasts.entries().begin(), toasts.entries().end(), [](const ToastLog::Entry &e) {
+                return e.title.startsWith(QStringLiteral("Erreur de synchro: Sync failed: "));
+            });
+        QVERIFY(failure != toasts.entries().end());
+        QCOMPARE(failure->variant, ui::ToastVariant::Destructive);
+        QVERIFY(!toasts.has(QStringLiteral("Synchronisation terminée avec succès !")));
+        QVERIFY(button->isEnabled());
+
+        // The alert stays past the 3 s a success would have lasted; a click clears it.
+        QTest::qWait(ui::SyncButton::kSuccessShownMs + 200);
+        QCOMPARE(button->status(), Status::Error);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(button->status(), Status::Idle);
+        QTRY_VERIFY_WITH_TIMEOUT(!button->isSyncing(), 20000);
+    }
+
+    // The header, and its pending checks, exist only for a logged-in user off the login route.
+    void headerStartsAfreshEachTimeItIsShown()
+    {
+        Window w;
+        w.open(QStringLiteral("/"));
+        QTRY_VERIFY(w.frame->header()->syncButton());
+        QPointer<ui::SyncButton> first = w.frame->header()->syncButton();
+        w.window->navigate(QStringLiteral("/login"));
+        QVERIFY(!w.frame->header()->syncButton());
+        QVERIFY(!w.frame->header()->isVisibleTo(w.window.get()));
+        w.window->navigate(QStringLiteral("/"));
+        QVERIFY(w.frame->header()->syncButton());
+        QVERIFY(w.frame->header()->syncButton() != first);
+        QCOMPARE(w.frame->header()->syncButton()->status(), Status::Idle);
+    }
+
+private:
+    std::unique_ptr<DataFolder> folder_;
+    std::unique_ptr<SyncServerProcess> server_;
+};
+
+QTEST_MAIN(HeaderSyncTest)
+#include "HeaderSyncTest.moc"

@@ -1,0 +1,132 @@
+#include "ScreenTestSupport.h"
+
+#include "common/Format.h"
+#include "domain/CreateProductUseCase.h"
+#include "domain/CreateSaleUseCase.h"
+#include "domain/Identifiers.h"
+#include "domain/Sale.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/Frame.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/Router.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/home/HomeCards.h"
+#include "ui/screens/home/HomeScreen.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace tilva;
+using namespace tilva::testing;
+using ui::HomeScreen;
+
+namespace {
+
+QString money(double amount)
+{
+    return QString::fromStdString(common::formatCurrency(amount));
+}
+
+domain::Product addProduct(ui::AppServices &services, const std::string &name, double price,
+                           double cost, const std::string &businessId)
+{
+    domain::CreateProductInput input;
+    input.name = name;
+    input.price = price;
+    input.cost = cost;
+    input.stock = 50.0;
+    input.businessId = businessId;
+    return services.createProductUseCase()->execute(input);
+}
+
+void sell(ui::AppServices &services, const domain::Product &product, double quantity,
+          const domain::Cashier &cashier)
+{
+    domain::CreateSaleInput input;
+    const double price = *product.price();
+    domain::CreateSaleLine line;
+    line.productId = product.id();
+    line.productName = product.name();
+    line.quantity = quantity;
+    line.unitPrice = price;
+    line.subtotal = Json(price * quantity);
+    input.items.push_back(line);
+    input.paymentMethod = std::string("cash");
+    input.cashierId = cashier.id;
+    input.businessId = *cashier.businessId;
+    services.createSaleUseCase()->execute(input);
+}
+
+} // namespace
+
+class HomeScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::applyTheme(*qApp); }
+    void init() { folder_ = std::make_unique<DataFolder>(); }
+    void cleanup() { folder_.reset(); }
+
+    // Today's figures of the user's business only: yesterday's sale and another shop's are
+    // left out.
+    void figuresOfTheDay()
+    {
+        ui::AppServices services;
+        const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
+        const domain::Cashier other = createAccount("autre", "secret1", false, "bus_2");
+        const domain::Product rice = addProduct(services, "Riz 5 kg", 4500, 3800, "bus_1");
+        const domain::Product soap = addProduct(services, "Savon", 250, 150, "bus_1");
+        const domain::Product theirs = addProduct(services, "Sucre", 900, 700, "bus_2");
+        sell(services, rice, 2, awa);
+        sell(services, soap, 3, awa);
+        sell(services, theirs, 1, other);
+
+        domain::SaleInit old;
+        old.id = domain::newSaleId();
+        old.items = std::vector<domain::SaleLine>{{rice.id(), "Riz 5 kg", 1, 4500, 4500}};
+        old.total = 4500.0;
+        old.paymentMethod = std::string("cash");
+        old.businessId = std::string("bus_1");
+        old.createdAt = common::startOfLocalDay(common::now()) - std::chrono::hours(3);
+        services.saleRepository()->save(domain::Sale(old));
+
+        storeSession(awa);
+        Window w;
+        w.open(QStringLiteral("/"));
+        HomeScreen *home = nullptr;
+        QTRY_VERIFY((home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen()))
+                    && home->isLoaded());
+        QVERIFY(!home->isShowingLoadingView());
+
+        const auto figures = home->figureCards();
+        QCOMPARE(figures.size(), 3);
+        QCOMPARE(figures[0]->caption(), QStringLiteral("VENTES DU JOUR"));
+        QCOMPARE(figures[1]->caption(), QStringLiteral("BÉNÉFICES"));
+        QCOMPARE(figures[2]->caption(), QStringLiteral("TRANSACTIONS"));
+        QCOMPARE(figures[0]->value(), money(2 * 4500 + 3 * 250));
+        QCOMPARE(figures[1]->value(), money(2 * 700 + 3 * 100));
+        QCOMPARE(figures[2]->value(), QStringLiteral("2"));
+    }
+
+    // The loading view stays while nobody is known.
+    void loadingViewUntilTheUserIsKnown()
+    {
+        storeSession(createAccount("awa", "secret1", false));
+        Window w;
+        w.open(QStringLiteral("/"));
+        auto *home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen());
+        QVERIFY(home);
+        QVERIFY(home->isShowingLoadingView());
+        QVERIFY(!home->isLoaded());
+        QTRY_VERIFY(home->isLoaded());
+        QCOMPARE(home->figureCards()[0]->value(), money(0));
+        QCOMPARE(home->figureCards()[2]->value(), QStringLiteral("0"));
+    }
+
+private:
+    std::unique_ptr<DataFolder> folder_;
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "HomeScreenTest.moc"

@@ -4,10 +4,12 @@
 #include "common/Logger.h"
 #include "domain/PaymentMethod.h"
 #include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/ScreenContext.h"
 #include "ui/screens/pos/CartModel.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PaymentDialog.h"
@@ -61,8 +63,18 @@ int PosScreen::columnsForWidth(int width)
     return 1;
 }
 
+PosScreen::PosScreen(ScreenContext &context, QWidget *parent)
+    : PosScreen(context.services, context.toasts, parent)
+{
+    connect(&context.auth, &AuthController::userChanged, this,
+            [this, &context] { setUser(context.auth.user()); });
+    connect(this, &PosScreen::backRequested, this,
+            [&context] { context.navigator.navigate(QStringLiteral("/")); });
+    setUser(context.auth.user());
+}
+
 PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *parent)
-    : QWidget(parent)
+    : Screen(parent)
     , services_(services)
     , notifier_(toasts)
 {
@@ -219,12 +231,14 @@ void PosScreen::loadCatalogue()
             products_->setCatalogue(std::move(catalogue));
             ++loads_;
             updateEmptyCard();
+            markLoaded();
             emit catalogueLoaded();
         },
         [this](const QString &message) {
             common::logger().error("[POS] Error loading products:", message.toStdString());
             ++loads_;
             updateEmptyCard();
+            markLoaded();
             emit catalogueLoaded();
         });
 }
@@ -342,13 +356,13 @@ void PosScreen::confirmSale()
 
 void PosScreen::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    Screen::resizeEvent(event);
     adaptToWidth();
 }
 
 void PosScreen::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    Screen::showEvent(event);
     // A till starts typing at once: the search has the focus when the screen opens.
     QTimer::singleShot(0, search_, [search = search_] { search->setFocus(Qt::OtherFocusReason); });
 }
@@ -365,7 +379,7 @@ bool PosScreen::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return Screen::eventFilter(watched, event);
 }
 
 void PosScreen::adaptToWidth()

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "domain/Cashier.h"
+#include "ui/frame/Screen.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/Cart.h"
-
-#include <QWidget>
 
 #include <optional>
 
@@ -17,6 +16,7 @@ class QStackedWidget;
 namespace tilva::ui {
 
 class AppServices;
+struct ScreenContext;
 class CardGridView;
 class CartModel;
 class CartView;
@@ -27,7 +27,7 @@ class ProductListModel;
 // window), and the payment dialog that records the sale. The catalogue is read when a user is
 // given, again when the user changes and after each sale; everything else lives in the screen
 // and goes with it.
-class PosScreen final : public QWidget
+class PosScreen final : public Screen
 {
     Q_OBJECT
 
@@ -36,6 +36,9 @@ public:
     static int columnsForWidth(int width);
     static constexpr int kWideFrom = 1024;
 
+    // The route's screen: the window's user, its toasts, and the back arrow leading home.
+    explicit PosScreen(ScreenContext &context, QWidget *parent = nullptr);
+    // The screen on its own, given the user with setUser().
     PosScreen(AppServices &services, ToastService &toasts, QWidget *parent = nullptr);
     ~PosScreen() override;
 

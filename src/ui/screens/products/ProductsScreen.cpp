@@ -6,10 +6,13 @@
 #include "domain/CheckLowStock.h"
 #include "domain/CreateProductUseCase.h"
 #include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
+#include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/ScreenContext.h"
 #include "ui/screens/products/LowStockWarnings.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFigures.h"
@@ -18,7 +21,6 @@
 #include "ui/screens/products/ProductRights.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
-#include "ui/widgets/LoadingRing.h"
 #include "ui/widgets/PictureCache.h"
 #include "ui/widgets/SummaryCard.h"
 
@@ -93,8 +95,20 @@ int ProductsScreen::columnsForWidth(int width)
     return 1;
 }
 
+ProductsScreen::ProductsScreen(ScreenContext &context, QWidget *parent)
+    : ProductsScreen(context.services, context.toasts, parent)
+{
+    connect(&context.auth, &AuthController::userChanged, this,
+            [this, &context] { setUser(context.auth.user()); });
+    connect(this, &ProductsScreen::backRequested, this,
+            [&context] { context.navigator.navigate(QStringLiteral("/")); });
+    // While the stored login is still being read, the loading view stays until it is known.
+    if (context.auth.user() || !context.auth.isLoading())
+        setUser(context.auth.user());
+}
+
 ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWidget *parent)
-    : QWidget(parent)
+    : Screen(parent)
     , services_(services)
     , notifier_(toasts)
 {
@@ -109,7 +123,7 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
     auto *loadingPage = new QWidget(pages_);
     auto *loading = new QVBoxLayout(loadingPage);
     loading->addStretch(1);
-    auto *ring = new LoadingRing(44, loadingPage);
+    auto *ring = new Spinner(44, palette::emerald600, loadingPage);
     loading->addWidget(ring, 0, Qt::AlignHCenter);
     auto *loadingText = new QLabel(QStringLiteral("Chargement des produits..."), loadingPage);
     setTextRole(loadingText, TextRole::Muted);
@@ -288,6 +302,7 @@ void ProductsScreen::loadList()
         Background::cancel(this, QStringLiteral("list"));
         setLoading(false);
         loadedOnce_ = true;
+        markLoaded();
         emit listLoaded();
         return;
     }
@@ -324,6 +339,7 @@ void ProductsScreen::loadList()
             }
             loadedOnce_ = true;
             setLoading(false);
+            markLoaded();
             emit listLoaded();
         },
         [this](const QString &message) {
@@ -332,6 +348,7 @@ void ProductsScreen::loadList()
                             QStringLiteral("Impossible de charger les produits"));
             loadedOnce_ = true;
             setLoading(false);
+            markLoaded();
             emit listLoaded();
         });
 }
@@ -370,7 +387,7 @@ void ProductsScreen::render()
 
 void ProductsScreen::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    Screen::resizeEvent(event);
     adaptToWidth();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "domain/Cashier.h"
+#include "ui/frame/Screen.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/products/ProductCatalogue.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <array>
 
@@ -20,6 +20,7 @@ class QTimer;
 namespace tilva::ui {
 
 class AppServices;
+struct ScreenContext;
 class CardGridView;
 class SummaryCard;
 class PictureCache;
@@ -32,7 +33,7 @@ struct ProductFormValues;
 // the spreadsheet export, and for those with the right to manage products the add, edit and
 // delete dialogs. The list is read when a user is given, when the user changes and after every
 // add, edit or delete, and each read runs the low-stock check.
-class ProductsScreen final : public QWidget
+class ProductsScreen final : public Screen
 {
     Q_OBJECT
 
@@ -41,6 +42,9 @@ public:
     // A reload shorter than this keeps the list on screen instead of flashing the loading view.
     static constexpr int kLoadingViewDelayMs = 300;
 
+    // The route's screen: the window's user, its toasts, and the back arrow leading home.
+    explicit ProductsScreen(ScreenContext &context, QWidget *parent = nullptr);
+    // The screen on its own, given the user with setUser().
     ProductsScreen(AppServices &services, ToastService &toasts, QWidget *parent = nullptr);
     ~ProductsScreen() override;
 

@@ -283,6 +283,7 @@ void PosScreen::cartChanged()
     total_->setText(money(cart_.total()));
     checkout_->setEnabled(!cart_.isEmpty());
     payment_->setTotal(cart_.total());
+    fitCartPanel();
 }
 
 void PosScreen::notify(const std::optional<CartNotice> &notice)
@@ -402,9 +403,31 @@ void PosScreen::adaptToWidth()
         rootLayout_->setSpacing(wide ? 16 : 10);
         body_->setSpacing(wide ? 20 : 12);
     }
-    // Below the products, the cart takes at most half the window's height.
+    fitCartPanel();
+}
+
+void PosScreen::fitCartPanel()
+{
+    if (wide_) {
+        cartPanel_->setMinimumHeight(0);
+        cartPanel_->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // Below the products, the cart is as tall as its lines, and at most half the window's
+    // height: the products keep the rest.
+    const QMargins margins = cartPanelLayout_->contentsMargins();
+    const int lines = cart_.lineCount();
+    // Across the window, the lines stand on one row each.
+    const int lineHeight = CartLineDelegate::kWideLineHeight;
+    const int listHeight
+        = lines == 0 ? 56 : lines * (lineHeight + cartView_->gap()) - cartView_->gap();
+    const int spacing = cartPanelLayout_->spacing();
+    const int wanted = margins.top() + margins.bottom() + cartHeading_->sizeHint().height()
+                       + listHeight + 1 + checkout_->sizeHint().height() + 3 * spacing;
     const int windowHeight = window() ? window()->height() : height();
-    cartPanel_->setMaximumHeight(wide ? QWIDGETSIZE_MAX : std::max(200, windowHeight / 2));
+    const int height = std::min(wanted, std::max(200, windowHeight / 2));
+    cartPanel_->setMinimumHeight(height);
+    cartPanel_->setMaximumHeight(height);
 }
 
 void PosScreen::updateEmptyCard()

@@ -81,6 +81,7 @@ private:
     void openPayment();
     void confirmSale();
     void adaptToWidth();
+    void fitCartPanel();
     void updateEmptyCard();
 
     AppServices &services_;

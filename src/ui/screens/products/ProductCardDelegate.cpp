@@ -152,10 +152,9 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
 
     if (canManage_) {
-        const QPoint pointer = option.state.testFlag(QStyle::State_MouseOver)
-                                   ? qobject_cast<const QAbstractItemView *>(option.widget)
-                                         ->viewport()
-                                         ->mapFromGlobal(QCursor::pos())
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const QPoint pointer = view && option.state.testFlag(QStyle::State_MouseOver)
+                                   ? view->viewport()->mapFromGlobal(QCursor::pos())
                                    : QPoint(-1, -1);
         const QRect edit = buttonRect(option.rect, Button::Edit);
         const QRect remove = buttonRect(option.rect, Button::Delete);

@@ -490,8 +490,12 @@ void ProductsScreen::submitEdit(const ProductFormValues &values)
 {
     const std::string id = editDialog_->productId();
     const domain::Product *product = catalogue_ ? catalogue_->find(id) : nullptr;
-    if (!product)
+    if (!product) {
+        // Gone from the list since the dialog opened (deleted meanwhile).
+        notifier_.error(QStringLiteral("Erreur"),
+                        QStringLiteral("Impossible de modifier le produit"));
         return;
+    }
     domain::ProductChanges changes;
     changes.name = values.name;
     changes.price = values.price;

@@ -6,6 +6,8 @@
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
+#include "ui/screens/pos/PosScreen.h"
+#include "ui/screens/products/ProductsScreen.h"
 
 namespace tilva::ui {
 
@@ -26,6 +28,11 @@ void registerScreens(Router &router, ScreenContext &context)
                          [&context](QWidget *parent) { return new HomeScreen(context, parent); });
     router.registerRoute(QStringLiteral("/login"),
                          [&context](QWidget *parent) { return new LoginScreen(context, parent); });
+    router.registerRoute(QStringLiteral("/pos"),
+                         [&context](QWidget *parent) { return new PosScreen(context, parent); });
+    router.registerRoute(QStringLiteral("/products"), [&context](QWidget *parent) {
+        return new ProductsScreen(context, parent);
+    });
 }
 
 } // namespace tilva::ui

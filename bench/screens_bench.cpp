@@ -1,0 +1,166 @@
+// The point of sale over a 50 000-product shop. Each iteration times the screen beside the bare
+// work of the same size, in the same run: opening it until its first cards are painted beside
+// reading the products through the repository; one keystroke in its search, until the cards
+// are painted again, beside lower-casing and searching every name. The counters give the
+// medians and their ratio.
+#include "generator/DataSetGenerator.h"
+#include "storage/ProductRepositoryLocalImpl.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/ToastService.h"
+#include "ui/screens/pos/PosScreen.h"
+#include "ui/screens/products/ProductListModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace tilva;
+
+constexpr std::size_t kProducts = 50'000;
+constexpr std::size_t kSales = 20'000;
+
+// The shop, the window's services and its administrator.
+struct PosShop
+{
+    bench::DataSet data = bench::ensureDataSet("screens", kProducts, kSales);
+    bench::ScopedDataDir dir{data.dataDir};
+    ui::ToastService toasts;
+    std::unique_ptr<ui::AppServices> services = std::make_unique<ui::AppServices>();
+    std::optional<domain::Cashier> admin = services->cashierRepository()->findById(data.adminId);
+
+    PosShop()
+    {
+        if (!admin)
+            throw std::runtime_error("the data set has no administrator");
+    }
+
+    template<typename Condition>
+    static void waitFor(Condition condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > 120'000)
+                throw std::runtime_error("the screen did not answer");
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+};
+
+PosShop &shop()
+{
+    static PosShop instance;
+    return instance;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double elapsedMs(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void report(benchmark::State &state, const std::vector<double> &bare,
+            const std::vector<double> &screen)
+{
+    state.counters["bare_ms"] = median(bare);
+    state.counters["screen_ms"] = median(screen);
+    state.counters["ratio"] = median(bare) > 0 ? median(screen) / median(bare) : 0;
+}
+
+std::unique_ptr<ui::PosScreen> openScreen(PosShop &s)
+{
+    auto screen = std::make_unique<ui::PosScreen>(*s.services, s.toasts);
+    screen->resize(1200, 800);
+    screen->show();
+    screen->setUser(s.admin);
+    PosShop::waitFor([&] { return screen->catalogueLoads() > 0; });
+    // Draws the window now: the heading, the cart and the first cards of the grid.
+    screen->repaint();
+    return screen;
+}
+
+void BM_PosOpen(benchmark::State &state)
+{
+    PosShop &s = shop();
+    storage::ProductRepositoryLocalImpl repository;
+    std::vector<double> bare;
+    std::vector<double> screen;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto products = repository.findAll(s.data.businessId);
+        bare.push_back(elapsedMs(clock));
+        if (products.size() != kProducts)
+            state.SkipWithError("the shop has not 50 000 products");
+        benchmark::DoNotOptimize(products);
+
+        clock.restart();
+        auto opened = openScreen(s);
+        const double ms = elapsedMs(clock);
+        screen.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        opened.reset();
+        QCoreApplication::processEvents();
+    }
+    report(state, bare, screen);
+}
+BENCHMARK(BM_PosOpen)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+void BM_PosKeystroke(benchmark::State &state)
+{
+    PosShop &s = shop();
+    auto opened = openScreen(s);
+    const ui::CataloguePtr catalogue = opened->productModel()->catalogue();
+    std::vector<QString> names;
+    names.reserve(kProducts);
+    for (const domain::Product &p : catalogue->products())
+        names.push_back(QString::fromStdString(p.name()));
+    // A letter most names hold: the most cards to keep and lay out again.
+    const QString typed = QStringLiteral("e");
+    std::vector<double> bare;
+    std::vector<double> screen;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const QString needle = typed.toLower();
+        int found = 0;
+        for (const QString &name : names) {
+            if (name.toLower().contains(needle))
+                ++found;
+        }
+        bare.push_back(elapsedMs(clock));
+        benchmark::DoNotOptimize(found);
+
+        opened->searchField()->clear();
+        opened->repaint();
+        clock.restart();
+        opened->searchField()->insert(typed);
+        opened->repaint();
+        const double ms = elapsedMs(clock);
+        screen.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        if (opened->productModel()->rowCount() == 0)
+            state.SkipWithError("the search found nothing");
+    }
+    report(state, bare, screen);
+}
+BENCHMARK(BM_PosKeystroke)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "ui/screens/pos/Cart.h"
+
+#include "domain/NumberText.h"
+
+#include <algorithm>
+
+namespace tilva::ui {
+
+namespace {
+
+QString numberText(double value)
+{
+    return QString::fromStdString(domain::numberToText(value));
+}
+
+CartNotice stockNotice(NotificationType type, const QString &message)
+{
+    return {type, QStringLiteral("Stock insuffisant"), message};
+}
+
+} // namespace
+
+std::optional<CartNotice> Cart::add(const domain::Product &product)
+{
+    const double stock = product.stock().valueOr(0.0);
+    const QString name = QString::fromStdString(product.name());
+    if (stock <= 0)
+        return stockNotice(NotificationType::Error, name + QStringLiteral(" n'est plus en stock"));
+
+    const int row = rowOf(product.id());
+    if (row >= 0) {
+        const domain::SaleLine &line = lines_[static_cast<std::size_t>(row)];
+        if (line.quantity >= stock) {
+            return stockNotice(
+                NotificationType::Warning,
+                QStringLiteral("Stock disponible pour %1: %2").arg(name, numberText(stock)));
+        }
+        return setQuantity(product.id(), line.quantity + 1);
+    }
+
+    const double price = product.price().valueOr(0.0);
+    lines_.push_back({.productId = product.id(),
+                      .productName = product.name(),
+                      .quantity = 1,
+                      .unitPrice = price,
+                      .subtotal = price});
+    return std::nullopt;
+}
+
+std::optional<CartNotice> Cart::setQuantity(const std::string &productId, double quantity)
+{
+    const domain::Product *product = catalogue_ ? catalogue_->find(productId) : nullptr;
+    if (!product)
+        return std::nullopt;
+    if (quantity <= 0) {
+        remove(productId);
+        return std::nullopt;
+    }
+    const double stock = product->stock().valueOr(0.0);
+    if (quantity > stock) {
+        return stockNotice(NotificationType::Warning,
+                           QStringLiteral("Stock disponible: ") + numberText(stock));
+    }
+    const int row = rowOf(productId);
+    if (row >= 0) {
+        domain::SaleLine &line = lines_[static_cast<std::size_t>(row)];
+        line.quantity = quantity;
+        line.subtotal = line.unitPrice * quantity;
+    }
+    return std::nullopt;
+}
+
+void Cart::remove(const std::string &productId)
+{
+    std::erase_if(lines_,
+                  [&](const domain::SaleLine &line) { return line.productId == productId; });
+}
+
+int Cart::rowOf(const std::string &productId) const
+{
+    const auto it = std::find_if(lines_.begin(), lines_.end(), [&](const domain::SaleLine &line) {
+        return line.productId == productId;
+    });
+    return it == lines_.end() ? -1 : static_cast<int>(it - lines_.begin());
+}
+
+double Cart::total() const
+{
+    double sum = 0;
+    for (const domain::SaleLine &line : lines_)
+        sum += line.subtotal;
+    return sum;
+}
+
+} // namespace tilva::ui

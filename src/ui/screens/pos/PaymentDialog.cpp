@@ -1,0 +1,287 @@
+#include "ui/screens/pos/PaymentDialog.h"
+
+#include "common/Format.h"
+#include "domain/PaymentMethod.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/Palette.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/pos/PaymentRules.h"
+#include "ui/widgets/NumberField.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tilva::ui {
+
+namespace {
+
+Icon methodIcon(std::string_view method)
+{
+    if (method == domain::kPaymentMobileMoney)
+        return Icon::Smartphone;
+    if (method == domain::kPaymentCard)
+        return Icon::ShoppingCart;
+    return Icon::Banknote;
+}
+
+QString money(double amount)
+{
+    return QString::fromStdString(common::formatCurrency(amount));
+}
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    return label;
+}
+
+// A pale rounded row: label left, amount right.
+QWidget *amountRow(const QString &label, QLabel *value, const QColor &background,
+                   const QColor &border, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    row->setObjectName(QStringLiteral("PaymentAmountRow"));
+    row->setStyleSheet(QStringLiteral("#PaymentAmountRow { background: %1; border: 1px solid %2; "
+                                      "border-radius: 10px; }")
+                           .arg(background.name(), border.name()));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 12, 16, 12);
+    auto *caption = new QLabel(label, row);
+    QFont font = caption->font();
+    font.setWeight(QFont::Medium);
+    caption->setFont(font);
+    layout->addWidget(caption);
+    layout->addStretch(1);
+    layout->addWidget(value);
+    return row;
+}
+
+} // namespace
+
+PaymentDialog::PaymentDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Finaliser la vente"));
+    setModal(true);
+    setMinimumWidth(440);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 24);
+    layout->setSpacing(16);
+
+    auto *title = new QLabel(QStringLiteral("Finaliser la vente"), this);
+    setTextRole(title, TextRole::Heading);
+    layout->addWidget(title);
+
+    totalValue_ = new QLabel(this);
+    totalValue_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: %1;")
+                                   .arg(palette::emerald700.name()));
+    layout->addWidget(amountRow(QStringLiteral("Total à payer"), totalValue_, palette::emerald50,
+                                palette::emerald200, this));
+
+    layout->addWidget(fieldLabel(QStringLiteral("Mode de paiement"), this));
+    auto *methodRow = new QHBoxLayout;
+    methodRow->setSpacing(10);
+    methods_ = new QButtonGroup(this);
+    methods_->setExclusive(true);
+    for (const domain::PaymentMethodOption &option : domain::kPaymentMethods) {
+        auto *button = new QToolButton(this);
+        button->setText(
+            QString::fromUtf8(option.label.data(), static_cast<qsizetype>(option.label.size())));
+        button->setAccessibleName(button->text());
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(24, 24));
+        button->setMinimumHeight(84);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setProperty(
+            "method",
+            QString::fromLatin1(option.value.data(), static_cast<qsizetype>(option.value.size())));
+        button->setObjectName(QStringLiteral("PaymentMethodButton"));
+        methods_->addButton(button);
+        methodRow->addWidget(button);
+    }
+    setStyleSheet(QStringLiteral(
+                      "QToolButton#PaymentMethodButton { background: @white; border: 1px solid "
+                      "@slate200; border-radius: 10px; padding: 10px 6px; font-weight: 600; "
+                      "color: @slate700; }"
+                      "QToolButton#PaymentMethodButton:hover { background: @slate50; border-color: "
+                      "@emerald500; }"
+                      "QToolButton#PaymentMethodButton:checked { background: @emerald600; "
+                      "border-color: @emerald600; color: @white; }"
+                      "QToolButton#PaymentMethodButton:focus { border: 2px solid @emerald500; }"
+                      "QToolButton#PaymentMethodButton:checked:focus { border: 2px solid "
+                      "@emerald800; }")
+                      .replace(QStringLiteral("@white"), palette::white.name())
+                      .replace(QStringLiteral("@slate200"), palette::slate200.name())
+                      .replace(QStringLiteral("@slate50"), palette::slate50.name())
+                      .replace(QStringLiteral("@slate700"), palette::slate700.name())
+                      .replace(QStringLiteral("@emerald500"), palette::emerald500.name())
+                      .replace(QStringLiteral("@emerald600"), palette::emerald600.name())
+                      .replace(QStringLiteral("@emerald800"), palette::emerald800.name()));
+    layout->addLayout(methodRow);
+
+    cashPanel_ = new QWidget(this);
+    auto *cash = new QVBoxLayout(cashPanel_);
+    cash->setContentsMargins(0, 0, 0, 0);
+    cash->setSpacing(8);
+    auto *amountLabel = fieldLabel(QStringLiteral("Montant reçu"), cashPanel_);
+    amount_ = new NumberField(cashPanel_);
+    amount_->setRules({.required = false, .minimum = std::nullopt, .step = 0.01});
+    amount_->setAccessibleName(QStringLiteral("Montant reçu"));
+    amountLabel->setBuddy(amount_);
+    changeValue_ = new QLabel(cashPanel_);
+    changeValue_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
+                                    .arg(palette::emerald700.name()));
+    changeRow_ = amountRow(QStringLiteral("Monnaie à rendre"), changeValue_, palette::emerald50,
+                           palette::emerald200, cashPanel_);
+    insufficient_ = new QLabel(QStringLiteral("Le montant reçu est insuffisant"), cashPanel_);
+    setTextRole(insufficient_, TextRole::Error);
+    cash->addWidget(amountLabel);
+    cash->addWidget(amount_);
+    cash->addWidget(changeRow_);
+    cash->addWidget(insufficient_);
+    layout->addWidget(cashPanel_);
+
+    mobilePanel_ = new QWidget(this);
+    auto *mobile = new QVBoxLayout(mobilePanel_);
+    mobile->setContentsMargins(0, 0, 0, 0);
+    mobile->setSpacing(8);
+    auto *numberLabel = fieldLabel(QStringLiteral("Numéro Mobile Money"), mobilePanel_);
+    number_ = new QLineEdit(mobilePanel_);
+    number_->setPlaceholderText(QStringLiteral("Ex: +225 07 XX XX XX XX"));
+    number_->setAccessibleName(QStringLiteral("Numéro Mobile Money"));
+    number_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    numberLabel->setBuddy(number_);
+    mobile->addWidget(numberLabel);
+    mobile->addWidget(number_);
+    layout->addWidget(mobilePanel_);
+
+    layout->addStretch(1);
+    confirm_ = new QPushButton(QStringLiteral("Confirmer la vente"), this);
+    setButtonVariant(confirm_, ButtonVariant::Primary);
+    confirm_->setMinimumHeight(46);
+    confirm_->setDefault(true);
+    confirm_->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(confirm_);
+
+    connect(methods_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *button) {
+        method_ = button->property("method").toString().toStdString();
+        render();
+        focusFirstField();
+    });
+    connect(amount_, &QLineEdit::textChanged, this, [this] { renderCash(); });
+    connect(confirm_, &QPushButton::clicked, this, [this] {
+        if (!recording_)
+            emit confirmRequested();
+    });
+    render();
+}
+
+void PaymentDialog::setTotal(double total)
+{
+    total_ = total;
+    render();
+}
+
+void PaymentDialog::setMethod(const std::string &method)
+{
+    method_ = method;
+    render();
+}
+
+QString PaymentDialog::mobileMoneyNumber() const
+{
+    return number_->text();
+}
+
+QString PaymentDialog::amountReceived() const
+{
+    return amount_->text();
+}
+
+void PaymentDialog::clearEntries()
+{
+    number_->clear();
+    amount_->clear();
+    render();
+}
+
+void PaymentDialog::setRecording(bool recording)
+{
+    recording_ = recording;
+    confirm_->setEnabled(!recording);
+}
+
+QAbstractButton *PaymentDialog::methodButton(const std::string &method) const
+{
+    for (QAbstractButton *button : methods_->buttons()) {
+        if (button->property("method").toString().toStdString() == method)
+            return button;
+    }
+    return nullptr;
+}
+
+QString PaymentDialog::cashFeedback() const
+{
+    if (cashPanel_->isHidden())
+        return {};
+    if (!changeRow_->isHidden())
+        return QStringLiteral("Monnaie à rendre ") + changeValue_->text();
+    if (!insufficient_->isHidden())
+        return insufficient_->text();
+    return {};
+}
+
+void PaymentDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    focusFirstField();
+}
+
+void PaymentDialog::render()
+{
+    totalValue_->setText(money(total_));
+    amount_->setPlaceholderText(amountPlaceholder(total_));
+    for (QAbstractButton *button : methods_->buttons()) {
+        const bool selected = button->property("method").toString().toStdString() == method_;
+        button->setChecked(selected);
+        const std::string method = button->property("method").toString().toStdString();
+        button->setIcon(
+            themedIcon(methodIcon(method), selected ? palette::white : palette::slate700));
+    }
+    cashPanel_->setVisible(method_ == domain::kPaymentCash);
+    mobilePanel_->setVisible(method_ == domain::kPaymentMobileMoney);
+    renderCash();
+}
+
+void PaymentDialog::renderCash()
+{
+    const CashChange change = cashChange(total_, amount_->text());
+    changeRow_->setVisible(change.state == CashChange::State::Change);
+    insufficient_->setVisible(change.state == CashChange::State::Insufficient);
+    changeValue_->setText(money(change.change));
+    adjustSize();
+}
+
+void PaymentDialog::focusFirstField()
+{
+    if (method_ == domain::kPaymentCash)
+        amount_->setFocus(Qt::OtherFocusReason);
+    else if (method_ == domain::kPaymentMobileMoney)
+        number_->setFocus(Qt::OtherFocusReason);
+    else
+        confirm_->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace tilva::ui

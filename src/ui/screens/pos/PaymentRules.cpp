@@ -1,0 +1,34 @@
+#include "ui/screens/pos/PaymentRules.h"
+
+#include "common/Format.h"
+#include "domain/NumberText.h"
+#include "ui/widgets/TypedNumber.h"
+
+#include <algorithm>
+
+namespace tilva::ui {
+
+CashChange cashChange(double total, const QString &amountText)
+{
+    if (amountText.isEmpty())
+        return {};
+    const std::optional<double> amount = parseTypedNumber(amountText);
+    if (amount && *amount >= total)
+        return {CashChange::State::Change, std::max(0.0, *amount - total)};
+    return {CashChange::State::Insufficient, 0};
+}
+
+QString amountPlaceholder(double total)
+{
+    return QStringLiteral("Montant ≥ ") + QString::fromStdString(domain::numberToText(total));
+}
+
+QString saleSuccessMessage(double total, int lineCount)
+{
+    return QStringLiteral("Montant total: %1 - %2 article%3")
+        .arg(QString::fromStdString(common::formatCurrency(total)))
+        .arg(lineCount)
+        .arg(lineCount > 1 ? QStringLiteral("s") : QString());
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,60 @@
+#include "ui/screens/pos/PosProductDelegate.h"
+
+#include "ui/frame/Palette.h"
+#include "ui/screens/products/ProductListModel.h"
+#include "ui/widgets/CardPainting.h"
+
+#include <QPainter>
+
+namespace tilva::ui {
+
+void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    const bool out = index.data(ProductListModel::OutOfStockRole).toBool();
+    const bool low = index.data(ProductListModel::LowStockRole).toBool();
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver) && !out;
+    const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+
+    painter->save();
+    if (out)
+        painter->setOpacity(0.5);
+    paintCardFrame(painter, option.rect, hovered, focused);
+
+    const QRect inner = option.rect.adjusted(16, 14, -16, -14);
+    const QFont nameFont = fontAt(option.font, 14, QFont::DemiBold);
+    const QFont priceFont = fontAt(option.font, 18, QFont::Bold);
+    const QFont smallFont = fontAt(option.font, 12, QFont::Medium);
+    const QFont stockFont = fontAt(option.font, 13, QFont::DemiBold);
+
+    paintWrappedText(painter,
+                     QRect(inner.left(), inner.top(), inner.width(), linesHeight(nameFont, 2)),
+                     index.data(Qt::DisplayRole).toString(), nameFont, palette::foreground, 2);
+
+    const int stockHeight = linesHeight(stockFont, 1);
+    const QRect stockRow(inner.left(), inner.bottom() - stockHeight + 1, inner.width(),
+                         stockHeight);
+    const int priceHeight = linesHeight(priceFont, 1);
+    const QRect priceRect(inner.left(), stockRow.top() - 6 - priceHeight, inner.width(),
+                          priceHeight);
+    painter->setFont(priceFont);
+    painter->setPen(palette::emerald700);
+    painter->drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(ProductListModel::PriceTextRole).toString());
+
+    painter->setFont(smallFont);
+    painter->setPen(palette::mutedForeground);
+    painter->drawText(stockRow, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Stock"));
+    painter->setFont(stockFont);
+    painter->setPen(low ? palette::amber600 : palette::slate700);
+    painter->drawText(stockRow, Qt::AlignRight | Qt::AlignVCenter,
+                      index.data(ProductListModel::StockTextRole).toString());
+    painter->restore();
+}
+
+QSize PosProductDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return QSize(200, kCardHeight);
+}
+
+} // namespace tilva::ui

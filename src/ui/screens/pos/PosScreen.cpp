@@ -1,0 +1,439 @@
+#include "ui/screens/pos/PosScreen.h"
+
+#include "common/Format.h"
+#include "common/Logger.h"
+#include "domain/PaymentMethod.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/Background.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/Palette.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/ScreenContext.h"
+#include "ui/screens/pos/CartModel.h"
+#include "ui/screens/pos/CartView.h"
+#include "ui/screens/pos/PaymentDialog.h"
+#include "ui/screens/pos/PaymentRules.h"
+#include "ui/screens/pos/PosProductDelegate.h"
+#include "ui/screens/pos/SaleRequest.h"
+#include "ui/screens/products/ProductListModel.h"
+#include "ui/widgets/BackArrow.h"
+#include "ui/widgets/CardGridView.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace tilva::ui {
+
+namespace {
+
+const QString kCatalogueKey = QStringLiteral("catalogue");
+
+QString money(double amount)
+{
+    return QString::fromStdString(common::formatCurrency(amount));
+}
+
+// What a recording ends with: the sale, or the error's message, or nothing when what was
+// raised was not an error.
+struct SaleOutcome
+{
+    bool recorded = false;
+    std::optional<std::string> error;
+};
+
+} // namespace
+
+int PosScreen::columnsForWidth(int width)
+{
+    if (width >= 1024)
+        return 3;
+    if (width >= 640)
+        return 2;
+    return 1;
+}
+
+PosScreen::PosScreen(ScreenContext &context, QWidget *parent)
+    : PosScreen(context.services, context.toasts, parent)
+{
+    connect(&context.auth, &AuthController::userChanged, this,
+            [this, &context] { setUser(context.auth.user()); });
+    connect(this, &PosScreen::backRequested, this,
+            [&context] { context.navigator.navigate(QStringLiteral("/")); });
+    setUser(context.auth.user());
+}
+
+PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *parent)
+    : Screen(parent)
+    , services_(services)
+    , notifier_(toasts)
+{
+    setObjectName(QStringLiteral("PosScreen"));
+    makeGradientBackground(this);
+
+    auto *root = new QVBoxLayout(this);
+    rootLayout_ = root;
+    root->setContentsMargins(24, 16, 24, 24);
+    root->setSpacing(16);
+
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    QToolButton *back = makeBackArrow(this);
+    connect(back, &QToolButton::clicked, this, &PosScreen::backRequested);
+    heading->addWidget(back);
+    auto *title = new QLabel(QStringLiteral("Point de Vente"), this);
+    setTextRole(title, TextRole::Title);
+    heading->addWidget(title);
+    heading->addStretch(1);
+    root->addLayout(heading);
+
+    body_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    body_->setSpacing(20);
+    root->addLayout(body_, 1);
+
+    // The products: search, then the grid of cards.
+    productArea_ = new QWidget(this);
+    auto *products = new QVBoxLayout(productArea_);
+    products->setContentsMargins(0, 0, 0, 0);
+    products->setSpacing(14);
+    search_ = new QLineEdit(productArea_);
+    search_->setPlaceholderText(QStringLiteral("Rechercher un produit..."));
+    search_->setAccessibleName(QStringLiteral("Rechercher un produit"));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(themedIcon(Icon::Search, palette::slate400), QLineEdit::LeadingPosition);
+    search_->setMinimumHeight(42);
+    search_->installEventFilter(this);
+    products->addWidget(search_);
+
+    products_ = new ProductListModel(this);
+    grid_ = new CardGridView(productArea_);
+    grid_->setObjectName(QStringLiteral("PosProductGrid"));
+    grid_->setAccessibleName(QStringLiteral("Produits"));
+    grid_->setItemDelegate(new PosProductDelegate(grid_));
+    grid_->setCardHeight(PosProductDelegate::kCardHeight);
+    grid_->setModel(products_);
+    products->addWidget(grid_, 1);
+    body_->addWidget(productArea_, 2);
+
+    // The cart panel.
+    cartPanel_ = new QWidget(this);
+    cartPanel_->setObjectName(QStringLiteral("PosCartPanel"));
+    makeCard(cartPanel_);
+    cartPanel_->setAttribute(Qt::WA_StyledBackground, true);
+    auto *panel = new QVBoxLayout(cartPanel_);
+    cartPanelLayout_ = panel;
+    panel->setContentsMargins(18, 16, 18, 18);
+    panel->setSpacing(12);
+    auto *cartTitle = new QHBoxLayout;
+    cartTitle->setSpacing(8);
+    auto *cartIcon = new QLabel(cartPanel_);
+    cartIcon->setPixmap(themedIcon(Icon::ShoppingCart, palette::emerald600)
+                            .pixmap(QSize(20, 20), devicePixelRatioF()));
+    cartHeading_ = new QLabel(cartPanel_);
+    setTextRole(cartHeading_, TextRole::Heading);
+    cartTitle->addWidget(cartIcon);
+    cartTitle->addWidget(cartHeading_);
+    cartTitle->addStretch(1);
+    panel->addLayout(cartTitle);
+
+    cartModel_ = new CartModel(this);
+    cartView_ = new CartView(cartPanel_);
+    cartView_->setModel(cartModel_);
+    panel->addWidget(cartView_, 1);
+
+    auto *rule = new QFrame(cartPanel_);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: %1; background: %1; max-height: 1px; border: none;")
+                            .arg(palette::border.name()));
+    panel->addWidget(rule);
+    auto *totalRow = new QHBoxLayout;
+    auto *totalCaption = new QLabel(QStringLiteral("Total"), cartPanel_);
+    totalCaption->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    total_ = new QLabel(cartPanel_);
+    total_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: %1;")
+                              .arg(palette::emerald700.name()));
+    totalRow->addWidget(totalCaption);
+    totalRow->addStretch(1);
+    totalRow->addWidget(total_);
+    // The total over the button beside the products; side by side under them, to leave the
+    // lines as much height as the cart can have.
+    footer_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    footer_->setSpacing(12);
+    footer_->addLayout(totalRow, 1);
+    checkout_ = new QPushButton(QStringLiteral("Finaliser la vente"), cartPanel_);
+    setButtonVariant(checkout_, ButtonVariant::Primary);
+    checkout_->setMinimumHeight(46);
+    checkout_->setCursor(Qt::PointingHandCursor);
+    footer_->addWidget(checkout_);
+    panel->addLayout(footer_);
+    body_->addWidget(cartPanel_, 1);
+
+    payment_ = new PaymentDialog(this);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        products_->setSearch(text);
+        updateEmptyCard();
+    });
+    connect(grid_, &CardGridView::cardTriggered, this, &PosScreen::addProduct);
+    connect(cartView_, &CartView::increaseRequested, this,
+            [this](int row) { changeQuantity(row, 1); });
+    connect(cartView_, &CartView::decreaseRequested, this,
+            [this](int row) { changeQuantity(row, -1); });
+    connect(cartView_, &CartView::removeRequested, this, &PosScreen::removeLine);
+    connect(checkout_, &QPushButton::clicked, this, &PosScreen::openPayment);
+    connect(payment_, &PaymentDialog::confirmRequested, this, &PosScreen::confirmSale);
+
+    cartChanged();
+    updateEmptyCard();
+    adaptToWidth();
+}
+
+PosScreen::~PosScreen() = default;
+
+void PosScreen::setUser(const std::optional<domain::Cashier> &user)
+{
+    if (user == user_)
+        return;
+    user_ = user;
+    if (user_)
+        loadCatalogue();
+}
+
+bool PosScreen::showsNoProductCard() const
+{
+    return !grid_->shownEmptyText().isEmpty();
+}
+
+void PosScreen::loadCatalogue()
+{
+    if (!user_)
+        return;
+    const std::string businessId = user_->businessId.valueOr(std::string());
+    auto useCase = services_.getProductsUseCase();
+    Background::runLatest(
+        this, kCatalogueKey,
+        [useCase, businessId] {
+            // Indexed on the worker: lower-case names and categories for the search.
+            return std::make_shared<const ProductCatalogue>(useCase->execute(businessId));
+        },
+        [this](std::shared_ptr<const ProductCatalogue> catalogue) {
+            cart_.setCatalogue(catalogue);
+            products_->setCatalogue(std::move(catalogue));
+            ++loads_;
+            updateEmptyCard();
+            markLoaded();
+            emit catalogueLoaded();
+        },
+        [this](const QString &message) {
+            common::logger().error("[POS] Error loading products:", message.toStdString());
+            ++loads_;
+            updateEmptyCard();
+            markLoaded();
+            emit catalogueLoaded();
+        });
+}
+
+void PosScreen::addProduct(const QModelIndex &index)
+{
+    const domain::Product *product = products_->productAt(index.row());
+    if (!product)
+        return;
+    notify(cart_.add(*product));
+    cartChanged();
+    // The line just added or raised stays in sight, however long the cart.
+    const int row = cart_.rowOf(product->id());
+    if (row >= 0)
+        cartView_->scrollTo(cartModel_->index(row));
+}
+
+void PosScreen::changeQuantity(int row, double delta)
+{
+    const domain::SaleLine *line = cartModel_->lineAt(row);
+    if (!line)
+        return;
+    // Copied: the line changes under the call.
+    const std::string productId = line->productId;
+    notify(cart_.setQuantity(productId, line->quantity + delta));
+    cartChanged();
+}
+
+void PosScreen::removeLine(int row)
+{
+    if (const domain::SaleLine *line = cartModel_->lineAt(row)) {
+        const std::string productId = line->productId;
+        cart_.remove(productId);
+        cartChanged();
+    }
+}
+
+void PosScreen::cartChanged()
+{
+    cartModel_->sync(cart_);
+    cartHeading_->setText(QStringLiteral("Panier (%1)").arg(cart_.lineCount()));
+    total_->setText(money(cart_.total()));
+    checkout_->setEnabled(!cart_.isEmpty());
+    payment_->setTotal(cart_.total());
+    fitCartPanel();
+}
+
+void PosScreen::notify(const std::optional<CartNotice> &notice)
+{
+    if (notice)
+        notifier_.notify(notice->type, notice->title, notice->message, 0);
+}
+
+void PosScreen::openPayment()
+{
+    if (cart_.isEmpty()) {
+        notifier_.warning(QStringLiteral("Panier vide"),
+                          QStringLiteral("Ajoutez des produits avant de finaliser la vente"));
+        return;
+    }
+    payment_->setTotal(cart_.total());
+    payment_->open();
+}
+
+void PosScreen::confirmSale()
+{
+    // One recording at a time: a second press while one runs would record the cart twice.
+    if (payment_->isRecording())
+        return;
+    if (!user_)
+        return;
+    const QString number = payment_->mobileMoneyNumber();
+    if (payment_->method() == domain::kPaymentMobileMoney && number.isEmpty()) {
+        notifier_.warning(QStringLiteral("Numéro requis"),
+                          QStringLiteral("Veuillez entrer le numéro Mobile Money"));
+        return;
+    }
+    const domain::CreateSaleInput input
+        = buildSaleInput(cart_.lines(), payment_->method(), number, *user_);
+    const QString message = saleSuccessMessage(cart_.total(), cart_.lineCount());
+    auto useCase = services_.createSaleUseCase();
+    payment_->setRecording(true);
+    Background::run(
+        this,
+        [useCase, input] {
+            SaleOutcome outcome;
+            try {
+                useCase->execute(input);
+                outcome.recorded = true;
+            } catch (const std::exception &e) {
+                outcome.error = e.what();
+            } catch (...) {
+            }
+            return outcome;
+        },
+        [this, message](SaleOutcome outcome) {
+            payment_->setRecording(false);
+            if (!outcome.recorded) {
+                common::logger().error("[POS] Erreur lors de la vente:",
+                                       outcome.error.value_or("(not an error)"));
+                notifier_.error(QStringLiteral("Erreur lors de la vente"),
+                                outcome.error
+                                    ? QString::fromStdString(*outcome.error)
+                                    : QStringLiteral("Impossible d'enregistrer la vente"));
+                return;
+            }
+            notifier_.success(QStringLiteral("Vente enregistrée avec succès"), message, 6000);
+            cart_.clear();
+            cartChanged();
+            payment_->clearEntries();
+            payment_->accept();
+            loadCatalogue();
+            emit saleRecorded();
+        });
+}
+
+void PosScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    adaptToWidth();
+}
+
+void PosScreen::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    // A till starts typing at once: the search has the focus when the screen opens.
+    QTimer::singleShot(0, search_, [search = search_] { search->setFocus(Qt::OtherFocusReason); });
+}
+
+bool PosScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Down from the search goes to the first card, so the keyboard alone can sell.
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && products_->rowCount() > 0) {
+            grid_->setFocus(Qt::TabFocusReason);
+            if (!grid_->currentIndex().isValid())
+                grid_->setCurrentIndex(products_->index(0));
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void PosScreen::adaptToWidth()
+{
+    const int w = width();
+    grid_->setColumns(columnsForWidth(w));
+    const bool wide = w >= kWideFrom;
+    if (wide != wide_
+        || body_->direction() != (wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)) {
+        wide_ = wide;
+        laidOut_ = true;
+        body_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        body_->setStretchFactor(productArea_, wide ? 2 : 1);
+        body_->setStretchFactor(cartPanel_, 1);
+        footer_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        checkout_->setMinimumWidth(wide ? 0 : 260);
+        cartPanelLayout_->setContentsMargins(wide ? QMargins(18, 16, 18, 18)
+                                                  : QMargins(16, 12, 16, 12));
+        rootLayout_->setContentsMargins(wide ? QMargins(24, 16, 24, 24) : QMargins(20, 10, 20, 14));
+        rootLayout_->setSpacing(wide ? 16 : 10);
+        body_->setSpacing(wide ? 20 : 12);
+    }
+    fitCartPanel();
+}
+
+void PosScreen::fitCartPanel()
+{
+    if (wide_) {
+        cartPanel_->setMinimumHeight(0);
+        cartPanel_->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // Below the products, the cart is as tall as its lines, and at most half the window's
+    // height: the products keep the rest.
+    const QMargins margins = cartPanelLayout_->contentsMargins();
+    const int lines = cart_.lineCount();
+    // Across the window, the lines stand on one row each.
+    const int lineHeight = CartLineDelegate::kWideLineHeight;
+    const int listHeight
+        = lines == 0 ? 56 : lines * (lineHeight + cartView_->gap()) - cartView_->gap();
+    const int spacing = cartPanelLayout_->spacing();
+    const int wanted = margins.top() + margins.bottom() + cartHeading_->sizeHint().height()
+                       + listHeight + 1 + checkout_->sizeHint().height() + 3 * spacing;
+    const int windowHeight = window() ? window()->height() : height();
+    const int height = std::min(wanted, std::max(200, windowHeight / 2));
+    cartPanel_->setMinimumHeight(height);
+    cartPanel_->setMaximumHeight(height);
+}
+
+void PosScreen::updateEmptyCard()
+{
+    // Before the first read the grid simply stays empty.
+    grid_->setEmptyText(loads_ > 0 ? QStringLiteral("Aucun produit trouvé") : QString());
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "domain/Cashier.h"
+#include "ui/frame/Screen.h"
+#include "ui/frame/ToastService.h"
+#include "ui/screens/pos/Cart.h"
+
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tilva::ui {
+
+class AppServices;
+struct ScreenContext;
+class CardGridView;
+class CartModel;
+class CartView;
+class PaymentDialog;
+class ProductListModel;
+
+// "/pos": the catalogue as cards to pick from, the cart beside it (below it in a narrow
+// window), and the payment dialog that records the sale. The catalogue is read when a user is
+// given, again when the user changes and after each sale; everything else lives in the screen
+// and goes with it.
+class PosScreen final : public Screen
+{
+    Q_OBJECT
+
+public:
+    // Columns of the product grid and the side-by-side layout, by the window's width.
+    static int columnsForWidth(int width);
+    static constexpr int kWideFrom = 1024;
+
+    // The route's screen: the window's user, its toasts, and the back arrow leading home.
+    explicit PosScreen(ScreenContext &context, QWidget *parent = nullptr);
+    // The screen on its own, given the user with setUser().
+    PosScreen(AppServices &services, ToastService &toasts, QWidget *parent = nullptr);
+    ~PosScreen() override;
+
+    // The logged-in user; a different one reads the catalogue again.
+    void setUser(const std::optional<domain::Cashier> &user);
+    const std::optional<domain::Cashier> &user() const { return user_; }
+
+    const Cart &cart() const { return cart_; }
+    QLineEdit *searchField() const { return search_; }
+    CardGridView *productGrid() const { return grid_; }
+    ProductListModel *productModel() const { return products_; }
+    CartView *cartView() const { return cartView_; }
+    QLabel *cartHeading() const { return cartHeading_; }
+    QLabel *totalLabel() const { return total_; }
+    QPushButton *checkoutButton() const { return checkout_; }
+    PaymentDialog *paymentDialog() const { return payment_; }
+    // The "Aucun produit trouvé" card is showing.
+    bool showsNoProductCard() const;
+    // How many catalogue reads have finished.
+    int catalogueLoads() const { return loads_; }
+
+signals:
+    void catalogueLoaded();
+    void saleRecorded();
+    // The back arrow: the window goes home.
+    void backRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadCatalogue();
+    void addProduct(const QModelIndex &index);
+    void changeQuantity(int row, double delta);
+    void removeLine(int row);
+    void cartChanged();
+    void notify(const std::optional<CartNotice> &notice);
+    void openPayment();
+    void confirmSale();
+    void adaptToWidth();
+    void fitCartPanel();
+    void updateEmptyCard();
+
+    AppServices &services_;
+    Notifier notifier_;
+    std::optional<domain::Cashier> user_;
+    Cart cart_;
+    int loads_ = 0;
+    bool wide_ = false;
+    bool laidOut_ = false;
+
+    QLineEdit *search_ = nullptr;
+    CardGridView *grid_ = nullptr;
+    ProductListModel *products_ = nullptr;
+    QBoxLayout *rootLayout_ = nullptr;
+    QBoxLayout *body_ = nullptr;
+    QBoxLayout *cartPanelLayout_ = nullptr;
+    QBoxLayout *footer_ = nullptr;
+    QWidget *productArea_ = nullptr;
+    QWidget *cartPanel_ = nullptr;
+    QLabel *cartHeading_ = nullptr;
+    CartModel *cartModel_ = nullptr;
+    CartView *cartView_ = nullptr;
+    QLabel *total_ = nullptr;
+    QPushButton *checkout_ = nullptr;
+    PaymentDialog *payment_ = nullptr;
+};
+
+} // namespace tilva::ui

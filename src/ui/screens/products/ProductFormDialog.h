@@ -1,0 +1,96 @@
+#pragma once
+
+#include "domain/Product.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tilva::ui {
+
+class ImagePicker;
+class LabeledField;
+class NumberField;
+
+// What the product form submits once its own checks pass.
+struct ProductFormValues
+{
+    std::string name;
+    double price = 0;
+    double cost = 0;
+    double stock = 0;
+    std::string category;
+    std::string barcode;
+    // The newly picked picture (a data: URL), none when nothing new was picked.
+    std::optional<std::string> pickedImage;
+};
+
+// The add and edit dialogs of the products screen: the picture, the name, both prices side by
+// side with the live loss warning under them, the stock beside the category, the barcode. The
+// form refuses a required field left empty, a negative number or one with a fractional part
+// before anything is called: the first refused field explains why and takes the focus.
+class ProductFormDialog final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Mode { Add, Edit };
+
+    ProductFormDialog(Mode mode, QWidget *parent = nullptr);
+
+    Mode mode() const { return mode_; }
+    // Empty form, both prices at 0, no picture.
+    void startEmpty();
+    // The form filled from the product; its stored picture shows until another is picked.
+    void startWith(const domain::Product &product);
+    const std::string &productId() const { return productId_; }
+
+    // Runs the checks; the values when they pass.
+    std::optional<ProductFormValues> validatedValues();
+    bool showsLossWarning() const;
+
+    QLineEdit *nameField() const { return name_; }
+    NumberField *priceField() const { return price_; }
+    NumberField *costField() const { return cost_; }
+    NumberField *stockField() const { return stock_; }
+    QLineEdit *categoryField() const { return category_; }
+    QLineEdit *barcodeField() const { return barcode_; }
+    ImagePicker *imagePicker() const { return picker_; }
+    QPushButton *submitButton() const { return submit_; }
+    // The message under a field, empty when it shows none.
+    QString errorShownFor(QWidget *field) const;
+
+signals:
+    void submitted(const tilva::ui::ProductFormValues &values);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void clearErrors();
+    void updateLossWarning();
+    // As tall as the form, up to 85 % of the window's height.
+    void fitHeight();
+    LabeledField *rowOf(QWidget *field) const;
+
+    Mode mode_;
+    std::string productId_;
+    QWidget *content_ = nullptr;
+    ImagePicker *picker_ = nullptr;
+    QLineEdit *name_ = nullptr;
+    NumberField *price_ = nullptr;
+    NumberField *cost_ = nullptr;
+    NumberField *stock_ = nullptr;
+    QLineEdit *category_ = nullptr;
+    QLineEdit *barcode_ = nullptr;
+    QWidget *lossWarning_ = nullptr;
+    QPushButton *submit_ = nullptr;
+};
+
+} // namespace tilva::ui

@@ -1,0 +1,107 @@
+#include "ui/screens/products/ProductListModel.h"
+
+#include "common/Format.h"
+#include "domain/NumberText.h"
+#include "ui/screens/products/ProductFigures.h"
+
+#include <cmath>
+#include <utility>
+
+namespace tilva::ui {
+
+namespace {
+
+QString money(double amount)
+{
+    return QString::fromStdString(common::formatCurrency(amount));
+}
+
+} // namespace
+
+ProductListModel::ProductListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{}
+
+void ProductListModel::setCatalogue(CataloguePtr catalogue)
+{
+    catalogue_ = std::move(catalogue);
+    refilter();
+}
+
+void ProductListModel::setSearch(const QString &search)
+{
+    if (search == search_)
+        return;
+    search_ = search;
+    refilter();
+}
+
+void ProductListModel::refilter()
+{
+    beginResetModel();
+    rows_ = catalogue_ ? catalogue_->filter(search_) : std::vector<int>();
+    anyImage_ = false;
+    for (int row : rows_) {
+        if (catalogue_->imageKey(row) != 0) {
+            anyImage_ = true;
+            break;
+        }
+    }
+    endResetModel();
+}
+
+const domain::Product *ProductListModel::productAt(int row) const
+{
+    if (!catalogue_ || row < 0 || row >= rowCount())
+        return nullptr;
+    return &catalogue_->at(catalogueRow(row));
+}
+
+int ProductListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant ProductListModel::data(const QModelIndex &index, int role) const
+{
+    const domain::Product *p = index.isValid() ? productAt(index.row()) : nullptr;
+    if (!p)
+        return {};
+    const int row = catalogueRow(index.row());
+    const double stock = p->stock().valueOr(0.0);
+    switch (role) {
+    case Qt::DisplayRole:
+        return catalogue_->name(row);
+    case Qt::AccessibleTextRole:
+        return QStringLiteral("%1, %2, stock %3")
+            .arg(catalogue_->name(row), money(p->price().valueOr(0.0)),
+                 QString::fromStdString(domain::numberToText(stock)));
+    case ProductIdRole:
+        return QString::fromStdString(p->id());
+    case CategoryRole:
+        return catalogue_->category(row);
+    case PriceTextRole:
+        return money(p->price().valueOr(0.0));
+    case CostTextRole:
+        return money(p->cost().valueOr(0.0));
+    case MarginTextRole:
+        return money(std::abs(p->price().valueOr(0.0) - p->cost().valueOr(0.0)));
+    case StockTextRole:
+        return p->stock().hasValue() ? QString::fromStdString(domain::numberToText(stock))
+                                     : QString();
+    case LowStockRole:
+        return isLowOnProductsScreen(*p);
+    case OutOfStockRole:
+        return stock <= 0;
+    case HasImageRole:
+        return catalogue_->imageKey(row) != 0;
+    case ImageKeyRole:
+        return QVariant::fromValue<qulonglong>(catalogue_->imageKey(row));
+    case CatalogueRowRole:
+        return row;
+    default:
+        return {};
+    }
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,576 @@
+#include "ui/screens/products/ProductsScreen.h"
+
+#include "common/Format.h"
+#include "common/Logger.h"
+#include "documents/ExcelExports.h"
+#include "domain/CheckLowStock.h"
+#include "domain/CreateProductUseCase.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/Background.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/Palette.h"
+#include "ui/frame/Spinner.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/ScreenContext.h"
+#include "ui/screens/products/LowStockWarnings.h"
+#include "ui/screens/products/ProductCardDelegate.h"
+#include "ui/screens/products/ProductFigures.h"
+#include "ui/screens/products/ProductFormDialog.h"
+#include "ui/screens/products/ProductListModel.h"
+#include "ui/screens/products/ProductRights.h"
+#include "ui/widgets/BackArrow.h"
+#include "ui/widgets/CardGridView.h"
+#include "ui/widgets/PictureCache.h"
+#include "ui/widgets/SummaryCard.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tilva::ui {
+
+namespace {
+
+QString money(double amount)
+{
+    return QString::fromStdString(common::formatCurrency(amount));
+}
+
+// How a use-case call on a worker ended: its result, the error's message, or nothing when
+// what was raised was not an error.
+template<typename T>
+struct Outcome
+{
+    std::optional<T> value;
+    std::optional<std::string> error;
+};
+
+template<typename Work>
+auto guarded(Work work)
+{
+    using T = std::invoke_result_t<Work &>;
+    return [work = std::move(work)]() mutable {
+        Outcome<T> outcome;
+        try {
+            outcome.value.emplace(work());
+        } catch (const std::exception &e) {
+            outcome.error = e.what();
+        } catch (...) {
+        }
+        return outcome;
+    };
+}
+
+QString quoted(const std::string &name)
+{
+    return QStringLiteral("\"%1\"").arg(QString::fromStdString(name));
+}
+
+struct Loaded
+{
+    CataloguePtr catalogue;
+    std::vector<LowStockWarnings::Warning> warnings;
+    std::optional<std::string> checkError;
+};
+
+} // namespace
+
+int ProductsScreen::columnsForWidth(int width)
+{
+    if (width >= 1024)
+        return 3;
+    if (width >= 640)
+        return 2;
+    return 1;
+}
+
+ProductsScreen::ProductsScreen(ScreenContext &context, QWidget *parent)
+    : ProductsScreen(context.services, context.toasts, parent)
+{
+    connect(&context.auth, &AuthController::userChanged, this,
+            [this, &context] { setUser(context.auth.user()); });
+    connect(this, &ProductsScreen::backRequested, this,
+            [&context] { context.navigator.navigate(QStringLiteral("/")); });
+    // While the stored login is still being read, the loading view stays until it is known.
+    if (context.auth.user() || !context.auth.isLoading())
+        setUser(context.auth.user());
+}
+
+ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWidget *parent)
+    : Screen(parent)
+    , services_(services)
+    , notifier_(toasts)
+{
+    setObjectName(QStringLiteral("ProductsScreen"));
+    makeGradientBackground(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QStackedWidget(this);
+    root->addWidget(pages_);
+
+    // The loading view: the ring and its text, centred.
+    auto *loadingPage = new QWidget(pages_);
+    auto *loading = new QVBoxLayout(loadingPage);
+    loading->addStretch(1);
+    auto *ring = new Spinner(44, palette::emerald600, loadingPage);
+    loading->addWidget(ring, 0, Qt::AlignHCenter);
+    auto *loadingText = new QLabel(QStringLiteral("Chargement des produits..."), loadingPage);
+    setTextRole(loadingText, TextRole::Muted);
+    loading->addSpacing(12);
+    loading->addWidget(loadingText, 0, Qt::AlignHCenter);
+    loading->addStretch(1);
+    pages_->addWidget(loadingPage);
+
+    auto *content = new QWidget(pages_);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 16, 24, 24);
+    layout->setSpacing(16);
+    pages_->addWidget(content);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    QToolButton *back = makeBackArrow(content);
+    connect(back, &QToolButton::clicked, this, &ProductsScreen::backRequested);
+    titleRow->addWidget(back, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Produits & Stock"), content);
+    setTextRole(title, TextRole::Title);
+    count_ = new QLabel(content);
+    setTextRole(count_, TextRole::Muted);
+    titles->addWidget(title);
+    titles->addWidget(count_);
+    titleRow->addLayout(titles);
+    titleRow->addStretch(1);
+    export_ = new QPushButton(themedIcon(Icon::FileText, palette::slate700),
+                              QStringLiteral("Exporter"), content);
+    export_->setAccessibleName(QStringLiteral("Exporter"));
+    setButtonVariant(export_, ButtonVariant::Outline);
+    export_->setCursor(Qt::PointingHandCursor);
+    add_ = new QPushButton(themedIcon(Icon::Plus, palette::white), QStringLiteral("Ajouter"),
+                           content);
+    add_->setAccessibleName(QStringLiteral("Ajouter"));
+    setButtonVariant(add_, ButtonVariant::Primary);
+    add_->setCursor(Qt::PointingHandCursor);
+    titleRow->addWidget(export_, 0, Qt::AlignVCenter);
+    titleRow->addWidget(add_, 0, Qt::AlignVCenter);
+    layout->addLayout(titleRow);
+
+    // The figures and the search scroll away with the cards, leaving them the window's height.
+    auto *header = new QWidget(content);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(16);
+    figureGrid_ = new QGridLayout;
+    figureGrid_->setSpacing(12);
+    figures_ = {
+        new SummaryCard(QStringLiteral("Total produits"), Icon::Package, palette::emerald600,
+                        content),
+        new SummaryCard(QStringLiteral("Valeur stock"), Icon::DollarSign, palette::teal600,
+                        content),
+        new SummaryCard(QStringLiteral("Stock faible"), Icon::TriangleAlert, palette::amber600,
+                        content),
+        new SummaryCard(QStringLiteral("Catégories"), Icon::Tag, palette::slate600, content),
+    };
+    layout->addLayout(figureGrid_);
+
+    search_ = new QLineEdit(content);
+    search_->setPlaceholderText(QStringLiteral("Rechercher un produit..."));
+    search_->setAccessibleName(QStringLiteral("Rechercher un produit"));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(themedIcon(Icon::Search, palette::slate400), QLineEdit::LeadingPosition);
+    search_->setMinimumHeight(42);
+    headerLayout->addWidget(search_);
+
+    model_ = new ProductListModel(this);
+    pictures_ = new PictureCache(this);
+    grid_ = new CardGridView(content);
+    grid_->setObjectName(QStringLiteral("ProductGrid"));
+    grid_->setAccessibleName(QStringLiteral("Produits"));
+    delegate_ = new ProductCardDelegate(*model_, *pictures_, grid_);
+    grid_->setItemDelegate(delegate_);
+    grid_->setModel(model_);
+    grid_->setCardsClickable(false);
+    grid_->setCardHeight(ProductCardDelegate::cardHeight(false));
+    grid_->setCardHeightFunction([model = model_](int row) {
+        return ProductCardDelegate::cardHeight(model->hasImageAt(row));
+    });
+    grid_->setHeader(header);
+    layout->addWidget(grid_, 1);
+    setTabOrder(search_, grid_);
+
+    addDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Add, this);
+    editDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Edit, this);
+
+    loadingDelay_ = new QTimer(this);
+    loadingDelay_->setSingleShot(true);
+    loadingDelay_->setInterval(kLoadingViewDelayMs);
+    connect(loadingDelay_, &QTimer::timeout, this, [this] {
+        if (loading_)
+            pages_->setCurrentIndex(0);
+    });
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        model_->setSearch(text);
+        render();
+    });
+    connect(export_, &QPushButton::clicked, this, &ProductsScreen::exportList);
+    connect(add_, &QPushButton::clicked, this, &ProductsScreen::openAdd);
+    connect(delegate_, &ProductCardDelegate::editClicked, this, &ProductsScreen::openEdit);
+    connect(delegate_, &ProductCardDelegate::deleteClicked, this, &ProductsScreen::askDelete);
+    connect(pictures_, &PictureCache::pictureReady, grid_->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(addDialog_, &ProductFormDialog::submitted, this, &ProductsScreen::submitAdd);
+    connect(editDialog_, &ProductFormDialog::submitted, this, &ProductsScreen::submitEdit);
+    // The keyboard reaches the card buttons: F2 edits the current card, Delete deletes it.
+    auto *editKey
+        = new QShortcut(QKeySequence(Qt::Key_F2), grid_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(editKey, &QShortcut::activated, this, [this] {
+        if (grid_->currentIndex().isValid())
+            openEdit(grid_->currentIndex().row());
+    });
+    auto *deleteKey = new QShortcut(QKeySequence(QKeySequence::Delete), grid_, nullptr, nullptr,
+                                    Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] {
+        if (grid_->currentIndex().isValid())
+            askDelete(grid_->currentIndex().row());
+    });
+
+    refreshRights();
+    pages_->setCurrentIndex(0);
+    setList(std::make_shared<const ProductCatalogue>());
+    adaptToWidth();
+}
+
+ProductsScreen::~ProductsScreen() = default;
+
+void ProductsScreen::setUser(const std::optional<domain::Cashier> &user)
+{
+    if (loadedOnce_ && user == user_)
+        return;
+    const bool wasLoading = loading_;
+    user_ = user;
+    refreshRights();
+    // Logged out while nothing is read: the list goes. During a read, the read ends at once.
+    if (!user_ && !wasLoading)
+        setList(std::make_shared<const ProductCatalogue>());
+    else
+        loadList();
+}
+
+bool ProductsScreen::showsLoadingView() const
+{
+    return pages_->currentIndex() == 0;
+}
+
+QString ProductsScreen::emptyText() const
+{
+    return grid_->shownEmptyText();
+}
+
+void ProductsScreen::setLoading(bool loading)
+{
+    loading_ = loading;
+    if (loading) {
+        // The first read shows the loading view at once; a reload only when it takes a while.
+        if (!loadedOnce_)
+            pages_->setCurrentIndex(0);
+        else
+            loadingDelay_->start();
+    } else {
+        loadingDelay_->stop();
+        pages_->setCurrentIndex(1);
+    }
+}
+
+void ProductsScreen::loadList()
+{
+    setLoading(true);
+    if (!user_) {
+        // Nobody to read for: a read still under way is dropped.
+        Background::cancel(this, QStringLiteral("list"));
+        setLoading(false);
+        loadedOnce_ = true;
+        markLoaded();
+        emit listLoaded();
+        return;
+    }
+    const std::string businessId = user_->businessId.valueOr(std::string());
+    auto getProducts = services_.getProductsUseCase();
+    auto repository = services_.productRepository();
+    Background::runLatest(
+        this, QStringLiteral("list"),
+        [getProducts, repository, businessId] {
+            Loaded loaded;
+            loaded.catalogue
+                = std::make_shared<const ProductCatalogue>(getProducts->execute(businessId));
+            common::logger().info("[Products] Loaded",
+                                  std::to_string(loaded.catalogue->size()) + " products");
+            auto warnings = std::make_shared<LowStockWarnings>();
+            try {
+                domain::CheckLowStock(repository, warnings).execute(businessId);
+            } catch (const std::exception &e) {
+                loaded.checkError = e.what();
+            }
+            loaded.warnings = warnings->take();
+            return loaded;
+        },
+        [this](Loaded loaded) {
+            setList(std::move(loaded.catalogue));
+            for (const auto &w : loaded.warnings) {
+                notifier_.warning(QString::fromStdString(w.title),
+                                  QString::fromStdString(w.message), w.durationMs);
+            }
+            if (loaded.checkError) {
+                common::logger().error("[Products] Error loading products:", *loaded.checkError);
+                notifier_.error(QStringLiteral("Erreur"),
+                                QStringLiteral("Impossible de charger les produits"));
+            }
+            loadedOnce_ = true;
+            setLoading(false);
+            markLoaded();
+            emit listLoaded();
+        },
+        [this](const QString &message) {
+            common::logger().error("[Products] Error loading products:", message.toStdString());
+            notifier_.error(QStringLiteral("Erreur"),
+                            QStringLiteral("Impossible de charger les produits"));
+            loadedOnce_ = true;
+            setLoading(false);
+            markLoaded();
+            emit listLoaded();
+        });
+}
+
+void ProductsScreen::setList(CataloguePtr catalogue)
+{
+    catalogue_ = std::move(catalogue);
+    model_->setCatalogue(catalogue_);
+    const ProductFigures figures = computeProductFigures(catalogue_->products());
+    count_->setText(QStringLiteral("%1 produits").arg(figures.totalProducts));
+    figures_[0]->setValue(QString::number(figures.totalProducts));
+    figures_[1]->setValue(money(figures.stockValue));
+    figures_[2]->setValue(QString::number(figures.lowStock));
+    figures_[3]->setValue(QString::number(figures.categories));
+    render();
+}
+
+void ProductsScreen::refreshRights()
+{
+    canManage_ = canManageProducts(user_);
+    add_->setVisible(canManage_);
+    delegate_->setCanManage(canManage_);
+    if (!canManage_) {
+        addDialog_->reject();
+        editDialog_->reject();
+    }
+    grid_->viewport()->update();
+}
+
+void ProductsScreen::render()
+{
+    grid_->setEmptyText(search_->text().isEmpty()
+                            ? QStringLiteral("Aucun produit. Commencez par en ajouter un.")
+                            : QStringLiteral("Aucun produit trouvé"));
+}
+
+void ProductsScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    adaptToWidth();
+}
+
+void ProductsScreen::adaptToWidth()
+{
+    const int w = width();
+    grid_->setColumns(columnsForWidth(w));
+    export_->setText(w < 640 ? QString() : QStringLiteral("Exporter"));
+    const bool four = w >= 1024;
+    if (four == fourFigures_ && figureGrid_->count() == 4)
+        return;
+    fourFigures_ = four;
+    for (SummaryCard *card : figures_)
+        figureGrid_->removeWidget(card);
+    for (int i = 0; i < 4; ++i) {
+        const int perRow = four ? 4 : 2;
+        figureGrid_->addWidget(figures_[static_cast<std::size_t>(i)], i / perRow, i % perRow);
+    }
+    for (int c = 0; c < 4; ++c)
+        figureGrid_->setColumnStretch(c, c < (four ? 4 : 2) ? 1 : 0);
+}
+
+void ProductsScreen::openAdd()
+{
+    if (!canManage_)
+        return;
+    addDialog_->startEmpty();
+    addDialog_->open();
+}
+
+void ProductsScreen::openEdit(int row)
+{
+    const domain::Product *product = model_->productAt(row);
+    if (!canManage_ || !product)
+        return;
+    editDialog_->startWith(*product);
+    editDialog_->open();
+}
+
+void ProductsScreen::askDelete(int row)
+{
+    const domain::Product *product = model_->productAt(row);
+    if (!canManage_ || !product || confirm_)
+        return;
+    const std::string id = product->id();
+    const std::string name = product->name();
+    auto *box
+        = new QMessageBox(QMessageBox::Question, QStringLiteral("Supprimer le produit"),
+                          QStringLiteral("Voulez-vous vraiment supprimer %1 ?").arg(quoted(name)),
+                          QMessageBox::NoButton, this);
+    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    box->setDefaultButton(ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    confirm_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box, ok, id, name] {
+        if (box->clickedButton() == ok)
+            deleteProduct(id, name);
+        else
+            emit actionFinished();
+    });
+    box->open();
+}
+
+void ProductsScreen::submitAdd(const ProductFormValues &values)
+{
+    if (!user_)
+        return;
+    domain::CreateProductInput input{
+        .name = values.name,
+        .price = values.price,
+        .cost = values.cost,
+        .stock = values.stock,
+        .category = values.category,
+        .barcode = values.barcode,
+        .image = values.pickedImage ? domain::Field<std::string>(*values.pickedImage)
+                                    : domain::Field<std::string>(),
+        .businessId = user_->businessId.valueOr(std::string()),
+    };
+    auto useCase = services_.createProductUseCase();
+    Background::run(
+        this, guarded([useCase, input] { return useCase->execute(input); }),
+        [this](Outcome<domain::Product> outcome) {
+            if (!outcome.value) {
+                notifier_.error(QStringLiteral("Erreur"),
+                                outcome.error ? QString::fromStdString(*outcome.error)
+                                              : QStringLiteral("Impossible d'ajouter le produit"));
+                emit actionFinished();
+                return;
+            }
+            notifier_.success(QStringLiteral("Produit ajouté"),
+                              QStringLiteral("Le produit a été ajouté avec succès au catalogue"));
+            addDialog_->accept();
+            loadList();
+            emit actionFinished();
+        });
+}
+
+void ProductsScreen::submitEdit(const ProductFormValues &values)
+{
+    const std::string id = editDialog_->productId();
+    const domain::Product *product = catalogue_ ? catalogue_->find(id) : nullptr;
+    if (!product) {
+        // Gone from the list since the dialog opened (deleted meanwhile).
+        notifier_.error(QStringLiteral("Erreur"),
+                        QStringLiteral("Impossible de modifier le produit"));
+        return;
+    }
+    domain::ProductChanges changes;
+    changes.name = values.name;
+    changes.price = values.price;
+    changes.cost = values.cost;
+    changes.stock = values.stock;
+    changes.category = values.category;
+    changes.barcode = values.barcode;
+    // A new picture, or else the stored one unchanged.
+    changes.image
+        = values.pickedImage ? domain::Field<std::string>(*values.pickedImage) : product->image();
+    auto useCase = services_.updateProductUseCase();
+    Background::run(
+        this, guarded([useCase, id, changes] { return useCase->execute(id, changes); }),
+        [this](Outcome<std::optional<domain::Product>> outcome) {
+            // No product read back means nothing was written: the product is gone.
+            if (!outcome.value || !*outcome.value) {
+                notifier_.error(QStringLiteral("Erreur"),
+                                outcome.error
+                                    ? QString::fromStdString(*outcome.error)
+                                    : QStringLiteral("Impossible de modifier le produit"));
+                emit actionFinished();
+                return;
+            }
+            notifier_.success(QStringLiteral("Produit modifié"),
+                              QStringLiteral("Les modifications ont été enregistrées avec succès"));
+            editDialog_->accept();
+            loadList();
+            emit actionFinished();
+        });
+}
+
+void ProductsScreen::deleteProduct(const std::string &id, const std::string &name)
+{
+    auto useCase = services_.deleteProductUseCase();
+    Background::run(this, guarded([useCase, id] { return useCase->execute(id); }),
+                    [this, name](Outcome<bool> outcome) {
+                        // The use case answers false when the database failed.
+                        if (!outcome.value || !*outcome.value) {
+                            notifier_.error(QStringLiteral("Erreur"),
+                                            QStringLiteral("Impossible de supprimer le produit"));
+                            emit actionFinished();
+                            return;
+                        }
+                        notifier_.success(QStringLiteral("Produit supprimé"),
+                                          quoted(name)
+                                              + QStringLiteral(" a été supprimé du catalogue"));
+                        loadList();
+                        emit actionFinished();
+                    });
+}
+
+void ProductsScreen::exportList()
+{
+    const CataloguePtr catalogue = catalogue_;
+    export_->setEnabled(false);
+    Background::run(
+        this, guarded([catalogue] {
+            return documents::exportProductsExcel(catalogue->products()).string();
+        }),
+        [this](Outcome<std::string> outcome) {
+            export_->setEnabled(true);
+            if (!outcome.value) {
+                common::logger().error("[Products] Export failed:",
+                                       outcome.error.value_or("(not an error)"));
+                notifier_.error(QStringLiteral("Erreur"),
+                                outcome.error
+                                    ? QString::fromStdString(*outcome.error)
+                                    : QStringLiteral("Impossible d'exporter les produits"));
+                emit actionFinished();
+                return;
+            }
+            notifier_.success(QStringLiteral("Export réussi"),
+                              QStringLiteral("La liste des produits a été exportée en Excel"));
+            emit actionFinished();
+        });
+}
+
+} // namespace tilva::ui

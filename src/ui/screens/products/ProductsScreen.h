@@ -1,0 +1,128 @@
+#pragma once
+
+#include "domain/Cashier.h"
+#include "ui/frame/Screen.h"
+#include "ui/frame/ToastService.h"
+#include "ui/screens/products/ProductCatalogue.h"
+
+#include <QPointer>
+
+#include <array>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+
+namespace tilva::ui {
+
+class AppServices;
+struct ScreenContext;
+class CardGridView;
+class SummaryCard;
+class PictureCache;
+class ProductCardDelegate;
+class ProductFormDialog;
+class ProductListModel;
+struct ProductFormValues;
+
+// "/products": the business's catalogue with its four figures, the search, a card per product,
+// the spreadsheet export, and for those with the right to manage products the add, edit and
+// delete dialogs. The list is read when a user is given, when the user changes and after every
+// add, edit or delete, and each read runs the low-stock check.
+class ProductsScreen final : public Screen
+{
+    Q_OBJECT
+
+public:
+    static int columnsForWidth(int width);
+    // A reload shorter than this keeps the list on screen instead of flashing the loading view.
+    static constexpr int kLoadingViewDelayMs = 300;
+
+    // The route's screen: the window's user, its toasts, and the back arrow leading home.
+    explicit ProductsScreen(ScreenContext &context, QWidget *parent = nullptr);
+    // The screen on its own, given the user with setUser().
+    ProductsScreen(AppServices &services, ToastService &toasts, QWidget *parent = nullptr);
+    ~ProductsScreen() override;
+
+    // The logged-in user, or none once logged out (the list is then emptied). A different one
+    // reads the list again.
+    void setUser(const std::optional<domain::Cashier> &user);
+    const std::optional<domain::Cashier> &user() const { return user_; }
+    // True once the first read has ended.
+    bool hasLoaded() const { return loadedOnce_; }
+
+    bool isLoading() const { return loading_; }
+    bool showsLoadingView() const;
+    bool canManage() const { return canManage_; }
+    const CataloguePtr &catalogue() const { return catalogue_; }
+
+    QLabel *countLabel() const { return count_; }
+    QPushButton *exportButton() const { return export_; }
+    QPushButton *addButton() const { return add_; }
+    SummaryCard *summaryCard(int i) const { return figures_.at(static_cast<std::size_t>(i)); }
+    QLineEdit *searchField() const { return search_; }
+    CardGridView *productGrid() const { return grid_; }
+    ProductListModel *productModel() const { return model_; }
+    ProductCardDelegate *cardDelegate() const { return delegate_; }
+    ProductFormDialog *addDialog() const { return addDialog_; }
+    ProductFormDialog *editDialog() const { return editDialog_; }
+    // The empty card's text, or an empty text while product cards show.
+    QString emptyText() const;
+
+    // What the card buttons do, for the keyboard and the tests.
+    void openAdd();
+    void openEdit(int row);
+    void askDelete(int row);
+
+signals:
+    void listLoaded();
+    void actionFinished();
+    void backRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void loadList();
+    void setList(CataloguePtr catalogue);
+    void setLoading(bool loading);
+    void refreshRights();
+    void render();
+    void adaptToWidth();
+    void submitAdd(const ProductFormValues &values);
+    void submitEdit(const ProductFormValues &values);
+    void deleteProduct(const std::string &id, const std::string &name);
+    void exportList();
+
+    AppServices &services_;
+    Notifier notifier_;
+    std::optional<domain::Cashier> user_;
+    bool loadedOnce_ = false;
+    CataloguePtr catalogue_;
+    bool loading_ = true;
+    bool canManage_ = false;
+    int columns_ = 0;
+    bool fourFigures_ = false;
+
+    QStackedWidget *pages_ = nullptr;
+    QTimer *loadingDelay_ = nullptr;
+    QLabel *count_ = nullptr;
+    QPushButton *export_ = nullptr;
+    QPushButton *add_ = nullptr;
+    QGridLayout *figureGrid_ = nullptr;
+    std::array<SummaryCard *, 4> figures_{};
+    QLineEdit *search_ = nullptr;
+    CardGridView *grid_ = nullptr;
+    ProductListModel *model_ = nullptr;
+    PictureCache *pictures_ = nullptr;
+    ProductCardDelegate *delegate_ = nullptr;
+    ProductFormDialog *addDialog_ = nullptr;
+    ProductFormDialog *editDialog_ = nullptr;
+    QPointer<QMessageBox> confirm_;
+};
+
+} // namespace tilva::ui

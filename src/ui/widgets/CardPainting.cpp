@@ -1,0 +1,98 @@
+#include "ui/widgets/CardPainting.h"
+
+#include "ui/frame/Palette.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <vector>
+
+namespace tilva::ui {
+
+void paintCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool focused)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF body = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (hovered) {
+        // A soft shadow under the card the pointer is on.
+        QPainterPath shadow;
+        shadow.addRoundedRect(body.translated(0, 2), kCardRadius, kCardRadius);
+        painter->fillPath(shadow, QColor(15, 23, 42, 18));
+    }
+    QPainterPath path;
+    path.addRoundedRect(body, kCardRadius, kCardRadius);
+    painter->fillPath(path, palette::card);
+    painter->setPen(QPen(hovered ? palette::emerald500 : palette::border, 1));
+    painter->drawPath(path);
+    if (focused) {
+        painter->setPen(QPen(palette::emerald500, 2));
+        painter->drawRoundedRect(body.adjusted(1, 1, -1, -1), kCardRadius - 1, kCardRadius - 1);
+    }
+    painter->restore();
+}
+
+int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
+                     const QColor &color, int maxLines)
+{
+    if (text.isEmpty() || rect.width() <= 0 || maxLines <= 0)
+        return 0;
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    struct Piece
+    {
+        int start;
+        int length;
+    };
+    std::vector<Piece> pieces;
+    bool more = false;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        if (static_cast<int>(pieces.size()) == maxLines) {
+            more = true;
+            break;
+        }
+        line.setLineWidth(rect.width());
+        pieces.push_back({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(color);
+    int y = rect.top();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        QString piece = text.mid(pieces[i].start, pieces[i].length);
+        const bool last = i + 1 == pieces.size();
+        if (last && more)
+            piece = metrics.elidedText(text.mid(pieces[i].start), Qt::ElideRight, rect.width());
+        painter->drawText(QRect(rect.left(), y, rect.width(), metrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece.trimmed());
+        y += metrics.lineSpacing();
+    }
+    painter->restore();
+    return static_cast<int>(pieces.size()) * metrics.lineSpacing();
+}
+
+int linesHeight(const QFont &font, int lines)
+{
+    return QFontMetrics(font).lineSpacing() * lines;
+}
+
+QFont fontAt(const QFont &base, int pixelSize, QFont::Weight weight)
+{
+    QFont font(base);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace tilva::ui

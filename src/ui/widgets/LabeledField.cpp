@@ -1,0 +1,59 @@
+#include "ui/widgets/LabeledField.h"
+
+#include "ui/frame/Theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tilva::ui {
+
+LabeledField::LabeledField(const QString &label, QWidget *field, QWidget *parent)
+    : QWidget(parent)
+    , label_(new QLabel(label, this))
+    , field_(field)
+    , error_(new QLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    field_->setParent(this);
+    label_->setObjectName(QStringLiteral("FormFieldLabel"));
+    label_->setBuddy(field_);
+    QFont strong = label_->font();
+    strong.setWeight(QFont::Medium);
+    label_->setFont(strong);
+    field_->setAccessibleName(label);
+    error_->setObjectName(QStringLiteral("FormFieldError"));
+    setTextRole(error_, TextRole::Error);
+    error_->setWordWrap(true);
+    error_->hide();
+    layout->addWidget(label_);
+    layout->addWidget(field_);
+    layout->addWidget(error_);
+    if (auto *edit = qobject_cast<QLineEdit *>(field_))
+        connect(edit, &QLineEdit::textEdited, this, [this] { clearError(); });
+}
+
+void LabeledField::setLabelText(const QString &text)
+{
+    label_->setText(text);
+    field_->setAccessibleName(text);
+}
+
+void LabeledField::showError(const QString &message)
+{
+    if (message.isEmpty() && error_->isHidden())
+        return;
+    error_->setText(message);
+    error_->setVisible(!message.isEmpty());
+    field_->setAccessibleDescription(message);
+    setInvalid(field_, !message.isEmpty());
+}
+
+QString LabeledField::shownError() const
+{
+    return error_->isHidden() ? QString() : error_->text();
+}
+
+} // namespace tilva::ui

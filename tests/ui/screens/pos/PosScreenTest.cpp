@@ -1,0 +1,318 @@
+#include "ScreenTestShop.h"
+
+#include "common/Format.h"
+#include "domain/SaleRepository.h"
+#include "ui/frame/AppServices.h"
+#include "ui/screens/pos/CartView.h"
+#include "ui/screens/pos/PaymentDialog.h"
+#include "ui/screens/pos/PosScreen.h"
+#include "ui/screens/products/ProductListModel.h"
+#include "ui/widgets/CardGridView.h"
+#include "ui/widgets/NumberField.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace tilva;
+using namespace tilva::ui;
+using tilva::ui::test::ScreenTestShop;
+
+namespace {
+
+QString money(double amount)
+{
+    return QString::fromStdString(common::formatCurrency(amount));
+}
+
+} // namespace
+
+class PosScreenTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenTestShop> shop;
+    std::unique_ptr<PosScreen> screen;
+
+    // Opens the screen on the shop's catalogue as it stands.
+    void open()
+    {
+        screen = std::make_unique<PosScreen>(shop->services(), shop->toasts());
+        screen->setUser(shop->user());
+        screen->resize(1200, 800);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QTRY_VERIFY(screen->catalogueLoads() > 0);
+    }
+
+    QModelIndex cardOf(const std::string &id) const
+    {
+        ProductListModel *model = screen->productModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->productAt(row)->id() == id)
+                return model->index(row);
+        }
+        return {};
+    }
+
+    void clickCard(const std::string &id)
+    {
+        const QModelIndex index = cardOf(id);
+        QVERIFY2(index.isValid(), id.c_str());
+        CardGridView *grid = screen->productGrid();
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    }
+
+    void clickLineButton(int row, CartLineDelegate::Button button)
+    {
+        CartView *view = screen->cartView();
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          CartLineDelegate::buttonRect(rect, button).center());
+    }
+
+    PaymentDialog *openPayment()
+    {
+        QTest::mouseClick(screen->checkoutButton(), Qt::LeftButton);
+        PaymentDialog *dialog = screen->paymentDialog();
+        if (!QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 5000))
+            return nullptr;
+        return dialog;
+    }
+
+    std::vector<domain::Sale> sales() const
+    {
+        return shop->services().saleRepository()->findAll(ScreenTestShop::kBusiness);
+    }
+
+private slots:
+    void init()
+    {
+        shop = std::make_unique<ScreenTestShop>();
+        QVERIFY(shop->logIn("cashier"));
+    }
+
+    void cleanup()
+    {
+        screen.reset();
+        shop.reset();
+    }
+
+    void theSearchHasTheFocusAndFindsCategoriesButNotBarcodes()
+    {
+        shop->addProduct("Coca-Cola 33 cl", 500, 24, "Boissons", 300, "5449000000996");
+        shop->addProduct("Riz parfumé", 4500, 8, "Céréales");
+        open();
+        QTRY_COMPARE(QApplication::focusWidget(), screen->searchField());
+        QCOMPARE(screen->productModel()->rowCount(), 2);
+
+        QTest::keyClicks(screen->searchField(), "bOISs");
+        QCOMPARE(screen->productModel()->rowCount(), 1);
+        QCOMPARE(screen->productModel()->data(screen->productModel()->index(0), Qt::DisplayRole),
+                 QVariant(QStringLiteral("Coca-Cola 33 cl")));
+        QVERIFY(!screen->showsNoProductCard());
+
+        screen->searchField()->setText(QStringLiteral("5449000"));
+        QCOMPARE(screen->productModel()->rowCount(), 0);
+        QVERIFY(screen->showsNoProductCard());
+        QCOMPARE(screen->productGrid()->shownEmptyText(), QStringLiteral("Aucun produit trouvé"));
+    }
+
+    void theStockLimitsTheCartWithTheThreeToasts()
+    {
+        const auto water = shop->addProduct("Eau minérale", 500, 3, "Boissons");
+        const auto rice = shop->addProduct("Riz", 4500, 0, "Céréales");
+        open();
+        QVERIFY(screen->productModel()
+                    ->data(cardOf(rice.id()), ProductListModel::OutOfStockRole)
+                    .toBool());
+
+        for (int i = 0; i < 3; ++i)
+            clickCard(water.id());
+        QCOMPARE(screen->cart().lines().at(0).quantity, 3.0);
+        QVERIFY(shop->shownToasts().empty());
+        clickCard(water.id());
+        QCOMPARE(shop->toastText("Stock insuffisant"),
+                 QStringLiteral("Stock disponible pour Eau minérale: 3"));
+        QCOMPARE(screen->cart().lines().at(0).quantity, 3.0);
+
+        clickLineButton(0, CartLineDelegate::Button::Increase);
+        QCOMPARE(shop->toastText("Stock insuffisant"), QStringLiteral("Stock disponible: 3"));
+        QCOMPARE(screen->cart().lines().at(0).quantity, 3.0);
+
+        clickCard(rice.id());
+        QCOMPARE(shop->toastText("Stock insuffisant"), QStringLiteral("Riz n'est plus en stock"));
+        QCOMPARE(shop->toast("Stock insuffisant")->variant, ToastVariant::Destructive);
+        QCOMPARE(screen->cart().lineCount(), 1);
+        QCOMPARE(screen->cartHeading()->text(), QStringLiteral("Panier (1)"));
+        QCOMPARE(screen->totalLabel()->text(), money(1500));
+    }
+
+    void minusAtOneRemovesTheLine()
+    {
+        const auto soap = shop->addProduct("Savon", 250, 10, "Hygiène");
+        open();
+        clickCard(soap.id());
+        clickCard(soap.id());
+        clickLineButton(0, CartLineDelegate::Button::Decrease);
+        QCOMPARE(screen->cart().lines().at(0).quantity, 1.0);
+        clickLineButton(0, CartLineDelegate::Button::Decrease);
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(screen->cartHeading()->text(), QStringLiteral("Panier (0)"));
+        QVERIFY(!screen->checkoutButton()->isEnabled());
+    }
+
+    void cashShowsTheChangeAndRecordsEvenWhenShort_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("feedback");
+        QTest::newRow("3000") << "3000" << QStringLiteral("Monnaie à rendre ") + money(500);
+        QTest::newRow("2000") << "2000" << QStringLiteral("Le montant reçu est insuffisant");
+    }
+
+    void cashShowsTheChangeAndRecordsEvenWhenShort()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, feedback);
+        const auto bread = shop->addProduct("Pain", 2500, 5, "Boulangerie");
+        open();
+        clickCard(bread.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->amountField()->placeholderText(), QStringLiteral("Montant ≥ 2500"));
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->amountField());
+        QTest::keyClicks(dialog->amountField(), amount);
+        QCOMPARE(dialog->cashFeedback(), feedback);
+
+        // Enter confirms.
+        QTest::keyClick(dialog->amountField(), Qt::Key_Return);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(sales().size(), std::size_t(1));
+        QCOMPARE(sales().front().paymentMethod().valueOr(std::string()), std::string("cash"));
+        QCOMPARE(shop->toastText("Vente enregistrée avec succès"),
+                 QStringLiteral("Montant total: ") + money(2500) + QStringLiteral(" - 1 article"));
+        QCOMPARE(shop->toast("Vente enregistrée avec succès")->duration, 6000);
+        // The amount went with the sale.
+        QVERIFY(dialog->amountReceived().isEmpty());
+    }
+
+    void mobileMoneyNeedsANumberAndTheNumberStaysAfterSwitching()
+    {
+        const auto a = shop->addProduct("Sucre", 1000, 10, "Épicerie");
+        const auto b = shop->addProduct("Thé", 300, 10, "Épicerie");
+        open();
+        clickCard(a.id());
+        clickCard(b.id());
+        for (int i = 0; i < 3; ++i)
+            clickLineButton(1, CartLineDelegate::Button::Increase);
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->methodButton("mobile-money"), Qt::LeftButton);
+        QVERIFY(dialog->numberField()->isVisible());
+        QVERIFY(!dialog->amountField()->isVisible());
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(shop->toastText("Numéro requis"),
+                 QStringLiteral("Veuillez entrer le numéro Mobile Money"));
+        QVERIFY(dialog->isVisible());
+
+        QTest::keyClicks(dialog->numberField(), "+225 07 12 34 56 78");
+        QTest::mouseClick(dialog->methodButton("cash"), Qt::LeftButton);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(sales().size(), std::size_t(1));
+        const domain::Sale sale = sales().front();
+        QCOMPARE(sale.paymentMethod().valueOr(std::string()), std::string("cash"));
+        QCOMPARE(sale.customerPhone().valueOr(std::string()), std::string("+225 07 12 34 56 78"));
+        QVERIFY(!sale.mobileMoneyNumber().hasValue() || sale.mobileMoneyNumber()->empty());
+        QCOMPARE(sale.cashierId().valueOr(std::string()), shop->user().id);
+        QCOMPARE(sale.total().valueOr(0), 2200.0);
+        QTRY_COMPARE(shop->toastText("Vente enregistrée avec succès"),
+                     QStringLiteral("Montant total: ") + money(2200)
+                         + QStringLiteral(" - 2 articles"));
+        // The number is cleared; the method stays.
+        QVERIFY(dialog->mobileMoneyNumber().isEmpty());
+        QCOMPARE(dialog->method(), std::string("cash"));
+    }
+
+    void aSaleLowersTheStockAndEmptiesTheCart()
+    {
+        const auto oil = shop->addProduct("Huile 1 L", 1800, 12, "Épicerie");
+        open();
+        for (int i = 0; i < 3; ++i)
+            clickCard(oil.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->methodButton("card"), Qt::LeftButton);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(screen->catalogueLoads(), 2);
+        QCOMPARE(shop->storedProduct(oil.id())->stock().valueOr(-1), 9.0);
+        QCOMPARE(screen->productModel()->data(cardOf(oil.id()), ProductListModel::StockTextRole),
+                 QVariant(QStringLiteral("9")));
+        QCOMPARE(screen->cartHeading()->text(), QStringLiteral("Panier (0)"));
+        QVERIFY(!screen->checkoutButton()->isEnabled());
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void aDoublePressRecordsOneSale()
+    {
+        const auto milk = shop->addProduct("Lait", 900, 5, "Laitiers");
+        open();
+        clickCard(milk.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        emit dialog->confirmRequested();
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE(screen->catalogueLoads(), 2);
+        QCOMPARE(sales().size(), std::size_t(1));
+        QCOMPARE(shop->storedProduct(milk.id())->stock().valueOr(-1), 4.0);
+        QVERIFY(dialog->confirmButton()->isEnabled());
+    }
+
+    void aRefusedSaleKeepsTheCartAndTheDialog()
+    {
+        const auto cheese = shop->addProduct("Fromage", 1200, 2, "Laitiers");
+        open();
+        clickCard(cheese.id());
+        clickCard(cheese.id());
+        // Sold elsewhere meanwhile: the stored stock no longer covers the cart.
+        shop->services().productRepository()->updateStock(cheese.id(), 1);
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->amountField(), "5000");
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(shop->toastText("Erreur lors de la vente"),
+                     QStringLiteral("Insufficient stock for Fromage"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->amountReceived(), QStringLiteral("5000"));
+        QCOMPARE(screen->cart().lines().at(0).quantity, 2.0);
+        QVERIFY(sales().empty());
+        QVERIFY(dialog->confirmButton()->isEnabled());
+    }
+
+    void escapeClosesTheDialogAndKeepsItsFields()
+    {
+        const auto egg = shop->addProduct("Œufs", 100, 30, "Frais");
+        open();
+        clickCard(egg.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->amountField(), "150");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(screen->cart().lineCount(), 1);
+        dialog = openPayment();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->amountReceived(), QStringLiteral("150"));
+        QVERIFY(sales().empty());
+    }
+};
+
+QTEST_MAIN(PosScreenTest)
+#include "PosScreenTest.moc"

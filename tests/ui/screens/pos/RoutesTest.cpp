@@ -1,0 +1,79 @@
+#include "../ScreenTestSupport.h"
+
+#include "ui/frame/AppServices.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/Router.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/pos/PosScreen.h"
+#include "ui/screens/products/ProductListModel.h"
+#include "ui/screens/products/ProductsScreen.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tilva;
+using namespace tilva::testing;
+
+class RoutesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::applyTheme(*qApp); }
+    void init() { folder_ = std::make_unique<DataFolder>(); }
+    void cleanup() { folder_.reset(); }
+
+    // The point of sale reads the window's user's catalogue; its arrow goes home.
+    void thePointOfSaleOpensOnTheUsersCatalogue()
+    {
+        const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
+        {
+            ui::AppServices services;
+            services.productRepository()->save(domain::Product(
+                {.id = "prod_1", .name = "Riz", .price = 4500, .stock = 4, .businessId = "bus_1"}));
+            services.productRepository()->save(domain::Product({.id = "prod_2",
+                                                                .name = "Sucre",
+                                                                .price = 900,
+                                                                .stock = 4,
+                                                                .businessId = "bus_2"}));
+        }
+        storeSession(awa);
+        Window w;
+        w.open(QStringLiteral("/pos"));
+        ui::PosScreen *pos = nullptr;
+        QTRY_VERIFY((pos = qobject_cast<ui::PosScreen *>(w.window->router()->currentScreen()))
+                    && pos->isLoaded());
+        QCOMPARE(pos->productModel()->rowCount(), 1);
+        QCOMPARE(pos->productModel()->productAt(0)->id(), std::string("prod_1"));
+        QTest::mouseClick(pos->findChild<QToolButton *>(QStringLiteral("BackButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(w.route(), QStringLiteral("/"));
+    }
+
+    // The right to manage products is the stored account's, not the session's copy of it.
+    void theRightToManageProductsComesFromTheStoredAccount()
+    {
+        domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
+        domain::Permissions claimed = domain::Permissions::none();
+        claimed.canManageProducts = true;
+        awa.permissions = claimed;
+        storeSession(awa);
+        Window w;
+        w.open(QStringLiteral("/products"));
+        ui::ProductsScreen *products = nullptr;
+        QTRY_VERIFY(
+            (products = qobject_cast<ui::ProductsScreen *>(w.window->router()->currentScreen()))
+            && products->isLoaded());
+        QVERIFY(!products->canManage());
+        QVERIFY(products->addButton()->isHidden());
+        QVERIFY(!products->exportButton()->isHidden());
+    }
+
+private:
+    std::unique_ptr<DataFolder> folder_;
+};
+
+QTEST_MAIN(RoutesTest)
+#include "RoutesTest.moc"

@@ -1,0 +1,99 @@
+#include "ScreenTestShop.h"
+
+#include "storage/DatabaseServiceFactory.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/Background.h"
+
+#include <cstdlib>
+
+namespace tilva::ui::test {
+
+ScreenTestShop::ScreenTestShop()
+{
+    setenv("TILVA_DATA_DIR", data_.path().toLocal8Bit().constData(), 1);
+    setenv("TILVA_DOWNLOAD_DIR", downloads_.path().toLocal8Bit().constData(), 1);
+    storage::DatabaseServiceFactory::reset();
+    services_ = std::make_unique<AppServices>();
+    QObject::connect(&toasts_, &ToastService::toastsChanged, &toasts_, [this] {
+        for (const Toast &t : toasts_.toasts()) {
+            if (seen_.insert(t.id).second)
+                shown_.push_back(t);
+        }
+    });
+}
+
+ScreenTestShop::~ScreenTestShop()
+{
+    services_.reset();
+    // Work still running on the pool may reach the database until it is done.
+    Background::pool()->waitForDone();
+    storage::DatabaseServiceFactory::reset();
+}
+
+bool ScreenTestShop::logIn(const std::string &role, bool canManageProducts)
+{
+    domain::Cashier data;
+    data.username = role + "-" + std::to_string(++counter_);
+    data.email = nullptr;
+    data.role = role;
+    data.businessId = std::string(kBusiness);
+    domain::Permissions permissions
+        = role == domain::kRoleAdmin ? domain::Permissions::all() : domain::Permissions::none();
+    permissions.canManageProducts = canManageProducts || role == domain::kRoleAdmin;
+    data.permissions = permissions;
+    const domain::Cashier created = services_->cashierRepository()->create(data, "secret1");
+    user_ = services_->cashierRepository()->findById(created.id);
+    return user_.has_value();
+}
+
+domain::Product ScreenTestShop::addProduct(const std::string &name, double price, double stock,
+                                           const std::string &category, double cost,
+                                           const std::string &barcode, const std::string &image)
+{
+    return services_->productRepository()->save(
+        domain::Product({.id = "prod_" + std::to_string(++counter_),
+                         .name = name,
+                         .price = price,
+                         .cost = cost,
+                         .stock = stock,
+                         .category = category,
+                         .barcode = barcode,
+                         .image = image,
+                         .businessId = std::string(kBusiness)}));
+}
+
+std::optional<domain::Product> ScreenTestShop::storedProduct(const std::string &id) const
+{
+    return services_->productRepository()->findById(id);
+}
+
+std::vector<domain::Product> ScreenTestShop::storedProducts() const
+{
+    return services_->productRepository()->findAll(kBusiness);
+}
+
+std::optional<Toast> ScreenTestShop::toast(const QString &title) const
+{
+    for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+        if (it->title && QString::fromStdString(*it->title) == title)
+            return *it;
+    }
+    return std::nullopt;
+}
+
+QString ScreenTestShop::toastText(const QString &title) const
+{
+    const std::optional<Toast> found = toast(title);
+    return found ? QString::fromStdString(found->description.value_or(std::string()))
+                 : QStringLiteral("(no toast)");
+}
+
+QStringList ScreenTestShop::toastTitles() const
+{
+    QStringList titles;
+    for (const Toast &t : shown_)
+        titles << QString::fromStdString(t.title.value_or(std::string()));
+    return titles;
+}
+
+} // namespace tilva::ui::test

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "domain/Cashier.h"
+#include "domain/Product.h"
+#include "ui/frame/ToastService.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tilva::ui {
+class AppServices;
+} // namespace tilva::ui
+
+namespace tilva::ui::test {
+
+// A shop for one screen test: a fresh data folder with a real database, a download folder, the
+// window's shared services, a user account as the database holds it, and the toasts.
+class ScreenTestShop
+{
+public:
+    static constexpr const char *kBusiness = "bus_test";
+
+    ScreenTestShop();
+    ~ScreenTestShop();
+    ScreenTestShop(const ScreenTestShop &) = delete;
+    ScreenTestShop &operator=(const ScreenTestShop &) = delete;
+
+    // Creates the account and reads it back as stored; false when that failed.
+    bool logIn(const std::string &role, bool canManageProducts = false);
+    const domain::Cashier &user() const { return *user_; }
+
+    domain::Product addProduct(const std::string &name, double price, double stock,
+                               const std::string &category = "Autre", double cost = 0,
+                               const std::string &barcode = "", const std::string &image = "");
+    std::optional<domain::Product> storedProduct(const std::string &id) const;
+    std::vector<domain::Product> storedProducts() const;
+
+    AppServices &services() { return *services_; }
+    ToastService &toasts() { return toasts_; }
+    QString downloadDir() const { return downloads_.path(); }
+
+    // Every toast shown since the shop was made (or since forgetToasts), oldest first.
+    const std::vector<Toast> &shownToasts() const { return shown_; }
+    // The newest shown toast with that title, or none.
+    std::optional<Toast> toast(const QString &title) const;
+    QString toastText(const QString &title) const;
+    QStringList toastTitles() const;
+    void forgetToasts() { shown_.clear(); }
+
+private:
+    QTemporaryDir data_;
+    QTemporaryDir downloads_;
+    ToastService toasts_;
+    std::unique_ptr<AppServices> services_;
+    std::optional<domain::Cashier> user_;
+    std::vector<Toast> shown_;
+    std::set<std::string> seen_;
+    int counter_ = 0;
+};
+
+} // namespace tilva::ui::test

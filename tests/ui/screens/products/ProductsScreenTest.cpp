@@ -1,0 +1,339 @@
+#include "../pos/ScreenTestShop.h"
+
+#include "common/Format.h"
+#include "ui/screens/products/ProductCardDelegate.h"
+#include "ui/screens/products/ProductFormDialog.h"
+#include "ui/screens/products/ProductListModel.h"
+#include "ui/screens/products/ProductsScreen.h"
+#include "ui/widgets/CardGridView.h"
+#include "ui/widgets/ImagePicker.h"
+#include "ui/widgets/NumberField.h"
+#include "ui/widgets/SummaryCard.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace tilva;
+using namespace tilva::ui;
+using tilva::ui::test::ScreenTestShop;
+
+namespace {
+
+QString money(double amount)
+{
+    return QString::fromStdString(common::formatCurrency(amount));
+}
+
+void setText(QLineEdit *field, const QString &text)
+{
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+class ProductsScreenTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenTestShop> shop;
+    std::unique_ptr<ProductsScreen> screen;
+
+    void open(QSize size = QSize(1200, 800))
+    {
+        screen = std::make_unique<ProductsScreen>(shop->services(), shop->toasts());
+        screen->setUser(shop->user());
+        screen->resize(size);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QTRY_VERIFY(!screen->isLoading());
+        QVERIFY(!screen->showsLoadingView());
+    }
+
+    int rowOf(const std::string &id) const
+    {
+        for (int row = 0; row < screen->productModel()->rowCount(); ++row) {
+            if (screen->productModel()->productAt(row)->id() == id)
+                return row;
+        }
+        return -1;
+    }
+
+    QVariant cardData(const std::string &id, int role) const
+    {
+        return screen->productModel()->data(screen->productModel()->index(rowOf(id)), role);
+    }
+
+    // Runs an action and waits until the screen has finished with it and read the list again.
+    void waitReload(const std::function<void()> &action)
+    {
+        QSignalSpy loaded(screen.get(), &ProductsScreen::listLoaded);
+        action();
+        QVERIFY(loaded.wait(10000));
+    }
+
+    QMessageBox *confirmation() const
+    {
+        QMessageBox *box = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            box = screen->findChild<QMessageBox *>();
+            return box && box->isVisible();
+        });
+        return shown ? box : nullptr;
+    }
+
+    static QPushButton *button(QMessageBox *box, const QString &text)
+    {
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == text)
+                return qobject_cast<QPushButton *>(b);
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init() { shop = std::make_unique<ScreenTestShop>(); }
+
+    void cleanup()
+    {
+        screen.reset();
+        shop.reset();
+    }
+
+    void theFiguresAndTheLowStockMarks()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto ten = shop->addProduct("Bière", 500, 10, "Boissons");
+        const auto nine = shop->addProduct("Jus", 500, 3, "boissons");
+        shop->addProduct("Savon", 200, 50, "");
+        open();
+        QCOMPARE(screen->countLabel()->text(), QStringLiteral("3 produits"));
+        QCOMPARE(screen->summaryCard(0)->value(), QStringLiteral("3"));
+        QCOMPARE(screen->summaryCard(1)->value(), money(5000 + 1500 + 10000));
+        QCOMPARE(screen->summaryCard(2)->value(), QStringLiteral("2"));
+        QCOMPARE(screen->summaryCard(3)->value(), QStringLiteral("2"));
+        QVERIFY(cardData(ten.id(), ProductListModel::LowStockRole).toBool());
+        QVERIFY(cardData(nine.id(), ProductListModel::LowStockRole).toBool());
+        // The check names the product under 10 only.
+        QCOMPARE(shop->toastText("Stock faible"),
+                 QStringLiteral("Le produit \"Jus\" a un stock faible (3 restants)"));
+        QVERIFY(!shop->toastTitles().contains(QStringLiteral("Attention Stocks")));
+        QCOMPARE(shop->toast("Stock faible")->duration, 8000);
+    }
+
+    void aProductSoldAtALossCanBeSavedAndShowsItsMargin()
+    {
+        QVERIFY(shop->logIn("admin"));
+        open();
+        QCOMPARE(screen->emptyText(),
+                 QStringLiteral("Aucun produit. Commencez par en ajouter un."));
+        QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+        ProductFormDialog *dialog = screen->addDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->priceField()->text(), QStringLiteral("0"));
+        QCOMPARE(dialog->costField()->text(), QStringLiteral("0"));
+        QVERIFY(dialog->stockField()->text().isEmpty());
+        // A cleared price reads 0.
+        dialog->priceField()->selectAll();
+        QTest::keyClick(dialog->priceField(), Qt::Key_Backspace);
+        QCOMPARE(dialog->priceField()->text(), QStringLiteral("0"));
+        QTest::keyClicks(dialog->nameField(), "Lampe");
+        setText(dialog->priceField(), "100");
+        QVERIFY(!dialog->showsLossWarning());
+        setText(dialog->costField(), "150");
+        QVERIFY(dialog->showsLossWarning());
+        QTest::keyClicks(dialog->stockField(), "3");
+        QTest::keyClicks(dialog->categoryField(), "Maison");
+        waitReload([&] { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); });
+        QCOMPARE(shop->toastText("Produit ajouté"),
+                 QStringLiteral("Le produit a été ajouté avec succès au catalogue"));
+        QVERIFY(!dialog->isVisible());
+        // The reload after the add ran the low-stock check again.
+        QCOMPARE(shop->toastText("Stock faible"),
+                 QStringLiteral("Le produit \"Lampe\" a un stock faible (3 restants)"));
+        const auto stored = shop->storedProducts();
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(stored.front().cost().valueOr(0), 150.0);
+        QCOMPARE(stored.front().category().valueOr(std::string()), std::string("Maison"));
+        QCOMPARE(cardData(stored.front().id(), ProductListModel::MarginTextRole),
+                 QVariant(money(50)));
+        QCOMPARE(screen->summaryCard(1)->value(), money(300));
+    }
+
+    void theFormRefusesFractionsAndNegativesBeforeCallingAnything_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("price 12.5")
+            << 0 << "12.5"
+            << "Veuillez saisir une valeur valide. Les deux valeurs valides les plus proches sont "
+               "12 et 13.";
+        QTest::newRow("cost -1") << 1 << "-1"
+                                 << "La valeur doit être supérieure ou égale à 0.";
+        QTest::newRow("stock left empty") << 2 << ""
+                                          << "Veuillez renseigner ce champ.";
+    }
+
+    void theFormRefusesFractionsAndNegativesBeforeCallingAnything()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QVERIFY(shop->logIn("cashier", true));
+        open();
+        screen->openAdd();
+        ProductFormDialog *dialog = screen->addDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->nameField(), "Cahier");
+        QTest::keyClicks(dialog->stockField(), "4");
+        NumberField *fields[] = {dialog->priceField(), dialog->costField(), dialog->stockField()};
+        setText(fields[field], text);
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QCOMPARE(dialog->errorShownFor(fields[field]), message);
+        QTRY_COMPARE(QApplication::focusWidget(), fields[field]);
+        QVERIFY(dialog->isVisible());
+        QTest::qWait(50);
+        QVERIFY(shop->storedProducts().empty());
+        QVERIFY(!shop->toast("Produit ajouté"));
+    }
+
+    void theTwoEmptyTexts()
+    {
+        QVERIFY(shop->logIn("admin"));
+        shop->addProduct("Crayon", 100, 20, "Papeterie");
+        open();
+        QVERIFY(screen->emptyText().isEmpty());
+        QTest::keyClicks(screen->searchField(), "PAPET");
+        QCOMPARE(screen->productModel()->rowCount(), 1);
+        screen->searchField()->setText(QStringLiteral("papèterie"));
+        QCOMPARE(screen->emptyText(), QStringLiteral("Aucun produit trouvé"));
+    }
+
+    void aCashierWithoutTheRightOnlyReads()
+    {
+        QVERIFY(shop->logIn("cashier", false));
+        shop->addProduct("Stylo", 150, 40, "Papeterie");
+        open();
+        QVERIFY(!screen->canManage());
+        QVERIFY(!screen->addButton()->isVisible());
+        QVERIFY(screen->exportButton()->isVisible());
+        QVERIFY(!screen->cardDelegate()->canManage());
+        const QRect card = screen->productGrid()->visualRect(screen->productModel()->index(0));
+        QVERIFY(
+            screen->cardDelegate()->buttonRect(card, ProductCardDelegate::Button::Edit).isNull());
+        screen->openEdit(0);
+        screen->askDelete(0);
+        QTest::qWait(50);
+        QVERIFY(!screen->editDialog()->isVisible());
+        QVERIFY(!screen->findChild<QMessageBox *>());
+        QCOMPARE(screen->summaryCard(0)->value(), QStringLiteral("1"));
+    }
+
+    void deletingAsksFirst()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto kept = shop->addProduct("Bougie", 100, 30, "Maison");
+        open();
+        const QRect card = screen->productGrid()->visualRect(screen->productModel()->index(0));
+        QTest::mouseClick(
+            screen->productGrid()->viewport(), Qt::LeftButton, {},
+            screen->cardDelegate()->buttonRect(card, ProductCardDelegate::Button::Delete).center());
+        QMessageBox *box = confirmation();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Voulez-vous vraiment supprimer \"Bougie\" ?"));
+        QTest::mouseClick(button(box, QStringLiteral("Annuler")), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(shop->storedProduct(kept.id()));
+
+        screen->askDelete(0);
+        box = confirmation();
+        QVERIFY(box);
+        waitReload([&] { QTest::mouseClick(button(box, QStringLiteral("OK")), Qt::LeftButton); });
+        QVERIFY(!shop->storedProduct(kept.id()));
+        QCOMPARE(shop->toastText("Produit supprimé"),
+                 QStringLiteral("\"Bougie\" a été supprimé du catalogue"));
+        QCOMPARE(screen->countLabel()->text(), QStringLiteral("0 produits"));
+    }
+
+    void aPickedPictureIsStoredAndAnEditKeepsTheStoredOne()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const QString file = QDir(shop->downloadDir()).filePath(QStringLiteral("photo.png"));
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QVERIFY(photo.save(file));
+        const auto product = shop->addProduct("Panier tressé", 3000, 5, "Artisanat", 1000);
+        open();
+
+        screen->openEdit(rowOf(product.id()));
+        ProductFormDialog *dialog = screen->editDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->stockField()->text(), QStringLiteral("5"));
+        dialog->imagePicker()->pickFile(file);
+        QTRY_VERIFY(dialog->imagePicker()->picked().has_value());
+        QVERIFY(dialog->imagePicker()->picked()->rfind("data:image/png;base64,", 0) == 0);
+        waitReload([&] { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); });
+        QCOMPARE(shop->toastText("Produit modifié"),
+                 QStringLiteral("Les modifications ont été enregistrées avec succès"));
+        const std::string stored = shop->storedProduct(product.id())->image().valueOr("");
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(stored, "data:image/png;base64," + saved.readAll().toBase64().toStdString());
+        QVERIFY(cardData(product.id(), ProductListModel::HasImageRole).toBool());
+
+        // A second edit that picks nothing keeps the stored picture.
+        screen->openEdit(rowOf(product.id()));
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(dialog->imagePicker()->showsPreview());
+        setText(dialog->stockField(), "7");
+        waitReload([&] { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); });
+        QCOMPARE(shop->storedProduct(product.id())->image().valueOr(""), stored);
+        QCOMPARE(shop->storedProduct(product.id())->stock().valueOr(0), 7.0);
+    }
+
+    void theExportWritesTheWholeList()
+    {
+        QVERIFY(shop->logIn("cashier", false));
+        shop->addProduct("A", 100, 1, "X");
+        shop->addProduct("B", 200, 2, "Y");
+        open(QSize(800, 600));
+        QCOMPARE(screen->exportButton()->text(), QStringLiteral("Exporter"));
+        setText(screen->searchField(), "A");
+        QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+        QTRY_COMPARE(shop->toastText("Export réussi"),
+                     QStringLiteral("La liste des produits a été exportée en Excel"));
+        const QStringList files = QDir(shop->downloadDir()).entryList({"produits-*.xlsx"});
+        QCOMPARE(files.size(), 1);
+        // The whole list, not the filtered one: the header and both products.
+        QProcess reader;
+        reader.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import re, sys, zipfile\n"
+                                     "sheet = zipfile.ZipFile(sys.argv[1]).read("
+                                     "'xl/worksheets/sheet1.xml').decode()\n"
+                                     "print(len(re.findall(r'<row[ >]', sheet)))"),
+                      QDir(shop->downloadDir()).filePath(files.front())});
+        QVERIFY(reader.waitForFinished(20000));
+        QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("3"));
+        screen->resize(600, 600);
+        QTRY_VERIFY(screen->exportButton()->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(ProductsScreenTest)
+#include "ProductsScreenTest.moc"

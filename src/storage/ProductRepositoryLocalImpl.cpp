@@ -164,20 +164,10 @@ Product ProductRepositoryLocalImpl::save(const Product &product)
     return calls::writeOrRaise("Erreur sauvegarde produit", [&] {
         const common::Instant now = common::now();
         calls::database()->execute(kInsert, insertParams(product, rows::iso(now), nullptr));
-        return Product({
-            .id = product.id(),
-            .name = product.name(),
-            .price = product.price(),
-            .cost = product.cost(),
-            .stock = product.stock(),
-            .category = product.category(),
-            .barcode = product.barcode(),
-            .image = product.image(),
-            .businessId = product.businessId(),
-            .createdAt = product.createdAt(),
-            .updatedAt = now,
-            .isDeleted = false,
-        });
+        domain::ProductInit stored = product.init();
+        stored.updatedAt = now;
+        stored.isDeleted = false;
+        return Product(std::move(stored));
     });
 }
 

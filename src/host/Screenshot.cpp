@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 namespace tilva::host {
@@ -42,9 +44,27 @@ bool waitForScreen(ui::MainWindow &window, int timeoutMs)
     return ready();
 }
 
+namespace {
+
+// The offscreen platform keeps what was last painted in memory: reading it back spares a second
+// rendering of every widget. Elsewhere the window system's copy may include other windows.
+QImage windowPicture(ui::MainWindow &window)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        if (QScreen *screen = window.screen()) {
+            const QPixmap painted = screen->grabWindow(window.winId());
+            if (painted.size() == window.size() * window.devicePixelRatio())
+                return painted.toImage();
+        }
+    }
+    return window.grab().toImage();
+}
+
+} // namespace
+
 bool saveScreenshot(ui::MainWindow &window, const QString &file, QString &error)
 {
-    const QImage image = window.grab().toImage();
+    const QImage image = windowPicture(window);
     QImageWriter writer(file, "png");
     if (!writer.write(image)) {
         error = writer.errorString();

@@ -5,12 +5,19 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 
 namespace tilva::host {
 
@@ -60,17 +67,63 @@ QImage windowPicture(ui::MainWindow &window)
     return window.grab().toImage();
 }
 
+// libpng's default tries every row filter on every row, which costs three times the whole
+// encoding; a picture of flat panels and soft gradients compresses almost as well unfiltered.
+bool writePng(const QImage &picture, const QString &file, QString &error)
+{
+    if (picture.isNull()) {
+        error = QStringLiteral("empty picture");
+        return false;
+    }
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage rows
+        = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    std::FILE *out = std::fopen(QFile::encodeName(file).constData(), "wb");
+    if (!out) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::fclose(out);
+        error = QStringLiteral("out of memory");
+        return false;
+    }
+    // libpng reports its errors by jumping back here; nothing below owns a destructor.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        error = QStringLiteral("cannot encode the picture");
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width()),
+                 static_cast<png_uint_32>(rows.height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < rows.height(); ++y)
+        png_write_row(png, rows.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    const int savedErrno = errno;
+    if (std::fclose(out) != 0 || !written) {
+        error = QString::fromLocal8Bit(std::strerror(written ? errno : savedErrno));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool saveScreenshot(ui::MainWindow &window, const QString &file, QString &error)
 {
-    const QImage image = windowPicture(window);
-    QImageWriter writer(file, "png");
-    if (!writer.write(image)) {
-        error = writer.errorString();
-        return false;
-    }
-    return true;
+    return writePng(windowPicture(window), file, error);
 }
 
 } // namespace tilva::host

@@ -6,10 +6,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QScreen>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <png.h>
@@ -28,6 +27,12 @@ bool waitForScreen(ui::MainWindow &window, int timeoutMs)
     const auto *frame = qobject_cast<ui::Frame *>(window.centralWidget());
     const auto ready = [&] { return frame ? frame->isSettled() : window.isScreenLoaded(); };
     if (!ready()) {
+        // Nobody looks at the window before the picture: painting the screens it passes through
+        // on the way (loading states, animation frames) is wasted. The grab paints it once,
+        // settled.
+        const bool updates = window.updatesEnabled();
+        window.setUpdatesEnabled(false);
+        const auto restore = qScopeGuard([&] { window.setUpdatesEnabled(updates); });
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
@@ -52,20 +57,6 @@ bool waitForScreen(ui::MainWindow &window, int timeoutMs)
 }
 
 namespace {
-
-// The offscreen platform keeps what was last painted in memory: reading it back spares a second
-// rendering of every widget. Elsewhere the window system's copy may include other windows.
-QImage windowPicture(ui::MainWindow &window)
-{
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        if (QScreen *screen = window.screen()) {
-            const QPixmap painted = screen->grabWindow(window.winId());
-            if (painted.size() == window.size() * window.devicePixelRatio())
-                return painted.toImage();
-        }
-    }
-    return window.grab().toImage();
-}
 
 // libpng's default tries every row filter on every row, which costs three times the whole
 // encoding; a picture of flat panels and soft gradients compresses almost as well unfiltered.
@@ -123,7 +114,7 @@ bool writePng(const QImage &picture, const QString &file, QString &error)
 
 bool saveScreenshot(ui::MainWindow &window, const QString &file, QString &error)
 {
-    return writePng(windowPicture(window), file, error);
+    return writePng(window.grab().toImage(), file, error);
 }
 
 } // namespace tilva::host

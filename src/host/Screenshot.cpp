@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <png.h>
@@ -67,8 +68,13 @@ bool writePng(const QImage &picture, const QString &file, QString &error)
         return false;
     }
     const bool alpha = picture.hasAlphaChannel();
-    const QImage rows
-        = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    // A window grab is 0xffRRGGBB words: libpng takes them as they are, reordered and with the
+    // padding byte dropped, which spares a copy of the picture.
+    const bool direct = !alpha && picture.format() == QImage::Format_RGB32
+                        && QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    const QImage rows = direct  ? picture
+                        : alpha ? picture.convertToFormat(QImage::Format_RGBA8888)
+                                : picture.convertToFormat(QImage::Format_RGB888);
     std::FILE *out = std::fopen(QFile::encodeName(file).constData(), "wb");
     if (!out) {
         error = QString::fromLocal8Bit(std::strerror(errno));
@@ -97,6 +103,10 @@ bool writePng(const QImage &picture, const QString &file, QString &error)
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
     png_write_info(png, info);
+    if (direct) {
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    }
     for (int y = 0; y < rows.height(); ++y)
         png_write_row(png, rows.constScanLine(y));
     png_write_end(png, info);

@@ -105,6 +105,9 @@ Connection::Connection(std::string handle, std::filesystem::path file)
         // Reading the journal mode also proves the file is a database.
         select("PRAGMA journal_mode=WAL");
         execute("PRAGMA synchronous=FULL");
+        // Reading pages through a memory map spares a pread and a copy per page: the first
+        // figures of a shop with a long history read tens of thousands of rows in index order.
+        select("PRAGMA mmap_size=1073741824");
     } catch (...) {
         for (auto &cached : statements_) {
             sqlite3_finalize(cached.statement);

@@ -29,8 +29,17 @@ void DatabaseService::initialize()
             std::lock_guard lock(mutex_);
             db_ = handle;
         }
-        schema::create(*this);
-        migrations::run(*this);
+        // On a new file each CREATE would commit on its own, every one synced to disk: dozens of
+        // syncs before the first screen. As one transaction it is one sync, and all or nothing.
+        if (query("SELECT 1 FROM sqlite_master LIMIT 1").empty()) {
+            transaction([this] {
+                schema::create(*this);
+                migrations::run(*this);
+            });
+        } else {
+            schema::create(*this);
+            migrations::run(*this);
+        }
     } catch (const std::exception &error) {
         common::logger().error("Échec de l'initialisation de la base de données SQL", error);
         std::lock_guard lock(mutex_);

@@ -4,18 +4,78 @@
 #include "ui/screens/notfound/NotFoundScreen.h"
 
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QRect>
 #include <QScreen>
 
+#include <memory>
+#include <optional>
+
 namespace tilva::ui {
 
-QIcon applicationIcon()
+namespace {
+
+QIcon loadApplicationIcon()
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 256}) {
         icon.addFile(QStringLiteral(":/appicon/tilva-%1.png").arg(size), QSize(size, size));
     }
     return icon;
+}
+
+// Adding a file to an icon decodes it: all six sizes cost milliseconds at start, before
+// anything is shown. The files are read when the icon is first drawn or asked about.
+class DeferredIconEngine final : public QIconEngine
+{
+public:
+    DeferredIconEngine()
+        : icon_(std::make_shared<std::optional<QIcon>>())
+    {}
+
+    QIconEngine *clone() const override { return new DeferredIconEngine(*this); }
+    QString key() const override { return QStringLiteral("TilvaApplicationIcon"); }
+    bool isNull() override { return false; }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+
+private:
+    const QIcon &icon()
+    {
+        if (!*icon_)
+            *icon_ = loadApplicationIcon();
+        return **icon_;
+    }
+
+    // Shared by the copies the icon makes of its engine, so the files are read once.
+    std::shared_ptr<std::optional<QIcon>> icon_;
+};
+
+} // namespace
+
+QIcon applicationIcon()
+{
+    return QIcon(new DeferredIconEngine);
 }
 
 MainWindow::MainWindow(const WindowSettings &settings, QWidget *parent)

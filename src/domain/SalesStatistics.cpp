@@ -20,6 +20,39 @@ double orZero(const Field<double> &field)
     return std::isnan(value) ? 0 : value;
 }
 
+// The first live product with an id, as a lookup by id finds it.
+using ProductIndex = std::unordered_map<std::string, const Product *>;
+
+ProductIndex indexById(const std::vector<Product> &products)
+{
+    ProductIndex byId;
+    byId.reserve(products.size());
+    for (const Product &product : products) {
+        byId.emplace(product.id(), &product);
+    }
+    return byId;
+}
+
+PeriodStats sumPeriod(const std::vector<Sale> &sales, const ProductIndex &byId)
+{
+    PeriodStats stats;
+    for (const Sale &sale : sales) {
+        stats.sales += orZero(sale.total());
+        for (const SaleLine &line : sale.items()) {
+            const auto found = byId.find(line.productId);
+            const Product *product = found == byId.end() ? nullptr : found->second;
+            const double cost = product ? orZero(product->cost()) : 0;
+            double unit = line.unitPrice;
+            if (std::isnan(unit) || unit == 0) {
+                unit = product ? orZero(product->price()) : 0;
+            }
+            stats.profit += (unit - cost) * line.quantity;
+        }
+    }
+    stats.transactions = static_cast<std::int64_t>(sales.size());
+    return stats;
+}
+
 } // namespace
 
 SalesStatistics::SalesStatistics(std::shared_ptr<ProductRepository> products,
@@ -34,30 +67,7 @@ PeriodStats SalesStatistics::calculateStatsForPeriod(common::Instant start, comm
     try {
         const std::vector<Product> products = products_->findAll(businessId);
         const std::vector<Sale> sales = sales_->findByDateRange(start, end, businessId);
-
-        // The first live product with an id, as a lookup by id finds it.
-        std::unordered_map<std::string, const Product *> byId;
-        byId.reserve(products.size());
-        for (const Product &product : products) {
-            byId.emplace(product.id(), &product);
-        }
-
-        PeriodStats stats;
-        for (const Sale &sale : sales) {
-            stats.sales += orZero(sale.total());
-            for (const SaleLine &line : sale.items()) {
-                const auto found = byId.find(line.productId);
-                const Product *product = found == byId.end() ? nullptr : found->second;
-                const double cost = product ? orZero(product->cost()) : 0;
-                double unit = line.unitPrice;
-                if (std::isnan(unit) || unit == 0) {
-                    unit = product ? orZero(product->price()) : 0;
-                }
-                stats.profit += (unit - cost) * line.quantity;
-            }
-        }
-        stats.transactions = static_cast<std::int64_t>(sales.size());
-        return stats;
+        return sumPeriod(sales, indexById(products));
     } catch (const std::exception &error) {
         common::logger().error("Erreur calcul statistiques:", error);
         return {};
@@ -73,8 +83,27 @@ DayWeekStats SalesStatistics::calculateStats(const std::string &businessId, comm
 {
     const common::Instant startOfToday = common::startOfLocalDay(now);
     const common::Instant weekStart = now - std::chrono::milliseconds(kWeekMillis);
-    const PeriodStats today = calculateStatsForPeriod(startOfToday, now, businessId);
-    const PeriodStats week = calculateStatsForPeriod(weekStart, now, businessId);
+    // Both periods are valued over one reading of the catalogue: it is the larger read of the
+    // two on a shop with many products.
+    std::vector<Product> products;
+    ProductIndex byId;
+    try {
+        products = products_->findAll(businessId);
+        byId = indexById(products);
+    } catch (const std::exception &error) {
+        common::logger().error("Erreur calcul statistiques:", error);
+        return {};
+    }
+    const auto period = [&](common::Instant start) -> PeriodStats {
+        try {
+            return sumPeriod(sales_->findByDateRange(start, now, businessId), byId);
+        } catch (const std::exception &error) {
+            common::logger().error("Erreur calcul statistiques:", error);
+            return {};
+        }
+    };
+    const PeriodStats today = period(startOfToday);
+    const PeriodStats week = period(weekStart);
     return {
         .todaySales = today.sales,
         .todayProfit = today.profit,

@@ -25,6 +25,9 @@ SyncStore::SyncStore(const std::string &path)
     // cache keeps the key indexes in memory instead of rereading them for every record.
     db_.exec("PRAGMA cache_size = -65536");
     db_.exec("PRAGMA temp_store = MEMORY");
+    // Checkpoints every 32 MB of log rather than every 4 MB: index pages touched by every
+    // push are then copied into the file once per batch of pushes, not once per push.
+    db_.exec("PRAGMA wal_autocheckpoint = 8192");
 
     Statement version(db_, "PRAGMA user_version");
     version.step();

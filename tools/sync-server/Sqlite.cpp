@@ -67,7 +67,7 @@ Statement::~Statement()
 
 void Statement::bind(int index, std::string_view text)
 {
-    if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8)
+    if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8)
         != SQLITE_OK) {
         fail(db_, "Liaison d'une valeur impossible");
     }
@@ -103,6 +103,13 @@ std::string Statement::columnText(int column) const
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
+std::string_view Statement::columnView(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
 }
 
 std::int64_t Statement::columnInt64(int column) const

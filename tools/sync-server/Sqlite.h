@@ -43,6 +43,7 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
+    // The text is not copied: it must stay alive and unchanged until the next reset().
     void bind(int index, std::string_view text);
     void bind(int index, std::int64_t value);
     // True while a row is available; false once the statement is done.
@@ -50,6 +51,8 @@ public:
     void reset();
 
     std::string columnText(int column) const;
+    // The column's text without a copy; valid until the next step() or reset().
+    std::string_view columnView(int column) const;
     std::int64_t columnInt64(int column) const;
 
 private:

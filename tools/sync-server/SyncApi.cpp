@@ -154,8 +154,10 @@ void handlePull(SyncStore &store, const httplib::Request &req, httplib::Response
         since = *mark;
     }
     try {
+        // The answer is tens of megabytes on a first run: moved into place, not copied.
+        res.body = pullAnswer(store, since);
+        res.set_header("Content-Type", jsonType);
         res.status = 200;
-        res.set_content(pullAnswer(store, since), jsonType);
     } catch (const SqliteError &e) {
         common::logger().error("Lecture des changements impossible", e);
         sendError(res, 500, "Lecture des changements impossible");
@@ -182,6 +184,12 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body)
     }
 
     std::vector<StoredRecord> records;
+    std::size_t count = 0;
+    for (const auto kind : kinds) {
+        const auto list = changes->find(kind);
+        count += list != changes->end() && list->is_array() ? list->size() : 0;
+    }
+    records.reserve(count);
     for (const auto kind : kinds) {
         const auto list = changes->find(kind);
         if (list == changes->end() || list->is_null()) {
@@ -259,7 +267,13 @@ std::string pullAnswer(SyncStore &store, common::Instant since)
         // The stored text is our own dump of a checked record, so it goes out as it is.
         list += record.json;
     });
-    std::string answer = "{";
+    std::size_t size = 64;
+    for (const auto &list : lists) {
+        size += list.size();
+    }
+    std::string answer;
+    answer.reserve(size);
+    answer += '{';
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0) {
             answer += ',';

@@ -21,6 +21,13 @@ SyncStore::SyncStore(const std::string &path)
     }
     // A record acknowledged to a till must survive a power cut.
     db_.exec("PRAGMA synchronous = FULL");
+    // A first run writes and reads back the whole shop (tens of megabytes): a roomier page
+    // cache keeps the key indexes in memory instead of rereading them for every record.
+    db_.exec("PRAGMA cache_size = -65536");
+    db_.exec("PRAGMA temp_store = MEMORY");
+    // Checkpoints every 32 MB of log rather than every 4 MB: index pages touched by every
+    // push are then copied into the file once per batch of pushes, not once per push.
+    db_.exec("PRAGMA wal_autocheckpoint = 8192");
 
     Statement version(db_, "PRAGMA user_version");
     version.step();
@@ -75,10 +82,11 @@ void SyncStore::forEachChangedAfter(common::Instant since,
     select.bind(1, static_cast<std::int64_t>(common::toMillis(since)));
     StoredRecord record;
     while (select.step()) {
-        record.kind = select.columnText(0);
-        record.id = select.columnText(1);
+        // Assigned in place: the one record's buffers are reused from row to row.
+        record.kind.assign(select.columnView(0));
+        record.id.assign(select.columnView(1));
         record.updatedAt = common::fromMillis(select.columnInt64(2));
-        record.json = select.columnText(3);
+        record.json.assign(select.columnView(3));
         visit(record);
     }
 }

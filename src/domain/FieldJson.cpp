@@ -61,6 +61,21 @@ double textToNumber(std::string_view text)
     return negative ? -value : value;
 }
 
+// A member read into a field: absent stays absent, null stays null, anything else goes
+// through the conversion.
+template<typename T, typename Convert>
+Field<T> readField(const Json &object, std::string_view key, Convert convert)
+{
+    const Json *v = member(object, key);
+    if (!v) {
+        return {};
+    }
+    if (v->is_null()) {
+        return nullptr;
+    }
+    return convert(*v);
+}
+
 } // namespace
 
 Json numberJson(double value)
@@ -121,55 +136,32 @@ bool truthy(const Json &value)
 
 Field<double> numberField(const Json &object, std::string_view key)
 {
-    const Json *v = member(object, key);
-    if (!v) {
-        return {};
-    }
-    if (v->is_null()) {
-        return nullptr;
-    }
-    return toNumber(*v);
+    return readField<double>(object, key, [](const Json &v) { return toNumber(v); });
 }
 
 Field<std::string> textField(const Json &object, std::string_view key)
 {
-    const Json *v = member(object, key);
-    if (!v) {
-        return {};
-    }
-    if (v->is_null()) {
-        return nullptr;
-    }
-    if (v->is_string()) {
-        return v->get<std::string>();
-    }
-    if (v->is_number()) {
-        return numberToText(v->get<double>());
-    }
-    return v->dump();
+    return readField<std::string>(object, key, [](const Json &v) -> std::string {
+        if (v.is_string()) {
+            return v.get<std::string>();
+        }
+        if (v.is_number()) {
+            return numberToText(v.get<double>());
+        }
+        return v.dump();
+    });
 }
 
 Field<bool> flagField(const Json &object, std::string_view key)
 {
-    const Json *v = member(object, key);
-    if (!v) {
-        return {};
-    }
-    if (v->is_null()) {
-        return nullptr;
-    }
-    return truthy(*v);
+    return readField<bool>(object, key, [](const Json &v) { return truthy(v); });
 }
 
-Field<common::Instant> instantField(const Json &object, std::string_view key)
+namespace {
+
+common::Instant instantOf(const Json &value, std::string_view key)
 {
-    const Json *v = member(object, key);
-    if (!v) {
-        return {};
-    }
-    if (v->is_null()) {
-        return nullptr;
-    }
+    const Json *v = &value;
     if (v->is_string()) {
         const auto &text = v->get_ref<const std::string &>();
         if (const auto instant = common::tryParseIso(text)) {
@@ -184,6 +176,14 @@ Field<common::Instant> instantField(const Json &object, std::string_view key)
         }
     }
     throw ValidationError("Date invalide: " + v->dump(), Json::object({{std::string(key), *v}}));
+}
+
+} // namespace
+
+Field<common::Instant> instantField(const Json &object, std::string_view key)
+{
+    return readField<common::Instant>(object, key,
+                                      [key](const Json &v) { return instantOf(v, key); });
 }
 
 std::string nonEmptyTextOr(const Json &object, std::string_view key, std::string fallback)

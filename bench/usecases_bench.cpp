@@ -343,4 +343,27 @@ BENCHMARK(BM_CalculateStatsForPeriod30Days)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The home screen's figures (today and the last seven days) on the largest shop, as they are
+// read at start-up.
+void BM_CalculateStatsHomeLargeShop(benchmark::State &state)
+{
+    const DataSet &data = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
+    tilva::bench::ScopedDataDir scope(data.dataDir);
+    tilva::domain::SalesStatistics statistics(
+        std::make_shared<tilva::storage::ProductRepositoryLocalImpl>(),
+        std::make_shared<tilva::storage::SaleRepositoryLocalImpl>());
+    std::int64_t transactions = 0;
+    for (auto _ : state) {
+        const tilva::domain::DayWeekStats stats
+            = statistics.calculateStats(data.businessId, data.lastSale);
+        transactions = stats.weekTransactions;
+        benchmark::DoNotOptimize(stats);
+    }
+    state.counters["week_sales"] = benchmark::Counter(static_cast<double>(transactions));
+}
+BENCHMARK(BM_CalculateStatsHomeLargeShop)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace

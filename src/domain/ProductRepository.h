@@ -25,6 +25,11 @@ public:
     // By name, ascending (byte order: capitals before small letters, accents after "z").
     virtual std::vector<Product> findAll(const std::string &businessId) = 0;
     virtual std::optional<Product> findById(const std::string &id) = 0;
+    // The live products of the business among the given ids, in no particular order; ids
+    // that match none are left out. One read however many ids are asked for.
+    virtual std::vector<Product> findByIds(const std::vector<std::string> &ids,
+                                           const std::string &businessId)
+        = 0;
     // Inserts a new product (an id already stored, deleted or not, is refused) and answers it
     // as stored: the record's createdAt, updatedAt the time of the save, not deleted.
     virtual Product save(const Product &product) = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,27 +21,43 @@ double orZero(const Field<double> &field)
     return std::isnan(value) ? 0 : value;
 }
 
-// The first live product with an id, as a lookup by id finds it.
-using ProductIndex = std::unordered_map<std::string, const Product *>;
-
-ProductIndex indexById(const std::vector<Product> &products)
+// The live products of the business that the lines of these sales name, by id. Only those are
+// read: a shop's catalogue can be tens of thousands of products, a period's lines name few.
+struct ProductIndex
 {
-    ProductIndex byId;
-    byId.reserve(products.size());
-    for (const Product &product : products) {
-        byId.emplace(product.id(), &product);
+    std::vector<Product> products;
+    std::unordered_map<std::string, const Product *> byId;
+};
+
+ProductIndex productsOf(ProductRepository &repository, const std::vector<Sale> &sales,
+                        const std::string &businessId)
+{
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> ids;
+    for (const Sale &sale : sales) {
+        for (const SaleLine &line : sale.items()) {
+            if (seen.insert(line.productId).second) {
+                ids.push_back(line.productId);
+            }
+        }
     }
-    return byId;
+    ProductIndex index;
+    index.products = repository.findByIds(ids, businessId);
+    index.byId.reserve(index.products.size());
+    for (const Product &product : index.products) {
+        index.byId.emplace(product.id(), &product);
+    }
+    return index;
 }
 
-PeriodStats sumPeriod(const std::vector<Sale> &sales, const ProductIndex &byId)
+PeriodStats sumPeriod(const std::vector<Sale> &sales, const ProductIndex &index)
 {
     PeriodStats stats;
     for (const Sale &sale : sales) {
         stats.sales += orZero(sale.total());
         for (const SaleLine &line : sale.items()) {
-            const auto found = byId.find(line.productId);
-            const Product *product = found == byId.end() ? nullptr : found->second;
+            const auto found = index.byId.find(line.productId);
+            const Product *product = found == index.byId.end() ? nullptr : found->second;
             const double cost = product ? orZero(product->cost()) : 0;
             double unit = line.unitPrice;
             if (std::isnan(unit) || unit == 0) {
@@ -65,9 +82,8 @@ PeriodStats SalesStatistics::calculateStatsForPeriod(common::Instant start, comm
                                                      const std::string &businessId)
 {
     try {
-        const std::vector<Product> products = products_->findAll(businessId);
         const std::vector<Sale> sales = sales_->findByDateRange(start, end, businessId);
-        return sumPeriod(sales, indexById(products));
+        return sumPeriod(sales, productsOf(*products_, sales, businessId));
     } catch (const std::exception &error) {
         common::logger().error("Erreur calcul statistiques:", error);
         return {};
@@ -83,35 +99,34 @@ DayWeekStats SalesStatistics::calculateStats(const std::string &businessId, comm
 {
     const common::Instant startOfToday = common::startOfLocalDay(now);
     const common::Instant weekStart = now - std::chrono::milliseconds(kWeekMillis);
-    // Both periods are valued over one reading of the catalogue: it is the larger read of the
-    // two on a shop with many products.
-    std::vector<Product> products;
-    ProductIndex byId;
     try {
-        products = products_->findAll(businessId);
-        byId = indexById(products);
+        // Today lies inside the week: one read of the week's sales serves both periods.
+        std::vector<Sale> week = sales_->findByDateRange(weekStart, now, businessId);
+        std::vector<Sale> today;
+        if (startOfToday >= weekStart) {
+            for (const Sale &sale : week) {
+                if (sale.createdAt().hasValue() && sale.createdAt().value() >= startOfToday) {
+                    today.push_back(sale);
+                }
+            }
+        } else {
+            today = sales_->findByDateRange(startOfToday, now, businessId);
+        }
+        const ProductIndex index = productsOf(*products_, week, businessId);
+        const PeriodStats todayStats = sumPeriod(today, index);
+        const PeriodStats weekStats = sumPeriod(week, index);
+        return {
+            .todaySales = todayStats.sales,
+            .todayProfit = todayStats.profit,
+            .todayTransactions = todayStats.transactions,
+            .weekSales = weekStats.sales,
+            .weekProfit = weekStats.profit,
+            .weekTransactions = weekStats.transactions,
+        };
     } catch (const std::exception &error) {
         common::logger().error("Erreur calcul statistiques:", error);
         return {};
     }
-    const auto period = [&](common::Instant start) -> PeriodStats {
-        try {
-            return sumPeriod(sales_->findByDateRange(start, now, businessId), byId);
-        } catch (const std::exception &error) {
-            common::logger().error("Erreur calcul statistiques:", error);
-            return {};
-        }
-    };
-    const PeriodStats today = period(startOfToday);
-    const PeriodStats week = period(weekStart);
-    return {
-        .todaySales = today.sales,
-        .todayProfit = today.profit,
-        .todayTransactions = today.transactions,
-        .weekSales = week.sales,
-        .weekProfit = week.profit,
-        .weekTransactions = week.transactions,
-    };
 }
 
 } // namespace tilva::domain

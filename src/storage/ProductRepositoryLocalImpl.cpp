@@ -16,6 +16,10 @@ constexpr const char *kTable = "products";
 constexpr const char *kFindAll = "SELECT * FROM products WHERE business_id = ? AND is_deleted = "
                                  "FALSE ORDER BY name ASC";
 constexpr const char *kFindById = "SELECT * FROM products WHERE id = ? AND is_deleted = FALSE";
+// The ids travel as one JSON list, so the statement text stays the same whatever their number.
+constexpr const char *kFindByIds
+    = "SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?)) AND business_id = ? "
+      "AND is_deleted = FALSE";
 constexpr const char *kInsert
     = "INSERT INTO products (id, name, price, stock, category, barcode, created_at, updated_at, "
       "is_deleted, cost, business_id, image) VALUES (?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?, ?)";
@@ -157,6 +161,20 @@ std::optional<Product> ProductRepositoryLocalImpl::findById(const std::string &i
 {
     return calls::readOr("Erreur récupération produit", std::optional<Product>(),
                          [&] { return firstProduct(kFindById, {id}); });
+}
+
+std::vector<Product> ProductRepositoryLocalImpl::findByIds(const std::vector<std::string> &ids,
+                                                           const std::string &businessId)
+{
+    if (ids.empty()) {
+        return {};
+    }
+    return calls::readOr("Erreur récupération produits", std::vector<Product>(), [&] {
+        // An id that is not valid UTF-8 is sent replaced, so it matches nothing instead of
+        // failing the whole read.
+        const std::string list = Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return productList(kFindByIds, {list, businessId});
+    });
 }
 
 Product ProductRepositoryLocalImpl::save(const Product &product)

@@ -13,6 +13,8 @@ public:
 
     std::vector<domain::Product> findAll(const std::string &businessId) override;
     std::optional<domain::Product> findById(const std::string &id) override;
+    std::vector<domain::Product> findByIds(const std::vector<std::string> &ids,
+                                           const std::string &businessId) override;
     domain::Product save(const domain::Product &product) override;
     std::optional<domain::Product> update(const std::string &id,
                                           const domain::ProductChanges &changes) override;

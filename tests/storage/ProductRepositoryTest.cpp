@@ -4,6 +4,7 @@
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tilva::storage::test {
@@ -116,6 +117,25 @@ TEST_F(ProductRepositoryTest, FindAllOrdersByteWiseWithinItsBusinessAndSkipsDele
     EXPECT_TRUE(repo.findAll("bus_3").empty());
     EXPECT_EQ(repo.count("bus_1"), 5);
     EXPECT_EQ(repo.count("bus_3"), 0);
+}
+
+// Only live products of the asked business come back; unknown, repeated and odd ids (quotes,
+// brackets, invalid UTF-8) neither fail the read nor match anything else.
+TEST_F(ProductRepositoryTest, FindByIdsAnswersTheLiveProductsOfTheBusinessAmongTheIds)
+{
+    repo.save(product("p1", "Riz"));
+    repo.save(product("p2", "Sucre"));
+    repo.save(product("p3", "Supprimé"));
+    repo.remove("p3");
+    repo.save(product("p4", "Ailleurs", 5, "Boissons", "bus_2"));
+    repo.save(product("p\"5]", "Guillemet"));
+
+    auto found = names(repo.findByIds(
+        {"p1", "p3", "p4", "inconnu", "p1", "p\"5]", std::string("p\xff", 2), "p2"}, "bus_1"));
+    std::sort(found.begin(), found.end());
+    EXPECT_THAT(found, ElementsAre("Guillemet", "Riz", "Sucre"));
+    EXPECT_THAT(names(repo.findByIds({"p4"}, "bus_2")), ElementsAre("Ailleurs"));
+    EXPECT_TRUE(repo.findByIds({}, "bus_1").empty());
 }
 
 TEST_F(ProductRepositoryTest, LowStockIncludesTenAndCategoriesLeaveOutNullAndEmpty)

@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "common/Logger.h"
+#include "common/Time.h"
 #include "domain/Cashier.h"
 #include "domain/SalesStatistics.h"
 #include "ui/frame/AppServices.h"
@@ -239,9 +240,15 @@ void HomeScreen::loadFigures(const domain::Cashier &user)
     std::shared_ptr<domain::SalesStatistics> statistics = context_.services.salesStatistics();
     Background::runLatest(
         this, QStringLiteral("figures"),
-        [statistics, businessId] { return statistics->calculateStats(businessId); },
-        [this](domain::DayWeekStats stats) {
-            showFigures(stats.todaySales, stats.todayProfit, stats.todayTransactions);
+        // Only today's three figures are shown: the seven days that the full figures also
+        // value would be read and thrown away, and on a busy shop they are the larger read.
+        [statistics, businessId] {
+            const common::Instant now = common::now();
+            return statistics->calculateStatsForPeriod(common::startOfLocalDay(now), now,
+                                                       businessId);
+        },
+        [this](domain::PeriodStats today) {
+            showFigures(today.sales, today.profit, today.transactions);
             pages_->setCurrentIndex(1);
             markLoaded();
         },

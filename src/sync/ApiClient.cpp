@@ -1,6 +1,7 @@
 #include "sync/ApiClient.h"
 
 #include "storage/LocalStorage.h"
+#include "sync/CurlLibrary.h"
 
 #include <curl/curl.h>
 
@@ -21,12 +22,6 @@ using std::chrono::milliseconds;
 // How often a running transfer looks at the deadline and the cancellation flag.
 constexpr milliseconds POLL_SLICE{50};
 constexpr long MAX_REDIRECTS = 20;
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool iequals(std::string_view a, std::string_view b)
 {
@@ -64,15 +59,15 @@ bool hasLineBreak(const std::string &text)
 
 struct CurlEasyDeleter
 {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL *handle) const { libcurl().easy_cleanup(handle); }
 };
 struct CurlMultiDeleter
 {
-    void operator()(CURLM *handle) const { curl_multi_cleanup(handle); }
+    void operator()(CURLM *handle) const { libcurl().multi_cleanup(handle); }
 };
 struct CurlListDeleter
 {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist *list) const { libcurl().slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, CurlEasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
@@ -154,7 +149,7 @@ bool isInvalidRequest(CURLcode code)
 std::string describe(CURLcode code, const char *errorBuffer)
 {
     return errorBuffer[0] != '\0' ? std::string(errorBuffer)
-                                  : std::string(curl_easy_strerror(code));
+                                  : std::string(libcurl().easy_strerror(code));
 }
 
 std::string timeoutMessage(milliseconds timeout)
@@ -197,16 +192,16 @@ HeaderList buildHeaderList(const RequestOptions &options)
     for (const auto &[name, value] : headers) {
         if (name.empty() || hasLineBreak(name) || hasLineBreak(value)
             || name.find(':') != std::string::npos) {
-            curl_slist_free_all(list);
+            libcurl().slist_free_all(list);
             throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                     "En-tête de requête invalide: " + name);
         }
         // "Name:" would remove a header; "Name;" sends it with an empty value.
         const std::string field
             = value.empty() && !iequals(name, "Expect") ? name + ";" : name + ": " + value;
-        curl_slist *grown = curl_slist_append(list, field.c_str());
+        curl_slist *grown = libcurl().slist_append(list, field.c_str());
         if (!grown) {
-            curl_slist_free_all(list);
+            libcurl().slist_free_all(list);
             throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                     "Mémoire insuffisante pour la requête");
         }
@@ -231,11 +226,10 @@ ApiClient::ApiClient()
     : ApiClient(Options{})
 {}
 
+// libcurl itself is loaded by the first request, not here: the window builds a client at start.
 ApiClient::ApiClient(Options options)
     : options_(options)
-{
-    initCurlOnce();
-}
+{}
 
 Json ApiClient::getSession()
 {
@@ -293,72 +287,73 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
     char errorBuffer[CURL_ERROR_SIZE] = {};
     HeaderList headers = buildHeaderList(options);
 
-    EasyHandle easy(curl_easy_init());
-    MultiHandle multi(curl_multi_init());
+    EasyHandle easy(libcurl().easy_init());
+    MultiHandle multi(libcurl().multi_init());
     if (!easy || !multi) {
         throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                 "Impossible de préparer la requête");
     }
     CURL *handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options_.timeout.count()));
+    libcurl().easy_setopt(handle, CURLOPT_URL, url.c_str());
+    libcurl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    libcurl().easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    libcurl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    libcurl().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    libcurl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    libcurl().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    libcurl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    libcurl().easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    libcurl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                          static_cast<long>(options_.timeout.count()));
     const std::string noProxy = loopbackNoProxy();
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str());
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    libcurl().easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str());
+    libcurl().easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
 
     const bool sendsBody = options.body.has_value();
     if (options.method == "GET" && !sendsBody) {
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        libcurl().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     } else if (options.method == "HEAD") {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        libcurl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else {
         if (sendsBody || options.method == "POST" || options.method == "PUT"
             || options.method == "PATCH") {
             // POST and PUT without a body still say "Content-Length: 0", as browsers do.
             static const char empty[] = "";
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(sendsBody ? options.body->size() : 0));
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, sendsBody ? options.body->c_str() : empty);
+            libcurl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                                  static_cast<curl_off_t>(sendsBody ? options.body->size() : 0));
+            libcurl().easy_setopt(handle, CURLOPT_POSTFIELDS,
+                                  sendsBody ? options.body->c_str() : empty);
         }
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, options.method.c_str());
+        libcurl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, options.method.c_str());
     }
 
-    curl_multi_add_handle(multi.get(), handle);
+    libcurl().multi_add_handle(multi.get(), handle);
     struct Detach
     {
         CURLM *multi;
         CURL *easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
+        ~Detach() { libcurl().multi_remove_handle(multi, easy); }
     } detach{multi.get(), handle};
 
     const auto deadline = Clock::now() + options_.timeout;
     while (true) {
         int running = 0;
-        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        const CURLMcode performed = libcurl().multi_perform(multi.get(), &running);
         if (performed != CURLM_OK) {
             throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                     std::string("Requête impossible: ")
-                                        + curl_multi_strerror(performed));
+                                        + libcurl().multi_strerror(performed));
         }
         int queued = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg *message = libcurl().multi_info_read(multi.get(), &queued)) {
             if (message->msg != CURLMSG_DONE) {
                 continue;
             }
             const CURLcode result = message->data.result;
             if (result == CURLE_OK) {
                 long status = 0;
-                curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+                libcurl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
                 transfer.response.status = status;
                 return std::move(transfer.response);
             }
@@ -387,7 +382,7 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
             }
             wait = std::min(wait, left + milliseconds(1));
         }
-        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        libcurl().multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tilva;
@@ -104,6 +106,36 @@ private slots:
         QCOMPARE(login->adminPanel()->findChild<QLabel *>(QStringLiteral("AdminPanelText"))->text(),
                  QStringLiteral("La création de compte est désactivée car un administrateur est "
                                 "déjà configuré sur cet appareil."));
+    }
+
+    // The smallest window still shows the whole card, amber panel and login button included,
+    // without scrolling; a tall one keeps the roomy card.
+    void smallestWindowShowsTheWholeLoginCard()
+    {
+        createAccount("gerant", "secret1", true);
+        Window w;
+        LoginScreen *login = openLogin(w);
+        QVERIFY(login);
+        QVERIFY(!login->isCompact());
+        w.window->resize(800, 600);
+        QTRY_VERIFY(login->isCompact());
+        QTRY_VERIFY(login->adminPanel()->isVisible());
+        auto *scroll = login->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+        const auto buttonRect = [login] {
+            return QRect(login->loginButton()->mapTo(login, QPoint(0, 0)),
+                         login->loginButton()->size());
+        };
+        QTRY_VERIFY2(login->rect().contains(buttonRect()),
+                     qPrintable(QStringLiteral("screen %1x%2, button at y %3 to %4")
+                                    .arg(login->width())
+                                    .arg(login->height())
+                                    .arg(buttonRect().top())
+                                    .arg(buttonRect().bottom())));
+
+        w.window->resize(1200, 800);
+        QTRY_VERIFY(!login->isCompact());
     }
 
     void wrongPasswordIsRefused()

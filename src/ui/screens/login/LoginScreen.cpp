@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,10 +37,16 @@ public:
         : QWidget(parent)
         , card_(card)
     {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(kShadowMargin, kShadowMargin / 2, kShadowMargin,
-                                   kShadowMargin + kShadowMargin / 2);
-        layout->addWidget(card);
+        layout_ = new QVBoxLayout(this);
+        setCompact(false);
+        layout_->addWidget(card);
+    }
+
+    // On a short window the shadow below the card takes less room.
+    void setCompact(bool compact)
+    {
+        const int below = compact ? kShadowMargin : kShadowMargin + kShadowMargin / 2;
+        layout_->setContentsMargins(kShadowMargin, kShadowMargin / 2, kShadowMargin, below);
     }
 
 protected:
@@ -58,6 +66,7 @@ protected:
     }
 
 private:
+    QVBoxLayout *layout_ = nullptr;
     QWidget *card_;
 };
 
@@ -113,11 +122,12 @@ LoginScreen::LoginScreen(ScreenContext &context, QWidget *parent)
 
     auto *canvas = new QWidget;
     auto *canvasLayout = new QVBoxLayout(canvas);
-    canvasLayout->setContentsMargins(16, 16, 16, 16);
+    canvasLayout_ = canvasLayout;
     canvasLayout->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     auto *holder = new ShadowHolder(buildCard(), canvas);
+    holder_ = holder;
     holder->setMaximumWidth(kCardMaxWidth + 2 * kShadowMargin);
     holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(holder, 100);
@@ -127,6 +137,7 @@ LoginScreen::LoginScreen(ScreenContext &context, QWidget *parent)
     scroll->setWidget(canvas);
 
     setCurrentTab(Tab::Login);
+    setCompact(false);
 
     // Asked once; until it answers, both tabs work and the service itself still refuses a
     // second administrator.
@@ -142,29 +153,16 @@ QWidget *LoginScreen::buildCard()
     card->setObjectName(QStringLiteral("LoginCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
     auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(32, 32, 32, 32);
+    cardLayout_ = layout;
     layout->setSpacing(0);
 
-    auto *logo = new QLabel(card);
-    logo->setObjectName(QStringLiteral("LoginLogo"));
-    logo->setFixedSize(96, 96);
-    logo->setAccessibleName(QStringLiteral("Tilva Logo"));
-    logo->setToolTip(QStringLiteral("Tilva Logo"));
-    {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap picture(QStringLiteral(":/logo-icon.png"));
-        if (!picture.isNull()) {
-            picture = picture.scaled(QSize(96, 96) * dpr, Qt::KeepAspectRatio,
-                                     Qt::SmoothTransformation);
-            picture.setDevicePixelRatio(dpr);
-            logo->setPixmap(picture);
-        } else {
-            logo->setText(QStringLiteral("Tilva Logo"));
-        }
-        logo->setAlignment(Qt::AlignCenter);
-    }
-    layout->addWidget(logo, 0, Qt::AlignHCenter);
-    layout->addSpacing(14);
+    logo_ = new QLabel(card);
+    logo_->setObjectName(QStringLiteral("LoginLogo"));
+    logo_->setAccessibleName(QStringLiteral("Tilva Logo"));
+    logo_->setToolTip(QStringLiteral("Tilva Logo"));
+    logo_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(logo_, 0, Qt::AlignHCenter);
+    addGap(layout, 14, 8);
 
     auto *title = makeLabel(QStringLiteral("Tilva"), 32, QFont::Bold, palette::emerald800, card);
     title->setObjectName(QStringLiteral("LoginTitle"));
@@ -175,7 +173,7 @@ QWidget *LoginScreen::buildCard()
                            palette::slate500, card);
     line->setAlignment(Qt::AlignCenter);
     layout->addWidget(line);
-    layout->addSpacing(26);
+    addGap(layout, 26, 16);
 
     auto *tabs = new QFrame(card);
     tabs->setObjectName(QStringLiteral("LoginTabs"));
@@ -216,7 +214,7 @@ QWidget *LoginScreen::buildCard()
     panelText->setWordWrap(true);
     panelLayout->addWidget(panelText, 1);
     adminPanel_->hide();
-    layout->addSpacing(16);
+    addGap(layout, 16, 10);
     layout->addWidget(adminPanel_);
 
     forms_ = new QStackedWidget(card);
@@ -231,8 +229,7 @@ QWidget *LoginScreen::buildLoginForm()
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("LoginForm"));
     auto *layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 16, 0, 0);
-    layout->setSpacing(16);
+    loginFormLayout_ = layout;
 
     loginUsername_
         = new FormField(QStringLiteral("Nom d'utilisateur"), FormField::Kind::Text, form);
@@ -304,6 +301,52 @@ QWidget *LoginScreen::buildRegisterForm()
 LoginScreen::Tab LoginScreen::currentTab() const
 {
     return forms_->currentIndex() == 0 ? Tab::Login : Tab::Register;
+}
+
+void LoginScreen::addGap(QBoxLayout *layout, int regular, int compact)
+{
+    auto *gap = new QSpacerItem(0, regular, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->addSpacerItem(gap);
+    gaps_.push_back({gap, regular, compact});
+}
+
+void LoginScreen::setCompact(bool compact)
+{
+    if (compactSet_ && compact == compact_)
+        return;
+    compact_ = compact;
+    compactSet_ = true;
+    // A window of 600 px or so holds the whole card, the amber panel and the login button
+    // without scrolling: smaller logo, margins and gaps.
+    const int logo = compact ? 64 : 96;
+    logo_->setFixedSize(logo, logo);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture(QStringLiteral(":/logo-icon.png"));
+    if (!picture.isNull()) {
+        picture = picture.scaled(QSize(logo, logo) * dpr, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(dpr);
+        logo_->setPixmap(picture);
+    } else {
+        logo_->setText(QStringLiteral("Tilva Logo"));
+    }
+    const int margin = compact ? 20 : 32;
+    cardLayout_->setContentsMargins(32, margin, 32, margin);
+    const int outer = compact ? 8 : 16;
+    canvasLayout_->setContentsMargins(16, outer, 16, outer);
+    loginFormLayout_->setContentsMargins(0, compact ? 10 : 16, 0, 0);
+    loginFormLayout_->setSpacing(compact ? 10 : 16);
+    static_cast<ShadowHolder *>(holder_)->setCompact(compact);
+    for (const Gap &gap : gaps_)
+        gap.item->changeSize(0, compact ? gap.compact : gap.regular, QSizePolicy::Minimum,
+                             QSizePolicy::Fixed);
+    cardLayout_->invalidate();
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    setCompact(height() < kCompactHeight);
 }
 
 void LoginScreen::setCurrentTab(Tab tab)

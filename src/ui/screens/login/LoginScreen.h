@@ -3,11 +3,16 @@
 #include "ui/frame/Screen.h"
 
 #include <optional>
+#include <vector>
 
+class QBoxLayout;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QResizeEvent;
+class QSpacerItem;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace tilva::ui {
 
@@ -26,6 +31,8 @@ class LoginScreen final : public Screen
 public:
     static constexpr int kReloadDelayMs = 100;
     static constexpr int kCardMaxWidth = 448;
+    // Below this height the card is drawn tighter, so that it fits without scrolling.
+    static constexpr int kCompactHeight = 720;
 
     explicit LoginScreen(ScreenContext &context, QWidget *parent = nullptr);
 
@@ -34,6 +41,7 @@ public:
     void setCurrentTab(Tab tab);
 
     bool isBusy() const { return busy_; }
+    bool isCompact() const { return compact_; }
     // Unknown until the check made at opening answers.
     std::optional<bool> adminExists() const { return adminExists_; }
 
@@ -53,8 +61,20 @@ public slots:
     void submitLogin();
     void submitRegistration();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    struct Gap
+    {
+        QSpacerItem *item;
+        int regular;
+        int compact;
+    };
+
     QWidget *buildCard();
+    void addGap(QBoxLayout *layout, int regular, int compact);
+    void setCompact(bool compact);
     QWidget *buildLoginForm();
     QWidget *buildRegisterForm();
     void setBusy(bool busy, BusyButton *button, const QString &busyText);
@@ -62,6 +82,14 @@ private:
     void reloadHomeSoon();
 
     ScreenContext &context_;
+    QLabel *logo_ = nullptr;
+    QVBoxLayout *cardLayout_ = nullptr;
+    QVBoxLayout *canvasLayout_ = nullptr;
+    QVBoxLayout *loginFormLayout_ = nullptr;
+    QWidget *holder_ = nullptr;
+    std::vector<Gap> gaps_;
+    bool compact_ = false;
+    bool compactSet_ = false;
     QPushButton *loginTab_ = nullptr;
     QPushButton *registerTab_ = nullptr;
     QFrame *adminPanel_ = nullptr;

@@ -4,6 +4,7 @@
 #include <common/Utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,20 @@ struct NotJson
 {};
 struct NestedTooDeep
 {};
+
+// What each byte is inside a string: 0 ends the plain run (quote, backslash, control
+// character), ascii and nonAscii continue it.
+constexpr unsigned char ascii = 1;
+constexpr unsigned char nonAscii = 2;
+constexpr auto stringByte = [] {
+    std::array<unsigned char, 256> table{};
+    for (std::size_t b = 0x20; b < 256; ++b) {
+        table[b] = b < 0x80 ? ascii : nonAscii;
+    }
+    table['"'] = 0;
+    table['\\'] = 0;
+    return table;
+}();
 
 constexpr bool isDigit(char c)
 {
@@ -173,10 +188,6 @@ public:
         if (p_ != end_ && *p_ != '\0') {
             throw NotJson{};
         }
-        // Bytes outside strings were checked by the grammar; this covers the strings.
-        if (!common::isValidUtf8(std::string_view(begin_, static_cast<std::size_t>(p_ - begin_)))) {
-            throw NotJson{};
-        }
     }
 
 private:
@@ -290,17 +301,19 @@ private:
         expect(']');
     }
 
-    // string = '"' *char '"': no raw control character, only the escapes JSON has, and
-    // surrogate escapes in pairs.
+    // string = '"' *char '"': no raw control character, only the escapes JSON has, surrogate
+    // escapes in pairs, and valid UTF-8.
     StringToken string()
     {
         ++p_; // '"'
         const char *start = p_;
         bool escaped = false;
+        unsigned char seen = 0;
         for (;;) {
             // Most of a push is plain text: run over it first.
-            while (p_ != end_ && *p_ != '"' && *p_ != '\\'
-                   && static_cast<unsigned char>(*p_) >= 0x20) {
+            unsigned char kind = 0;
+            while (p_ != end_ && (kind = stringByte[static_cast<unsigned char>(*p_)]) != 0) {
+                seen |= kind;
                 ++p_;
             }
             if (p_ == end_ || *p_ != '\\') {
@@ -315,6 +328,10 @@ private:
         const StringToken token{std::string_view(start, static_cast<std::size_t>(p_ - start)),
                                 escaped};
         ++p_;
+        // Only a string with bytes past ASCII can hold a bad sequence.
+        if ((seen & nonAscii) != 0 && !common::isValidUtf8(token.raw)) {
+            throw NotJson{};
+        }
         return token;
     }
 

@@ -1,5 +1,7 @@
 #include "SyncApi.h"
 
+#include "PushScanner.h"
+
 #include <common/Json.h>
 #include <common/Logger.h>
 
@@ -15,11 +17,6 @@ namespace tilva::syncserver {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kinds = {"businesses", "products", "sales", "users"};
-
-// Deeper JSON than any record form needs is refused: writing it back out recurses.
-constexpr int maxDepth = 64;
-
 // How much of an oversized body is still read and thrown away, so that the sender gets to
 // read the refusal instead of a reset connection.
 constexpr std::size_t drainAllowance = std::size_t{64} * 1024 * 1024;
@@ -32,35 +29,6 @@ bool isSecretMember(std::string_view name)
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower.find("password") != std::string::npos || lower.find("hash") != std::string::npos;
-}
-
-// Whether lists and objects nest more than `limit` levels deep anywhere in the text; brackets
-// inside strings do not count.
-bool nestedDeeperThan(std::string_view text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 void sendError(httplib::Response &res, int status, const std::string &message)
@@ -168,71 +136,64 @@ void handlePull(SyncStore &store, const httplib::Request &req, httplib::Response
 
 std::vector<StoredRecord> recordsFromPush(std::string_view body)
 {
-    // Checked on the text: a parser callback would make the parse quadratic in the length of
-    // a list (the callback parser scans the enclosing list after every element).
-    if (nestedDeeperThan(body, maxDepth)) {
-        throw BadRequest(Json::accept(body) ? "Corps de la requête : JSON trop imbriqué"
-                                            : "Corps de la requête : JSON invalide");
-    }
-    const Json root = Json::parse(body, nullptr, false);
-    if (root.is_discarded()) {
+    // One pass over the text, without a tree of the whole body: a first run pushes tens of
+    // megabytes.
+    const auto scan = scanPush(body);
+    if (scan.outcome == PushScan::Outcome::Invalid) {
         throw BadRequest("Corps de la requête : JSON invalide");
     }
-    const auto changes = root.is_object() ? root.find("changes") : root.end();
-    if (changes == root.end() || !changes->is_object()) {
+    if (scan.outcome == PushScan::Outcome::TooDeep) {
+        throw BadRequest("Corps de la requête : JSON trop imbriqué");
+    }
+    if (!scan.changesIsObject) {
         throw BadRequest("Le membre \"changes\" est manquant ou n'est pas un objet");
     }
 
     std::vector<StoredRecord> records;
     std::size_t count = 0;
-    for (const auto kind : kinds) {
-        const auto list = changes->find(kind);
-        count += list != changes->end() && list->is_array() ? list->size() : 0;
+    for (const auto &list : scan.lists) {
+        count += list.items.size();
     }
     records.reserve(count);
-    for (const auto kind : kinds) {
-        const auto list = changes->find(kind);
-        if (list == changes->end() || list->is_null()) {
+    for (std::size_t k = 0; k < changeKinds.size(); ++k) {
+        const auto &list = scan.lists[k];
+        if (list.shape == ScannedList::Shape::Absent || list.shape == ScannedList::Shape::Null) {
             continue;
         }
-        const std::string name(kind);
-        if (!list->is_array()) {
+        const std::string name(changeKinds[k]);
+        if (list.shape != ScannedList::Shape::List) {
             throw BadRequest("Le membre \"" + name + "\" doit être une liste");
         }
-        for (const auto &item : *list) {
-            if (!item.is_object()) {
+        for (const auto &item : list.items) {
+            if (!item.isObject) {
                 throw BadRequest("Enregistrement invalide dans \"" + name
                                  + "\" : un objet est attendu");
             }
-            const auto id = item.find("id");
-            if (id == item.end() || !id->is_string()
-                || id->get_ref<const std::string &>().empty()) {
+            if (!item.id || item.id->empty()) {
                 throw BadRequest("Enregistrement sans identifiant dans \"" + name + "\"");
             }
-            const auto &idText = id->get_ref<const std::string &>();
-            const auto updatedAt = item.find("updatedAt");
-            std::optional<common::Instant> changedAt;
-            if (updatedAt != item.end() && updatedAt->is_string()) {
-                changedAt = common::tryParseIso(updatedAt->get_ref<const std::string &>());
-            }
+            const auto changedAt
+                = item.updatedAt ? common::tryParseIso(*item.updatedAt) : std::nullopt;
             if (!changedAt) {
                 throw BadRequest("Date de mise à jour (updatedAt) invalide pour l'enregistrement "
-                                 + idText + " dans \"" + name + "\"");
+                                 + *item.id + " dans \"" + name + "\"");
             }
             std::string json;
-            if (kind == "users") {
+            if (changeKinds[k] == "users") {
                 // The server never keeps a password or its hash, whatever a till sends.
+                const Json parsed = Json::parse(item.text);
                 Json user = Json::object();
-                for (const auto &[member, value] : item.items()) {
+                for (const auto &[member, value] : parsed.items()) {
                     if (!isSecretMember(member)) {
                         user[member] = value;
                     }
                 }
                 json = user.dump();
             } else {
-                json = item.dump();
+                // Checked JSON already: kept as it came, it goes back out as it is.
+                json = item.text;
             }
-            records.push_back({name, idText, *changedAt, std::move(json)});
+            records.push_back({name, *item.id, *changedAt, std::move(json)});
         }
     }
     return records;
@@ -254,17 +215,17 @@ std::optional<common::Instant> parseSyncMark(std::string text)
 
 std::string pullAnswer(SyncStore &store, common::Instant since)
 {
-    std::array<std::string, kinds.size()> lists;
+    std::array<std::string, changeKinds.size()> lists;
     store.forEachChangedAfter(since, [&lists](const StoredRecord &record) {
-        const auto it = std::find(kinds.begin(), kinds.end(), record.kind);
-        if (it == kinds.end()) {
+        const auto it = std::find(changeKinds.begin(), changeKinds.end(), record.kind);
+        if (it == changeKinds.end()) {
             return;
         }
-        auto &list = lists[static_cast<std::size_t>(it - kinds.begin())];
+        auto &list = lists[static_cast<std::size_t>(it - changeKinds.begin())];
         if (!list.empty()) {
             list += ',';
         }
-        // The stored text is our own dump of a checked record, so it goes out as it is.
+        // The stored text is a checked record, so it goes out as it is.
         list += record.json;
     });
     std::size_t size = 64;
@@ -274,12 +235,12 @@ std::string pullAnswer(SyncStore &store, common::Instant since)
     std::string answer;
     answer.reserve(size);
     answer += '{';
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
+    for (std::size_t i = 0; i < changeKinds.size(); ++i) {
         if (i > 0) {
             answer += ',';
         }
         answer += '"';
-        answer += kinds[i];
+        answer += changeKinds[i];
         answer += "\":[";
         answer += lists[i];
         answer += ']';

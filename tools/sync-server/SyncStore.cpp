@@ -1,10 +1,15 @@
 #include "SyncStore.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 namespace tilva::syncserver {
 
 namespace {
 
 constexpr int schemaVersion = 1;
+constexpr std::int64_t checkpointBytes = std::int64_t{32} * 1024 * 1024;
 
 } // namespace
 
@@ -12,6 +17,9 @@ SyncStore::SyncStore(const std::string &path)
     : db_(path)
 {
     db_.exec("PRAGMA busy_timeout = 5000");
+    // Records are about a kilobyte: 16 KB pages hold more of them, so a push writes fewer
+    // pages and the key indexes are shallower. Only takes effect on a new store.
+    db_.exec("PRAGMA page_size = 16384");
     {
         Statement journal(db_, "PRAGMA journal_mode = WAL");
         journal.step();
@@ -26,8 +34,12 @@ SyncStore::SyncStore(const std::string &path)
     db_.exec("PRAGMA cache_size = -65536");
     db_.exec("PRAGMA temp_store = MEMORY");
     // Checkpoints every 32 MB of log rather than every 4 MB: index pages touched by every
-    // push are then copied into the file once per batch of pushes, not once per push.
-    db_.exec("PRAGMA wal_autocheckpoint = 8192");
+    // push are then copied into the file once per batch of pushes, not once per push. The
+    // limit counts pages, whose size depends on when the store was made.
+    Statement pageSize(db_, "PRAGMA page_size");
+    pageSize.step();
+    const auto pages = std::max<std::int64_t>(1, checkpointBytes / pageSize.columnInt64(0));
+    db_.exec(("PRAGMA wal_autocheckpoint = " + std::to_string(pages)).c_str());
 
     Statement version(db_, "PRAGMA user_version");
     version.step();

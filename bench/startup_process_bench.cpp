@@ -1,21 +1,25 @@
-// The whole process, from its start to its exit, of `tilva --screenshot FILE --route R`: linking,
-// the application object, the theme, the database, the frame, the first screen settled, painted
-// and saved. Beside it runs a bare Qt Widgets program that shows an empty 1200 x 800 window and
-// saves its picture; the runs alternate so that both see the same machine, and the counters give
-// the medians and the median ratio of the pairs.
+// `tilva --screenshot FILE --route R` from the moment the process is started to its first
+// painted screen (linking, the application object, the theme, the database, the frame, the
+// screen settled with its data and painted), and to its exit (the picture encoded and saved,
+// everything torn down). Beside it runs a bare Qt Widgets program that shows an empty
+// 1200 x 800 window, paints and saves it; the runs alternate so that both see the same
+// machine. Both programs note the moment of their first painted window in the file that
+// TILVA_PAINTED_MARK names. The counters give the medians and the median ratios of the pairs:
+// `ratio` to the first painted screen, `exit_ratio` to the end of the process.
 #include "generator/DataSetGenerator.h"
 
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -37,19 +41,34 @@ QString bareProgram()
     return QStringLiteral(TILVA_BINARY_DIR "/bench/tilva_bare_window");
 }
 
-// Wall milliseconds of one run, or nothing when it failed (the reason in error).
-std::optional<double> timeProcess(const QString &program, const QStringList &args,
+std::int64_t monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct Timing
+{
+    double paintedMs; // from the start to the first painted screen
+    double exitMs;    // from the start to the end of the process
+};
+
+// One run, or nothing when it failed (the reason in error).
+std::optional<Timing> timeProcess(const QString &program, const QStringList &args,
                                   const QString &dataDir, QString &error)
 {
+    QTemporaryDir markDir;
+    const QString markFile = markDir.filePath(QStringLiteral("painted"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TILVA_PAINTED_MARK"), markFile);
     if (!dataDir.isEmpty())
         env.insert(QStringLiteral("TILVA_DATA_DIR"), dataDir);
     QProcess process;
     process.setProcessEnvironment(env);
     process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
+    const std::int64_t start = monotonicNs();
     process.start(program, args);
     if (!process.waitForFinished(kProcessTimeoutMs)) {
         error = program + QStringLiteral(": ") + process.errorString();
@@ -57,7 +76,7 @@ std::optional<double> timeProcess(const QString &program, const QStringList &arg
         process.waitForFinished();
         return std::nullopt;
     }
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    const double exitMs = double(monotonicNs() - start) / 1e6;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         error = QStringLiteral("%1 exited with %2: %3")
                     .arg(program)
@@ -65,7 +84,14 @@ std::optional<double> timeProcess(const QString &program, const QStringList &arg
                     .arg(QString::fromLocal8Bit(process.readAllStandardError()));
         return std::nullopt;
     }
-    return ms;
+    QFile mark(markFile);
+    bool read = mark.open(QIODevice::ReadOnly);
+    const std::int64_t painted = read ? mark.readAll().trimmed().toLongLong(&read) : 0;
+    if (!read || painted < start) {
+        error = program + QStringLiteral(" left no mark of its first painted screen");
+        return std::nullopt;
+    }
+    return Timing{double(painted - start) / 1e6, exitMs};
 }
 
 double median(std::vector<double> values)
@@ -129,7 +155,7 @@ void compareWithBare(benchmark::State &state, const QString &dataDir, const QStr
         state.SkipWithError(qPrintable(error));
         return;
     }
-    std::vector<double> tilvaMs, bareMs, ratios;
+    std::vector<double> tilvaMs, bareMs, ratios, tilvaExitMs, bareExitMs, exitRatios;
     for (auto _ : state) {
         QTemporaryDir fresh;
         const QString dir = dataDir.isEmpty() ? fresh.path() : dataDir;
@@ -139,14 +165,20 @@ void compareWithBare(benchmark::State &state, const QString &dataDir, const QStr
             state.SkipWithError(qPrintable(error));
             return;
         }
-        state.SetIterationTime(*a / 1000.0);
-        tilvaMs.push_back(*a);
-        bareMs.push_back(*b);
-        ratios.push_back(*a / *b);
+        state.SetIterationTime(a->paintedMs / 1000.0);
+        tilvaMs.push_back(a->paintedMs);
+        bareMs.push_back(b->paintedMs);
+        ratios.push_back(a->paintedMs / b->paintedMs);
+        tilvaExitMs.push_back(a->exitMs);
+        bareExitMs.push_back(b->exitMs);
+        exitRatios.push_back(a->exitMs / b->exitMs);
     }
     state.counters["tilva_ms"] = median(tilvaMs);
     state.counters["bare_ms"] = median(bareMs);
     state.counters["ratio"] = median(ratios);
+    state.counters["tilva_exit_ms"] = median(tilvaExitMs);
+    state.counters["bare_exit_ms"] = median(bareExitMs);
+    state.counters["exit_ratio"] = median(exitRatios);
 }
 
 void BM_ProcessStartupHomeDemoShop(benchmark::State &state)

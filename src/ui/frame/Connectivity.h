@@ -28,6 +28,7 @@ signals:
 
 private:
     bool systemOnline() const;
+    void attachBackend();
     void refresh();
 
     std::optional<bool> forced_;

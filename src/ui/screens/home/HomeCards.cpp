@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 namespace tilva::ui {
@@ -30,7 +32,7 @@ QLabel *iconTile(Icon icon, const QColor &accent, const QColor &tint, int tileSi
     return tile;
 }
 
-void paintSoftShadow(QPainter &painter, const QRectF &card, qreal radius, int strength)
+void drawSoftShadow(QPainter &painter, const QRectF &card, qreal radius, int strength)
 {
     painter.setPen(Qt::NoPen);
     for (int i = 1; i <= 6; ++i) {
@@ -40,6 +42,36 @@ void paintSoftShadow(QPainter &painter, const QRectF &card, qreal radius, int st
         painter.drawRoundedRect(card.adjusted(-grow * 0.6, -grow * 0.2, grow * 0.6, grow * 1.2),
                                 radius + grow, radius + grow);
     }
+}
+
+// The shadow under a card of a widget of `area`, drawn once per size and kept: the menu's
+// cards share one size, and six layers of antialiased, blended corners are the dearest part
+// of painting them.
+void paintSoftShadow(QPainter &painter, QSize area, qreal dpr, const QRectF &card, qreal radius,
+                     int strength)
+{
+    const QString key = QStringLiteral("tilva-card-shadow:%1x%2@%3:%4,%5,%6,%7:%8:%9")
+                            .arg(area.width())
+                            .arg(area.height())
+                            .arg(dpr)
+                            .arg(card.x())
+                            .arg(card.y())
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(radius)
+                            .arg(strength);
+    QPixmap shadow;
+    if (!QPixmapCache::find(key, &shadow)) {
+        shadow = QPixmap(area * dpr);
+        shadow.setDevicePixelRatio(dpr);
+        shadow.fill(Qt::transparent);
+        QPainter layer(&shadow);
+        layer.setRenderHint(QPainter::Antialiasing);
+        drawSoftShadow(layer, card, radius, strength);
+        layer.end();
+        QPixmapCache::insert(key, shadow);
+    }
+    painter.drawPixmap(QPointF(0, 0), shadow);
 }
 
 } // namespace
@@ -114,7 +146,7 @@ void MenuCard::paintEvent(QPaintEvent *)
     const QRectF card = QRectF(rect()).adjusted(6, 3, -6, -9);
     const bool lifted = (hovered_ || isDown()) && isEnabled();
 
-    paintSoftShadow(painter, card, radius, lifted ? 46 : 22);
+    paintSoftShadow(painter, size(), devicePixelRatioF(), card, radius, lifted ? 46 : 22);
     painter.setBrush(isDown() ? palette::slate50 : palette::white);
     QColor edge = lifted ? palette::emerald200 : palette::slate200;
     painter.setPen(QPen(edge, 1));

@@ -2,6 +2,7 @@
 
 #include "host/ApplicationContext.h"
 #include "host/CommandRegistry.h"
+#include "host/FontConfigWarmUp.h"
 #include "host/HostOptions.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
@@ -100,8 +101,10 @@ int run(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    FontConfigWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ui::applicationIcon());
+    fonts.wait();
     ui::applyTheme(app);
 
     QString error;

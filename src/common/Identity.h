@@ -8,7 +8,7 @@ inline constexpr const char *kProductName = "Tilva";
 inline constexpr const char *kAppIdentifier = "com.tilva.pos";
 inline constexpr const char *kAppVersion = "1.0.4";
 inline constexpr const char *kExecutableVersion = "0.1.0";
-inline constexpr const char *kWindowTitle =
-    "Tilva - Gestion simplifiée et élégante pour votre commerce";
+inline constexpr const char *kWindowTitle
+    = "Tilva - Gestion simplifiée et élégante pour votre commerce";
 
 } // namespace tilva::common

@@ -26,7 +26,9 @@ LogLevel levelFromEnvironment()
 
 } // namespace
 
-Logger::Logger() : level_(levelFromEnvironment()) {}
+Logger::Logger()
+    : level_(levelFromEnvironment())
+{}
 
 Logger &Logger::instance()
 {

@@ -50,9 +50,10 @@ TEST(Logger, WritesPrefixesAtOrAboveTheLevel)
     log.debug("visible");
     log.setSink({});
     log.setLevel(before);
-    EXPECT_EQ(lines, (std::vector<std::string>{"[WARN] attention détail",
-                                               "[ERROR] Erreur récupération produits disk I/O error",
-                                               "[DEBUG] visible"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"[WARN] attention détail",
+                                        "[ERROR] Erreur récupération produits disk I/O error",
+                                        "[DEBUG] visible"}));
 }
 
 } // namespace

@@ -290,9 +290,9 @@ TEST(SaleItemsTextTest, EveryTextReadsAsTheJsonReaderReadsIt)
             EXPECT_TRUE(same(lines[i].subtotal, expected[i].subtotal)) << lines[i].subtotal;
         }
     }
-    for (const char *broken : {"[{\"productId\":\"p1\"", "[{\"quantity\":01}]", "[1,]",
-                               "[{\"quantity\":1.}]", "[{\"productId\":\"a\tb\"}]", "[] x",
-                               "[{\"quantity\":1e400}]"}) {
+    for (const char *broken :
+         {"[{\"productId\":\"p1\"", "[{\"quantity\":01}]", "[1,]", "[{\"quantity\":1.}]",
+          "[{\"productId\":\"a\tb\"}]", "[] x", "[{\"quantity\":1e400}]"}) {
         SCOPED_TRACE(broken);
         EXPECT_THROW(parseSaleItems(broken), Json::exception);
     }

@@ -282,6 +282,30 @@ private slots:
         QVERIFY(!w.services->cashierRepository()->hasAdmin());
     }
 
+    // The form reached before the answer closed the tab: the known administrator is refused
+    // first, before the passwords are compared, and the service is never called (not busy).
+    void knownAdministratorRefusesRegistrationFirst()
+    {
+        createAccount("gerant", "secret1", true);
+        Window w;
+        LoginScreen *login = openLogin(w);
+        QVERIFY(login);
+        ToastLog toasts;
+        login->setCurrentTab(LoginScreen::Tab::Register);
+        type(login->registerUsername(), QStringLiteral("second"));
+        type(login->registerEmail(), QStringLiteral("second@boutique.ci"));
+        type(login->registerPassword(), QStringLiteral("secret1"));
+        type(login->registerConfirm(), QStringLiteral("secret2"));
+        QTest::keyClick(login->registerConfirm()->edit(), Qt::Key_Return);
+        QVERIFY(!login->isBusy());
+        QCOMPARE(toasts.entries().size(), std::size_t(1));
+        QCOMPARE(toasts.entries().front().title, QStringLiteral("Action interdite"));
+        QCOMPARE(toasts.entries().front().description,
+                 QStringLiteral("Un compte administrateur existe déjà sur cet appareil."));
+        QCOMPARE(toasts.entries().front().variant, ui::ToastVariant::Destructive);
+        QCOMPARE(login->registerConfirm()->edit()->text(), QStringLiteral("secret2"));
+    }
+
     // An administrator made elsewhere after the screen opened: the service still refuses.
     void secondAdministratorIsRefusedByTheService()
     {

@@ -150,7 +150,10 @@ private slots:
         QTest::keyClick(login->loginPassword()->edit(), Qt::Key_Return);
         QVERIFY(login->isBusy());
         QCOMPARE(login->loginButton()->text(), QStringLiteral("Connexion..."));
-        QVERIFY(!login->loginUsername()->edit()->isEnabled());
+        QVERIFY(login->loginButton()->isBusy());
+        QVERIFY(!login->loginButton()->isEnabled());
+        for (ui::FormField *field : {login->loginUsername(), login->loginPassword()})
+            QVERIFY(!field->edit()->isEnabled());
 
         QTRY_VERIFY(toasts.has(QStringLiteral("Erreur de connexion")));
         const auto toast = toasts.find(QStringLiteral("Erreur de connexion"));
@@ -158,8 +161,11 @@ private slots:
         QCOMPARE(toast->variant, ui::ToastVariant::Destructive);
         QVERIFY(!login->isBusy());
         QCOMPARE(login->loginButton()->text(), QStringLiteral("Se connecter"));
-        QVERIFY(login->loginUsername()->edit()->isEnabled());
+        for (ui::FormField *field : {login->loginUsername(), login->loginPassword()})
+            QVERIFY(field->edit()->isEnabled());
+        QVERIFY(login->loginButton()->isEnabled());
         QCOMPARE(login->loginUsername()->edit()->text(), QStringLiteral("awa"));
+        QCOMPARE(login->loginPassword()->edit()->text(), QStringLiteral("mauvais"));
         QCOMPARE(w.frame->buildCount(), 1);
     }
 

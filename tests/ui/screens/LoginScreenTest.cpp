@@ -150,7 +150,10 @@ private slots:
         QTest::keyClick(login->loginPassword()->edit(), Qt::Key_Return);
         QVERIFY(login->isBusy());
         QCOMPARE(login->loginButton()->text(), QStringLiteral("Connexion..."));
-        QVERIFY(!login->loginUsername()->edit()->isEnabled());
+        QVERIFY(login->loginButton()->isBusy());
+        QVERIFY(!login->loginButton()->isEnabled());
+        for (ui::FormField *field : {login->loginUsername(), login->loginPassword()})
+            QVERIFY(!field->edit()->isEnabled());
 
         QTRY_VERIFY(toasts.has(QStringLiteral("Erreur de connexion")));
         const auto toast = toasts.find(QStringLiteral("Erreur de connexion"));
@@ -158,8 +161,11 @@ private slots:
         QCOMPARE(toast->variant, ui::ToastVariant::Destructive);
         QVERIFY(!login->isBusy());
         QCOMPARE(login->loginButton()->text(), QStringLiteral("Se connecter"));
-        QVERIFY(login->loginUsername()->edit()->isEnabled());
+        for (ui::FormField *field : {login->loginUsername(), login->loginPassword()})
+            QVERIFY(field->edit()->isEnabled());
+        QVERIFY(login->loginButton()->isEnabled());
         QCOMPARE(login->loginUsername()->edit()->text(), QStringLiteral("awa"));
+        QCOMPARE(login->loginPassword()->edit()->text(), QStringLiteral("mauvais"));
         QCOMPARE(w.frame->buildCount(), 1);
     }
 
@@ -280,6 +286,30 @@ private slots:
                  QStringLiteral("Les mots de passe ne correspondent pas"));
         QVERIFY(!login->isBusy());
         QVERIFY(!w.services->cashierRepository()->hasAdmin());
+    }
+
+    // The form reached before the answer closed the tab: the known administrator is refused
+    // first, before the passwords are compared, and the service is never called (not busy).
+    void knownAdministratorRefusesRegistrationFirst()
+    {
+        createAccount("gerant", "secret1", true);
+        Window w;
+        LoginScreen *login = openLogin(w);
+        QVERIFY(login);
+        ToastLog toasts;
+        login->setCurrentTab(LoginScreen::Tab::Register);
+        type(login->registerUsername(), QStringLiteral("second"));
+        type(login->registerEmail(), QStringLiteral("second@boutique.ci"));
+        type(login->registerPassword(), QStringLiteral("secret1"));
+        type(login->registerConfirm(), QStringLiteral("secret2"));
+        QTest::keyClick(login->registerConfirm()->edit(), Qt::Key_Return);
+        QVERIFY(!login->isBusy());
+        QCOMPARE(toasts.entries().size(), std::size_t(1));
+        QCOMPARE(toasts.entries().front().title, QStringLiteral("Action interdite"));
+        QCOMPARE(toasts.entries().front().description,
+                 QStringLiteral("Un compte administrateur existe déjà sur cet appareil."));
+        QCOMPARE(toasts.entries().front().variant, ui::ToastVariant::Destructive);
+        QCOMPARE(login->registerConfirm()->edit()->text(), QStringLiteral("secret2"));
     }
 
     // An administrator made elsewhere after the screen opened: the service still refuses.

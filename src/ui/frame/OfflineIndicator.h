@@ -14,7 +14,8 @@ class Connectivity;
 // The strip across the top of the window that says the workstation is offline ("Mode hors ligne",
 // amber) and, after having been offline, that the connection came back ("Connexion rétablie",
 // green, for 5 000 ms). It floats over `host` (the main window's central area) and follows its
-// width; its cross hides it until the next change of state.
+// width; its cross hides it until the next change of state. The state reported before the event
+// loop first runs is the one it starts in.
 class OfflineIndicator final : public QWidget
 {
     Q_OBJECT
@@ -56,6 +57,7 @@ private:
     State state_ = State::Hidden;
     bool wentOffline_ = false;
     bool closedByUser_ = false;
+    bool started_ = false;
 };
 
 } // namespace tilva::ui

@@ -18,12 +18,15 @@ struct Frame
     Connectivity connectivity;
     OfflineIndicator *banner = nullptr;
 
-    explicit Frame(bool onlineAtStart)
+    // `started`: the event loop has run once, so that later changes count as events.
+    explicit Frame(bool onlineAtStart, bool started = true)
     {
         connectivity.forceOnline(onlineAtStart);
         host.resize(1000, 700);
         banner = new OfflineIndicator(connectivity, &host);
         host.show();
+        if (started)
+            QCoreApplication::processEvents();
     }
 };
 
@@ -93,12 +96,28 @@ private slots:
         QCOMPARE(f.banner->state(), State::Hidden);
     }
 
+    // Offline from the start, whether known at once or reported as the system's status is
+    // attached in the first turn of the event loop: coming online only hides the strip.
+    void offlineAtStartThenOnlineOnlyHides_data()
+    {
+        QTest::addColumn<bool>("reportedOnAttach");
+        QTest::newRow("known at once") << false;
+        QTest::newRow("reported as the status attaches") << true;
+    }
+
     void offlineAtStartThenOnlineOnlyHides()
     {
-        Frame f(false);
+        QFETCH(bool, reportedOnAttach);
+        Frame f(reportedOnAttach, false);
+        QSignalSpy offline(f.banner, &OfflineIndicator::appOffline);
+        QSignalSpy online(f.banner, &OfflineIndicator::appOnline);
+        if (reportedOnAttach)
+            f.connectivity.forceOnline(false);
+        QCoreApplication::processEvents();
         QCOMPARE(f.banner->state(), State::Offline);
         QVERIFY(f.banner->isVisible());
-        QSignalSpy online(f.banner, &OfflineIndicator::appOnline);
+        QCOMPARE(offline.count(), 0);
+
         f.connectivity.forceOnline(true);
         QCOMPARE(f.banner->state(), State::Hidden);
         QVERIFY(f.banner->isHidden());

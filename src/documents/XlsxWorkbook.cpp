@@ -2,6 +2,7 @@
 
 #include "common/Utf8.h"
 #include "documents/DocumentError.h"
+#include "documents/DocumentLibraries.h"
 
 #include <xlsxwriter.h>
 
@@ -34,7 +35,7 @@ namespace {
             "plus)");
     default:
         throw DocumentError(std::string("Impossible de créer le fichier Excel: ")
-                            + lxw_strerror(error));
+                            + xlsx().lxw_strerror(error));
     }
 }
 
@@ -68,7 +69,7 @@ XlsxWorkbook::XlsxWorkbook(const std::filesystem::path &file, const std::filesys
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tempDir_.empty() ? nullptr : tempDir_.data();
     options.use_zip64 = LXW_TRUE;
-    workbook_ = workbook_new_opt(file.c_str(), &options);
+    workbook_ = xlsx().workbook_new_opt(file.c_str(), &options);
     if (!workbook_) {
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
@@ -77,16 +78,16 @@ XlsxWorkbook::XlsxWorkbook(const std::filesystem::path &file, const std::filesys
 XlsxWorkbook::~XlsxWorkbook()
 {
     if (workbook_) {
-        lxw_workbook_free(book(workbook_));
+        xlsx().lxw_workbook_free(book(workbook_));
     }
 }
 
 void XlsxWorkbook::addSheet(std::string_view name)
 {
     const std::string sheetName(name);
-    sheet_ = workbook_add_worksheet(book(workbook_), sheetName.c_str());
+    sheet_ = xlsx().workbook_add_worksheet(book(workbook_), sheetName.c_str());
     if (!sheet_) {
-        fail(workbook_validate_sheet_name(book(workbook_), sheetName.c_str()));
+        fail(xlsx().workbook_validate_sheet_name(book(workbook_), sheetName.c_str()));
     }
     row_ = 0;
 }
@@ -105,13 +106,14 @@ void XlsxWorkbook::writeRow(std::span<const XlsxCell> cells)
         lxw_error error = LXW_NO_ERROR;
         if (cell.isNumber()) {
             if (std::isfinite(cell.number())) {
-                error = worksheet_write_number(sheet, row_, col, cell.number(), nullptr);
+                error = xlsx().worksheet_write_number(sheet, row_, col, cell.number(), nullptr);
             }
         } else if (const std::string_view text = cell.text(); !text.empty()) {
             if (cell.isTerminated() && text.size() <= kMaxChars && common::isValidUtf8(text)) {
-                error = worksheet_write_string(sheet, row_, col, text.data(), nullptr);
+                error = xlsx().worksheet_write_string(sheet, row_, col, text.data(), nullptr);
             } else {
-                error = worksheet_write_string(sheet, row_, col, cellText(text).c_str(), nullptr);
+                error = xlsx().worksheet_write_string(sheet, row_, col, cellText(text).c_str(),
+                                                      nullptr);
             }
         }
         if (error != LXW_NO_ERROR) {
@@ -127,7 +129,7 @@ void XlsxWorkbook::close()
     lxw_workbook *workbook = book(workbook_);
     workbook_ = nullptr;
     sheet_ = nullptr;
-    const lxw_error error = workbook_close(workbook);
+    const lxw_error error = xlsx().workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
         fail(error);
     }

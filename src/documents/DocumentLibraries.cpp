@@ -1,10 +1,8 @@
 #include "documents/DocumentLibraries.h"
 
+#include "common/SharedLibrary.h"
 #include "documents/DocumentError.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
 #include <string>
 
 namespace tilva::documents {
@@ -15,42 +13,23 @@ namespace {
 constexpr const char *kHaruName = "libhpdf-2.3.0.so";
 constexpr const char *kXlsxName = "libxlsxwriter.so.4";
 
-// The library stays loaded for the rest of the process, as a linked one would.
 void *open(const char *name, const char *what)
 {
-    void *library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void *library = common::openSharedLibrary(name, reason);
     if (!library) {
-        const char *reason = dlerror();
-        throw DocumentError(std::string("Bibliothèque ") + what
-                            + " introuvable : " + (reason ? reason : name));
+        throw DocumentError(std::string("Bibliothèque ") + what + " introuvable : " + reason);
     }
     return library;
 }
 
 template<typename Function>
-void resolve(void *library, const char *library_name, const char *symbol, Function &entry)
+void resolve(void *library, const char *libraryName, const char *symbol, Function &entry)
 {
-    void *address = dlsym(library, symbol);
-    if (!address) {
+    if (!common::resolveSymbol(library, symbol, entry)) {
         throw DocumentError(std::string("Bibliothèque incomplète : ") + symbol
-                            + " introuvable dans " + library_name);
+                            + " introuvable dans " + libraryName);
     }
-    entry = reinterpret_cast<Function>(address);
-}
-
-// Loads once; a failed load is tried again by the next call.
-template<typename Library, typename Load>
-const Library &loadOnce(Load load)
-{
-    static std::mutex mutex;
-    static Library library{};
-    static bool loaded = false;
-    std::lock_guard lock(mutex);
-    if (!loaded) {
-        library = load();
-        loaded = true;
-    }
-    return library;
 }
 
 } // namespace
@@ -59,7 +38,7 @@ const Library &loadOnce(Load load)
 
 const HaruLibrary &haru()
 {
-    return loadOnce<HaruLibrary>([] {
+    return common::loadOnce<HaruLibrary>([] {
         void *handle = open(kHaruName, "PDF");
         HaruLibrary lib{};
         TILVA_RESOLVE(lib, kHaruName, "HPDF_", New);
@@ -88,7 +67,7 @@ const HaruLibrary &haru()
 
 const XlsxLibrary &xlsx()
 {
-    return loadOnce<XlsxLibrary>([] {
+    return common::loadOnce<XlsxLibrary>([] {
         void *handle = open(kXlsxName, "Excel");
         XlsxLibrary lib{};
         TILVA_RESOLVE(lib, kXlsxName, "", workbook_new_opt);

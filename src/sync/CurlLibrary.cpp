@@ -1,10 +1,8 @@
 #include "sync/CurlLibrary.h"
 
+#include "common/SharedLibrary.h"
 #include "sync/ApiTransportError.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
 #include <string>
 
 namespace tilva::sync {
@@ -17,25 +15,21 @@ constexpr const char *kLibraryName = "libcurl.so.4";
 template<typename Function>
 void resolve(void *library, const char *name, Function &entry)
 {
-    void *symbol = dlsym(library, name);
-    if (!symbol) {
+    if (!common::resolveSymbol(library, name, entry)) {
         throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                 std::string("Bibliothèque réseau incomplète : ") + name
                                     + " introuvable dans " + kLibraryName);
     }
-    entry = reinterpret_cast<Function>(symbol);
 }
 
 CurlLibrary load()
 {
-    void *library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void *library = common::openSharedLibrary(kLibraryName, reason);
     if (!library) {
-        const char *reason = dlerror();
         throw ApiTransportError(ApiTransportError::Kind::Invalid,
-                                std::string("Bibliothèque réseau introuvable : ")
-                                    + (reason ? reason : kLibraryName));
+                                "Bibliothèque réseau introuvable : " + reason);
     }
-    // The library stays loaded for the rest of the process, as a linked one would.
     CurlLibrary curl{};
     CURLcode (*globalInit)(long) = nullptr;
     resolve(library, "curl_global_init", globalInit);
@@ -68,15 +62,7 @@ CurlLibrary load()
 
 const CurlLibrary &libcurl()
 {
-    static std::mutex mutex;
-    static CurlLibrary library{};
-    static bool loaded = false;
-    std::lock_guard lock(mutex);
-    if (!loaded) {
-        library = load();
-        loaded = true;
-    }
-    return library;
+    return common::loadOnce<CurlLibrary>([] { return load(); });
 }
 
 } // namespace tilva::sync

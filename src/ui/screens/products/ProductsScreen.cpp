@@ -468,22 +468,16 @@ void ProductsScreen::submitAdd(const ProductFormValues &values)
         .businessId = user_->businessId.valueOr(std::string()),
     };
     auto useCase = services_.createProductUseCase();
-    Background::run(
-        this, guarded([useCase, input] { return useCase->execute(input); }),
-        [this](Outcome<domain::Product> outcome) {
-            if (!outcome.value) {
-                notifier_.error(QStringLiteral("Erreur"),
-                                outcome.error ? QString::fromStdString(*outcome.error)
-                                              : QStringLiteral("Impossible d'ajouter le produit"));
-                emit actionFinished();
-                return;
-            }
-            notifier_.success(QStringLiteral("Produit ajouté"),
-                              QStringLiteral("Le produit a été ajouté avec succès au catalogue"));
-            addDialog_->accept();
-            loadList();
-            emit actionFinished();
-        });
+    Background::run(this, guarded([useCase, input] { return useCase->execute(input); }),
+                    [this](Outcome<domain::Product> outcome) {
+                        finishAction(
+                            outcome.value.has_value(),
+                            outcome.error ? QString::fromStdString(*outcome.error)
+                                          : QStringLiteral("Impossible d'ajouter le produit"),
+                            QStringLiteral("Produit ajouté"),
+                            QStringLiteral("Le produit a été ajouté avec succès au catalogue"),
+                            addDialog_);
+                    });
 }
 
 void ProductsScreen::submitEdit(const ProductFormValues &values)
@@ -507,24 +501,17 @@ void ProductsScreen::submitEdit(const ProductFormValues &values)
     changes.image
         = values.pickedImage ? domain::Field<std::string>(*values.pickedImage) : product->image();
     auto useCase = services_.updateProductUseCase();
-    Background::run(
-        this, guarded([useCase, id, changes] { return useCase->execute(id, changes); }),
-        [this](Outcome<std::optional<domain::Product>> outcome) {
-            // No product read back means nothing was written: the product is gone.
-            if (!outcome.value || !*outcome.value) {
-                notifier_.error(QStringLiteral("Erreur"),
-                                outcome.error
-                                    ? QString::fromStdString(*outcome.error)
-                                    : QStringLiteral("Impossible de modifier le produit"));
-                emit actionFinished();
-                return;
-            }
-            notifier_.success(QStringLiteral("Produit modifié"),
-                              QStringLiteral("Les modifications ont été enregistrées avec succès"));
-            editDialog_->accept();
-            loadList();
-            emit actionFinished();
-        });
+    Background::run(this, guarded([useCase, id, changes] { return useCase->execute(id, changes); }),
+                    [this](Outcome<std::optional<domain::Product>> outcome) {
+                        // No product read back means nothing was written: the product is gone.
+                        finishAction(
+                            outcome.value && *outcome.value,
+                            outcome.error ? QString::fromStdString(*outcome.error)
+                                          : QStringLiteral("Impossible de modifier le produit"),
+                            QStringLiteral("Produit modifié"),
+                            QStringLiteral("Les modifications ont été enregistrées avec succès"),
+                            editDialog_);
+                    });
 }
 
 void ProductsScreen::deleteProduct(const std::string &id, const std::string &name)
@@ -533,18 +520,27 @@ void ProductsScreen::deleteProduct(const std::string &id, const std::string &nam
     Background::run(this, guarded([useCase, id] { return useCase->execute(id); }),
                     [this, name](Outcome<bool> outcome) {
                         // The use case answers false when the database failed.
-                        if (!outcome.value || !*outcome.value) {
-                            notifier_.error(QStringLiteral("Erreur"),
-                                            QStringLiteral("Impossible de supprimer le produit"));
-                            emit actionFinished();
-                            return;
-                        }
-                        notifier_.success(QStringLiteral("Produit supprimé"),
-                                          quoted(name)
-                                              + QStringLiteral(" a été supprimé du catalogue"));
-                        loadList();
-                        emit actionFinished();
+                        finishAction(outcome.value && *outcome.value,
+                                     QStringLiteral("Impossible de supprimer le produit"),
+                                     QStringLiteral("Produit supprimé"),
+                                     quoted(name) + QStringLiteral(" a été supprimé du catalogue"),
+                                     nullptr);
                     });
+}
+
+void ProductsScreen::finishAction(bool succeeded, const QString &error, const QString &title,
+                                  const QString &message, QDialog *dialog)
+{
+    if (!succeeded) {
+        notifier_.error(QStringLiteral("Erreur"), error);
+        emit actionFinished();
+        return;
+    }
+    notifier_.success(title, message);
+    if (dialog)
+        dialog->accept();
+    loadList();
+    emit actionFinished();
 }
 
 void ProductsScreen::exportList()

@@ -9,6 +9,7 @@
 
 #include <array>
 
+class QDialog;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -96,6 +97,10 @@ private:
     void submitAdd(const ProductFormValues &values);
     void submitEdit(const ProductFormValues &values);
     void deleteProduct(const std::string &id, const std::string &name);
+    // The end of an add, edit or delete: the error toast, or the success toast, the dialog
+    // closed and the list read again.
+    void finishAction(bool succeeded, const QString &error, const QString &title,
+                      const QString &message, QDialog *dialog);
     void exportList();
 
     AppServices &services_;

@@ -2,6 +2,7 @@
 // loopback, push and pull timed apart, each beside the bare JSON work on the same body
 // (serialising it to text and parsing the text back) in the same iteration. The *_ratio
 // counters are run time / bare JSON time.
+#include "SyncServerProcess.h"
 #include "common/Json.h"
 #include "common/Time.h"
 #include "generator/DataSetGenerator.h"
@@ -16,21 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -67,62 +59,21 @@ private:
     std::filesystem::path path_;
 };
 
-// The reference remote service as a child process on a free loopback port, over its own
-// store; its request log is thrown away.
+// The reference remote service on a free loopback port, over its own store, named by
+// TILVA_API_URL while it runs; its request log is thrown away.
 class RemoteService
 {
 public:
     explicit RemoteService(const std::filesystem::path &store)
+        : server_(TILVA_BINARY_DIR "/tools/sync-server/tilva-sync-server", store, {}, true)
     {
-        std::string exe = TILVA_BINARY_DIR "/tools/sync-server/tilva-sync-server";
-        std::vector<std::string> args
-            = {exe, "--host", "127.0.0.1", "--port", "0", "--db", store.string()};
-        std::vector<char *> argv;
-        for (auto &arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe2 failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            throw std::runtime_error("cannot start " + exe);
-        }
-        // The first line names the address: "listening HOST:PORT".
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
-            pollfd pfd{fds[0], POLLIN, 0};
-            char buffer[256];
-            const ssize_t n = poll(&pfd, 1, 10000) > 0 ? read(fds[0], buffer, sizeof buffer) : 0;
-            if (n <= 0) {
-                break;
-            }
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(fds[0]);
-        const auto colon = line.rfind(':');
-        if (line.rfind("listening ", 0) != 0 || colon == std::string::npos) {
-            stop();
-            throw std::runtime_error("the sync server did not start: " + line);
-        }
-        url_ = "http://127.0.0.1:" + std::to_string(std::stoi(line.substr(colon + 1)));
         if (const char *previous = std::getenv("TILVA_API_URL")) {
             previousUrl_ = previous;
         }
-        setenv("TILVA_API_URL", url_.c_str(), 1);
+        setenv("TILVA_API_URL", server_.url().c_str(), 1);
     }
     ~RemoteService()
     {
-        stop();
         if (previousUrl_) {
             setenv("TILVA_API_URL", previousUrl_->c_str(), 1);
         } else {
@@ -133,18 +84,7 @@ public:
     RemoteService &operator=(const RemoteService &) = delete;
 
 private:
-    void stop()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-
-    pid_t pid_ = -1;
-    std::string url_;
+    tilva::testing::SyncServerProcess server_;
     std::optional<std::string> previousUrl_;
 };
 

@@ -32,7 +32,7 @@ int remainingMs(Clock::time_point deadline)
 } // namespace
 
 SyncServerProcess::SyncServerProcess(const std::string &executable, const std::filesystem::path &db,
-                                     const std::vector<std::string> &extraArgs)
+                                     const std::vector<std::string> &extraArgs, bool discardLog)
 {
     std::vector<std::string> args
         = {executable, "--host", "127.0.0.1", "--port", "0", "--db", db.string()};
@@ -50,6 +50,9 @@ SyncServerProcess::SyncServerProcess(const std::string &executable, const std::f
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (discardLog) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     const int rc = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);

@@ -10,11 +10,12 @@ namespace tilva::testing {
 
 // Runs tilva-sync-server as a child process on a free loopback port ("--port 0") over the
 // given store, and stops it when destroyed. The constructor returns once the server listens.
+// Its request log goes to this process's standard error, or nowhere with `discardLog`.
 class SyncServerProcess
 {
 public:
     SyncServerProcess(const std::string &executable, const std::filesystem::path &db,
-                      const std::vector<std::string> &extraArgs = {});
+                      const std::vector<std::string> &extraArgs = {}, bool discardLog = false);
     ~SyncServerProcess();
     SyncServerProcess(const SyncServerProcess &) = delete;
     SyncServerProcess &operator=(const SyncServerProcess &) = delete;

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -190,6 +191,18 @@ void setTextRole(QLabel *label, TextRole role)
     static const char *const names[] = {"display", "title",   "heading", "subheading", "body",
                                         "muted",   "caption", "figure",  "error"};
     setStyleProperty(label, "textRole", QString::fromLatin1(names[static_cast<int>(role)]));
+}
+
+QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color,
+                  QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return label;
 }
 
 void makeCard(QWidget *widget)

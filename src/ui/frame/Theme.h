@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QAbstractButton;
+class QColor;
 class QApplication;
 class QLabel;
 class QWidget;
@@ -32,6 +34,10 @@ void setButtonVariant(QAbstractButton *button, ButtonVariant variant);
 // style sheet: pass the text in capitals where a screen shows a label in capitals.
 enum class TextRole { Display, Title, Heading, Subheading, Body, Muted, Caption, Figure, Error };
 void setTextRole(QLabel *label, TextRole role);
+
+// A label of its own size, weight and colour on a transparent background.
+QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color,
+                  QWidget *parent);
 
 // A rounded white card with a thin border (property "card").
 void makeCard(QWidget *widget);

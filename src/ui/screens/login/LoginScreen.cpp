@@ -70,18 +70,6 @@ private:
     QWidget *card_;
 };
 
-QLabel *makeLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color,
-                  QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return label;
-}
-
 QString loginStyleSheet()
 {
     using namespace palette;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -23,41 +24,42 @@ double orZero(const Field<double> &field)
 
 // The live products of the business that the lines of these sales name, by id. Only those are
 // read: a shop's catalogue can be tens of thousands of products, a period's lines name few.
-struct ProductIndex
-{
-    std::vector<Product> products;
-    std::unordered_map<std::string, const Product *> byId;
-};
+using ProductIndex = std::unordered_map<std::string, Product>;
 
 ProductIndex productsOf(ProductRepository &repository, const std::vector<Sale> &sales,
                         const std::string &businessId)
 {
-    std::unordered_set<std::string> seen;
-    std::vector<std::string> ids;
+    std::unordered_set<std::string> ids;
     for (const Sale &sale : sales) {
         for (const SaleLine &line : sale.items()) {
-            if (seen.insert(line.productId).second) {
-                ids.push_back(line.productId);
-            }
+            ids.insert(line.productId);
         }
     }
+    std::vector<Product> products
+        = repository.findByIds(std::vector<std::string>(ids.begin(), ids.end()), businessId);
     ProductIndex index;
-    index.products = repository.findByIds(ids, businessId);
-    index.byId.reserve(index.products.size());
-    for (const Product &product : index.products) {
-        index.byId.emplace(product.id(), &product);
+    index.reserve(products.size());
+    for (Product &product : products) {
+        std::string id = product.id();
+        index.emplace(std::move(id), std::move(product));
     }
     return index;
 }
 
-PeriodStats sumPeriod(const std::vector<Sale> &sales, const ProductIndex &index)
+// The figures of the sales created at `from` or later (all of them without `from`).
+PeriodStats sumPeriod(const std::vector<Sale> &sales, const ProductIndex &index,
+                      std::optional<common::Instant> from = std::nullopt)
 {
     PeriodStats stats;
     for (const Sale &sale : sales) {
+        if (from && !(sale.createdAt().hasValue() && sale.createdAt().value() >= *from)) {
+            continue;
+        }
+        ++stats.transactions;
         stats.sales += orZero(sale.total());
         for (const SaleLine &line : sale.items()) {
-            const auto found = index.byId.find(line.productId);
-            const Product *product = found == index.byId.end() ? nullptr : found->second;
+            const auto found = index.find(line.productId);
+            const Product *product = found == index.end() ? nullptr : &found->second;
             const double cost = product ? orZero(product->cost()) : 0;
             double unit = line.unitPrice;
             if (std::isnan(unit) || unit == 0) {
@@ -66,7 +68,6 @@ PeriodStats sumPeriod(const std::vector<Sale> &sales, const ProductIndex &index)
             stats.profit += (unit - cost) * line.quantity;
         }
     }
-    stats.transactions = static_cast<std::int64_t>(sales.size());
     return stats;
 }
 
@@ -100,20 +101,11 @@ DayWeekStats SalesStatistics::calculateStats(const std::string &businessId, comm
     const common::Instant startOfToday = common::startOfLocalDay(now);
     const common::Instant weekStart = now - std::chrono::milliseconds(kWeekMillis);
     try {
-        // Today lies inside the week: one read of the week's sales serves both periods.
-        std::vector<Sale> week = sales_->findByDateRange(weekStart, now, businessId);
-        std::vector<Sale> today;
-        if (startOfToday >= weekStart) {
-            for (const Sale &sale : week) {
-                if (sale.createdAt().hasValue() && sale.createdAt().value() >= startOfToday) {
-                    today.push_back(sale);
-                }
-            }
-        } else {
-            today = sales_->findByDateRange(startOfToday, now, businessId);
-        }
+        // Local midnight is never more than a day back, so today lies inside the week: one
+        // read of the week's sales serves both periods.
+        const std::vector<Sale> week = sales_->findByDateRange(weekStart, now, businessId);
         const ProductIndex index = productsOf(*products_, week, businessId);
-        const PeriodStats todayStats = sumPeriod(today, index);
+        const PeriodStats todayStats = sumPeriod(week, index, startOfToday);
         const PeriodStats weekStats = sumPeriod(week, index);
         return {
             .todaySales = todayStats.sales,

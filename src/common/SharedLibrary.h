@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -16,13 +17,17 @@ void *openSharedLibrary(const char *name, std::string &reason);
 template<typename Value, typename Load>
 const Value &loadOnce(Load load)
 {
+    // Callers reach for the value at every use: once it is made, no lock is taken.
     static std::mutex mutex;
     static Value value{};
-    static bool loaded = false;
+    static std::atomic<bool> loaded{false};
+    if (loaded.load(std::memory_order_acquire)) {
+        return value;
+    }
     std::lock_guard lock(mutex);
-    if (!loaded) {
+    if (!loaded.load(std::memory_order_relaxed)) {
         value = load();
-        loaded = true;
+        loaded.store(true, std::memory_order_release);
     }
     return value;
 }

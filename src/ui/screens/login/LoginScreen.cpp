@@ -300,10 +300,9 @@ void LoginScreen::addGap(QBoxLayout *layout, int regular, int compact)
 
 void LoginScreen::setCompact(bool compact)
 {
-    if (compactSet_ && compact == compact_)
+    if (compact_ == compact)
         return;
     compact_ = compact;
-    compactSet_ = true;
     // A window of 600 px or so holds the whole card, the amber panel and the login button
     // without scrolling: smaller logo, margins and gaps.
     const int logo = compact ? 64 : 96;

@@ -41,7 +41,7 @@ public:
     void setCurrentTab(Tab tab);
 
     bool isBusy() const { return busy_; }
-    bool isCompact() const { return compact_; }
+    bool isCompact() const { return compact_.value_or(false); }
     // Unknown until the check made at opening answers.
     std::optional<bool> adminExists() const { return adminExists_; }
 
@@ -88,8 +88,8 @@ private:
     QVBoxLayout *loginFormLayout_ = nullptr;
     QWidget *holder_ = nullptr;
     std::vector<Gap> gaps_;
-    bool compact_ = false;
-    bool compactSet_ = false;
+    // Unset until the first layout is chosen.
+    std::optional<bool> compact_;
     QPushButton *loginTab_ = nullptr;
     QPushButton *registerTab_ = nullptr;
     QFrame *adminPanel_ = nullptr;

@@ -30,8 +30,7 @@ void AccountsTest::SetUp()
 void AccountsTest::TearDown()
 {
     storage::DatabaseServiceFactory::reset();
-    common::logger().setSink({});
-    common::logger().setLevel(common::LogLevel::Warn);
+    log_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
@@ -48,28 +47,18 @@ void AccountsTest::storeSessionText(const std::string &text)
 
 void AccountsTest::captureLog()
 {
-    {
-        std::lock_guard lock(logMutex_);
-        lines_.clear();
-    }
-    common::logger().setLevel(common::LogLevel::Debug);
-    common::logger().setSink([this](common::LogLevel, const std::string &line) {
-        std::lock_guard lock(logMutex_);
-        lines_.push_back(line);
-    });
+    log_.reset();
+    log_.emplace(common::LogLevel::Debug);
 }
 
 std::vector<std::string> AccountsTest::logLines() const
 {
-    std::lock_guard lock(logMutex_);
-    return lines_;
+    return log_ ? log_->lines() : std::vector<std::string>();
 }
 
 bool AccountsTest::logged(std::string_view line) const
 {
-    const std::vector<std::string> lines = logLines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string &l) { return l.starts_with(line); });
+    return log_ && log_->has(line);
 }
 
 } // namespace tilva::accounts::test

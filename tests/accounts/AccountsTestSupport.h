@@ -1,11 +1,14 @@
 #pragma once
 
+#include "LogCapture.h"
+
+#include <optional>
+
 #include "common/Logger.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +34,7 @@ protected:
     std::filesystem::path dir_;
 
 private:
-    mutable std::mutex logMutex_;
-    std::vector<std::string> lines_;
+    std::optional<tilva::testing::LogCapture> log_;
 };
 
 } // namespace tilva::accounts::test

@@ -51,8 +51,7 @@ void UseCaseTest::SetUp()
 void UseCaseTest::TearDown()
 {
     storage::DatabaseServiceFactory::reset();
-    common::logger().setSink({});
-    common::logger().setLevel(common::LogLevel::Warn);
+    log_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
@@ -88,21 +87,13 @@ std::int64_t UseCaseTest::scalar(const std::string &sql)
 
 void UseCaseTest::captureLog(common::LogLevel level)
 {
-    {
-        std::lock_guard lock(logMutex_);
-        lines_.clear();
-    }
-    common::logger().setLevel(level);
-    common::logger().setSink([this](common::LogLevel, const std::string &line) {
-        std::lock_guard lock(logMutex_);
-        lines_.push_back(line);
-    });
+    log_.reset();
+    log_.emplace(level);
 }
 
 std::vector<std::string> UseCaseTest::logLines() const
 {
-    std::lock_guard lock(logMutex_);
-    return lines_;
+    return log_ ? log_->lines() : std::vector<std::string>();
 }
 
 } // namespace tilva::domain::test

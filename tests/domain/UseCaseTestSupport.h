@@ -1,5 +1,9 @@
 #pragma once
 
+#include "LogCapture.h"
+
+#include <optional>
+
 #include "common/Logger.h"
 #include "domain/ImageService.h"
 #include "domain/Product.h"
@@ -56,8 +60,7 @@ protected:
     std::shared_ptr<RecordingImageService> images_;
 
 private:
-    mutable std::mutex logMutex_;
-    std::vector<std::string> lines_;
+    std::optional<tilva::testing::LogCapture> log_;
 };
 
 } // namespace tilva::domain::test

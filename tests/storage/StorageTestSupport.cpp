@@ -31,8 +31,7 @@ void StorageTest::TearDown()
 {
     DatabaseServiceFactory::reset();
     DatabaseBridge::instance().close();
-    common::logger().setSink({});
-    common::logger().setLevel(common::LogLevel::Warn);
+    log_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
@@ -44,31 +43,18 @@ void StorageTest::setDataDir(const std::filesystem::path &dir)
 
 void StorageTest::captureLog(common::LogLevel level)
 {
-    {
-        std::lock_guard lock(logMutex_);
-        lines_.clear();
-    }
-    common::logger().setLevel(level);
-    common::logger().setSink([this](common::LogLevel, const std::string &line) {
-        std::lock_guard lock(logMutex_);
-        lines_.push_back(line);
-    });
+    log_.reset();
+    log_.emplace(level);
 }
 
 std::vector<std::string> StorageTest::logLines() const
 {
-    std::lock_guard lock(logMutex_);
-    return lines_;
+    return log_ ? log_->lines() : std::vector<std::string>();
 }
 
 int StorageTest::countLines(std::string_view prefix) const
 {
-    std::lock_guard lock(logMutex_);
-    int count = 0;
-    for (const auto &line : lines_) {
-        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-    }
-    return count;
+    return log_ ? log_->countStartingWith(prefix) : 0;
 }
 
 RawDb::RawDb(const std::filesystem::path &file)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "LogCapture.h"
+
+#include <optional>
+
 #include "common/Logger.h"
 
 #include <gmock/gmock.h>
@@ -7,7 +11,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +40,7 @@ protected:
 
 private:
     std::filesystem::path dir_;
-    mutable std::mutex logMutex_;
-    std::vector<std::string> lines_;
+    std::optional<tilva::testing::LogCapture> log_;
 };
 
 // A plain sqlite3 connection, independent of the code under test, to build databases by hand

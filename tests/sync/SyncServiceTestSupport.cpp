@@ -155,32 +155,6 @@ std::vector<std::string> idsOf(const Json &list)
     return ids;
 }
 
-LogCapture::LogCapture()
-{
-    common::logger().setLevel(common::LogLevel::Debug);
-    common::logger().setSink([this](common::LogLevel, const std::string &line) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    });
-}
-
-LogCapture::~LogCapture()
-{
-    common::logger().setSink({});
-    common::logger().setLevel(common::LogLevel::Warn);
-}
-
-bool LogCapture::has(const std::string &prefix) const
-{
-    std::lock_guard lock(mutex_);
-    for (const auto &line : lines_) {
-        if (line.rfind(prefix, 0) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 ScriptedSyncServer::ScriptedSyncServer()
 {
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {

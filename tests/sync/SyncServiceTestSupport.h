@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogCapture.h"
+
 #include "common/Json.h"
 #include "common/Logger.h"
 #include "common/Time.h"
@@ -98,17 +100,7 @@ std::vector<std::string> keysOf(const Json &object);
 std::vector<std::string> idsOf(const Json &list);
 
 // Captures the logger's lines for the life of the object.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    bool has(const std::string &prefix) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using tilva::testing::LogCapture;
 
 // A loopback HTTP server standing in for the remote service with scripted answers, to see
 // exactly which requests a run makes. Each method answers from its own queue of replies and,

@@ -1,5 +1,6 @@
+#include "LogCapture.h"
+
 #include "ui/frame/SyncButton.h"
-#include "common/Logger.h"
 #include "ui/frame/Theme.h"
 #include "ui/frame/ToastService.h"
 
@@ -8,47 +9,13 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 using namespace tilva;
 using Status = ui::SyncButton::Status;
 
 namespace {
-
-// The error lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        common::logger().setSink([this](common::LogLevel level, const std::string &line) {
-            if (level == common::LogLevel::Error) {
-                std::lock_guard lock(mutex_);
-                lines_.push_back(line);
-            }
-        });
-    }
-    ~LogCapture() { common::logger().setSink({}); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    bool has(const std::string &text) const
-    {
-        std::lock_guard lock(mutex_);
-        for (const std::string &line : lines_) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 const ui::Toast *newestToast(const ui::ToastService &toasts)
 {
@@ -68,7 +35,7 @@ private slots:
 
     void failedPendingCheckIsLoggedAndLeavesTheButtonUsable()
     {
-        LogCapture log;
+        testing::LogCapture log(common::LogLevel::Error);
         ui::ToastService toasts;
         auto checks = std::make_shared<std::atomic<int>>(0);
         ui::SyncButton button({.hasPendingChanges = [checks]() -> bool {
@@ -81,8 +48,8 @@ private slots:
                                    }},
                               toasts);
         button.show();
-        QTRY_VERIFY(log.has("Failed to check pending changes"));
-        QVERIFY(log.has("base verrouillée"));
+        QTRY_VERIFY(log.hasContaining("Failed to check pending changes"));
+        QVERIFY(log.hasContaining("base verrouillée"));
         QCOMPARE(checks->load(), 1);
         QVERIFY(!button.hasPending());
         QVERIFY(!button.isDotShown());
@@ -95,7 +62,7 @@ private slots:
 
     void throwingRunShowsTheUnexpectedErrorAndAllowsAnotherClick()
     {
-        LogCapture log;
+        testing::LogCapture log(common::LogLevel::Error);
         ui::ToastService toasts;
         auto fail = std::make_shared<std::atomic<bool>>(true);
         ui::SyncButton button({.hasPendingChanges = [] { return true; },
@@ -113,7 +80,7 @@ private slots:
         QTRY_COMPARE(button.status(), Status::Error);
         QVERIFY(!button.isSyncing());
         QVERIFY(button.isEnabled());
-        QVERIFY(log.has("Erreur inattendue lors de la synchronisation"));
+        QVERIFY(log.hasContaining("Erreur inattendue lors de la synchronisation"));
         const ui::Toast *toast = newestToast(toasts);
         QVERIFY(toast);
         QCOMPARE(toast->title.value_or(std::string()),

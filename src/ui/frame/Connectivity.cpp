@@ -1,36 +1,39 @@
 #include "ui/frame/Connectivity.h"
 
 #include <QNetworkInformation>
-#include <QTimer>
 
 namespace tilva::ui {
 
 Connectivity::Connectivity(QObject *parent)
     : QObject(parent)
 {
-    // The system's network status comes from a plugin that takes a few milliseconds to load:
-    // it is attached once the event loop runs, so that the window's first screen is not kept
-    // waiting for it. Until then the workstation counts as online, as it does without plugin.
-    if (QNetworkInformation::instance())
-        attachBackend();
-    else
-        QTimer::singleShot(0, this, &Connectivity::attachBackend);
     last_ = isOnline();
 }
 
-void Connectivity::attachBackend()
+void Connectivity::watchSystem()
+{
+    if (watching_)
+        return;
+    watching_ = true;
+    attachSystem();
+    refresh();
+    started_ = true;
+}
+
+void Connectivity::attachSystem()
 {
     if (!QNetworkInformation::instance())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     if (auto *info = QNetworkInformation::instance()) {
         connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { refresh(); });
     }
-    refresh();
 }
 
 bool Connectivity::isOnline() const
 {
-    return forced_ ? *forced_ : systemOnline();
+    if (forced_)
+        return *forced_;
+    return !watching_ || systemOnline();
 }
 
 void Connectivity::forceOnline(bool online)

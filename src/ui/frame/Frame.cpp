@@ -14,6 +14,7 @@
 #include "ui/frame/Toaster.h"
 #include "ui/screens/Screens.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -142,6 +143,24 @@ Frame::Frame(Router &router, AppServices &services, QWidget *parent)
     toaster_ = new Toaster(ToastService::shared(), this);
 
     build(router.currentRoute());
+
+    // Loading the network-status plugin would delay the first screen: it waits until the
+    // window has been painted once.
+    QTimer::singleShot(kWatchSystemFallbackMs, this, &Frame::watchSystemSoon);
+}
+
+void Frame::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    watchSystemSoon();
+}
+
+void Frame::watchSystemSoon()
+{
+    if (watchQueued_)
+        return;
+    watchQueued_ = true;
+    QTimer::singleShot(0, connectivity_, &Connectivity::watchSystem);
 }
 
 Frame::~Frame()

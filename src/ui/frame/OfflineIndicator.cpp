@@ -17,6 +17,7 @@ namespace tilva::ui {
 
 OfflineIndicator::OfflineIndicator(Connectivity &connectivity, QWidget *host)
     : QWidget(host)
+    , connectivity_(connectivity)
     , host_(host)
 {
     setObjectName(QStringLiteral("OfflineIndicator"));
@@ -68,10 +69,6 @@ OfflineIndicator::OfflineIndicator(Connectivity &connectivity, QWidget *host)
         host_->installEventFilter(this);
     state_ = connectivity.isOnline() ? State::Hidden : State::Offline;
     render();
-    // The system's network status is attached once the event loop runs, in a call queued when
-    // the connectivity was made (before this banner); what it reports then is the state the
-    // frame starts in, not a change. Changes count from the next turn of the loop.
-    QTimer::singleShot(0, this, [this] { started_ = true; });
 }
 
 QString OfflineIndicator::text() const
@@ -89,7 +86,7 @@ std::optional<int> OfflineIndicator::restoredRemainingMs() const
 void OfflineIndicator::onOnlineChanged(bool online)
 {
     closedByUser_ = false;
-    if (!started_) {
+    if (!connectivity_.hasStarted()) {
         // Starting offline is not going offline: coming back later only hides the strip.
         setState(online ? State::Hidden : State::Offline);
         return;

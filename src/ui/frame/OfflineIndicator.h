@@ -49,6 +49,8 @@ private:
     void place();
     void stayOnTop();
 
+    // Only read while it reports a change, so it is alive whenever it is used.
+    Connectivity &connectivity_;
     QPointer<QWidget> host_;
     QLabel *icon_ = nullptr;
     QLabel *label_ = nullptr;
@@ -57,7 +59,6 @@ private:
     State state_ = State::Hidden;
     bool wentOffline_ = false;
     bool closedByUser_ = false;
-    bool started_ = false;
 };
 
 } // namespace tilva::ui

@@ -12,13 +12,31 @@ using State = OfflineIndicator::State;
 
 namespace {
 
+// The system's status as a test sets it, reported when it changes.
+class FakeSystem final : public Connectivity
+{
+public:
+    bool online = true;
+    int attached = 0;
+
+    void report(bool isOnline)
+    {
+        online = isOnline;
+        systemChanged();
+    }
+
+protected:
+    void attachSystem() override { ++attached; }
+    bool systemOnline() const override { return online; }
+};
+
 struct Frame
 {
     QWidget host;
     Connectivity connectivity;
     OfflineIndicator *banner = nullptr;
 
-    // `started`: the event loop has run once, so that later changes count as events.
+    // `started`: the system's status is followed, so that later changes count as events.
     explicit Frame(bool onlineAtStart, bool started = true)
     {
         connectivity.forceOnline(onlineAtStart);
@@ -26,7 +44,7 @@ struct Frame
         banner = new OfflineIndicator(connectivity, &host);
         host.show();
         if (started)
-            QCoreApplication::processEvents();
+            connectivity.watchSystem();
     }
 };
 
@@ -96,33 +114,58 @@ private slots:
         QCOMPARE(f.banner->state(), State::Hidden);
     }
 
-    // Offline from the start, whether known at once or reported as the system's status is
-    // attached in the first turn of the event loop: coming online only hides the strip.
+    // Offline from the start, whether known when the banner is made, set before the system's
+    // status is followed, or what the system reports as it starts being followed: coming online
+    // only hides the strip.
     void offlineAtStartThenOnlineOnlyHides_data()
     {
-        QTest::addColumn<bool>("reportedOnAttach");
-        QTest::newRow("known at once") << false;
-        QTest::newRow("reported as the status attaches") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("known at once") << "known";
+        QTest::newRow("set before the status is followed") << "set";
+        QTest::newRow("reported as the status is followed") << "system";
     }
 
     void offlineAtStartThenOnlineOnlyHides()
     {
-        QFETCH(bool, reportedOnAttach);
-        Frame f(reportedOnAttach, false);
-        QSignalSpy offline(f.banner, &OfflineIndicator::appOffline);
-        QSignalSpy online(f.banner, &OfflineIndicator::appOnline);
-        if (reportedOnAttach)
-            f.connectivity.forceOnline(false);
-        QCoreApplication::processEvents();
-        QCOMPARE(f.banner->state(), State::Offline);
-        QVERIFY(f.banner->isVisible());
+        QFETCH(QString, how);
+        QWidget host;
+        host.resize(1000, 700);
+        FakeSystem system;
+        system.online = how != "system";
+        if (how == "known")
+            system.forceOnline(false);
+        auto *banner = new OfflineIndicator(system, &host);
+        host.show();
+        QSignalSpy offline(banner, &OfflineIndicator::appOffline);
+        QSignalSpy online(banner, &OfflineIndicator::appOnline);
+        if (how == "set")
+            system.forceOnline(false);
+        QVERIFY(system.isOnline() == (how == "system"));
+        system.watchSystem();
+        QCOMPARE(system.attached, 1);
+        QVERIFY(system.hasStarted());
+        QCOMPARE(banner->state(), State::Offline);
+        QVERIFY(banner->isVisible());
         QCOMPARE(offline.count(), 0);
 
-        f.connectivity.forceOnline(true);
-        QCOMPARE(f.banner->state(), State::Hidden);
-        QVERIFY(f.banner->isHidden());
+        if (how == "system")
+            system.report(true);
+        else
+            system.forceOnline(true);
+        QCOMPARE(banner->state(), State::Hidden);
+        QVERIFY(banner->isHidden());
         QCOMPARE(online.count(), 0);
-        QVERIFY(!f.banner->restoredRemainingMs());
+        QVERIFY(!banner->restoredRemainingMs());
+
+        // From then on the system's changes are events.
+        system.clearForced();
+        system.report(false);
+        QCOMPARE(offline.count(), 1);
+        system.report(true);
+        QCOMPARE(banner->state(), State::Restored);
+        QCOMPARE(online.count(), 1);
+        system.watchSystem();
+        QCOMPARE(system.attached, 1);
     }
 
     void theCrossHidesUntilTheNextChange()

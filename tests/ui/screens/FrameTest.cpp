@@ -7,6 +7,7 @@
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/AuthGuard.h"
+#include "ui/frame/Connectivity.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/GlobalHeader.h"
 #include "ui/frame/MainWindow.h"
@@ -292,6 +293,25 @@ private slots:
         QTRY_VERIFY(w.frame->auth().isAuthenticated());
         QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
         QVERIFY(headerShown(w));
+    }
+
+    // The network-status plugin is loaded once the window has been painted, not before its
+    // first screen; a window that is never painted follows the status after a while all the same.
+    void systemStatusIsFollowedAfterTheFirstPaint()
+    {
+        Window painted;
+        painted.window->navigate(QStringLiteral("/login"));
+        QCoreApplication::processEvents();
+        QVERIFY(!painted.frame->connectivity().isWatchingSystem());
+        painted.window->grab();
+        QCoreApplication::processEvents();
+        QVERIFY(painted.frame->connectivity().isWatchingSystem());
+
+        Window hidden;
+        hidden.window->navigate(QStringLiteral("/login"));
+        QTRY_VERIFY_WITH_TIMEOUT(hidden.frame->connectivity().isWatchingSystem(),
+                                 3 * ui::Frame::kWatchSystemFallbackMs);
+        QVERIFY(!hidden.window->isVisible());
     }
 
 private:

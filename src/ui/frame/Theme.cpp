@@ -96,7 +96,10 @@ void setStyleProperty(QWidget *widget, const char *name, const QString &value)
     if (!widget)
         return;
     widget->setProperty(name, value);
-    repolish(widget);
+    // A widget not yet polished reads its style when it is first shown; polishing it here as
+    // well would match the whole style sheet against it twice.
+    if (widget->testAttribute(Qt::WA_WState_Polished))
+        repolish(widget);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ui/screens/home/HomeScreen.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 using namespace tilva;
@@ -107,6 +108,17 @@ private slots:
         QCOMPARE(figures[0]->value(), money(2 * 4500 + 3 * 250));
         QCOMPARE(figures[1]->value(), money(2 * 700 + 3 * 100));
         QCOMPARE(figures[2]->value(), QStringLiteral("2"));
+
+        // The captions keep their tracking in the style sheet's caption size.
+        for (const ui::FigureCard *card : figures) {
+            const QLabel *caption = nullptr;
+            for (const QLabel *label : card->findChildren<QLabel *>())
+                caption = label->text() == card->caption() ? label : caption;
+            QVERIFY(caption);
+            QCOMPARE(caption->font().pixelSize(), 12);
+            // Stored in 1/64 px.
+            QVERIFY(qAbs(caption->font().letterSpacing() - 0.6) < 1.0 / 64);
+        }
     }
 
     // The loading view stays while nobody is known.

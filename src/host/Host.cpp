@@ -8,6 +8,7 @@
 #include "host/Startup.h"
 
 #include "ui/frame/Theme.h"
+#include "ui/screens/Screens.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -103,9 +104,6 @@ int run(int argc, char **argv)
 
     FontConfigWarmUp fonts;
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(ui::applicationIcon());
-    fonts.wait();
-    ui::applyTheme(app);
 
     QString error;
     const auto options = parseHostOptions(QApplication::arguments().mid(1), error);
@@ -114,6 +112,12 @@ int run(int argc, char **argv)
         std::fputs(qPrintable(usageText()), stderr);
         return 2;
     }
+
+    // Drawn on a worker while the fonts are read and the window is built.
+    ui::prepareScreenIcons(options->route, app.devicePixelRatio());
+    QApplication::setWindowIcon(ui::applicationIcon());
+    fonts.wait();
+    ui::applyTheme(app);
 
     if (options->size) {
         // A picture may be asked for below the usual minimum, to see a narrow layout.

@@ -10,9 +10,13 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace tilva::ui {
 
@@ -93,6 +97,107 @@ QImage renderTinted(Icon icon, const QColor &color, QSize deviceSize)
     return image;
 }
 
+QSize deviceSizeOf(QSize logicalSize, qreal devicePixelRatio)
+{
+    return {static_cast<int>(std::lround(logicalSize.width() * devicePixelRatio)),
+            static_cast<int>(std::lround(logicalSize.height() * devicePixelRatio))};
+}
+
+QString cacheKey(Icon icon, const QColor &color, QSize deviceSize)
+{
+    return QStringLiteral("tilva-icon:%1:%2:%3x%4")
+        .arg(static_cast<int>(icon))
+        .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+        .arg(deviceSize.width())
+        .arg(deviceSize.height());
+}
+
+std::atomic<int> g_drawnInPlace{0};
+
+// The icons handed to a worker by prepareIcons, until iconPixmap takes them.
+class PreparedIcons
+{
+public:
+    struct Job
+    {
+        QString key;
+        Icon icon;
+        QColor color;
+        QSize deviceSize;
+    };
+
+    static PreparedIcons &instance()
+    {
+        static PreparedIcons prepared;
+        return prepared;
+    }
+
+    // The jobs not already queued.
+    std::vector<Job> queue(std::vector<Job> jobs)
+    {
+        QMutexLocker lock(&mutex_);
+        std::vector<Job> fresh;
+        for (Job &job : jobs) {
+            if (entries_.contains(job.key))
+                continue;
+            entries_.insert(job.key, Entry{});
+            fresh.push_back(std::move(job));
+        }
+        return fresh;
+    }
+
+    // On the worker: draws a job unless iconPixmap has claimed it meanwhile.
+    void draw(const Job &job)
+    {
+        {
+            QMutexLocker lock(&mutex_);
+            auto it = entries_.find(job.key);
+            if (it == entries_.end() || it->state != State::Queued)
+                return;
+            it->state = State::Drawing;
+        }
+        QImage image = renderTinted(job.icon, job.color, job.deviceSize);
+        QMutexLocker lock(&mutex_);
+        auto it = entries_.find(job.key);
+        if (it != entries_.end()) {
+            it->state = State::Ready;
+            it->image = std::move(image);
+        }
+        drawn_.wakeAll();
+    }
+
+    // The prepared image of `key`, waiting while the worker draws it; nullopt when it is not
+    // prepared, or still queued (then it is the caller's to draw, and the worker skips it).
+    std::optional<QImage> take(const QString &key)
+    {
+        QMutexLocker lock(&mutex_);
+        auto it = entries_.find(key);
+        if (it == entries_.end())
+            return std::nullopt;
+        while (it->state == State::Drawing) {
+            drawn_.wait(&mutex_);
+            it = entries_.find(key);
+        }
+        std::optional<QImage> image;
+        if (it->state == State::Ready)
+            image = std::move(it->image);
+        entries_.erase(it);
+        return image;
+    }
+
+private:
+    enum class State { Queued, Drawing, Ready };
+    struct Entry
+    {
+        State state = State::Queued;
+        QImage image;
+    };
+
+    QMutex mutex_;
+    QWaitCondition drawn_;
+    QHash<QString, Entry> entries_;
+};
+
 class TintedSvgEngine final : public QIconEngine
 {
 public:
@@ -172,20 +277,48 @@ QPixmap iconPixmap(Icon icon, const QColor &color, QSize logicalSize, qreal devi
 {
     if (devicePixelRatio <= 0)
         devicePixelRatio = 1.0;
-    const QSize deviceSize(static_cast<int>(std::lround(logicalSize.width() * devicePixelRatio)),
-                           static_cast<int>(std::lround(logicalSize.height() * devicePixelRatio)));
-    const QString key = QStringLiteral("tilva-icon:%1:%2:%3x%4")
-                            .arg(static_cast<int>(icon))
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
-                            .arg(deviceSize.width())
-                            .arg(deviceSize.height());
+    const QSize deviceSize = deviceSizeOf(logicalSize, devicePixelRatio);
+    const QString key = cacheKey(icon, color, deviceSize);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap::fromImage(renderTinted(icon, color, deviceSize));
+        std::optional<QImage> prepared = PreparedIcons::instance().take(key);
+        if (!prepared) {
+            prepared = renderTinted(icon, color, deviceSize);
+            ++g_drawnInPlace;
+        }
+        pixmap = QPixmap::fromImage(std::move(*prepared));
         QPixmapCache::insert(key, pixmap);
     }
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
+}
+
+void prepareIcons(const std::vector<IconRequest> &icons, qreal devicePixelRatio)
+{
+    if (devicePixelRatio <= 0)
+        devicePixelRatio = 1.0;
+    std::vector<PreparedIcons::Job> jobs;
+    jobs.reserve(icons.size());
+    for (const IconRequest &request : icons) {
+        const QSize deviceSize = deviceSizeOf(request.logicalSize, devicePixelRatio);
+        QString key = cacheKey(request.icon, request.color, deviceSize);
+        QPixmap cached;
+        if (deviceSize.isEmpty() || QPixmapCache::find(key, &cached))
+            continue;
+        jobs.push_back({std::move(key), request.icon, request.color, deviceSize});
+    }
+    jobs = PreparedIcons::instance().queue(std::move(jobs));
+    if (jobs.empty())
+        return;
+    QThreadPool::globalInstance()->start([jobs = std::move(jobs)] {
+        for (const PreparedIcons::Job &job : jobs)
+            PreparedIcons::instance().draw(job);
+    });
+}
+
+int iconsDrawnInPlace()
+{
+    return g_drawnInPlace.load();
 }
 
 QIcon themedIcon(Icon icon, const QColor &color, const QColor &disabledColor)

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <vector>
+
 namespace tilva::ui {
 
 // The bundled line icons (Lucide, ISC licence), one SVG each in assets/icons/.
@@ -95,6 +97,23 @@ bool iconFromName(const QString &name, Icon *out);
 // The icon drawn in `color` at the requested logical size and device-pixel ratio; every stroke
 // that the SVG draws in currentColor takes the colour. Cached.
 QPixmap iconPixmap(Icon icon, const QColor &color, QSize logicalSize, qreal devicePixelRatio);
+
+// One icon as a screen shows it: in which colour, at which logical size.
+struct IconRequest
+{
+    Icon icon;
+    QColor color;
+    QSize logicalSize;
+};
+
+// Draws these icons on a worker thread at the given ratio, so that the screen about to be
+// built finds them ready: iconPixmap takes a prepared icon, waits for one the worker is
+// drawing, and draws one itself that the worker has not reached yet. Icons already cached are
+// skipped.
+void prepareIcons(const std::vector<IconRequest> &icons, qreal devicePixelRatio);
+
+// How many icons iconPixmap has drawn itself, on the calling thread, since the start.
+int iconsDrawnInPlace();
 
 // A QIcon that renders the SVG afresh at whatever size and ratio it is asked for, so it stays sharp
 // at 100 % and 200 %. The disabled mode uses `disabledColor` (by default the colour at half

@@ -124,10 +124,9 @@ void OfflineIndicator::render()
     label_->setText(state_ == State::Hidden ? QString()
                     : offline               ? QStringLiteral("Mode hors ligne")
                                             : QStringLiteral("Connexion rétablie"));
-    icon_->setPixmap(iconPixmap(offline ? Icon::WifiOff : Icon::Wifi, palette::white, QSize(16, 16),
-                                devicePixelRatioF()));
     const bool shown = state_ != State::Hidden && !closedByUser_;
     if (shown) {
+        updateIcon();
         place();
         stayOnTop();
     }
@@ -164,9 +163,15 @@ bool OfflineIndicator::eventFilter(QObject *watched, QEvent *event)
 void OfflineIndicator::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::StyleChange)
-        icon_->setPixmap(iconPixmap(state_ == State::Offline ? Icon::WifiOff : Icon::Wifi,
-                                    palette::white, QSize(16, 16), devicePixelRatioF()));
+        updateIcon();
     QWidget::changeEvent(event);
+}
+
+// Drawn when the strip shows: most days it never does.
+void OfflineIndicator::updateIcon()
+{
+    icon_->setPixmap(iconPixmap(state_ == State::Offline ? Icon::WifiOff : Icon::Wifi,
+                                palette::white, QSize(16, 16), devicePixelRatioF()));
 }
 
 } // namespace tilva::ui

@@ -46,6 +46,7 @@ private:
     void onOnlineChanged(bool online);
     void setState(State state);
     void render();
+    void updateIcon();
     void place();
     void stayOnTop();
 

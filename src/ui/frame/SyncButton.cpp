@@ -87,6 +87,11 @@ SyncButton::SyncButton(Operations operations, ToastService &toasts, QWidget *par
     refreshLook();
 }
 
+IconRequest SyncButton::icon()
+{
+    return {Icon::RefreshCw, palette::slate700, QSize(kIconSize, kIconSize)};
+}
+
 SyncButton::~SyncButton() = default;
 
 bool SyncButton::isLabelShown() const
@@ -312,8 +317,8 @@ void SyncButton::paintEvent(QPaintEvent *)
     int x = kPadding;
     const int iconTop = (height() - kIconSize) / 2;
 
-    const QPixmap arrows
-        = iconPixmap(Icon::RefreshCw, palette::slate700, QSize(kIconSize, kIconSize), dpr);
+    const IconRequest rest = icon();
+    const QPixmap arrows = iconPixmap(rest.icon, rest.color, rest.logicalSize, dpr);
     painter.save();
     painter.translate(x + kIconSize / 2.0, iconTop + kIconSize / 2.0);
     painter.rotate(angle_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/frame/Icons.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QString>
@@ -45,6 +47,9 @@ public:
 
     SyncButton(Operations operations, ToastService &toasts, QWidget *parent = nullptr);
     ~SyncButton() override;
+
+    // The icon it draws at rest.
+    static IconRequest icon();
 
     bool isSyncing() const { return syncing_; }
     Status status() const { return status_; }

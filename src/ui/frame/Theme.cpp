@@ -96,10 +96,7 @@ void setStyleProperty(QWidget *widget, const char *name, const QString &value)
     if (!widget)
         return;
     widget->setProperty(name, value);
-    // A widget not yet polished reads its style when it is first shown; polishing it here as
-    // well would match the whole style sheet against it twice.
-    if (widget->testAttribute(Qt::WA_WState_Polished))
-        repolish(widget);
+    repolish(widget);
 }
 
 } // namespace
@@ -174,7 +171,9 @@ bool isGeistLoaded()
 
 void repolish(QWidget *widget)
 {
-    if (!widget)
+    // A widget not yet polished reads its style when it is first shown; polishing it now as
+    // well would match the whole style sheet against it twice.
+    if (!widget || !widget->testAttribute(Qt::WA_WState_Polished))
         return;
     QStyle *style = widget->style();
     style->unpolish(widget);

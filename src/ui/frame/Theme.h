@@ -46,7 +46,8 @@ void makeGradientBackground(QWidget *widget);
 // Marks a field whose input was refused: red border until cleared (property "invalid").
 void setInvalid(QWidget *field, bool invalid);
 
-// Re-applies the style sheet after a dynamic property changed.
+// Re-applies the style sheet after a dynamic property changed. A widget not yet shown needs
+// nothing: it reads its style when it is first shown.
 void repolish(QWidget *widget);
 
 } // namespace tilva::ui

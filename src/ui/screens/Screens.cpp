@@ -3,6 +3,7 @@
 #include "ui/frame/AuthController.h"
 #include "ui/frame/AuthGuard.h"
 #include "ui/frame/Screen.h"
+#include "ui/frame/SyncButton.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
@@ -20,6 +21,18 @@ Router::ScreenFactory adminOnly(ScreenContext &context, Router::ScreenFactory fa
         gate->setObjectName(QString::fromLatin1(kAdminGateName));
         return gate;
     };
+}
+
+void prepareScreenIcons(const QString &route, qreal devicePixelRatio)
+{
+    std::vector<IconRequest> icons{SyncButton::icon()};
+    const QString path = normaliseRoute(route);
+    const std::vector<IconRequest> screen = path == QLatin1String("/") ? HomeScreen::icons()
+                                            : path == QLatin1String("/login")
+                                                ? LoginScreen::icons()
+                                                : std::vector<IconRequest>{};
+    icons.insert(icons.end(), screen.begin(), screen.end());
+    prepareIcons(icons, devicePixelRatio);
 }
 
 void registerScreens(Router &router, ScreenContext &context)

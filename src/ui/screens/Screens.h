@@ -15,4 +15,8 @@ void registerScreens(Router &router, ScreenContext &context);
 // the screen once a check still running has found an administrator).
 Router::ScreenFactory adminOnly(ScreenContext &context, Router::ScreenFactory factory);
 
+// Starts drawing, on a worker thread, the icons of the frame and of the screen at `route`, so
+// that the window about to open finds them ready.
+void prepareScreenIcons(const QString &route, qreal devicePixelRatio);
+
 } // namespace tilva::ui

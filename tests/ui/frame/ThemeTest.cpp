@@ -7,8 +7,10 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tilva::ui;
 
@@ -97,6 +99,39 @@ private slots:
                 QVERIFY2(ink.opaque > 10, name.constData());
                 QVERIFY2(ink.offColour == 0, name.constData());
             }
+        }
+    }
+
+    // Icons drawn ahead are the same pictures as icons drawn in place, whether the worker has
+    // finished them, is drawing them, or has not reached them when they are asked for.
+    void iconsDrawnAheadMatchIconsDrawnInPlace()
+    {
+        std::vector<IconRequest> requests;
+        for (int i = 0; i < kIconCount; ++i)
+            requests.push_back({static_cast<Icon>(i), palette::amber600, QSize(20, 20)});
+        const auto draw = [&] {
+            QList<QImage> images;
+            for (const IconRequest &r : requests)
+                images << iconPixmap(r.icon, r.color, r.logicalSize, 2.0).toImage();
+            return images;
+        };
+        QPixmapCache::clear();
+        const int before = iconsDrawnInPlace();
+        const QList<QImage> inPlace = draw();
+        QCOMPARE(iconsDrawnInPlace() - before, kIconCount);
+
+        for (bool waitForWorker : {true, false}) {
+            QPixmapCache::clear();
+            const int start = iconsDrawnInPlace();
+            prepareIcons(requests, 2.0);
+            if (waitForWorker)
+                QThreadPool::globalInstance()->waitForDone();
+            const QList<QImage> ahead = draw();
+            QThreadPool::globalInstance()->waitForDone();
+            if (waitForWorker)
+                QCOMPARE(iconsDrawnInPlace(), start);
+            for (int i = 0; i < kIconCount; ++i)
+                QVERIFY2(ahead[i] == inPlace[i], qPrintable(iconName(requests[i].icon)));
         }
     }
 

@@ -7,15 +7,19 @@
 #include "domain/Sale.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/Frame.h"
+#include "ui/frame/Icons.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/Screens.h"
 #include "ui/screens/home/HomeCards.h"
 #include "ui/screens/home/HomeScreen.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace tilva;
 using namespace tilva::testing;
@@ -119,6 +123,26 @@ private slots:
             // Stored in 1/64 px.
             QVERIFY(qAbs(caption->font().letterSpacing() - 0.6) < 1.0 / 64);
         }
+    }
+
+    // The icons drawn ahead for "/" are every icon the home screen and its frame draw, so that
+    // none is left to draw while the window opens.
+    void everyIconOfTheHomeIsDrawnAhead()
+    {
+        QPixmapCache::clear();
+        storeSession(createAccount("admin", "secret1", true));
+        ui::prepareScreenIcons(QStringLiteral("/"), qApp->devicePixelRatio());
+        QThreadPool::globalInstance()->waitForDone();
+        const int drawnBefore = ui::iconsDrawnInPlace();
+
+        Window w;
+        w.open(QStringLiteral("/"));
+        HomeScreen *home = nullptr;
+        QTRY_VERIFY((home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen()))
+                    && home->isLoaded());
+        QCOMPARE(home->menuCards().size(), 6);
+        w.window->grab();
+        QCOMPARE(ui::iconsDrawnInPlace(), drawnBefore);
     }
 
     // The loading view stays while nobody is known.

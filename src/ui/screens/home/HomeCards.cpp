@@ -18,6 +18,12 @@ namespace tilva::ui {
 
 namespace {
 
+constexpr int kMenuIconSize = 28;
+constexpr int kMenuTileSize = 56;
+constexpr int kChevronSize = 20;
+constexpr int kFigureIconSize = 22;
+constexpr int kFigureTileSize = 44;
+
 // A rounded tile in a pale tint holding the icon in its accent colour.
 QLabel *iconTile(Icon icon, const QColor &accent, const QColor &tint, int tileSize, int iconSize,
                  QWidget *parent)
@@ -95,7 +101,7 @@ MenuCard::MenuCard(Icon icon, const QColor &accent, const QColor &tint, const QS
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(22, 16, 20, 22);
     layout->setSpacing(18);
-    layout->addWidget(iconTile(icon, accent, tint, 56, 28, this));
+    layout->addWidget(iconTile(icon, accent, tint, kMenuTileSize, kMenuIconSize, this));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -118,9 +124,15 @@ MenuCard::MenuCard(Icon icon, const QColor &accent, const QColor &tint, const QS
 
     auto *arrow = new QLabel(this);
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    arrow->setPixmap(
-        iconPixmap(Icon::ChevronRight, palette::slate300, QSize(20, 20), devicePixelRatioF()));
+    arrow->setPixmap(iconPixmap(Icon::ChevronRight, palette::slate300,
+                                QSize(kChevronSize, kChevronSize), devicePixelRatioF()));
     layout->addWidget(arrow);
+}
+
+std::vector<IconRequest> MenuCard::iconsOf(Icon icon, const QColor &accent)
+{
+    return {{icon, accent, QSize(kMenuIconSize, kMenuIconSize)},
+            {Icon::ChevronRight, palette::slate300, QSize(kChevronSize, kChevronSize)}};
 }
 
 QString MenuCard::title() const
@@ -219,8 +231,14 @@ FigureCard::FigureCard(Icon icon, const QColor &accent, const QColor &tint, cons
     texts->addWidget(caption_);
     texts->addWidget(value_);
     layout->addLayout(texts, 1);
-    layout->addWidget(iconTile(icon, accent, tint, 44, 22, this), 0, Qt::AlignTop);
+    layout->addWidget(iconTile(icon, accent, tint, kFigureTileSize, kFigureIconSize, this), 0,
+                      Qt::AlignTop);
     setAccessibleName(caption);
+}
+
+IconRequest FigureCard::iconOf(Icon icon, const QColor &accent)
+{
+    return {icon, accent, QSize(kFigureIconSize, kFigureIconSize)};
 }
 
 QString FigureCard::caption() const
@@ -247,6 +265,11 @@ HomeBadge::HomeBadge(int diameter, QWidget *parent)
     setAccessibleName(QStringLiteral("Tilva"));
 }
 
+IconRequest HomeBadge::iconOf(int diameter)
+{
+    return {Icon::Store, palette::white, QSize(diameter / 2, diameter / 2)};
+}
+
 void HomeBadge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -262,10 +285,11 @@ void HomeBadge::paintEvent(QPaintEvent *)
     fill.setColorAt(1, palette::teal600);
     painter.setBrush(fill);
     painter.drawEllipse(circle);
-    const int icon = diameter_ / 2;
-    painter.drawPixmap(
-        QPointF(circle.center().x() - icon / 2.0, circle.center().y() - icon / 2.0),
-        iconPixmap(Icon::Store, palette::white, QSize(icon, icon), devicePixelRatioF()));
+    const IconRequest icon = iconOf(diameter_);
+    const QSizeF size(icon.logicalSize);
+    painter.drawPixmap(QPointF(circle.center().x() - size.width() / 2.0,
+                               circle.center().y() - size.height() / 2.0),
+                       iconPixmap(icon.icon, icon.color, icon.logicalSize, devicePixelRatioF()));
 }
 
 } // namespace tilva::ui

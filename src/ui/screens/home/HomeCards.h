@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <vector>
+
 class QLabel;
 
 namespace tilva::ui {
@@ -27,6 +29,9 @@ public:
     QString route() const { return route_; }
 
     QSize sizeHint() const override;
+
+    // The icons a card of `icon` in `accent` draws.
+    static std::vector<IconRequest> iconsOf(Icon icon, const QColor &accent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -58,6 +63,8 @@ public:
     QString value() const;
     void setValue(const QString &value);
 
+    static IconRequest iconOf(Icon icon, const QColor &accent);
+
 private:
     QLabel *caption_;
     QLabel *value_;
@@ -71,6 +78,8 @@ class HomeBadge final : public QWidget
 
 public:
     explicit HomeBadge(int diameter, QWidget *parent = nullptr);
+
+    static IconRequest iconOf(int diameter);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -57,6 +57,23 @@ const MenuEntry kMenu[] = {
      palette::slate100, true},
 };
 
+constexpr int kBadgeDiameter = 72;
+constexpr int kSmallIcon = 16;
+
+struct FigureEntry
+{
+    Icon icon;
+    QColor accent;
+    QColor tint;
+    const char *caption;
+};
+
+const FigureEntry kFigures[] = {
+    {Icon::Banknote, palette::emerald600, palette::emerald50, "VENTES DU JOUR"},
+    {Icon::TrendingUp, palette::teal600, palette::teal50, "BÉNÉFICES"},
+    {Icon::Receipt, QColor(0x02, 0x84, 0xc7), QColor(0xe0, 0xf2, 0xfe), "TRANSACTIONS"},
+};
+
 QString money(double amount)
 {
     return QString::fromStdString(common::formatCurrency(amount));
@@ -117,7 +134,7 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(new HomeBadge(72, content_), 0, Qt::AlignHCenter);
+    column->addWidget(new HomeBadge(kBadgeDiameter, content_), 0, Qt::AlignHCenter);
     column->addSpacing(8);
     auto *title = makeLabel(QStringLiteral("Tilva"), 40, QFont::Bold, palette::slate900, content_);
     title->setObjectName(QStringLiteral("HomeTitle"));
@@ -147,8 +164,8 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     pillLayout->setContentsMargins(14, 0, 16, 0);
     pillLayout->setSpacing(8);
     auto *person = new QLabel(pill);
-    person->setPixmap(
-        iconPixmap(Icon::User, palette::emerald600, QSize(16, 16), devicePixelRatioF()));
+    person->setPixmap(iconPixmap(Icon::User, palette::emerald600, QSize(kSmallIcon, kSmallIcon),
+                                 devicePixelRatioF()));
     pillLayout->addWidget(person);
     userName_ = makeLabel(QString(), 14, QFont::DemiBold, palette::slate900, pill);
     userName_->setObjectName(QStringLiteral("HomeUserName"));
@@ -161,7 +178,7 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     logout_->setObjectName(QStringLiteral("HomeLogout"));
     setButtonVariant(logout_, ButtonVariant::Outline);
     logout_->setIcon(themedIcon(Icon::LogOut, palette::slate700));
-    logout_->setIconSize(QSize(16, 16));
+    logout_->setIconSize(QSize(kSmallIcon, kSmallIcon));
     logout_->setCursor(Qt::PointingHandCursor);
     logout_->setAccessibleName(QStringLiteral("Déconnexion"));
     userRow->addWidget(logout_);
@@ -173,12 +190,10 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     // The figures of the day.
     figureGrid_->setSpacing(16);
     figureGrid_->setContentsMargins(0, 0, 0, 0);
-    figures_ << new FigureCard(Icon::Banknote, palette::emerald600, palette::emerald50,
-                               QStringLiteral("VENTES DU JOUR"), content_)
-             << new FigureCard(Icon::TrendingUp, palette::teal600, palette::teal50,
-                               QStringLiteral("BÉNÉFICES"), content_)
-             << new FigureCard(Icon::Receipt, QColor(0x02, 0x84, 0xc7), QColor(0xe0, 0xf2, 0xfe),
-                               QStringLiteral("TRANSACTIONS"), content_);
+    for (const FigureEntry &entry : kFigures) {
+        figures_ << new FigureCard(entry.icon, entry.accent, entry.tint,
+                                   QString::fromUtf8(entry.caption), content_);
+    }
     column->addLayout(figureGrid_);
     column->addSpacing(20);
     showFigures(0, 0, 0);
@@ -194,6 +209,22 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
 
     connect(&context_.auth, &AuthController::userChanged, this, &HomeScreen::onUser);
     onUser();
+}
+
+std::vector<IconRequest> HomeScreen::icons()
+{
+    std::vector<IconRequest> icons{
+        HomeBadge::iconOf(kBadgeDiameter),
+        {Icon::User, palette::emerald600, QSize(kSmallIcon, kSmallIcon)},
+        {Icon::LogOut, palette::slate700, QSize(kSmallIcon, kSmallIcon)},
+    };
+    for (const FigureEntry &entry : kFigures)
+        icons.push_back(FigureCard::iconOf(entry.icon, entry.accent));
+    for (const MenuEntry &entry : kMenu) {
+        for (const IconRequest &icon : MenuCard::iconsOf(entry.icon, entry.accent))
+            icons.push_back(icon);
+    }
+    return icons;
 }
 
 bool HomeScreen::isShowingLoadingView() const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/frame/Icons.h"
 #include "ui/frame/Screen.h"
 
 #include <QList>
+
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -32,6 +35,9 @@ public:
     static constexpr int kNarrowWidth = 640;
 
     explicit HomeScreen(ScreenContext &context, QWidget *parent = nullptr);
+
+    // Every icon the screen draws, for an administrator (a cashier's are among them).
+    static std::vector<IconRequest> icons();
 
     bool isShowingLoadingView() const;
     QList<MenuCard *> menuCards() const { return menuCards_; }

@@ -92,6 +92,11 @@ QString loginStyleSheet()
 
 } // namespace
 
+std::vector<IconRequest> LoginScreen::icons()
+{
+    return {{Icon::Shield, palette::amber700, QSize(18, 18)}};
+}
+
 LoginScreen::LoginScreen(ScreenContext &context, QWidget *parent)
     : Screen(parent)
     , context_(context)
@@ -191,8 +196,9 @@ QWidget *LoginScreen::buildCard()
     panelLayout->setContentsMargins(14, 12, 14, 12);
     panelLayout->setSpacing(10);
     auto *shield = new QLabel(adminPanel_);
+    const IconRequest shieldIcon = icons().front();
     shield->setPixmap(
-        iconPixmap(Icon::Shield, palette::amber700, QSize(18, 18), devicePixelRatioF()));
+        iconPixmap(shieldIcon.icon, shieldIcon.color, shieldIcon.logicalSize, devicePixelRatioF()));
     panelLayout->addWidget(shield, 0, Qt::AlignTop);
     auto *panelText
         = makeLabel(QStringLiteral("La création de compte est désactivée car un "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/frame/Icons.h"
+
 #include "ui/frame/Screen.h"
 
 #include <optional>
@@ -35,6 +37,9 @@ public:
     static constexpr int kCompactHeight = 720;
 
     explicit LoginScreen(ScreenContext &context, QWidget *parent = nullptr);
+
+    // Every icon the screen draws.
+    static std::vector<IconRequest> icons();
 
     enum class Tab { Login, Register };
     Tab currentTab() const;

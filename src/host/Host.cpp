@@ -113,7 +113,8 @@ int run(int argc, char **argv)
         return 2;
     }
 
-    // Drawn on a worker while the fonts are read and the window is built.
+    // Both go on while the fonts are read and the theme is made.
+    DatabasePreload databases(context);
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());
     QApplication::setWindowIcon(ui::applicationIcon());
     fonts.wait();
@@ -127,11 +128,11 @@ int run(int argc, char **argv)
 
     std::unique_ptr<ui::MainWindow> window;
     try {
+        databases.wait();
         if (options->screenshotFile) {
-            loadDatabases(context);
             window = createMainWindow(context);
         } else {
-            window = openMainWindow(context, options->route);
+            window = showMainWindow(context, options->route);
         }
     } catch (const StartupError &e) {
         reportDatabaseFailure(e, !options->screenshotFile && !platformIsHeadless());

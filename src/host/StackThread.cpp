@@ -1,50 +1,61 @@
 #include "host/StackThread.h"
 
-#include <exception>
-
-#include <pthread.h>
-
 namespace tilva::host {
 
-namespace {
-
-struct Job
+StackThread::StackThread(std::size_t stackSize, std::function<void()> work)
+    : work_(std::move(work))
 {
-    const std::function<void()> *work;
-    std::exception_ptr error;
-};
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+        return;
+    }
+    started_ = pthread_attr_setstacksize(&attr, stackSize) == 0
+               && pthread_create(&thread_, &attr, &StackThread::run, this) == 0;
+    pthread_attr_destroy(&attr);
+}
 
-void *runJob(void *arg)
+StackThread::~StackThread()
 {
-    auto *job = static_cast<Job *>(arg);
+    // Nobody is left to hear of a failure; the thread must not outlive what it uses.
+    if (started_ && !joined_) {
+        pthread_join(thread_, nullptr);
+    }
+}
+
+void *StackThread::run(void *self)
+{
+    auto *thread = static_cast<StackThread *>(self);
     try {
-        (*job->work)();
+        thread->work_();
     } catch (...) {
-        job->error = std::current_exception();
+        thread->error_ = std::current_exception();
     }
     return nullptr;
 }
 
-} // namespace
+void StackThread::join()
+{
+    if (joined_) {
+        return;
+    }
+    joined_ = true;
+    if (started_) {
+        pthread_join(thread_, nullptr);
+    } else {
+        run(this);
+    }
+    if (error_) {
+        std::rethrow_exception(error_);
+    }
+}
 
 bool runOnThreadWithStack(std::size_t stackSize, const std::function<void()> &work)
 {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) {
+    StackThread thread(stackSize, work);
+    if (!thread.started()) {
         return false;
     }
-    Job job{&work, nullptr};
-    pthread_t thread;
-    const bool created = pthread_attr_setstacksize(&attr, stackSize) == 0
-                         && pthread_create(&thread, &attr, &runJob, &job) == 0;
-    pthread_attr_destroy(&attr);
-    if (!created) {
-        return false;
-    }
-    pthread_join(thread, nullptr);
-    if (job.error) {
-        std::rethrow_exception(job.error);
-    }
+    thread.join();
     return true;
 }
 

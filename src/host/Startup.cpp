@@ -58,10 +58,20 @@ std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &conte
     return window;
 }
 
+DatabasePreload::DatabasePreload(const ApplicationContext &context)
+    : thread_(kContextStackSize, [&context] { loadDatabases(context); })
+{}
+
 std::unique_ptr<ui::MainWindow> openMainWindow(const ApplicationContext &context,
                                                const QString &route)
 {
     loadDatabases(context);
+    return showMainWindow(context, route);
+}
+
+std::unique_ptr<ui::MainWindow> showMainWindow(const ApplicationContext &context,
+                                               const QString &route)
+{
     auto window = createMainWindow(context);
     window->navigate(route);
     window->centreOnScreen();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/ApplicationContext.h"
+#include "host/StackThread.h"
 
 #include <QString>
 
@@ -31,12 +32,28 @@ QString databaseFilePath(const QString &connection);
 // folder and the files when missing. Throws StartupError on the first failure.
 void loadDatabases(const ApplicationContext &context);
 
+// loadDatabases on a thread of its own from construction, so that the files are opened (or
+// created) while the application object, the fonts and the theme are made. wait() throws its
+// StartupError.
+class DatabasePreload
+{
+public:
+    explicit DatabasePreload(const ApplicationContext &context);
+    void wait() { thread_.join(); }
+
+private:
+    StackThread thread_;
+};
+
 // The main window as the context describes it (title, sizes, icon), not yet shown.
 std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context);
 
 // The normal start: loads the databases, then creates the window at the route, centred,
 // shown, raised and focused. Nothing is created when the databases cannot be loaded.
 std::unique_ptr<ui::MainWindow> openMainWindow(const ApplicationContext &context,
+                                               const QString &route);
+// The same once the databases are loaded.
+std::unique_ptr<ui::MainWindow> showMainWindow(const ApplicationContext &context,
                                                const QString &route);
 
 } // namespace tilva::host

@@ -113,10 +113,12 @@ private slots:
 
     void badOptionIsRefused()
     {
-        const Run run = runTilva({QStringLiteral("--bogus")}, tmp_.filePath("data"));
+        const Run run = runTilva({QStringLiteral("--bogus")}, tmp_.filePath("refused"));
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.contains(QStringLiteral("--bogus")));
+        // Refused before the database is opened.
+        QVERIFY(!QFileInfo::exists(tmp_.filePath("refused/tilva.db")));
     }
 };
 

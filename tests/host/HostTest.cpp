@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -81,6 +83,17 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::logic_error, runOnThreadWithStack(kContextStackSize, [] {
                                      throw std::logic_error("boom");
                                  }));
+
+        // Started work that cannot have its thread runs where it is joined, and fails there.
+        std::thread::id where;
+        StackThread inline_(impossible, [&] {
+            where = std::this_thread::get_id();
+            throw std::logic_error("boom");
+        });
+        QVERIFY(!inline_.started());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, inline_.join());
+        QCOMPARE(where, std::this_thread::get_id());
+        inline_.join();
     }
 
     void everyRequiredAssetIsEmbedded()

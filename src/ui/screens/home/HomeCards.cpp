@@ -82,13 +82,33 @@ void paintSoftShadow(QPainter &painter, QSize area, qreal dpr, const QRectF &car
 
 } // namespace
 
+namespace {
+
+// Where a menu card puts its parts, inside its contents margins.
+constexpr int kMenuMarginLeft = 22;
+constexpr int kMenuMarginTop = 16;
+constexpr int kMenuMarginRight = 20;
+constexpr int kMenuMarginBottom = 22;
+constexpr int kMenuSpacing = 18;
+constexpr int kMenuTextSpacing = 4;
+
+// The height a line of text takes, as a label would measure it.
+int lineHeight(const QFont &font, const QString &text)
+{
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text).height();
+}
+
+} // namespace
+
 MenuCard::MenuCard(Icon icon, const QColor &accent, const QColor &tint, const QString &title,
                    const QString &subtitle, const QString &route, QWidget *parent)
     : QAbstractButton(parent)
     , route_(route)
+    , icon_(icon)
     , accent_(accent)
-    , title_(new QLabel(title, this))
-    , subtitle_(new QLabel(subtitle, this))
+    , tint_(tint)
+    , title_(title)
+    , subtitle_(subtitle)
 {
     setObjectName(QStringLiteral("MenuCard"));
     setFocusPolicy(Qt::StrongFocus);
@@ -97,36 +117,6 @@ MenuCard::MenuCard(Icon icon, const QColor &accent, const QColor &tint, const QS
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(22, 16, 20, 22);
-    layout->setSpacing(18);
-    layout->addWidget(iconTile(icon, accent, tint, kMenuTileSize, kMenuIconSize, this));
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addStretch(1);
-    QFont titleFont = title_->font();
-    titleFont.setPixelSize(18);
-    titleFont.setWeight(QFont::DemiBold);
-    title_->setFont(titleFont);
-    title_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::slate900.name()));
-    QFont subFont = subtitle_->font();
-    subFont.setPixelSize(14);
-    subtitle_->setFont(subFont);
-    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(palette::slate500.name()));
-    for (QLabel *label : {title_, subtitle_}) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        texts->addWidget(label);
-    }
-    texts->addStretch(1);
-    layout->addLayout(texts, 1);
-
-    auto *arrow = new QLabel(this);
-    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    arrow->setPixmap(iconPixmap(Icon::ChevronRight, palette::slate300,
-                                QSize(kChevronSize, kChevronSize), devicePixelRatioF()));
-    layout->addWidget(arrow);
 }
 
 std::vector<IconRequest> MenuCard::iconsOf(Icon icon, const QColor &accent)
@@ -135,19 +125,37 @@ std::vector<IconRequest> MenuCard::iconsOf(Icon icon, const QColor &accent)
             {Icon::ChevronRight, palette::slate300, QSize(kChevronSize, kChevronSize)}};
 }
 
-QString MenuCard::title() const
+QFont MenuCard::titleFont() const
 {
-    return title_->text();
+    QFont f = font();
+    f.setPixelSize(18);
+    f.setWeight(QFont::DemiBold);
+    return f;
 }
 
-QString MenuCard::subtitle() const
+QFont MenuCard::subtitleFont() const
 {
-    return subtitle_->text();
+    QFont f = font();
+    f.setPixelSize(14);
+    return f;
 }
 
 QSize MenuCard::sizeHint() const
 {
     return {320, 96};
+}
+
+QSize MenuCard::minimumSizeHint() const
+{
+    const QFontMetrics title(titleFont());
+    const QFontMetrics subtitle(subtitleFont());
+    const int texts
+        = std::max(title.horizontalAdvance(title_), subtitle.horizontalAdvance(subtitle_));
+    const int width = kMenuMarginLeft + kMenuTileSize + kMenuSpacing + texts + kMenuSpacing
+                      + kChevronSize + kMenuMarginRight;
+    const int height = std::max(kMenuTileSize, lineHeight(titleFont(), title_) + kMenuTextSpacing
+                                                   + lineHeight(subtitleFont(), subtitle_));
+    return {width, height + kMenuMarginTop + kMenuMarginBottom};
 }
 
 void MenuCard::paintEvent(QPaintEvent *)
@@ -170,6 +178,53 @@ void MenuCard::paintEvent(QPaintEvent *)
         painter.setPen(QPen(ring, 2));
         painter.drawRoundedRect(card.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     }
+
+    const QRect contents
+        = rect().adjusted(kMenuMarginLeft, kMenuMarginTop, -kMenuMarginRight, -kMenuMarginBottom);
+    const qreal dpr = devicePixelRatioF();
+
+    // The tile with its icon, centred down the left.
+    const QRect tile(contents.left(), contents.top() + (contents.height() - kMenuTileSize) / 2,
+                     kMenuTileSize, kMenuTileSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint_);
+    painter.drawRoundedRect(tile, kMenuTileSize / 4, kMenuTileSize / 4);
+    const QPoint iconAt = tile.center() - QPoint(kMenuIconSize, kMenuIconSize) / 2 + QPoint(1, 1);
+    painter.drawPixmap(iconAt,
+                       iconPixmap(icon_, accent_, QSize(kMenuIconSize, kMenuIconSize), dpr));
+
+    // The chevron on the right, centred down.
+    const QRect chevron(contents.right() + 1 - kChevronSize,
+                        contents.top() + (contents.height() - kChevronSize) / 2, kChevronSize,
+                        kChevronSize);
+    painter.drawPixmap(chevron.topLeft(), iconPixmap(Icon::ChevronRight, palette::slate300,
+                                                     QSize(kChevronSize, kChevronSize), dpr));
+
+    // Title over subtitle, the pair centred down between them.
+    const QFont titleF = titleFont();
+    const QFont subtitleF = subtitleFont();
+    const int titleHeight = lineHeight(titleF, title_);
+    const int subtitleHeight = lineHeight(subtitleF, subtitle_);
+    const int left = tile.right() + 1 + kMenuSpacing;
+    const int width = chevron.left() - kMenuSpacing - left;
+    // The odd pixel goes above, as a layout's two stretches would share it.
+    const int spare = contents.height() - titleHeight - kMenuTextSpacing - subtitleHeight;
+    const int top = contents.top() + (spare + 1) / 2;
+    painter.setFont(titleF);
+    painter.setPen(palette::slate900);
+    painter.drawText(QRect(left, top, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     title_);
+    painter.setFont(subtitleF);
+    painter.setPen(palette::slate500);
+    painter.drawText(QRect(left, top + titleHeight + kMenuTextSpacing, width, subtitleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, subtitle_);
+}
+
+void MenuCard::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    QAbstractButton::changeEvent(event);
 }
 
 void MenuCard::focusInEvent(QFocusEvent *event)

@@ -14,7 +14,9 @@ class QLabel;
 namespace tilva::ui {
 
 // One of the home screen's large links to a screen: an icon on a tinted tile, a title and a
-// subtitle. The whole card is the button; Tab reaches it, Enter or Space opens it.
+// subtitle. The whole card is the button; Tab reaches it, Enter or Space opens it. It draws
+// all of it itself: six cards of child widgets would cost the home screen's first showing
+// thirty widgets to style and lay out.
 class MenuCard final : public QAbstractButton
 {
     Q_OBJECT
@@ -24,11 +26,12 @@ public:
     MenuCard(Icon icon, const QColor &accent, const QColor &tint, const QString &title,
              const QString &subtitle, const QString &route, QWidget *parent = nullptr);
 
-    QString title() const;
-    QString subtitle() const;
+    QString title() const { return title_; }
+    QString subtitle() const { return subtitle_; }
     QString route() const { return route_; }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The icons a card of `icon` in `accent` draws.
     static std::vector<IconRequest> iconsOf(Icon icon, const QColor &accent);
@@ -39,12 +42,18 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    QFont titleFont() const;
+    QFont subtitleFont() const;
+
     QString route_;
+    Icon icon_;
     QColor accent_;
-    QLabel *title_;
-    QLabel *subtitle_;
+    QColor tint_;
+    QString title_;
+    QString subtitle_;
     bool hovered_ = false;
     bool keyboardFocus_ = false;
 };

@@ -113,12 +113,13 @@ int run(int argc, char **argv)
         return 2;
     }
 
-    // Both go on while the fonts are read and the theme is made.
+    // Both go on while the fonts are read and the theme is made; so does the style sheet.
     DatabasePreload databases(context);
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());
     QApplication::setWindowIcon(ui::applicationIcon());
+    ui::applyThemeStyle(app);
     fonts.wait();
-    ui::applyTheme(app);
+    ui::applyThemeFonts(app);
 
     if (options->size) {
         // A picture may be asked for below the usual minimum, to see a narrow layout.

@@ -141,20 +141,29 @@ QString themeStyleSheet()
 
 void applyTheme(QApplication &app)
 {
-    ensureResources();
-    if (g_fontFamily.isEmpty())
-        g_fontFamily = registerGeist();
+    applyThemeStyle(app);
+    applyThemeFonts(app);
+}
 
+void applyThemeStyle(QApplication &app)
+{
+    ensureResources();
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setPalette(themePalette());
+    app.setStyleSheet(themeStyleSheet());
+}
+
+void applyThemeFonts(QApplication &app)
+{
+    ensureResources();
+    if (g_fontFamily.isEmpty())
+        g_fontFamily = registerGeist();
 
     QFont font(uiFontFamily());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(14);
     app.setFont(font);
-
-    app.setStyleSheet(themeStyleSheet());
 }
 
 QString uiFontFamily()

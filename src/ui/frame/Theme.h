@@ -13,8 +13,12 @@ namespace tilva::ui {
 
 // Loads the bundled resources, registers the Geist font (the system sans stays when it cannot be
 // loaded), makes it the application font and installs the style sheet over the Fusion style.
-// Called once at start, after the QApplication exists.
+// Called once at start, after the QApplication exists, before any widget is made.
 void applyTheme(QApplication &app);
+// The same in two halves, so that the first can go on while the system's font configuration is
+// still being read: the style, the palette and the style sheet; then the fonts.
+void applyThemeStyle(QApplication &app);
+void applyThemeFonts(QApplication &app);
 
 // The bundled resources (fonts, icons, theme.qss) linked into tilva_ui; safe to call often.
 void ensureResources();

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+struct TilvaNetworkWatch;
+
 namespace tilva::ui {
 
 // Whether the workstation is online, from the system's reachability. Until watchSystem() has
@@ -16,6 +18,10 @@ class Connectivity : public QObject
 
 public:
     explicit Connectivity(QObject *parent = nullptr);
+    ~Connectivity() override;
+
+    // Why the module that reads the system's network status cannot be loaded; empty once it is.
+    static QString systemModuleError();
 
     bool isOnline() const;
 
@@ -49,6 +55,7 @@ private:
     bool last_ = true;
     bool watching_ = false;
     bool started_ = false;
+    TilvaNetworkWatch *watch_ = nullptr;
 };
 
 } // namespace tilva::ui

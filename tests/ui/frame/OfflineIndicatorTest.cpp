@@ -71,6 +71,17 @@ private slots:
         QVERIFY(!c.isOnline());
     }
 
+    // The real system side: its module loads, and without a backend that reports reachability
+    // (as on a machine without a network manager) the workstation counts as online.
+    void systemStatusModuleLoads()
+    {
+        Connectivity c;
+        QVERIFY(c.isOnline());
+        c.watchSystem();
+        QCOMPARE(Connectivity::systemModuleError(), QString());
+        QVERIFY(c.hasStarted());
+    }
+
     void onlineAtStartShowsNothing()
     {
         Frame f(true);

@@ -241,8 +241,9 @@ void HomeScreen::onUser()
         pages_->setCurrentIndex(0);
         return;
     }
-    showUser(*user);
+    // The figures are read on a worker while the menu is built.
     loadFigures(*user);
+    showUser(*user);
 }
 
 void HomeScreen::showUser(const domain::Cashier &user)

@@ -55,6 +55,7 @@ void reportDatabaseFailure(const StartupError &error, bool mayShowDialog)
     if (!mayShowDialog) {
         return;
     }
+    QApplication::setWindowIcon(ui::applicationIcon());
     QMessageBox::critical(nullptr, QStringLiteral("Tilva"),
                           QStringLiteral("Impossible d'ouvrir la base de données « %1 ».\n\n%2")
                               .arg(error.path(), error.reason()));
@@ -116,7 +117,6 @@ int run(int argc, char **argv)
     // Both go on while the fonts are read and the theme is made; so does the style sheet.
     DatabasePreload databases(context);
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());
-    QApplication::setWindowIcon(ui::applicationIcon());
     ui::applyThemeStyle(app);
     fonts.wait();
     ui::applyThemeFonts(app);
@@ -145,6 +145,10 @@ int run(int argc, char **argv)
         window->show();
         return takeScreenshot(*window, *options->screenshotFile);
     }
+    // The dialogs take the application's icon; like the window's, it comes after the first
+    // paint.
+    QObject::connect(window.get(), &ui::MainWindow::firstPainted,
+                     [] { QApplication::setWindowIcon(ui::applicationIcon()); });
     return QApplication::exec();
 }
 

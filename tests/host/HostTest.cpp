@@ -4,6 +4,7 @@
 #include "host/StackThread.h"
 #include "host/Startup.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <thread>
@@ -120,6 +121,9 @@ private slots:
         window->resize(500, 400);
         QCOMPARE(window->size(), QSize(800, 600));
 
+        // The icon comes once the window has been painted.
+        QSignalSpy painted(window.get(), &tilva::ui::MainWindow::firstPainted);
+        QVERIFY(painted.wait());
         const QList<QSize> sizes = window->windowIcon().availableSizes();
         for (int side : {16, 24, 32, 48, 64, 256}) {
             QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));

@@ -7,6 +7,7 @@
 #include <QIconEngine>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -84,9 +85,7 @@ MainWindow::MainWindow(const WindowSettings &settings, QWidget *parent)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(settings.title);
-    if (!settings.icon.isNull()) {
-        setWindowIcon(settings.icon);
-    }
+    icon_ = settings.icon;
     setMinimumSize(settings.minimumSize);
     resize(settings.size);
     setCentralWidget(router_);
@@ -97,6 +96,30 @@ MainWindow::MainWindow(const WindowSettings &settings, QWidget *parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Show && !iconApplied_) {
+        QTimer::singleShot(kIconFallbackMs, this, &MainWindow::applyIcon);
+    } else if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            applyIcon();
+            emit firstPainted();
+        });
+    }
+    return handled;
+}
+
+void MainWindow::applyIcon()
+{
+    if (iconApplied_)
+        return;
+    iconApplied_ = true;
+    if (!icon_.isNull())
+        setWindowIcon(icon_);
+}
 
 QString MainWindow::currentRoute() const
 {

@@ -5,7 +5,9 @@
 // 1200 x 800 window, paints and saves it; the runs alternate so that both see the same
 // machine. Both programs note the moment of their first painted window in the file that
 // TILVA_PAINTED_MARK names. The counters give the medians and the median ratios of the pairs:
-// `ratio` to the first painted screen, `exit_ratio` to the end of the process.
+// `ratio` to the first painted screen, `exit_ratio` to the end of the process. The programs
+// draw offscreen; the X11 rows run both under an X server of their own (Xvfb), nearer to a
+// desktop, where both pay for talking to the window system.
 #include "generator/DataSetGenerator.h"
 
 #include "accounts/HybridSessionService.h"
@@ -14,7 +16,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +52,68 @@ std::int64_t monotonicNs()
     return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// An X server for the runs, on the first free display from :90; stopped with the object.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty())
+            throw std::runtime_error("Xvfb is not installed (Debian package xvfb)");
+        for (int number = 90; number < 130; ++number) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QFile::exists(socket)
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            process_.setProgram(server);
+            process_.setArguments({QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                                   QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            process_.setStandardOutputFile(QProcess::nullDevice());
+            process_.setStandardErrorFile(QProcess::nullDevice());
+            process_.start();
+            if (!process_.waitForStarted(5000))
+                break;
+            for (int wait = 0; wait < 100 && process_.state() == QProcess::Running; ++wait) {
+                if (QFile::exists(socket)) {
+                    display_ = QStringLiteral(":%1").arg(number);
+                    return;
+                }
+                QThread::msleep(50);
+            }
+            stop();
+        }
+        throw std::runtime_error("Xvfb did not start");
+    }
+    ~VirtualDisplay() { stop(); }
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    QString name() const { return display_; }
+
+private:
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    QProcess process_;
+    QString display_;
+};
+
+// Where the programs draw: offscreen, or on an X display.
+struct Platform
+{
+    QString display; // empty: offscreen
+};
+
 struct Timing
 {
     double paintedMs; // from the start to the first painted screen
@@ -55,13 +121,18 @@ struct Timing
 };
 
 // One run, or nothing when it failed (the reason in error).
-std::optional<Timing> timeProcess(const QString &program, const QStringList &args,
-                                  const QString &dataDir, QString &error)
+std::optional<Timing> timeProcess(const Platform &platform, const QString &program,
+                                  const QStringList &args, const QString &dataDir, QString &error)
 {
     QTemporaryDir markDir;
     const QString markFile = markDir.filePath(QStringLiteral("painted"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (platform.display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), platform.display);
+    }
     env.insert(QStringLiteral("TILVA_PAINTED_MARK"), markFile);
     if (!dataDir.isEmpty())
         env.insert(QStringLiteral("TILVA_DATA_DIR"), dataDir);
@@ -142,7 +213,8 @@ QString largeShopDir()
 }
 
 // An empty dataDir gives every run a fresh empty data folder.
-void compareWithBare(benchmark::State &state, const QString &dataDir, const QString &route)
+void compareWithBare(benchmark::State &state, const QString &dataDir, const QString &route,
+                     const Platform &platform = {})
 {
     QTemporaryDir pictures;
     const QString shot = pictures.filePath(QStringLiteral("tilva.png"));
@@ -150,8 +222,9 @@ void compareWithBare(benchmark::State &state, const QString &dataDir, const QStr
     const QStringList args{QStringLiteral("--screenshot"), shot, QStringLiteral("--route"), route};
     QString error;
     // One warm-up pair, so that both programs start from the page cache.
-    if (!timeProcess(tilvaProgram(), args, dataDir.isEmpty() ? pictures.path() : dataDir, error)
-        || !timeProcess(bareProgram(), {bareShot}, {}, error)) {
+    if (!timeProcess(platform, tilvaProgram(), args, dataDir.isEmpty() ? pictures.path() : dataDir,
+                     error)
+        || !timeProcess(platform, bareProgram(), {bareShot}, {}, error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
@@ -159,8 +232,9 @@ void compareWithBare(benchmark::State &state, const QString &dataDir, const QStr
     for (auto _ : state) {
         QTemporaryDir fresh;
         const QString dir = dataDir.isEmpty() ? fresh.path() : dataDir;
-        const auto a = timeProcess(tilvaProgram(), args, dir, error);
-        const auto b = a ? timeProcess(bareProgram(), {bareShot}, {}, error) : std::nullopt;
+        const auto a = timeProcess(platform, tilvaProgram(), args, dir, error);
+        const auto b
+            = a ? timeProcess(platform, bareProgram(), {bareShot}, {}, error) : std::nullopt;
         if (!a || !b) {
             state.SkipWithError(qPrintable(error));
             return;
@@ -203,6 +277,34 @@ void BM_ProcessStartupHomeLargeShop(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ProcessStartupHomeLargeShop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRuns);
+
+void BM_ProcessStartupHomeDemoShopX11(benchmark::State &state)
+{
+    try {
+        const VirtualDisplay display;
+        compareWithBare(state, demoShopDir(), QStringLiteral("/"), Platform{display.name()});
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_ProcessStartupHomeDemoShopX11)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRuns);
+
+void BM_ProcessStartupHomeLargeShopX11(benchmark::State &state)
+{
+    try {
+        const VirtualDisplay display;
+        compareWithBare(state, largeShopDir(), QStringLiteral("/"), Platform{display.name()});
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+BENCHMARK(BM_ProcessStartupHomeLargeShopX11)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(kRuns);

@@ -147,8 +147,8 @@ int run(int argc, char **argv)
     }
     // The dialogs take the application's icon; like the window's, it comes after the first
     // paint.
-    QObject::connect(window.get(), &ui::MainWindow::firstPainted,
-                     [] { QApplication::setWindowIcon(ui::applicationIcon()); });
+    QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),
+                     [w = window.get()] { QApplication::setWindowIcon(w->windowIcon()); });
     return QApplication::exec();
 }
 

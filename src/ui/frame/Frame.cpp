@@ -14,7 +14,6 @@
 #include "ui/frame/Toaster.h"
 #include "ui/screens/Screens.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -83,22 +82,37 @@ SyncButton::Operations syncOperations(AppServices &services)
 
 } // namespace
 
-Frame *Frame::install(MainWindow &window, AppServices &services)
+namespace {
+
+// The frame takes the window's router out of the window's middle and puts itself there.
+// Loading the network-status plugin would delay the first screen: the frame follows the
+// system's status once the window has been painted.
+template<typename Make>
+Frame *installIn(MainWindow &window, Make make)
 {
     Router *router = window.router();
     window.takeCentralWidget();
-    auto *frame = new Frame(*router, services, &window);
+    Frame *frame = make(*router, &window);
     window.setCentralWidget(frame);
+    QObject::connect(&window, &MainWindow::firstPainted, &frame->connectivity(),
+                     &Connectivity::watchSystem);
     return frame;
+}
+
+} // namespace
+
+Frame *Frame::install(MainWindow &window, AppServices &services)
+{
+    return installIn(window, [&services](Router &router, QWidget *parent) {
+        return new Frame(router, services, parent);
+    });
 }
 
 Frame *Frame::install(MainWindow &window)
 {
-    Router *router = window.router();
-    window.takeCentralWidget();
-    auto *frame = new Frame(*router, std::make_unique<AppServices>(), &window);
-    window.setCentralWidget(frame);
-    return frame;
+    return installIn(window, [](Router &router, QWidget *parent) {
+        return new Frame(router, std::make_unique<AppServices>(), parent);
+    });
 }
 
 Frame::Frame(Router &router, std::unique_ptr<AppServices> services, QWidget *parent)
@@ -143,24 +157,6 @@ Frame::Frame(Router &router, AppServices &services, QWidget *parent)
     toaster_ = new Toaster(ToastService::shared(), this);
 
     build(router.currentRoute());
-
-    // Loading the network-status plugin would delay the first screen: it waits until the
-    // window has been painted once.
-    QTimer::singleShot(kWatchSystemFallbackMs, this, &Frame::watchSystemSoon);
-}
-
-void Frame::paintEvent(QPaintEvent *event)
-{
-    QWidget::paintEvent(event);
-    watchSystemSoon();
-}
-
-void Frame::watchSystemSoon()
-{
-    if (watchQueued_)
-        return;
-    watchQueued_ = true;
-    QTimer::singleShot(0, connectivity_, &Connectivity::watchSystem);
 }
 
 Frame::~Frame()

@@ -62,23 +62,14 @@ public:
     void navigate(const QString &route) override;
     void reloadAt(const QString &route) override;
 
-    // Without a first paint (a window started minimised), the system's network status is
-    // followed after this long all the same.
-    static constexpr int kWatchSystemFallbackMs = 1000;
-
 signals:
     // A full reload has built the frame anew.
     void rebuilt();
     // isSettled() may have become true.
     void settleChanged();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     class Session;
-
-    void watchSystemSoon();
 
     void build(const QString &route);
 
@@ -93,7 +84,6 @@ private:
     Toaster *toaster_;
     QPointer<Session> session_;
     int builds_ = 0;
-    bool watchQueued_ = false;
 };
 
 } // namespace tilva::ui

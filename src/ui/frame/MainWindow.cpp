@@ -93,6 +93,7 @@ MainWindow::MainWindow(const WindowSettings &settings, QWidget *parent)
     router_->setFallback([](QWidget *parent) { return new NotFoundScreen(parent); });
     connect(router_, &Router::routeChanged, this, &MainWindow::routeChanged);
     connect(router_, &Router::currentLoaded, this, &MainWindow::screenLoaded);
+    QTimer::singleShot(kFirstPaintFallbackMs, this, &MainWindow::afterFirstPaint);
 }
 
 MainWindow::~MainWindow() = default;
@@ -100,25 +101,20 @@ MainWindow::~MainWindow() = default;
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::Show && !iconApplied_) {
-        QTimer::singleShot(kIconFallbackMs, this, &MainWindow::applyIcon);
-    } else if (event->type() == QEvent::Paint && !painted_) {
-        painted_ = true;
-        QTimer::singleShot(0, this, [this] {
-            applyIcon();
-            emit firstPainted();
-        });
-    }
+    // After this paint has reached the screen; every call past the first does nothing.
+    if (event->type() == QEvent::Paint && !firstPaintDone_)
+        QTimer::singleShot(0, this, &MainWindow::afterFirstPaint);
     return handled;
 }
 
-void MainWindow::applyIcon()
+void MainWindow::afterFirstPaint()
 {
-    if (iconApplied_)
+    if (firstPaintDone_)
         return;
-    iconApplied_ = true;
+    firstPaintDone_ = true;
     if (!icon_.isNull())
         setWindowIcon(icon_);
+    emit firstPainted();
 }
 
 QString MainWindow::currentRoute() const

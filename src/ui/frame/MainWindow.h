@@ -22,16 +22,18 @@ struct WindowSettings
 QIcon applicationIcon();
 
 // The one window of the application. It holds the router, which shows the screen of the
-// current route; unknown routes show the not-found screen. The title is fixed at creation. The
-// icon is given to the window once it has been painted: under a window system, turning its six
-// sizes into the window's icon takes longer than the first screen itself.
+// current route; unknown routes show the not-found screen. The title is fixed at creation.
+// What can wait until the first screen is on display waits for firstPainted: the icon first of
+// all, since under a window system turning its six sizes into the window's icon takes longer
+// than the first screen itself.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Without a first paint (a window started minimised), the icon comes after this long.
-    static constexpr int kIconFallbackMs = 1000;
+    // Without a first paint (a window started minimised), firstPainted comes this long after
+    // the window was made.
+    static constexpr int kFirstPaintFallbackMs = 1000;
 
     explicit MainWindow(const WindowSettings &settings, QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -52,19 +54,18 @@ public slots:
 signals:
     void routeChanged(const QString &route);
     void screenLoaded();
-    // The window has been painted once and holds its icon.
+    // Once: the window has been painted (or the fallback delay has passed), and holds its icon.
     void firstPainted();
 
 protected:
     bool event(QEvent *event) override;
 
 private:
-    void applyIcon();
+    void afterFirstPaint();
 
     Router *router_;
     QIcon icon_;
-    bool painted_ = false;
-    bool iconApplied_ = false;
+    bool firstPaintDone_ = false;
 };
 
 } // namespace tilva::ui

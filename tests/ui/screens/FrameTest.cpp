@@ -310,7 +310,7 @@ private slots:
         Window hidden;
         hidden.window->navigate(QStringLiteral("/login"));
         QTRY_VERIFY_WITH_TIMEOUT(hidden.frame->connectivity().isWatchingSystem(),
-                                 3 * ui::Frame::kWatchSystemFallbackMs);
+                                 3 * ui::MainWindow::kFirstPaintFallbackMs);
         QVERIFY(!hidden.window->isVisible());
     }
 

@@ -255,67 +255,45 @@ void compareWithBare(benchmark::State &state, const QString &dataDir, const QStr
     state.counters["exit_ratio"] = median(exitRatios);
 }
 
-void BM_ProcessStartupHomeDemoShop(benchmark::State &state)
+// One row of the comparison: its name, the shop (none: a fresh empty folder for each run), the
+// route, and whether both programs run under an X server.
+struct Row
+{
+    const char *name;
+    QString (*shop)();
+    const char *route;
+    bool x11;
+};
+
+void runRow(benchmark::State &state, const Row &row)
 {
     try {
-        compareWithBare(state, demoShopDir(), QStringLiteral("/"));
+        std::optional<VirtualDisplay> display;
+        if (row.x11)
+            display.emplace();
+        compareWithBare(state, row.shop ? row.shop() : QString(), QString::fromLatin1(row.route),
+                        Platform{display ? display->name() : QString()});
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
 }
-BENCHMARK(BM_ProcessStartupHomeDemoShop)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kRuns);
 
-void BM_ProcessStartupHomeLargeShop(benchmark::State &state)
-{
-    try {
-        compareWithBare(state, largeShopDir(), QStringLiteral("/"));
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
+[[maybe_unused]] const bool kRegistered = [] {
+    static const Row rows[] = {
+        {"BM_ProcessStartupHomeDemoShop", &demoShopDir, "/", false},
+        {"BM_ProcessStartupHomeLargeShop", &largeShopDir, "/", false},
+        {"BM_ProcessStartupHomeDemoShopX11", &demoShopDir, "/", true},
+        {"BM_ProcessStartupHomeLargeShopX11", &largeShopDir, "/", true},
+        {"BM_ProcessStartupLoginEmptyFolder", nullptr, "/login", false},
+    };
+    for (const Row &row : rows) {
+        benchmark::RegisterBenchmark(row.name,
+                                     [&row](benchmark::State &state) { runRow(state, row); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(kRuns);
     }
-}
-BENCHMARK(BM_ProcessStartupHomeLargeShop)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kRuns);
-
-void BM_ProcessStartupHomeDemoShopX11(benchmark::State &state)
-{
-    try {
-        const VirtualDisplay display;
-        compareWithBare(state, demoShopDir(), QStringLiteral("/"), Platform{display.name()});
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-BENCHMARK(BM_ProcessStartupHomeDemoShopX11)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kRuns);
-
-void BM_ProcessStartupHomeLargeShopX11(benchmark::State &state)
-{
-    try {
-        const VirtualDisplay display;
-        compareWithBare(state, largeShopDir(), QStringLiteral("/"), Platform{display.name()});
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-BENCHMARK(BM_ProcessStartupHomeLargeShopX11)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kRuns);
-
-void BM_ProcessStartupLoginEmptyFolder(benchmark::State &state)
-{
-    compareWithBare(state, QString(), QStringLiteral("/login"));
-}
-BENCHMARK(BM_ProcessStartupLoginEmptyFolder)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kRuns);
+    return true;
+}();
 
 } // namespace

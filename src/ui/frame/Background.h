@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -50,6 +51,33 @@ public:
 
     // Drops the answer of every request of `key` still under way.
     static void cancel(QObject *guard, const QString &key) { nextTicket(guard, key); }
+
+    // How work wrapped by guarded() ended: its value, the message of the std::exception it
+    // threw, or neither when what it threw was not an error. For callers whose answer is the
+    // same whatever the ending, told apart by a field rather than by a second callback.
+    template<typename T>
+    struct Guarded
+    {
+        std::optional<T> value;
+        std::optional<std::string> error;
+    };
+
+    // The work, made to answer a Guarded<T> instead of throwing.
+    template<typename Work>
+    static auto guarded(Work work)
+    {
+        using T = std::invoke_result_t<Work &>;
+        return [work = std::move(work)]() mutable {
+            Guarded<T> outcome;
+            try {
+                outcome.value.emplace(work());
+            } catch (const std::exception &e) {
+                outcome.error = e.what();
+            } catch (...) {
+            }
+            return outcome;
+        };
+    }
 
 private:
     template<typename R>

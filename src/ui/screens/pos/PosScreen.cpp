@@ -44,14 +44,6 @@ QString money(double amount)
     return QString::fromStdString(common::formatCurrency(amount));
 }
 
-// What a recording ends with: the sale, or the error's message, or nothing when what was
-// raised was not an error.
-struct SaleOutcome
-{
-    bool recorded = false;
-    std::optional<std::string> error;
-};
-
 } // namespace
 
 int PosScreen::columnsForWidth(int width)
@@ -322,21 +314,10 @@ void PosScreen::confirmSale()
     auto useCase = services_.createSaleUseCase();
     payment_->setRecording(true);
     Background::run(
-        this,
-        [useCase, input] {
-            SaleOutcome outcome;
-            try {
-                useCase->execute(input);
-                outcome.recorded = true;
-            } catch (const std::exception &e) {
-                outcome.error = e.what();
-            } catch (...) {
-            }
-            return outcome;
-        },
-        [this, message](SaleOutcome outcome) {
+        this, Background::guarded([useCase, input] { return useCase->execute(input); }),
+        [this, message](Background::Guarded<domain::Sale> outcome) {
             payment_->setRecording(false);
-            if (!outcome.recorded) {
+            if (!outcome.value) {
                 common::logger().error("[POS] Erreur lors de la vente:",
                                        outcome.error.value_or("(not an error)"));
                 notifier_.error(QStringLiteral("Erreur lors de la vente"),

@@ -47,31 +47,6 @@ QString money(double amount)
     return QString::fromStdString(common::formatCurrency(amount));
 }
 
-// How a use-case call on a worker ended: its result, the error's message, or nothing when
-// what was raised was not an error.
-template<typename T>
-struct Outcome
-{
-    std::optional<T> value;
-    std::optional<std::string> error;
-};
-
-template<typename Work>
-auto guarded(Work work)
-{
-    using T = std::invoke_result_t<Work &>;
-    return [work = std::move(work)]() mutable {
-        Outcome<T> outcome;
-        try {
-            outcome.value.emplace(work());
-        } catch (const std::exception &e) {
-            outcome.error = e.what();
-        } catch (...) {
-        }
-        return outcome;
-    };
-}
-
 QString quoted(const std::string &name)
 {
     return QStringLiteral("\"%1\"").arg(QString::fromStdString(name));
@@ -468,8 +443,8 @@ void ProductsScreen::submitAdd(const ProductFormValues &values)
         .businessId = user_->businessId.valueOr(std::string()),
     };
     auto useCase = services_.createProductUseCase();
-    Background::run(this, guarded([useCase, input] { return useCase->execute(input); }),
-                    [this](Outcome<domain::Product> outcome) {
+    Background::run(this, Background::guarded([useCase, input] { return useCase->execute(input); }),
+                    [this](Background::Guarded<domain::Product> outcome) {
                         finishAction(
                             outcome.value.has_value(),
                             outcome.error ? QString::fromStdString(*outcome.error)
@@ -501,24 +476,24 @@ void ProductsScreen::submitEdit(const ProductFormValues &values)
     changes.image
         = values.pickedImage ? domain::Field<std::string>(*values.pickedImage) : product->image();
     auto useCase = services_.updateProductUseCase();
-    Background::run(this, guarded([useCase, id, changes] { return useCase->execute(id, changes); }),
-                    [this](Outcome<std::optional<domain::Product>> outcome) {
-                        // No product read back means nothing was written: the product is gone.
-                        finishAction(
-                            outcome.value && *outcome.value,
-                            outcome.error ? QString::fromStdString(*outcome.error)
-                                          : QStringLiteral("Impossible de modifier le produit"),
-                            QStringLiteral("Produit modifié"),
-                            QStringLiteral("Les modifications ont été enregistrées avec succès"),
-                            editDialog_);
-                    });
+    Background::run(
+        this, Background::guarded([useCase, id, changes] { return useCase->execute(id, changes); }),
+        [this](Background::Guarded<std::optional<domain::Product>> outcome) {
+            // No product read back means nothing was written: the product is gone.
+            finishAction(outcome.value && *outcome.value,
+                         outcome.error ? QString::fromStdString(*outcome.error)
+                                       : QStringLiteral("Impossible de modifier le produit"),
+                         QStringLiteral("Produit modifié"),
+                         QStringLiteral("Les modifications ont été enregistrées avec succès"),
+                         editDialog_);
+        });
 }
 
 void ProductsScreen::deleteProduct(const std::string &id, const std::string &name)
 {
     auto useCase = services_.deleteProductUseCase();
-    Background::run(this, guarded([useCase, id] { return useCase->execute(id); }),
-                    [this, name](Outcome<bool> outcome) {
+    Background::run(this, Background::guarded([useCase, id] { return useCase->execute(id); }),
+                    [this, name](Background::Guarded<bool> outcome) {
                         // The use case answers false when the database failed.
                         finishAction(outcome.value && *outcome.value,
                                      QStringLiteral("Impossible de supprimer le produit"),
@@ -548,10 +523,10 @@ void ProductsScreen::exportList()
     const CataloguePtr catalogue = catalogue_;
     export_->setEnabled(false);
     Background::run(
-        this, guarded([catalogue] {
+        this, Background::guarded([catalogue] {
             return documents::exportProductsExcel(catalogue->products()).string();
         }),
-        [this](Outcome<std::string> outcome) {
+        [this](Background::Guarded<std::string> outcome) {
             export_->setEnabled(true);
             if (!outcome.value) {
                 common::logger().error("[Products] Export failed:",

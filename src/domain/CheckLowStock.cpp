@@ -16,10 +16,15 @@ CheckLowStock::CheckLowStock(std::shared_ptr<ProductRepository> products,
 
 void CheckLowStock::execute(const std::string &businessId)
 {
+    check(products_->findAll(businessId));
+}
+
+void CheckLowStock::check(const std::vector<Product> &products)
+{
     std::vector<Product> low;
-    for (Product &product : products_->findAll(businessId)) {
+    for (const Product &product : products) {
         if (product.isLowStock()) {
-            low.push_back(std::move(product));
+            low.push_back(product);
         }
     }
     if (low.empty()) {

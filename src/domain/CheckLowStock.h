@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tilva::domain {
 
@@ -19,6 +20,8 @@ public:
                   std::shared_ptr<LowStockNotifier> notifier);
 
     void execute(const std::string &businessId);
+    // The same over products already read (a screen that has just read the catalogue).
+    void check(const std::vector<Product> &products);
 
 private:
     std::shared_ptr<ProductRepository> products_;

@@ -55,7 +55,6 @@ signals:
 
 private:
     void choose();
-    void showPreviewOf(const std::string &value);
     void render();
 
     Chooser chooser_;

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -372,7 +371,6 @@ void PosScreen::adaptToWidth()
     if (wide != wide_
         || body_->direction() != (wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)) {
         wide_ = wide;
-        laidOut_ = true;
         body_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         body_->setStretchFactor(productArea_, wide ? 2 : 1);
         body_->setStretchFactor(cartPanel_, 1);

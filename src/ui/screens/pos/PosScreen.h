@@ -11,7 +11,6 @@ class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace tilva::ui {
 
@@ -90,7 +89,6 @@ private:
     Cart cart_;
     int loads_ = 0;
     bool wide_ = false;
-    bool laidOut_ = false;
 
     QLineEdit *search_ = nullptr;
     CardGridView *grid_ = nullptr;

@@ -40,13 +40,6 @@ void ProductListModel::refilter()
 {
     beginResetModel();
     rows_ = catalogue_ ? catalogue_->filter(search_) : std::vector<int>();
-    anyImage_ = false;
-    for (int row : rows_) {
-        if (catalogue_->imageKey(row) != 0) {
-            anyImage_ = true;
-            break;
-        }
-    }
     endResetModel();
 }
 

@@ -44,7 +44,6 @@ public:
 
     const domain::Product *productAt(int row) const;
     int catalogueRow(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-    bool anyImage() const { return anyImage_; }
     bool hasImageAt(int row) const { return catalogue_->imageKey(catalogueRow(row)) != 0; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -56,7 +55,6 @@ private:
     CataloguePtr catalogue_;
     QString search_;
     std::vector<int> rows_;
-    bool anyImage_ = false;
 };
 
 } // namespace tilva::ui

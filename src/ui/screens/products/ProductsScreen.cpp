@@ -275,10 +275,7 @@ void ProductsScreen::loadList()
     if (!user_) {
         // Nobody to read for: a read still under way is dropped.
         Background::cancel(this, QStringLiteral("list"));
-        setLoading(false);
-        loadedOnce_ = true;
-        markLoaded();
-        emit listLoaded();
+        finishLoad();
         return;
     }
     const std::string businessId = user_->businessId.valueOr(std::string());
@@ -288,17 +285,18 @@ void ProductsScreen::loadList()
         this, QStringLiteral("list"),
         [getProducts, repository, businessId] {
             Loaded loaded;
-            loaded.catalogue
-                = std::make_shared<const ProductCatalogue>(getProducts->execute(businessId));
+            std::vector<domain::Product> products = getProducts->execute(businessId);
             common::logger().info("[Products] Loaded",
-                                  std::to_string(loaded.catalogue->size()) + " products");
+                                  std::to_string(products.size()) + " products");
+            // The warnings come from the list just read, not from a second read of the table.
             auto warnings = std::make_shared<LowStockWarnings>();
             try {
-                domain::CheckLowStock(repository, warnings).execute(businessId);
+                domain::CheckLowStock(repository, warnings).check(products);
             } catch (const std::exception &e) {
                 loaded.checkError = e.what();
             }
             loaded.warnings = warnings->take();
+            loaded.catalogue = std::make_shared<const ProductCatalogue>(std::move(products));
             return loaded;
         },
         [this](Loaded loaded) {
@@ -307,25 +305,28 @@ void ProductsScreen::loadList()
                 notifier_.warning(QString::fromStdString(w.title),
                                   QString::fromStdString(w.message), w.durationMs);
             }
-            if (loaded.checkError) {
-                common::logger().error("[Products] Error loading products:", *loaded.checkError);
-                notifier_.error(QStringLiteral("Erreur"),
-                                QStringLiteral("Impossible de charger les produits"));
-            }
-            loadedOnce_ = true;
-            setLoading(false);
-            markLoaded();
-            emit listLoaded();
+            if (loaded.checkError)
+                reportLoadError(*loaded.checkError);
+            finishLoad();
         },
         [this](const QString &message) {
-            common::logger().error("[Products] Error loading products:", message.toStdString());
-            notifier_.error(QStringLiteral("Erreur"),
-                            QStringLiteral("Impossible de charger les produits"));
-            loadedOnce_ = true;
-            setLoading(false);
-            markLoaded();
-            emit listLoaded();
+            reportLoadError(message.toStdString());
+            finishLoad();
         });
+}
+
+void ProductsScreen::reportLoadError(const std::string &message)
+{
+    common::logger().error("[Products] Error loading products:", message);
+    notifier_.error(QStringLiteral("Erreur"), QStringLiteral("Impossible de charger les produits"));
+}
+
+void ProductsScreen::finishLoad()
+{
+    loadedOnce_ = true;
+    setLoading(false);
+    markLoaded();
+    emit listLoaded();
 }
 
 void ProductsScreen::setList(CataloguePtr catalogue)

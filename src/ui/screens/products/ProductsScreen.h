@@ -102,6 +102,9 @@ private:
     void finishAction(bool succeeded, const QString &error, const QString &title,
                       const QString &message, QDialog *dialog);
     void exportList();
+    void reportLoadError(const std::string &message);
+    // The end of a read of the list, whatever it gave: the screen leaves its loading state.
+    void finishLoad();
 
     AppServices &services_;
     Notifier notifier_;
@@ -110,7 +113,6 @@ private:
     CataloguePtr catalogue_;
     bool loading_ = true;
     bool canManage_ = false;
-    int columns_ = 0;
     bool fourFigures_ = false;
 
     QStackedWidget *pages_ = nullptr;

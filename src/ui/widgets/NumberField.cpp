@@ -1,6 +1,6 @@
 #include "ui/widgets/NumberField.h"
 
-#include "domain/NumberText.h"
+#include "ui/frame/DisplayText.h"
 
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -34,7 +34,7 @@ std::optional<double> NumberField::value() const
 
 void NumberField::setValue(double value)
 {
-    setText(QString::fromStdString(domain::numberToText(value)));
+    setText(numberText(value));
 }
 
 QString NumberField::validationMessage() const
@@ -69,7 +69,7 @@ void NumberField::stepBy(int steps)
     // Round to the step's decimals so 0.1 + 0.2 shows as 0.3.
     const double scale = std::pow(10.0, std::ceil(std::max(0.0, -std::log10(step))));
     next = std::round(next * scale) / scale;
-    setText(QString::fromStdString(domain::numberToText(next)));
+    setText(numberText(next));
     emit textEdited(text());
 }
 

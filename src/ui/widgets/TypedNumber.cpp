@@ -1,21 +1,12 @@
 #include "ui/widgets/TypedNumber.h"
 
-#include "domain/NumberText.h"
+#include "ui/frame/DisplayText.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
 
 namespace tilva::ui {
-
-namespace {
-
-QString plain(double value)
-{
-    return QString::fromStdString(domain::numberToText(value));
-}
-
-} // namespace
 
 std::optional<double> parseTypedNumber(const QString &text)
 {
@@ -39,7 +30,7 @@ QString numberInputError(const QString &text, const NumberRules &rules)
         return QStringLiteral("Veuillez saisir un nombre.");
     if (rules.minimum && *value < *rules.minimum) {
         return QStringLiteral("La valeur doit être supérieure ou égale à %1.")
-            .arg(plain(*rules.minimum));
+            .arg(numberText(*rules.minimum));
     }
     if (rules.step > 0) {
         const double base = rules.minimum.value_or(0);
@@ -48,7 +39,8 @@ QString numberInputError(const QString &text, const NumberRules &rules)
             const double below = std::floor(steps);
             return QStringLiteral("Veuillez saisir une valeur valide. Les deux valeurs valides "
                                   "les plus proches sont %1 et %2.")
-                .arg(plain(base + below * rules.step), plain(base + (below + 1) * rules.step));
+                .arg(numberText(base + below * rules.step),
+                     numberText(base + (below + 1) * rules.step));
         }
     }
     return {};

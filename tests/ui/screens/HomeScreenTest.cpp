@@ -1,11 +1,11 @@
 #include "ScreenTestSupport.h"
 
-#include "common/Format.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/Identifiers.h"
 #include "domain/Sale.h"
 #include "ui/frame/AppServices.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/MainWindow.h"
@@ -23,14 +23,10 @@
 
 using namespace tilva;
 using namespace tilva::testing;
+using tilva::ui::moneyText;
 using ui::HomeScreen;
 
 namespace {
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
-}
 
 domain::Product addProduct(ui::AppServices &services, const std::string &name, double price,
                            double cost, const std::string &businessId)
@@ -109,8 +105,8 @@ private slots:
         QCOMPARE(figures[0]->caption(), QStringLiteral("VENTES DU JOUR"));
         QCOMPARE(figures[1]->caption(), QStringLiteral("BÉNÉFICES"));
         QCOMPARE(figures[2]->caption(), QStringLiteral("TRANSACTIONS"));
-        QCOMPARE(figures[0]->value(), money(2 * 4500 + 3 * 250));
-        QCOMPARE(figures[1]->value(), money(2 * 700 + 3 * 100));
+        QCOMPARE(figures[0]->value(), moneyText(2 * 4500 + 3 * 250));
+        QCOMPARE(figures[1]->value(), moneyText(2 * 700 + 3 * 100));
         QCOMPARE(figures[2]->value(), QStringLiteral("2"));
 
         // The captions keep their tracking in the style sheet's caption size.
@@ -156,7 +152,7 @@ private slots:
         QVERIFY(home->isShowingLoadingView());
         QVERIFY(!home->isLoaded());
         QTRY_VERIFY(home->isLoaded());
-        QCOMPARE(home->figureCards()[0]->value(), money(0));
+        QCOMPARE(home->figureCards()[0]->value(), moneyText(0));
         QCOMPARE(home->figureCards()[2]->value(), QStringLiteral("0"));
     }
 

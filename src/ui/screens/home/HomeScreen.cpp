@@ -1,6 +1,5 @@
 #include "ui/screens/home/HomeScreen.h"
 
-#include "common/Format.h"
 #include "common/Logger.h"
 #include "common/Time.h"
 #include "domain/Cashier.h"
@@ -8,6 +7,7 @@
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Spinner.h"
@@ -73,11 +73,6 @@ const FigureEntry kFigures[] = {
     {Icon::TrendingUp, palette::teal600, palette::teal50, "BÉNÉFICES"},
     {Icon::Receipt, QColor(0x02, 0x84, 0xc7), QColor(0xe0, 0xf2, 0xfe), "TRANSACTIONS"},
 };
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
-}
 
 } // namespace
 
@@ -282,8 +277,8 @@ void HomeScreen::loadFigures(const domain::Cashier &user)
 
 void HomeScreen::showFigures(double sales, double profit, long long transactions)
 {
-    figures_[0]->setValue(money(sales));
-    figures_[1]->setValue(money(profit));
+    figures_[0]->setValue(moneyText(sales));
+    figures_[1]->setValue(moneyText(profit));
     figures_[2]->setValue(QString::number(transactions));
 }
 

@@ -1,17 +1,12 @@
 #include "ui/screens/pos/Cart.h"
 
-#include "domain/NumberText.h"
+#include "ui/frame/DisplayText.h"
 
 #include <algorithm>
 
 namespace tilva::ui {
 
 namespace {
-
-QString numberText(double value)
-{
-    return QString::fromStdString(domain::numberToText(value));
-}
 
 CartNotice stockNotice(NotificationType type, const QString &message)
 {

@@ -1,26 +1,13 @@
 #include "ui/screens/pos/CartModel.h"
 
-#include "common/Format.h"
-#include "domain/NumberText.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/screens/pos/Cart.h"
 
 #include <algorithm>
 
 namespace tilva::ui {
 
-namespace {
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
-}
-
-QString number(double value)
-{
-    return QString::fromStdString(domain::numberToText(value));
-}
-
-} // namespace
+namespace {} // namespace
 
 CartModel::CartModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -86,16 +73,17 @@ QVariant CartModel::data(const QModelIndex &index, int role) const
         return QString::fromStdString(line->productName);
     case Qt::AccessibleTextRole:
         return QStringLiteral("%1, quantité %2, %3")
-            .arg(QString::fromStdString(line->productName), number(line->quantity),
-                 money(line->subtotal));
+            .arg(QString::fromStdString(line->productName), numberText(line->quantity),
+                 moneyText(line->subtotal));
     case ProductIdRole:
         return QString::fromStdString(line->productId);
     case QuantityTextRole:
-        return number(line->quantity);
+        return numberText(line->quantity);
     case UnitLineRole:
-        return QStringLiteral("%1 × %2").arg(money(line->unitPrice), number(line->quantity));
+        return QStringLiteral("%1 × %2").arg(moneyText(line->unitPrice),
+                                             numberText(line->quantity));
     case SubtotalTextRole:
-        return money(line->subtotal);
+        return moneyText(line->subtotal);
     default:
         return {};
     }

@@ -1,7 +1,7 @@
 #include "ui/screens/pos/PaymentDialog.h"
 
-#include "common/Format.h"
 #include "domain/PaymentMethod.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
@@ -28,11 +28,6 @@ Icon methodIcon(std::string_view method)
     if (method == domain::kPaymentCard)
         return Icon::ShoppingCart;
     return Icon::Banknote;
-}
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
 }
 
 QLabel *fieldLabel(const QString &text, QWidget *parent)
@@ -251,7 +246,7 @@ void PaymentDialog::showEvent(QShowEvent *event)
 
 void PaymentDialog::render()
 {
-    totalValue_->setText(money(total_));
+    totalValue_->setText(moneyText(total_));
     amount_->setPlaceholderText(amountPlaceholder(total_));
     for (QAbstractButton *button : methods_->buttons()) {
         const bool selected = button->property("method").toString().toStdString() == method_;
@@ -270,7 +265,7 @@ void PaymentDialog::renderCash()
     const CashChange change = cashChange(total_, amount_->text());
     changeRow_->setVisible(change.state == CashChange::State::Change);
     insufficient_->setVisible(change.state == CashChange::State::Insufficient);
-    changeValue_->setText(money(change.change));
+    changeValue_->setText(moneyText(change.change));
     adjustSize();
 }
 

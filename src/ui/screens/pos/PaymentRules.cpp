@@ -1,7 +1,6 @@
 #include "ui/screens/pos/PaymentRules.h"
 
-#include "common/Format.h"
-#include "domain/NumberText.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/widgets/TypedNumber.h"
 
 #include <algorithm>
@@ -20,13 +19,13 @@ CashChange cashChange(double total, const QString &amountText)
 
 QString amountPlaceholder(double total)
 {
-    return QStringLiteral("Montant ≥ ") + QString::fromStdString(domain::numberToText(total));
+    return QStringLiteral("Montant ≥ ") + numberText(total);
 }
 
 QString saleSuccessMessage(double total, int lineCount)
 {
     return QStringLiteral("Montant total: %1 - %2 article%3")
-        .arg(QString::fromStdString(common::formatCurrency(total)))
+        .arg(moneyText(total))
         .arg(lineCount)
         .arg(lineCount > 1 ? QStringLiteral("s") : QString());
 }

@@ -1,11 +1,11 @@
 #include "ui/screens/pos/PosScreen.h"
 
-#include "common/Format.h"
 #include "common/Logger.h"
 #include "domain/PaymentMethod.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
@@ -37,11 +37,6 @@ namespace tilva::ui {
 namespace {
 
 const QString kCatalogueKey = QStringLiteral("catalogue");
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
-}
 
 } // namespace
 
@@ -271,7 +266,7 @@ void PosScreen::cartChanged()
 {
     cartModel_->sync(cart_);
     cartHeading_->setText(QStringLiteral("Panier (%1)").arg(cart_.lineCount()));
-    total_->setText(money(cart_.total()));
+    total_->setText(moneyText(cart_.total()));
     checkout_->setEnabled(!cart_.isEmpty());
     payment_->setTotal(cart_.total());
     fitCartPanel();

@@ -1,6 +1,6 @@
 #include "ui/screens/products/ProductFormDialog.h"
 
-#include "domain/NumberText.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
@@ -42,7 +42,7 @@ QString textOf(const domain::Field<std::string> &field)
 
 QString numberOf(const domain::Field<double> &field)
 {
-    return field.hasValue() ? QString::fromStdString(domain::numberToText(*field)) : QString();
+    return field.hasValue() ? numberText(*field) : QString();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "ui/screens/products/ProductListModel.h"
 
-#include "common/Format.h"
-#include "domain/NumberText.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/screens/products/ProductFigures.h"
 
 #include <cmath>
@@ -9,14 +8,7 @@
 
 namespace tilva::ui {
 
-namespace {
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
-}
-
-} // namespace
+namespace {} // namespace
 
 ProductListModel::ProductListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -67,21 +59,19 @@ QVariant ProductListModel::data(const QModelIndex &index, int role) const
         return catalogue_->name(row);
     case Qt::AccessibleTextRole:
         return QStringLiteral("%1, %2, stock %3")
-            .arg(catalogue_->name(row), money(p->price().valueOr(0.0)),
-                 QString::fromStdString(domain::numberToText(stock)));
+            .arg(catalogue_->name(row), moneyText(p->price().valueOr(0.0)), numberText(stock));
     case ProductIdRole:
         return QString::fromStdString(p->id());
     case CategoryRole:
         return catalogue_->category(row);
     case PriceTextRole:
-        return money(p->price().valueOr(0.0));
+        return moneyText(p->price().valueOr(0.0));
     case CostTextRole:
-        return money(p->cost().valueOr(0.0));
+        return moneyText(p->cost().valueOr(0.0));
     case MarginTextRole:
-        return money(std::abs(p->price().valueOr(0.0) - p->cost().valueOr(0.0)));
+        return moneyText(std::abs(p->price().valueOr(0.0) - p->cost().valueOr(0.0)));
     case StockTextRole:
-        return p->stock().hasValue() ? QString::fromStdString(domain::numberToText(stock))
-                                     : QString();
+        return p->stock().hasValue() ? numberText(stock) : QString();
     case LowStockRole:
         return isLowOnProductsScreen(*p);
     case OutOfStockRole:

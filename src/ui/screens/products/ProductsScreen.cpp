@@ -1,6 +1,5 @@
 #include "ui/screens/products/ProductsScreen.h"
 
-#include "common/Format.h"
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
 #include "domain/CheckLowStock.h"
@@ -8,6 +7,7 @@
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Spinner.h"
@@ -41,11 +41,6 @@
 namespace tilva::ui {
 
 namespace {
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
-}
 
 QString quoted(const std::string &name)
 {
@@ -336,7 +331,7 @@ void ProductsScreen::setList(CataloguePtr catalogue)
     const ProductFigures figures = computeProductFigures(catalogue_->products());
     count_->setText(QStringLiteral("%1 produits").arg(figures.totalProducts));
     figures_[0]->setValue(QString::number(figures.totalProducts));
-    figures_[1]->setValue(money(figures.stockValue));
+    figures_[1]->setValue(moneyText(figures.stockValue));
     figures_[2]->setValue(QString::number(figures.lowStock));
     figures_[3]->setValue(QString::number(figures.categories));
     render();

@@ -1,4 +1,4 @@
-#include "common/Format.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/screens/pos/Cart.h"
 #include "ui/screens/pos/PaymentRules.h"
 #include "ui/screens/products/ProductCatalogue.h"
@@ -21,11 +21,6 @@ domain::Product product(const std::string &id, const std::string &name, double p
                             .stock = stock,
                             .category = category,
                             .barcode = barcode});
-}
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
 }
 
 } // namespace
@@ -182,10 +177,10 @@ private slots:
     {
         QCOMPARE(amountPlaceholder(2500), QStringLiteral("Montant ≥ 2500"));
         QCOMPARE(amountPlaceholder(1234.5), QStringLiteral("Montant ≥ 1234.5"));
-        QCOMPARE(saleSuccessMessage(12500, 2), QStringLiteral("Montant total: ") + money(12500)
+        QCOMPARE(saleSuccessMessage(12500, 2), QStringLiteral("Montant total: ") + moneyText(12500)
                                                    + QStringLiteral(" - 2 articles"));
-        QCOMPARE(saleSuccessMessage(2500, 1),
-                 QStringLiteral("Montant total: ") + money(2500) + QStringLiteral(" - 1 article"));
+        QCOMPARE(saleSuccessMessage(2500, 1), QStringLiteral("Montant total: ") + moneyText(2500)
+                                                  + QStringLiteral(" - 1 article"));
     }
 };
 

@@ -1,8 +1,8 @@
 #include "ScreenTestShop.h"
 
-#include "common/Format.h"
 #include "domain/SaleRepository.h"
 #include "ui/frame/AppServices.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PosScreen.h"
@@ -22,14 +22,7 @@ using namespace tilva;
 using namespace tilva::ui;
 using tilva::ui::test::ScreenTestShop;
 
-namespace {
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
-}
-
-} // namespace
+namespace {} // namespace
 
 class PosScreenTest : public QObject
 {
@@ -151,7 +144,7 @@ private slots:
         QCOMPARE(shop->toast("Stock insuffisant")->variant, ToastVariant::Destructive);
         QCOMPARE(screen->cart().lineCount(), 1);
         QCOMPARE(screen->cartHeading()->text(), QStringLiteral("Panier (1)"));
-        QCOMPARE(screen->totalLabel()->text(), money(1500));
+        QCOMPARE(screen->totalLabel()->text(), moneyText(1500));
     }
 
     void minusAtOneRemovesTheLine()
@@ -172,7 +165,7 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("feedback");
-        QTest::newRow("3000") << "3000" << QStringLiteral("Monnaie à rendre ") + money(500);
+        QTest::newRow("3000") << "3000" << QStringLiteral("Monnaie à rendre ") + moneyText(500);
         QTest::newRow("2000") << "2000" << QStringLiteral("Le montant reçu est insuffisant");
     }
 
@@ -196,7 +189,8 @@ private slots:
         QCOMPARE(sales().size(), std::size_t(1));
         QCOMPARE(sales().front().paymentMethod().valueOr(std::string()), std::string("cash"));
         QCOMPARE(shop->toastText("Vente enregistrée avec succès"),
-                 QStringLiteral("Montant total: ") + money(2500) + QStringLiteral(" - 1 article"));
+                 QStringLiteral("Montant total: ") + moneyText(2500)
+                     + QStringLiteral(" - 1 article"));
         QCOMPARE(shop->toast("Vente enregistrée avec succès")->duration, 6000);
         // The amount went with the sale.
         QVERIFY(dialog->amountReceived().isEmpty());
@@ -232,7 +226,7 @@ private slots:
         QCOMPARE(sale.cashierId().valueOr(std::string()), shop->user().id);
         QCOMPARE(sale.total().valueOr(0), 2200.0);
         QTRY_COMPARE(shop->toastText("Vente enregistrée avec succès"),
-                     QStringLiteral("Montant total: ") + money(2200)
+                     QStringLiteral("Montant total: ") + moneyText(2200)
                          + QStringLiteral(" - 2 articles"));
         // The number is cleared; the method stays.
         QVERIFY(dialog->mobileMoneyNumber().isEmpty());

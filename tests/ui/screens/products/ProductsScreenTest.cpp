@@ -1,6 +1,6 @@
 #include "../pos/ScreenTestShop.h"
 
-#include "common/Format.h"
+#include "ui/frame/DisplayText.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFormDialog.h"
 #include "ui/screens/products/ProductListModel.h"
@@ -30,11 +30,6 @@ using namespace tilva::ui;
 using tilva::ui::test::ScreenTestShop;
 
 namespace {
-
-QString money(double amount)
-{
-    return QString::fromStdString(common::formatCurrency(amount));
-}
 
 void setText(QLineEdit *field, const QString &text)
 {
@@ -123,7 +118,7 @@ private slots:
         open();
         QCOMPARE(screen->countLabel()->text(), QStringLiteral("3 produits"));
         QCOMPARE(screen->summaryCard(0)->value(), QStringLiteral("3"));
-        QCOMPARE(screen->summaryCard(1)->value(), money(5000 + 1500 + 10000));
+        QCOMPARE(screen->summaryCard(1)->value(), moneyText(5000 + 1500 + 10000));
         QCOMPARE(screen->summaryCard(2)->value(), QStringLiteral("2"));
         QCOMPARE(screen->summaryCard(3)->value(), QStringLiteral("2"));
         QVERIFY(cardData(ten.id(), ProductListModel::LowStockRole).toBool());
@@ -170,8 +165,8 @@ private slots:
         QCOMPARE(stored.front().cost().valueOr(0), 150.0);
         QCOMPARE(stored.front().category().valueOr(std::string()), std::string("Maison"));
         QCOMPARE(cardData(stored.front().id(), ProductListModel::MarginTextRole),
-                 QVariant(money(50)));
-        QCOMPARE(screen->summaryCard(1)->value(), money(300));
+                 QVariant(moneyText(50)));
+        QCOMPARE(screen->summaryCard(1)->value(), moneyText(300));
     }
 
     void theFormRefusesFractionsAndNegativesBeforeCallingAnything_data()

@@ -13,6 +13,15 @@
 
 namespace tilva::ui {
 
+int CardGridView::columnsForWidth(int width)
+{
+    if (width >= 1024)
+        return 3;
+    if (width >= 640)
+        return 2;
+    return 1;
+}
+
 CardGridView::CardGridView(QWidget *parent)
     : QAbstractItemView(parent)
 {

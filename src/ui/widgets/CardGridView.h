@@ -22,6 +22,10 @@ public:
 
     explicit CardGridView(QWidget *parent = nullptr);
 
+    // The columns of a grid of products by the window's width: three from 1024 px, two from
+    // 640 px, one below.
+    static int columnsForWidth(int width);
+
     void setColumns(int columns);
     int columns() const { return columns_; }
     void setCardHeight(int height);

@@ -177,17 +177,23 @@ bool CartLineDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
     const auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton)
         return false;
-    const QPoint at = mouse->position().toPoint();
+    const std::optional<Button> button = buttonAt(option.rect, mouse->position().toPoint());
+    if (!button)
+        return false;
+    // The release of a click, and the second press of a double click, each press the button
+    // once, as the two clicks of a double click do in a browser.
+    if (event->type() != QEvent::MouseButtonPress)
+        emit buttonClicked(index.row(), *button);
+    return true;
+}
+
+std::optional<CartLineDelegate::Button> CartLineDelegate::buttonAt(const QRect &rect, QPoint at)
+{
     for (Button button : {Button::Remove, Button::Decrease, Button::Increase}) {
-        if (!buttonRect(option.rect, button).contains(at))
-            continue;
-        // The release of a click, and the second press of a double click, each press the
-        // button once, as the two clicks of a double click do in a browser.
-        if (event->type() != QEvent::MouseButtonPress)
-            emit buttonClicked(index.row(), button);
-        return true;
+        if (buttonRect(rect, button).contains(at))
+            return button;
     }
-    return false;
+    return std::nullopt;
 }
 
 CartView::CartView(QWidget *parent)
@@ -264,13 +270,8 @@ void CartView::mouseMoveEvent(QMouseEvent *event)
     CardGridView::mouseMoveEvent(event);
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);
-    bool onButton = false;
-    if (index.isValid()) {
-        for (auto button : {CartLineDelegate::Button::Remove, CartLineDelegate::Button::Decrease,
-                            CartLineDelegate::Button::Increase})
-            onButton
-                = onButton || CartLineDelegate::buttonRect(visualRect(index), button).contains(at);
-    }
+    const bool onButton
+        = index.isValid() && CartLineDelegate::buttonAt(visualRect(index), at).has_value();
     viewport()->setCursor(onButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 namespace tilva::ui {
 
 // One cart line: the product name (at most two lines) with the bin, minus, the quantity and
@@ -28,6 +30,8 @@ public:
     static bool isWide(const QRect &rect) { return rect.width() >= kWideFrom; }
     // Where each button sits in a line drawn in `rect`.
     static QRect buttonRect(const QRect &rect, Button button);
+    // The button of the line in `rect` under `at`, if any.
+    static std::optional<Button> buttonAt(const QRect &rect, QPoint at);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

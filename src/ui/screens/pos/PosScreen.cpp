@@ -40,15 +40,6 @@ const QString kCatalogueKey = QStringLiteral("catalogue");
 
 } // namespace
 
-int PosScreen::columnsForWidth(int width)
-{
-    if (width >= 1024)
-        return 3;
-    if (width >= 640)
-        return 2;
-    return 1;
-}
-
 PosScreen::PosScreen(ScreenContext &context, QWidget *parent)
     : PosScreen(context.services, context.toasts, parent)
 {
@@ -215,18 +206,20 @@ void PosScreen::loadCatalogue()
         [this](std::shared_ptr<const ProductCatalogue> catalogue) {
             cart_.setCatalogue(catalogue);
             products_->setCatalogue(std::move(catalogue));
-            ++loads_;
-            updateEmptyCard();
-            markLoaded();
-            emit catalogueLoaded();
+            catalogueReadEnded();
         },
         [this](const QString &message) {
             common::logger().error("[POS] Error loading products:", message.toStdString());
-            ++loads_;
-            updateEmptyCard();
-            markLoaded();
-            emit catalogueLoaded();
+            catalogueReadEnded();
         });
+}
+
+void PosScreen::catalogueReadEnded()
+{
+    ++loads_;
+    updateEmptyCard();
+    markLoaded();
+    emit catalogueLoaded();
 }
 
 void PosScreen::addProduct(const QModelIndex &index)
@@ -361,7 +354,7 @@ bool PosScreen::eventFilter(QObject *watched, QEvent *event)
 void PosScreen::adaptToWidth()
 {
     const int w = width();
-    grid_->setColumns(columnsForWidth(w));
+    grid_->setColumns(CardGridView::columnsForWidth(w));
     const bool wide = w >= kWideFrom;
     if (wide != wide_
         || body_->direction() != (wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)) {

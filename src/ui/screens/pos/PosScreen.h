@@ -31,8 +31,7 @@ class PosScreen final : public Screen
     Q_OBJECT
 
 public:
-    // Columns of the product grid and the side-by-side layout, by the window's width.
-    static int columnsForWidth(int width);
+    // The side-by-side layout, by the window's width.
     static constexpr int kWideFrom = 1024;
 
     // The route's screen: the window's user, its toasts, and the back arrow leading home.
@@ -72,6 +71,8 @@ protected:
 
 private:
     void loadCatalogue();
+    // The end of a read of the catalogue, whatever it gave.
+    void catalogueReadEnded();
     void addProduct(const QModelIndex &index);
     void changeQuantity(int row, double delta);
     void removeLine(int row);

@@ -216,12 +216,7 @@ QString ProductFormDialog::errorShownFor(QWidget *field) const
 void ProductFormDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // At most 85 % of the window's height; the form scrolls inside.
-    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    const int available
-        = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
-    setMaximumHeight(std::max(320, int(available * 0.85)));
-    resize(width(), std::min(content_->sizeHint().height() + 2, maximumHeight()));
+    fitHeight();
     name_->setFocus(Qt::OtherFocusReason);
 }
 

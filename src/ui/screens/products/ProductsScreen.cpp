@@ -56,15 +56,6 @@ struct Loaded
 
 } // namespace
 
-int ProductsScreen::columnsForWidth(int width)
-{
-    if (width >= 1024)
-        return 3;
-    if (width >= 640)
-        return 2;
-    return 1;
-}
-
 ProductsScreen::ProductsScreen(ScreenContext &context, QWidget *parent)
     : ProductsScreen(context.services, context.toasts, parent)
 {
@@ -365,7 +356,7 @@ void ProductsScreen::resizeEvent(QResizeEvent *event)
 void ProductsScreen::adaptToWidth()
 {
     const int w = width();
-    grid_->setColumns(columnsForWidth(w));
+    grid_->setColumns(CardGridView::columnsForWidth(w));
     export_->setText(w < 640 ? QString() : QStringLiteral("Exporter"));
     const bool four = w >= 1024;
     if (four == fourFigures_ && figureGrid_->count() == 4)

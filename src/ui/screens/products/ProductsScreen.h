@@ -39,7 +39,6 @@ class ProductsScreen final : public Screen
     Q_OBJECT
 
 public:
-    static int columnsForWidth(int width);
     // A reload shorter than this keeps the list on screen instead of flashing the loading view.
     static constexpr int kLoadingViewDelayMs = 300;
 

@@ -3,10 +3,12 @@
 #include "ui/frame/Palette.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace tilva::ui {
@@ -93,6 +95,18 @@ QFont fontAt(const QFont &base, int pixelSize, QFont::Weight weight)
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
+}
+
+void drawImageCovering(QPainter *painter, const QRectF &target, const QImage &image)
+{
+    const QSizeF source = image.size();
+    const qreal scale
+        = std::max(target.width() / source.width(), target.height() / source.height());
+    const QSizeF used(target.width() / scale, target.height() / scale);
+    painter->drawImage(
+        target, image,
+        QRectF(QPointF((source.width() - used.width()) / 2, (source.height() - used.height()) / 2),
+               used));
 }
 
 } // namespace tilva::ui

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+class QImage;
 class QPainter;
 
 namespace tilva::ui {
@@ -22,6 +23,9 @@ int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, 
 
 // The height of `lines` lines of the font.
 int linesHeight(const QFont &font, int lines);
+
+// Cover: the largest centred part of the picture with the target's shape, drawn over it.
+void drawImageCovering(QPainter *painter, const QRectF &target, const QImage &image);
 
 // The font at a pixel size and weight.
 QFont fontAt(const QFont &base, int pixelSize, QFont::Weight weight = QFont::Normal);

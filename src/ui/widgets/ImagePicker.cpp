@@ -5,6 +5,7 @@
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
+#include "ui/widgets/CardPainting.h"
 #include "ui/widgets/PictureDecoding.h"
 
 #include <QAbstractButton>
@@ -83,16 +84,7 @@ protected:
         if (!image_.isNull()) {
             painter.save();
             painter.setClipPath(clip);
-            // Cover: the largest centred part of the picture with the preview's shape.
-            const QSizeF target = size();
-            const QSizeF source = image_.size();
-            const qreal scale
-                = std::max(target.width() / source.width(), target.height() / source.height());
-            const QSizeF used(target.width() / scale, target.height() / scale);
-            const QRectF from(
-                QPointF((source.width() - used.width()) / 2, (source.height() - used.height()) / 2),
-                used);
-            painter.drawImage(QRectF(rect()), image_, from);
+            drawImageCovering(&painter, QRectF(rect()), image_);
             painter.restore();
         } else {
             const QPixmap icon = iconPixmap(loading_ ? Icon::LoaderCircle : Icon::Image,

@@ -107,14 +107,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         }
         if (!image.isNull()) {
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            const QSizeF source = image.size();
-            const qreal scale
-                = std::max(area.width() / source.width(), area.height() / source.height());
-            const QSizeF used(area.width() / scale, area.height() / scale);
-            painter->drawImage(QRectF(area), image,
-                               QRectF(QPointF((source.width() - used.width()) / 2,
-                                              (source.height() - used.height()) / 2),
-                                      used));
+            drawImageCovering(painter, QRectF(area), image);
         } else {
             painter->fillRect(area, palette::slate100);
             painter->drawPixmap(QRect(area.center() - QPoint(16, 16), QSize(32, 32)),

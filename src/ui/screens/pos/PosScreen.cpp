@@ -261,7 +261,6 @@ void PosScreen::cartChanged()
     cartHeading_->setText(QStringLiteral("Panier (%1)").arg(cart_.lineCount()));
     total_->setText(moneyText(cart_.total()));
     checkout_->setEnabled(!cart_.isEmpty());
-    payment_->setTotal(cart_.total());
     fitCartPanel();
 }
 
@@ -278,6 +277,7 @@ void PosScreen::openPayment()
                           QStringLiteral("Ajoutez des produits avant de finaliser la vente"));
         return;
     }
+    // The dialog is modal: the cart cannot change while it shows, so its total is set here only.
     payment_->setTotal(cart_.total());
     payment_->open();
 }

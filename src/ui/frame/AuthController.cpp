@@ -60,8 +60,26 @@ void AuthController::setLoading(bool loading)
 void AuthController::checkAuth()
 {
     auto state = state_;
+    // Only the first check tells its user ahead; the worker keeps the promise alive.
+    std::shared_ptr<std::promise<std::optional<domain::Cashier>>> told;
+    if (!firstCheck_.valid()) {
+        told = std::make_shared<std::promise<std::optional<domain::Cashier>>>();
+        firstCheck_ = told->get_future().share();
+    }
     Background::run(
-        this, [state] { state->checkAuth(); }, [this] { adoptState(); },
+        this,
+        [state, told] {
+            try {
+                state->checkAuth();
+            } catch (...) {
+                if (told)
+                    told->set_value(std::nullopt);
+                throw;
+            }
+            if (told)
+                told->set_value(state->user());
+        },
+        [this] { adoptState(); },
         [this](const QString &error) {
             common::logger().error("Error checking auth:", error.toStdString());
             setUser(std::nullopt);

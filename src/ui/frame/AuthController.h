@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 class QTimer;
@@ -47,6 +48,11 @@ public:
     // Reads the stored session and checks that its user still exists; the user becomes the
     // session's copy, or nobody. Loading ends when the first check ends.
     void checkAuth();
+    // The user the first auth check finds (or none), as soon as that check ends on its worker
+    // and before its answer reaches the GUI thread: for work on a worker that reads what a
+    // screen will show for that user, while the window is still being built. Not valid until
+    // the first check has been started. Never to be waited on from the GUI thread.
+    std::shared_future<std::optional<domain::Cashier>> firstCheck() const { return firstCheck_; }
     // The periodic check: nobody is logged in any more once the session has expired.
     void validateSession();
 
@@ -89,6 +95,7 @@ private:
     std::shared_ptr<accounts::AuthState> state_;
     std::optional<domain::Cashier> user_;
     bool loading_ = true;
+    std::shared_future<std::optional<domain::Cashier>> firstCheck_;
     QTimer *sessionTimer_;
 };
 

@@ -24,6 +24,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+
 using namespace tilva;
 using namespace tilva::testing;
 using ui::HomeScreen;
@@ -293,6 +298,32 @@ private slots:
         QTRY_VERIFY(w.frame->auth().isAuthenticated());
         QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
         QVERIFY(headerShown(w));
+    }
+
+    // The first check tells its user to the workers as soon as it ends, also when it finds
+    // nobody; a reload's new check tells its own, and a controller never asked tells nothing.
+    void firstCheckTellsItsUserAhead()
+    {
+        QVERIFY(!ui::AuthController().firstCheck().valid());
+
+        Window w;
+        const auto told = [&w] {
+            const auto future = w.frame->auth().firstCheck();
+            return future.valid()
+                           && future.wait_for(std::chrono::seconds(10)) == std::future_status::ready
+                       ? std::optional(future.get())
+                       : std::nullopt;
+        };
+        const std::optional<std::optional<domain::Cashier>> none = told();
+        QVERIFY(none);
+        QVERIFY(!*none);
+
+        storeSession(createAccount("awa", "secret1", false));
+        w.frame->reloadAt(QStringLiteral("/"));
+        const std::optional<std::optional<domain::Cashier>> awa = told();
+        QVERIFY(awa && *awa);
+        QCOMPARE((*awa)->username.valueOr(std::string()), std::string("awa"));
+        QTRY_VERIFY(w.authReady());
     }
 
     // The network-status plugin is loaded once the window has been painted, not before its

@@ -23,6 +23,10 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <stdexcept>
+#include <utility>
 
 namespace tilva::ui {
 
@@ -76,6 +80,63 @@ const FigureEntry kFigures[] = {
 
 } // namespace
 
+// At start-up the figures need the user, who comes with the answer of the auth check; that
+// answer reaches the GUI thread only once the window is built. The read starts instead on a
+// worker as soon as the check ends, and overlaps the building.
+class FiguresReadAhead
+{
+public:
+    using Outcome = Background::Guarded<domain::PeriodStats>;
+
+    FiguresReadAhead(std::shared_future<std::optional<domain::Cashier>> checked,
+                     std::shared_ptr<domain::SalesStatistics> statistics)
+        : read_(QtConcurrent::run(Background::pool(), [checked, statistics] {
+            Read read;
+            std::optional<domain::Cashier> user;
+            try {
+                user = checked.get();
+            } catch (...) {
+                // A check that never told its user: the screen reads the figures itself.
+            }
+            if (!user)
+                return read;
+            const std::string businessId = user->businessId.valueOr(std::string());
+            read.outcome = Background::guarded([&] { return today(*statistics, businessId); })();
+            read.businessId = businessId;
+            return read;
+        }))
+    {}
+
+    static domain::PeriodStats today(domain::SalesStatistics &statistics,
+                                     const std::string &businessId)
+    {
+        // Only today's three figures are shown: the seven days that the full figures also
+        // value would be read and thrown away, and on a busy shop they are the larger read.
+        const common::Instant now = common::now();
+        return statistics.calculateStatsForPeriod(common::startOfLocalDay(now), now, businessId);
+    }
+
+    bool isDone() const { return read_.isFinished(); }
+
+    // What was read for this business, or nothing when the check found somebody else (or
+    // nobody). Waits for the read when it is still going: on a worker only.
+    std::optional<Outcome> outcomeFor(const std::string &businessId) const
+    {
+        const Read read = read_.result();
+        if (read.businessId != businessId)
+            return std::nullopt;
+        return read.outcome;
+    }
+
+private:
+    struct Read
+    {
+        std::optional<std::string> businessId;
+        Outcome outcome;
+    };
+    QFuture<Read> read_;
+};
+
 HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     : Screen(parent)
     , context_(context)
@@ -88,6 +149,11 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     , menuGrid_(new QGridLayout)
 {
     setObjectName(QStringLiteral("HomeScreen"));
+    // First, so that the read runs while the rest is built.
+    if (context_.auth.isLoading() && context_.auth.firstCheck().valid()) {
+        readAhead_ = std::make_shared<FiguresReadAhead>(context_.auth.firstCheck(),
+                                                        context_.services.salesStatistics());
+    }
     makeGradientBackground(this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -236,8 +302,23 @@ void HomeScreen::onUser()
         pages_->setCurrentIndex(0);
         return;
     }
+    const std::string businessId = user->businessId.valueOr(std::string());
+    std::shared_ptr<FiguresReadAhead> ahead = std::exchange(readAhead_, nullptr);
+    if (ahead && ahead->isDone()) {
+        if (std::optional<FiguresReadAhead::Outcome> read = ahead->outcomeFor(businessId)) {
+            // Read already: the menu first, so that the hub is shown once, whole.
+            Background::cancel(this, QStringLiteral("figures"));
+            showUser(*user);
+            if (read->value)
+                figuresRead(*read->value);
+            else
+                figuresFailed(QString::fromStdString(read->error.value_or(std::string())));
+            return;
+        }
+        ahead.reset();
+    }
     // The figures are read on a worker while the menu is built.
-    loadFigures(*user);
+    loadFigures(businessId, std::move(ahead));
     showUser(*user);
 }
 
@@ -249,30 +330,39 @@ void HomeScreen::showUser(const domain::Cashier &user)
     buildMenu(user.isAdmin());
 }
 
-void HomeScreen::loadFigures(const domain::Cashier &user)
+void HomeScreen::loadFigures(const std::string &businessId, std::shared_ptr<FiguresReadAhead> ahead)
 {
-    const std::string businessId = user.businessId.valueOr(std::string());
     std::shared_ptr<domain::SalesStatistics> statistics = context_.services.salesStatistics();
     Background::runLatest(
         this, QStringLiteral("figures"),
-        // Only today's three figures are shown: the seven days that the full figures also
-        // value would be read and thrown away, and on a busy shop they are the larger read.
-        [statistics, businessId] {
-            const common::Instant now = common::now();
-            return statistics->calculateStatsForPeriod(common::startOfLocalDay(now), now,
-                                                       businessId);
+        [statistics, businessId, ahead] {
+            if (ahead) {
+                if (std::optional<FiguresReadAhead::Outcome> read = ahead->outcomeFor(businessId)) {
+                    if (read->value)
+                        return *read->value;
+                    if (read->error)
+                        throw std::runtime_error(*read->error);
+                }
+            }
+            return FiguresReadAhead::today(*statistics, businessId);
         },
-        [this](domain::PeriodStats today) {
-            showFigures(today.sales, today.profit, today.transactions);
-            pages_->setCurrentIndex(1);
-            markLoaded();
-        },
-        [this](const QString &error) {
-            common::logger().error("[Home] Erreur chargement statistiques", error.toStdString());
-            showFigures(0, 0, 0);
-            pages_->setCurrentIndex(1);
-            markLoaded();
-        });
+        [this](const domain::PeriodStats &today) { figuresRead(today); },
+        [this](const QString &error) { figuresFailed(error); });
+}
+
+void HomeScreen::figuresRead(const domain::PeriodStats &today)
+{
+    showFigures(today.sales, today.profit, today.transactions);
+    pages_->setCurrentIndex(1);
+    markLoaded();
+}
+
+void HomeScreen::figuresFailed(const QString &error)
+{
+    common::logger().error("[Home] Erreur chargement statistiques", error.toStdString());
+    showFigures(0, 0, 0);
+    pages_->setCurrentIndex(1);
+    markLoaded();
 }
 
 void HomeScreen::showFigures(double sales, double profit, long long transactions)

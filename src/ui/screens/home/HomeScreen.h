@@ -5,6 +5,9 @@
 
 #include <QList>
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QGridLayout;
@@ -15,12 +18,14 @@ class QWidget;
 
 namespace tilva::domain {
 struct Cashier;
-}
+struct PeriodStats;
+} // namespace tilva::domain
 
 namespace tilva::ui {
 
 struct ScreenContext;
 class FigureCard;
+class FiguresReadAhead;
 class MenuCard;
 
 // The hub at "/": the badge and the tagline, who is logged in with "Déconnexion", the figures
@@ -53,7 +58,10 @@ protected:
 private:
     void onUser();
     void showUser(const domain::Cashier &user);
-    void loadFigures(const domain::Cashier &user);
+    // Today's figures, read on a worker; they come to figuresRead or figuresFailed.
+    void loadFigures(const std::string &businessId, std::shared_ptr<FiguresReadAhead> ahead);
+    void figuresRead(const domain::PeriodStats &today);
+    void figuresFailed(const QString &error);
     void showFigures(double sales, double profit, long long transactions);
     void buildMenu(bool admin);
     void relayout();
@@ -69,6 +77,8 @@ private:
     QGridLayout *menuGrid_;
     QList<FigureCard *> figures_;
     QList<MenuCard *> menuCards_;
+    // The figures of the user the first auth check finds, read while the screen is built.
+    std::shared_ptr<FiguresReadAhead> readAhead_;
     int menuColumns_ = 0;
     int figureColumns_ = 0;
     bool menuForAdmin_ = false;

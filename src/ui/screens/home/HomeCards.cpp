@@ -14,6 +14,8 @@
 #include <QPixmapCache>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tilva::ui {
 
 namespace {
@@ -50,34 +52,48 @@ void drawSoftShadow(QPainter &painter, const QRectF &card, qreal radius, int str
     }
 }
 
-// The shadow under a card of a widget of `area`, drawn once per size and kept: the menu's
-// cards share one size, and six layers of antialiased, blended corners are the dearest part
-// of painting them.
-void paintSoftShadow(QPainter &painter, QSize area, qreal dpr, const QRectF &card, qreal radius,
-                     int strength)
+// The card's face (its shadow, then the card filled and edged) in a widget of `area`. The
+// menu's cards share one size, and the shadow's six layers of antialiased, blended corners and
+// the card's rounded fill and edge are the dearest part of painting them: they are drawn once
+// per size and look, and kept. At a fractional scale the picture would land on the widget
+// rounded to the pixel and move the crisp edge, so only the soft shadow is kept there.
+void paintCardFace(QPainter &painter, QSize area, qreal dpr, const QRectF &card, qreal radius,
+                   int strength, const QColor &fill, const QColor &edge)
 {
-    const QString key = QStringLiteral("tilva-card-shadow:%1x%2@%3:%4,%5,%6,%7:%8:%9")
-                            .arg(area.width())
-                            .arg(area.height())
-                            .arg(dpr)
-                            .arg(card.x())
-                            .arg(card.y())
-                            .arg(card.width())
-                            .arg(card.height())
-                            .arg(radius)
-                            .arg(strength);
-    QPixmap shadow;
-    if (!QPixmapCache::find(key, &shadow)) {
-        shadow = QPixmap(area * dpr);
-        shadow.setDevicePixelRatio(dpr);
-        shadow.fill(Qt::transparent);
-        QPainter layer(&shadow);
+    const auto drawCard = [&](QPainter &on) {
+        on.setBrush(fill);
+        on.setPen(QPen(edge, 1));
+        on.drawRoundedRect(card, radius, radius);
+    };
+    const bool wholeFace = dpr == std::round(dpr);
+    QString key = QStringLiteral("tilva-card-face:%1x%2@%3:%4,%5,%6,%7:%8:%9")
+                      .arg(area.width())
+                      .arg(area.height())
+                      .arg(dpr)
+                      .arg(card.x())
+                      .arg(card.y())
+                      .arg(card.width())
+                      .arg(card.height())
+                      .arg(radius)
+                      .arg(strength);
+    if (wholeFace)
+        key += QStringLiteral(":%1:%2").arg(fill.rgba()).arg(edge.rgba());
+    QPixmap face;
+    if (!QPixmapCache::find(key, &face)) {
+        face = QPixmap(area * dpr);
+        face.setDevicePixelRatio(dpr);
+        face.fill(Qt::transparent);
+        QPainter layer(&face);
         layer.setRenderHint(QPainter::Antialiasing);
         drawSoftShadow(layer, card, radius, strength);
+        if (wholeFace)
+            drawCard(layer);
         layer.end();
-        QPixmapCache::insert(key, shadow);
+        QPixmapCache::insert(key, face);
     }
-    painter.drawPixmap(QPointF(0, 0), shadow);
+    painter.drawPixmap(QPointF(0, 0), face);
+    if (!wholeFace)
+        drawCard(painter);
 }
 
 } // namespace
@@ -166,11 +182,9 @@ void MenuCard::paintEvent(QPaintEvent *)
     const QRectF card = QRectF(rect()).adjusted(6, 3, -6, -9);
     const bool lifted = (hovered_ || isDown()) && isEnabled();
 
-    paintSoftShadow(painter, size(), devicePixelRatioF(), card, radius, lifted ? 46 : 22);
-    painter.setBrush(isDown() ? palette::slate50 : palette::white);
-    QColor edge = lifted ? palette::emerald200 : palette::slate200;
-    painter.setPen(QPen(edge, 1));
-    painter.drawRoundedRect(card, radius, radius);
+    paintCardFace(painter, size(), devicePixelRatioF(), card, radius, lifted ? 46 : 22,
+                  isDown() ? palette::slate50 : palette::white,
+                  lifted ? palette::emerald200 : palette::slate200);
 
     if (hasFocus() && keyboardFocus_) {
         QColor ring = palette::emerald500;

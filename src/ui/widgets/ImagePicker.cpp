@@ -202,10 +202,12 @@ void ImagePicker::pickFile(const QString &path)
     Background::run(
         this,
         [path] {
+            // The preview comes from the bytes just read, not from the URL made of them.
+            PictureFile file = readPictureFile(path);
             Read read;
-            read.url = fileAsDataUrl(path);
+            read.url = std::move(file.dataUrl);
             if (!read.url.empty())
-                read.image = decodeCoverPicture(pictureBytes(read.url), kDecodeSize);
+                read.image = decodeCoverPicture(file.bytes, kDecodeSize);
             return read;
         },
         [this, generation](Read read) {

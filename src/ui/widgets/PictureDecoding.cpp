@@ -76,7 +76,7 @@ QImage decodeCoverPicture(const QByteArray &bytes, QSize target)
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-std::string fileAsDataUrl(const QString &path)
+PictureFile readPictureFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -84,13 +84,17 @@ std::string fileAsDataUrl(const QString &path)
                                path.toStdString());
         return {};
     }
-    const QByteArray bytes = file.readAll();
-    QString type = QMimeDatabase().mimeTypeForFileNameAndData(path, bytes).name();
+    PictureFile read;
+    read.bytes = file.readAll();
+    QString type = QMimeDatabase().mimeTypeForFileNameAndData(path, read.bytes).name();
     if (!type.startsWith(QStringLiteral("image/")))
         type = QStringLiteral("application/octet-stream");
-    QByteArray url = "data:" + type.toLatin1() + ";base64,";
-    url += bytes.toBase64();
-    return url.toStdString();
+    const QByteArray header = "data:" + type.toLatin1() + ";base64,";
+    const QByteArray content = read.bytes.toBase64();
+    read.dataUrl.reserve(static_cast<std::size_t>(header.size() + content.size()));
+    read.dataUrl.append(header.constData(), static_cast<std::size_t>(header.size()));
+    read.dataUrl.append(content.constData(), static_cast<std::size_t>(content.size()));
+    return read;
 }
 
 } // namespace tilva::ui

@@ -20,8 +20,15 @@ QByteArray pictureBytes(const std::string &value);
 // while even so.
 QImage decodeCoverPicture(const QByteArray &bytes, QSize target);
 
-// A file read whole as a data: URL with base64 content and the file's media type. Empty when
-// the file cannot be read.
-std::string fileAsDataUrl(const QString &path);
+// A picture file read whole: its bytes, to decode straight away, and the same bytes as a
+// data: URL with base64 content and the file's media type, to keep with the product.
+struct PictureFile
+{
+    QByteArray bytes;
+    std::string dataUrl;
+};
+
+// Both parts empty when the file cannot be read. Reads the file: call it off the GUI thread.
+PictureFile readPictureFile(const QString &path);
 
 } // namespace tilva::ui

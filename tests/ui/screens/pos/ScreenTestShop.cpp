@@ -1,18 +1,15 @@
 #include "ScreenTestShop.h"
 
-#include "storage/DatabaseServiceFactory.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/Background.h"
 
-#include <cstdlib>
+#include <QFile>
 
 namespace tilva::ui::test {
 
 ScreenTestShop::ScreenTestShop()
 {
-    setenv("TILVA_DATA_DIR", data_.path().toLocal8Bit().constData(), 1);
-    setenv("TILVA_DOWNLOAD_DIR", downloads_.path().toLocal8Bit().constData(), 1);
-    storage::DatabaseServiceFactory::reset();
+    qputenv("TILVA_DOWNLOAD_DIR", QFile::encodeName(downloads_.path()));
     services_ = std::make_unique<AppServices>();
     QObject::connect(&toasts_, &ToastService::toastsChanged, &toasts_, [this] {
         for (const Toast &t : toasts_.toasts()) {
@@ -25,9 +22,9 @@ ScreenTestShop::ScreenTestShop()
 ScreenTestShop::~ScreenTestShop()
 {
     services_.reset();
-    // Work still running on the pool may reach the database until it is done.
+    // Work still running on the pool may write to the download folder until it is done; the
+    // data folder then closes the database.
     Background::pool()->waitForDone();
-    storage::DatabaseServiceFactory::reset();
 }
 
 bool ScreenTestShop::logIn(const std::string &role, bool canManageProducts)

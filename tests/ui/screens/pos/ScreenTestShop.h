@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../ScreenTestSupport.h"
+
 #include "domain/Cashier.h"
 #include "domain/Product.h"
 #include "ui/frame/ToastService.h"
@@ -19,8 +21,9 @@ class AppServices;
 
 namespace tilva::ui::test {
 
-// A shop for one screen test: a fresh data folder with a real database, a download folder, the
-// window's shared services, a user account as the database holds it, and the toasts.
+// A shop for one screen test: a fresh data folder with a real database (closed again at the
+// end), a download folder, the window's shared services, a user account as the database holds
+// it, and the toasts.
 class ScreenTestShop
 {
 public:
@@ -54,7 +57,8 @@ public:
     void forgetToasts() { shown_.clear(); }
 
 private:
-    QTemporaryDir data_;
+    // First in, last out: the database outlives everything here that may still use it.
+    tilva::testing::DataFolder data_;
     QTemporaryDir downloads_;
     ToastService toasts_;
     std::unique_ptr<AppServices> services_;

@@ -216,6 +216,14 @@ int CardGridView::verticalOffset() const
     return verticalScrollBar()->value();
 }
 
+void CardGridView::scrollContentsBy(int dx, int dy)
+{
+    // The cards are drawn at the offset; the header is a widget and must be moved to it.
+    if (header_)
+        header_->move(0, -verticalOffset());
+    QAbstractItemView::scrollContentsBy(dx, dy);
+}
+
 QRect CardGridView::visualRect(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != model() || index.parent() != rootIndex())

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using tilva::ui::CardGridView;
 
 namespace {
@@ -143,22 +145,31 @@ private slots:
 
     void resizeLaysOutOnce_data()
     {
-        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("headerGrows");
-        QTest::newRow("narrower") << 1000 << false;
-        QTest::newRow("wider") << 1300 << false;
+        QTest::newRow("narrower") << QSize(1000, 700) << false;
+        QTest::newRow("wider") << QSize(1300, 700) << false;
+        // A taller view scrolls less far: the end of the scroll comes back.
+        QTest::newRow("taller") << QSize(1200, 900) << false;
         // Narrow enough for the heading to take more lines.
-        QTest::newRow("heading wraps") << 300 << true;
+        QTest::newRow("heading wraps") << QSize(300, 700) << true;
     }
 
     void resizeLaysOutOnce()
     {
-        QFETCH(int, width);
+        QFETCH(QSize, size);
         QFETCH(bool, headerGrows);
         const int headerBefore = grid->header()->height();
-        grid->resize(width, 700);
+        QScrollBar *bar = grid->verticalScrollBar();
+        const int end = bar->maximum();
+        bar->setValue(end);
+        // The header scrolls with the cards.
+        QCOMPARE(grid->header()->y(), -end);
+        grid->resize(size);
         settle();
         QCOMPARE(grid->header()->height() > headerBefore, headerGrows);
+        QCOMPARE(grid->header()->y(), -bar->value());
+        QCOMPARE(bar->value(), std::min(end, bar->maximum()));
         QCOMPARE(grid->passes, 1);
         // The cards keep their heights: nothing to measure again.
         QCOMPARE(measured, 0);
@@ -180,6 +191,14 @@ private slots:
         QCOMPARE(grid->passes, 1);
         QCOMPARE(measured, kRows + 6);
         checkGeometry();
+
+        // A short list after a long one scrolled to its end: back at the top, header and all.
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        model->reset(5);
+        settle();
+        QCOMPARE(grid->verticalScrollBar()->value(), 0);
+        QCOMPARE(grid->header()->y(), 0);
+        QCOMPARE(grid->visualRect(model->index(0)).top(), grid->header()->height() + grid->gap());
     }
 
     void headerGrowthLaysOutOnce()

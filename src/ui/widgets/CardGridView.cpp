@@ -177,7 +177,6 @@ void CardGridView::setHeader(QWidget *header)
 void CardGridView::setEmptyText(const QString &text)
 {
     emptyText_ = text;
-    setAccessibleDescription(rowCount() == 0 ? text : QString());
     contentChanged();
 }
 
@@ -193,16 +192,19 @@ void CardGridView::placeHeader()
     const int width = viewport()->width();
     const int height = header_->hasHeightForWidth() ? header_->heightForWidth(width)
                                                     : header_->sizeHint().height();
+    placingHeader_ = true;
     header_->setGeometry(0, -verticalOffset(), width, height);
+    placingHeader_ = false;
 }
 
 bool CardGridView::eventFilter(QObject *watched, QEvent *event)
 {
-    // The header grew or shrank (its figures moved to another row, say): the cards follow.
+    // The header's content changed (its figures moved to another row, say) or something else
+    // resized it: one pass places it again and moves the cards. The resize of the pass's own
+    // placing needs no other.
     if (watched == header_
-        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
-        if (event->type() == QEvent::LayoutRequest)
-            placeHeader();
+        && (event->type() == QEvent::LayoutRequest
+            || (event->type() == QEvent::Resize && !placingHeader_))) {
         updateGeometries();
         viewport()->update();
     }
@@ -212,6 +214,14 @@ bool CardGridView::eventFilter(QObject *watched, QEvent *event)
 int CardGridView::verticalOffset() const
 {
     return verticalScrollBar()->value();
+}
+
+void CardGridView::scrollContentsBy(int dx, int dy)
+{
+    // The cards are drawn at the offset; the header is a widget and must be moved to it.
+    if (header_)
+        header_->move(0, -verticalOffset());
+    QAbstractItemView::scrollContentsBy(dx, dy);
 }
 
 QRect CardGridView::visualRect(const QModelIndex &index) const
@@ -339,12 +349,21 @@ QRegion CardGridView::visualRegionForSelection(const QItemSelection &selection) 
 
 void CardGridView::updateGeometries()
 {
+    // The header first: its height for the new width moves the cards. A range that shrinks
+    // scrolls the viewport, and the header with it.
+    placeHeader();
     QScrollBar *bar = verticalScrollBar();
     bar->setSingleStep(std::max(24, (cardHeight_ + gap_) / 3));
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
     QAbstractItemView::updateGeometries();
-    placeHeader();
+}
+
+void CardGridView::doItemsLayout()
+{
+    measureRows();
+    // Also drops the layout the base view queues on a reset or a new order: it is done here.
+    QAbstractItemView::doItemsLayout();
 }
 
 void CardGridView::contentChanged()
@@ -352,9 +371,7 @@ void CardGridView::contentChanged()
     if (hovered_.isValid() && hovered_.model() != model())
         hovered_ = QPersistentModelIndex();
     setAccessibleDescription(rowCount() == 0 ? emptyText_ : QString());
-    measureRows();
-    updateGeometries();
-    viewport()->update();
+    doItemsLayout();
 }
 
 void CardGridView::paintEvent(QPaintEvent *event)
@@ -397,13 +414,6 @@ void CardGridView::paintEvent(QPaintEvent *event)
             itemDelegateForIndex(index)->paint(&painter, option, index);
         }
     }
-}
-
-void CardGridView::resizeEvent(QResizeEvent *event)
-{
-    QAbstractItemView::resizeEvent(event);
-    placeHeader();
-    updateGeometries();
 }
 
 void CardGridView::mousePressEvent(QMouseEvent *event)

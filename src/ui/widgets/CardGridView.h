@@ -55,6 +55,7 @@ public:
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
+    void doItemsLayout() override;
 
 signals:
     void cardTriggered(const QModelIndex &index);
@@ -63,13 +64,13 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override { return 0; }
     int verticalOffset() const override;
+    void scrollContentsBy(int dx, int dy) override;
     bool isIndexHidden(const QModelIndex &) const override { return false; }
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     void updateGeometries() override;
 
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -100,6 +101,7 @@ private:
     bool keyboardFocus_ = false;
     QPersistentModelIndex hovered_;
     QWidget *header_ = nullptr;
+    bool placingHeader_ = false;
     QString emptyText_;
     CardHeight heightOf_;
     // With heightOf_: the top of every row, then the end of the last row plus the gap.

@@ -152,7 +152,8 @@ void OfflineIndicator::place()
 
 bool OfflineIndicator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == host_ && event->type() == QEvent::Resize)
+    // Hidden, the strip has no place to keep: it is placed when it shows.
+    if (watched == host_ && event->type() == QEvent::Resize && !isHidden())
         place();
     if (watched == host_ && event->type() == QEvent::ChildAdded
         && static_cast<QChildEvent *>(event)->child()->isWidgetType())

@@ -92,6 +92,8 @@ private slots:
     void goingOfflineShowsTheAmberStripAcrossTheTop()
     {
         Frame f(true);
+        // A window resized while the strip was hidden: it shows across the new width.
+        f.host.resize(900, 650);
         QSignalSpy offline(f.banner, &OfflineIndicator::appOffline);
         f.connectivity.forceOnline(false);
         QCOMPARE(f.banner->state(), State::Offline);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QResource>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -36,11 +37,26 @@ const char *const kFontFiles[] = {
     ":/fonts/Geist-Bold.ttf",
 };
 
+// The bytes of a font file among the resources. A file stored as it is (fonts do not shrink
+// enough to be packed) is used in place, in the program's own pages: Qt keeps these bytes and
+// opens the faces from them, where a file name would have it read the whole file at the
+// registration and again for every face it opens.
+QByteArray fontFileBytes(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                       static_cast<qsizetype>(resource.size()));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString registerGeist()
 {
     QString family;
     for (const char *file : kFontFiles) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        const QByteArray bytes = fontFileBytes(QString::fromLatin1(file));
+        const int id = bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
         if (id < 0) {
             common::logger().warn("Police non chargée", file);
             continue;

@@ -305,7 +305,8 @@ void HomeScreen::onUser()
     const std::string businessId = user->businessId.valueOr(std::string());
     std::shared_ptr<FiguresReadAhead> ahead = std::exchange(readAhead_, nullptr);
     if (ahead && ahead->isDone()) {
-        if (std::optional<FiguresReadAhead::Outcome> read = ahead->outcomeFor(businessId)) {
+        const std::optional<FiguresReadAhead::Outcome> read = ahead->outcomeFor(businessId);
+        if (read && (read->value || read->error)) {
             // Read already: the menu first, so that the hub is shown once, whole.
             Background::cancel(this, QStringLiteral("figures"));
             showUser(*user);

@@ -4,32 +4,26 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
-#include <system_error>
-
 namespace tilva::host {
 
-FontConfigWarmUp::FontConfigWarmUp()
+namespace {
+
+constexpr std::size_t kWarmUpStackSize = 1024 * 1024;
+
+void loadFontConfiguration()
 {
 #if defined(TILVA_HAS_FONTCONFIG)
-    try {
-        // Loads the configuration once per process; Qt's own call then finds it loaded.
-        thread_ = std::thread([] { FcInit(); });
-    } catch (const std::system_error &) {
-        // No thread to spare: Qt reads the configuration itself, as it would anyway.
-    }
+    // Loads the configuration once per process; Qt's own call then finds it loaded.
+    FcInit();
 #endif
 }
 
-FontConfigWarmUp::~FontConfigWarmUp()
-{
-    wait();
-}
+} // namespace
 
-void FontConfigWarmUp::wait()
-{
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
+// With no thread to spare, the configuration is read where it is waited for, as Qt would read
+// it anyway.
+FontConfigWarmUp::FontConfigWarmUp()
+    : thread_(kWarmUpStackSize, &loadFontConfiguration)
+{}
 
 } // namespace tilva::host

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <thread>
+#include "host/StackThread.h"
 
 namespace tilva::host {
 
@@ -12,14 +12,10 @@ class FontConfigWarmUp
 {
 public:
     FontConfigWarmUp();
-    ~FontConfigWarmUp();
-    FontConfigWarmUp(const FontConfigWarmUp &) = delete;
-    FontConfigWarmUp &operator=(const FontConfigWarmUp &) = delete;
-
-    void wait();
+    void wait() { thread_.join(); }
 
 private:
-    std::thread thread_;
+    StackThread thread_;
 };
 
 } // namespace tilva::host

@@ -96,10 +96,6 @@ void paintCardFace(QPainter &painter, QSize area, qreal dpr, const QRectF &card,
         drawCard(painter);
 }
 
-} // namespace
-
-namespace {
-
 // Where a menu card puts its parts, inside its contents margins.
 constexpr int kMenuMarginLeft = 22;
 constexpr int kMenuMarginTop = 16;

@@ -118,12 +118,13 @@ public:
 
     bool isDone() const { return read_.isFinished(); }
 
-    // What was read for this business, or nothing when the check found somebody else (or
-    // nobody). Waits for the read when it is still going: on a worker only.
-    std::optional<Outcome> outcomeFor(const std::string &businessId) const
+    // The figures or the error read for this business; nothing when the check found somebody
+    // else (or nobody), or when the read ended with neither. Waits for the read when it is
+    // still going: on a worker only.
+    std::optional<Outcome> answerFor(const std::string &businessId) const
     {
         const Read read = read_.result();
-        if (read.businessId != businessId)
+        if (read.businessId != businessId || (!read.outcome.value && !read.outcome.error))
             return std::nullopt;
         return read.outcome;
     }
@@ -305,15 +306,14 @@ void HomeScreen::onUser()
     const std::string businessId = user->businessId.valueOr(std::string());
     std::shared_ptr<FiguresReadAhead> ahead = std::exchange(readAhead_, nullptr);
     if (ahead && ahead->isDone()) {
-        const std::optional<FiguresReadAhead::Outcome> read = ahead->outcomeFor(businessId);
-        if (read && (read->value || read->error)) {
+        if (const std::optional<FiguresReadAhead::Outcome> read = ahead->answerFor(businessId)) {
             // Read already: the menu first, so that the hub is shown once, whole.
             Background::cancel(this, QStringLiteral("figures"));
             showUser(*user);
             if (read->value)
                 figuresRead(*read->value);
             else
-                figuresFailed(QString::fromStdString(read->error.value_or(std::string())));
+                figuresFailed(QString::fromStdString(*read->error));
             return;
         }
         ahead.reset();
@@ -338,11 +338,10 @@ void HomeScreen::loadFigures(const std::string &businessId, std::shared_ptr<Figu
         this, QStringLiteral("figures"),
         [statistics, businessId, ahead] {
             if (ahead) {
-                if (std::optional<FiguresReadAhead::Outcome> read = ahead->outcomeFor(businessId)) {
+                if (std::optional<FiguresReadAhead::Outcome> read = ahead->answerFor(businessId)) {
                     if (read->value)
                         return *read->value;
-                    if (read->error)
-                        throw std::runtime_error(*read->error);
+                    throw std::runtime_error(*read->error);
                 }
             }
             return FiguresReadAhead::today(*statistics, businessId);

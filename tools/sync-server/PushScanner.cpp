@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -76,71 +75,14 @@ int hex4(const char *p)
     return value;
 }
 
-void appendUtf8(std::string &out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The content of a string token (between its quotes) already checked by the scan, with its
-// escapes decoded.
+// escapes decoded. Only tokens with escapes come here, and few do.
 std::string decodeString(std::string_view raw)
 {
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\') {
-            out += raw[i];
-            continue;
-        }
-        const char e = raw[++i];
-        switch (e) {
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u': {
-            auto cp = static_cast<std::uint32_t>(hex4(raw.data() + i + 1));
-            i += 4;
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-                // The scan checked that a low surrogate escape follows.
-                const auto low = static_cast<std::uint32_t>(hex4(raw.data() + i + 3));
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                i += 6;
-            }
-            appendUtf8(out, cp);
-            break;
-        }
-        default:
-            out += e;
-            break; // '"', '\\' and '/'
-        }
-    }
-    return out;
+    std::string quoted;
+    quoted.reserve(raw.size() + 2);
+    quoted.append(1, '"').append(raw).append(1, '"');
+    return Json::parse(quoted).get<std::string>();
 }
 
 // A string token as the scan found it: its content between the quotes.
@@ -163,8 +105,7 @@ class Scanner
 {
 public:
     explicit Scanner(std::string_view text)
-        : begin_(text.data())
-        , p_(text.data())
+        : p_(text.data())
         , end_(text.data() + text.size())
     {}
 
@@ -472,11 +413,10 @@ private:
                 list.shape = ScannedList::Shape::List;
                 elements(3, [this, &list] { item(list); });
             } else {
-                const char *start = p_;
+                // A value that starts with n and is valid can only be null.
+                const bool null = at('n');
                 value(2);
-                list.shape = std::string_view(start, static_cast<std::size_t>(p_ - start)) == "null"
-                                 ? ScannedList::Shape::Null
-                                 : ScannedList::Shape::Other;
+                list.shape = null ? ScannedList::Shape::Null : ScannedList::Shape::Other;
             }
         });
     }
@@ -507,7 +447,6 @@ private:
         item.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
     }
 
-    const char *begin_;
     const char *p_;
     const char *end_;
     PushScan *out_ = nullptr;

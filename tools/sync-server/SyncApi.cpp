@@ -138,7 +138,7 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body)
 {
     // One pass over the text, without a tree of the whole body: a first run pushes tens of
     // megabytes.
-    const auto scan = scanPush(body);
+    auto scan = scanPush(body);
     if (scan.outcome == PushScan::Outcome::Invalid) {
         throw BadRequest("Corps de la requête : JSON invalide");
     }
@@ -156,7 +156,7 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body)
     }
     records.reserve(count);
     for (std::size_t k = 0; k < changeKinds.size(); ++k) {
-        const auto &list = scan.lists[k];
+        auto &list = scan.lists[k];
         if (list.shape == ScannedList::Shape::Absent || list.shape == ScannedList::Shape::Null) {
             continue;
         }
@@ -164,7 +164,7 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body)
         if (list.shape != ScannedList::Shape::List) {
             throw BadRequest("Le membre \"" + name + "\" doit être une liste");
         }
-        for (const auto &item : list.items) {
+        for (auto &item : list.items) {
             if (!item.isObject) {
                 throw BadRequest("Enregistrement invalide dans \"" + name
                                  + "\" : un objet est attendu");
@@ -193,7 +193,7 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body)
                 // Checked JSON already: kept as it came, it goes back out as it is.
                 json = item.text;
             }
-            records.push_back({name, *item.id, *changedAt, std::move(json)});
+            records.push_back({name, std::move(*item.id), *changedAt, std::move(json)});
         }
     }
     return records;

@@ -3,7 +3,6 @@
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/LocalStorage.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
@@ -47,7 +46,6 @@ void AccountsTest::storeSessionText(const std::string &text)
 
 void AccountsTest::captureLog()
 {
-    log_.reset();
     log_.emplace(common::LogLevel::Debug);
 }
 

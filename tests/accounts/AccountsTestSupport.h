@@ -2,13 +2,10 @@
 
 #include "LogCapture.h"
 
-#include <optional>
-
-#include "common/Logger.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -87,7 +87,6 @@ std::int64_t UseCaseTest::scalar(const std::string &sql)
 
 void UseCaseTest::captureLog(common::LogLevel level)
 {
-    log_.reset();
     log_.emplace(level);
 }
 

@@ -43,7 +43,6 @@ void StorageTest::setDataDir(const std::filesystem::path &dir)
 
 void StorageTest::captureLog(common::LogLevel level)
 {
-    log_.reset();
     log_.emplace(level);
 }
 

@@ -2,15 +2,12 @@
 
 #include "LogCapture.h"
 
-#include <optional>
-
-#include "common/Logger.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

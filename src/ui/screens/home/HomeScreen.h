@@ -6,7 +6,6 @@
 #include <QList>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 

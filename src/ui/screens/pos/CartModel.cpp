@@ -7,8 +7,6 @@
 
 namespace tilva::ui {
 
-namespace {} // namespace
-
 CartModel::CartModel(QObject *parent)
     : QAbstractListModel(parent)
 {}

@@ -8,8 +8,6 @@
 
 namespace tilva::ui {
 
-namespace {} // namespace
-
 ProductListModel::ProductListModel(QObject *parent)
     : QAbstractListModel(parent)
 {}

@@ -51,7 +51,6 @@ struct Loaded
 {
     CataloguePtr catalogue;
     std::vector<LowStockWarnings::Warning> warnings;
-    std::optional<std::string> checkError;
 };
 
 } // namespace
@@ -276,11 +275,7 @@ void ProductsScreen::loadList()
                                   std::to_string(products.size()) + " products");
             // The warnings come from the list just read, not from a second read of the table.
             auto warnings = std::make_shared<LowStockWarnings>();
-            try {
-                domain::CheckLowStock(repository, warnings).check(products);
-            } catch (const std::exception &e) {
-                loaded.checkError = e.what();
-            }
+            domain::CheckLowStock(repository, warnings).check(products);
             loaded.warnings = warnings->take();
             loaded.catalogue = std::make_shared<const ProductCatalogue>(std::move(products));
             return loaded;
@@ -291,20 +286,14 @@ void ProductsScreen::loadList()
                 notifier_.warning(QString::fromStdString(w.title),
                                   QString::fromStdString(w.message), w.durationMs);
             }
-            if (loaded.checkError)
-                reportLoadError(*loaded.checkError);
             finishLoad();
         },
         [this](const QString &message) {
-            reportLoadError(message.toStdString());
+            common::logger().error("[Products] Error loading products:", message.toStdString());
+            notifier_.error(QStringLiteral("Erreur"),
+                            QStringLiteral("Impossible de charger les produits"));
             finishLoad();
         });
-}
-
-void ProductsScreen::reportLoadError(const std::string &message)
-{
-    common::logger().error("[Products] Error loading products:", message);
-    notifier_.error(QStringLiteral("Erreur"), QStringLiteral("Impossible de charger les produits"));
 }
 
 void ProductsScreen::finishLoad()

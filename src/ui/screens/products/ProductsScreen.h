@@ -101,7 +101,6 @@ private:
     void finishAction(bool succeeded, const QString &error, const QString &title,
                       const QString &message, QDialog *dialog);
     void exportList();
-    void reportLoadError(const std::string &message);
     // The end of a read of the list, whatever it gave: the screen leaves its loading state.
     void finishLoad();
 

@@ -129,11 +129,11 @@ int run(int argc, char **argv)
 
     std::unique_ptr<ui::MainWindow> window;
     try {
-        databases.wait();
         if (options->screenshotFile) {
+            databases.wait();
             window = createMainWindow(context);
         } else {
-            window = showMainWindow(context, options->route);
+            window = openMainWindow(databases, context, options->route);
         }
     } catch (const StartupError &e) {
         reportDatabaseFailure(e, !options->screenshotFile && !platformIsHeadless());

@@ -62,16 +62,10 @@ DatabasePreload::DatabasePreload(const ApplicationContext &context)
     : thread_(kContextStackSize, [&context] { loadDatabases(context); })
 {}
 
-std::unique_ptr<ui::MainWindow> openMainWindow(const ApplicationContext &context,
-                                               const QString &route)
+std::unique_ptr<ui::MainWindow>
+openMainWindow(DatabasePreload &databases, const ApplicationContext &context, const QString &route)
 {
-    loadDatabases(context);
-    return showMainWindow(context, route);
-}
-
-std::unique_ptr<ui::MainWindow> showMainWindow(const ApplicationContext &context,
-                                               const QString &route)
-{
+    databases.wait();
     auto window = createMainWindow(context);
     window->navigate(route);
     window->centreOnScreen();

@@ -48,12 +48,9 @@ private:
 // The main window as the context describes it (title, sizes, icon), not yet shown.
 std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context);
 
-// The normal start: loads the databases, then creates the window at the route, centred,
+// The normal start: waits for the databases, then creates the window at the route, centred,
 // shown, raised and focused. Nothing is created when the databases cannot be loaded.
-std::unique_ptr<ui::MainWindow> openMainWindow(const ApplicationContext &context,
-                                               const QString &route);
-// The same once the databases are loaded.
-std::unique_ptr<ui::MainWindow> showMainWindow(const ApplicationContext &context,
-                                               const QString &route);
+std::unique_ptr<ui::MainWindow>
+openMainWindow(DatabasePreload &databases, const ApplicationContext &context, const QString &route);
 
 } // namespace tilva::host

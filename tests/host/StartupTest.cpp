@@ -59,7 +59,8 @@ private slots:
         qApp->installEventFilter(&watcher);
 
         const ApplicationContext context = buildApplicationContext();
-        auto window = openMainWindow(context, QStringLiteral("/caf%C3%A9/"));
+        DatabasePreload databases(context);
+        auto window = openMainWindow(databases, context, QStringLiteral("/caf%C3%A9/"));
         qApp->removeEventFilter(&watcher);
 
         QCOMPARE(watcher.shows, 1);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -107,6 +108,57 @@ void drawImageCovering(QPainter *painter, const QRectF &target, const QImage &im
         target, image,
         QRectF(QPointF((source.width() - used.width()) / 2, (source.height() - used.height()) / 2),
                used));
+}
+
+NineSlice::NineSlice(QMargins around, int half)
+    : around_(around)
+    , half_(half)
+{}
+
+bool NineSlice::fits(const QSize &card) const
+{
+    return card.width() > 2 * half_ && card.height() > 2 * half_;
+}
+
+QPixmap NineSlice::tile(const QString &key, qreal dpr, const Draw &draw) const
+{
+    QPixmap tile;
+    if (QPixmapCache::find(key, &tile))
+        return tile;
+    const QSize size(around_.left() + 2 * half_ + around_.right(),
+                     around_.top() + 2 * half_ + around_.bottom());
+    tile = QPixmap((QSizeF(size) * dpr).toSize());
+    tile.setDevicePixelRatio(dpr);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter, QRectF(around_.left(), around_.top(), 2 * half_, 2 * half_));
+    painter.end();
+    QPixmapCache::insert(key, tile);
+    return tile;
+}
+
+void NineSlice::paint(QPainter &painter, const QPixmap &tile, const QRect &card, qreal dpr) const
+{
+    const int width = around_.left() + 2 * half_ + around_.right();
+    const int height = around_.top() + 2 * half_ + around_.bottom();
+    // Columns and rows of the tile (in its logical pixels) and where each lands.
+    const int srcX[] = {0, around_.left() + half_, around_.left() + half_ + 1, width};
+    const int srcY[] = {0, around_.top() + half_, around_.top() + half_ + 1, height};
+    const int dstX[] = {card.left() - around_.left(), card.left() + half_, card.right() + 1 - half_,
+                        card.right() + 1 + around_.right()};
+    const int dstY[] = {card.top() - around_.top(), card.top() + half_, card.bottom() + 1 - half_,
+                        card.bottom() + 1 + around_.bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRect target(QPoint(dstX[column], dstY[row]),
+                               QPoint(dstX[column + 1] - 1, dstY[row + 1] - 1));
+            const QRectF source(QPointF(srcX[column], srcY[row]) * dpr,
+                                QPointF(srcX[column + 1], srcY[row + 1]) * dpr);
+            if (!target.isEmpty())
+                painter.drawPixmap(target, tile, source);
+        }
+    }
 }
 
 } // namespace tilva::ui

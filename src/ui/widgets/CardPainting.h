@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
+
+#include <functional>
 
 class QImage;
 class QPainter;
@@ -26,6 +30,30 @@ int linesHeight(const QFont &font, int lines);
 
 // Cover: the largest centred part of the picture with the target's shape, drawn over it.
 void drawImageCovering(QPainter *painter, const QRectF &target, const QImage &image);
+
+// A card with what is drawn around it (a shadow), pieced for any size from the picture of a
+// small one: its four corners as they are, its edges and its middle stretched along them. What
+// is drawn must be straight along the small card's middle row and column, so that the pieces
+// join without a seam. `around` is the room the drawing takes outside the card on each side;
+// `half` is half the small card's side, more than any corner's radius.
+class NineSlice
+{
+public:
+    using Draw = std::function<void(QPainter &painter, const QRectF &card)>;
+
+    NineSlice(QMargins around, int half);
+
+    // Whether a card of that size can be pieced (it is larger than the small one).
+    bool fits(const QSize &card) const;
+    // The small card's picture at that ratio, drawn once under `key` and kept.
+    QPixmap tile(const QString &key, qreal dpr, const Draw &draw) const;
+    // The pieces of `tile` around `card`.
+    void paint(QPainter &painter, const QPixmap &tile, const QRect &card, qreal dpr) const;
+
+private:
+    QMargins around_;
+    int half_;
+};
 
 // The font at a pixel size and weight.
 QFont fontAt(const QFont &base, int pixelSize, QFont::Weight weight = QFont::Normal);

@@ -2,6 +2,7 @@
 
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
+#include "ui/widgets/CardPainting.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -51,48 +52,65 @@ void drawSoftShadow(QPainter &painter, const QRectF &card, qreal radius, int str
     }
 }
 
-// The card's face (its shadow, then the card filled and edged) in a widget of `area`. The
-// menu's cards share one size, and the shadow's six layers of antialiased, blended corners and
-// the card's rounded fill and edge are the dearest part of painting them: they are drawn once
-// per size and look, and kept. At a fractional scale the picture would land on the widget
-// rounded to the pixel and move the crisp edge, so only the soft shadow is kept there.
-void paintCardFace(QPainter &painter, QSize area, qreal dpr, const QRectF &card, qreal radius,
+// Room the menu card's shadow takes around the card, inside the widget; and the small card it
+// is pieced from, larger than the outer layer's radius.
+constexpr int kFaceLeft = 6;
+constexpr int kFaceTop = 3;
+constexpr int kFaceRight = 6;
+constexpr int kFaceBottom = 9;
+const NineSlice kFaceSlice(QMargins(kFaceLeft, kFaceTop, kFaceRight, kFaceBottom), 24);
+
+// The card's face: its shadow, then the card filled and edged. The shadow's six layers of
+// antialiased, blended corners and the card's rounded fill and edge are the dearest part of
+// painting a menu card: at a whole scale they are drawn once per look around a small card,
+// and every card's face is pieced from that. At a fractional scale the pieces would land
+// rounded to the pixel and move the crisp edge: the shadow is kept per size there, and the
+// card is drawn over it.
+void paintCardFace(QPainter &painter, QSize area, qreal dpr, const QRect &card, qreal radius,
                    int strength, const QColor &fill, const QColor &edge)
 {
-    const auto drawCard = [&](QPainter &on) {
+    const auto drawCard = [&](QPainter &on, const QRectF &rect) {
         on.setBrush(fill);
         on.setPen(QPen(edge, 1));
-        on.drawRoundedRect(card, radius, radius);
+        on.drawRoundedRect(rect, radius, radius);
     };
-    const bool wholeFace = dpr == std::round(dpr);
-    QString key = QStringLiteral("tilva-card-face:%1x%2@%3:%4,%5,%6,%7:%8:%9")
-                      .arg(area.width())
-                      .arg(area.height())
-                      .arg(dpr)
-                      .arg(card.x())
-                      .arg(card.y())
-                      .arg(card.width())
-                      .arg(card.height())
-                      .arg(radius)
-                      .arg(strength);
-    if (wholeFace)
-        key += QStringLiteral(":%1:%2").arg(fill.rgba()).arg(edge.rgba());
-    QPixmap face;
-    if (!QPixmapCache::find(key, &face)) {
-        face = QPixmap(area * dpr);
-        face.setDevicePixelRatio(dpr);
-        face.fill(Qt::transparent);
-        QPainter layer(&face);
+    if (dpr == std::round(dpr) && kFaceSlice.fits(card.size())) {
+        const QString key = QStringLiteral("tilva-card-face@%1:%2:%3:%4:%5")
+                                .arg(dpr)
+                                .arg(radius)
+                                .arg(strength)
+                                .arg(fill.rgba())
+                                .arg(edge.rgba());
+        const QPixmap tile = kFaceSlice.tile(key, dpr, [&](QPainter &on, const QRectF &small) {
+            drawSoftShadow(on, small, radius, strength);
+            drawCard(on, small);
+        });
+        kFaceSlice.paint(painter, tile, card, dpr);
+        return;
+    }
+    const QString key = QStringLiteral("tilva-card-shadow:%1x%2@%3:%4,%5,%6,%7:%8:%9")
+                            .arg(area.width())
+                            .arg(area.height())
+                            .arg(dpr)
+                            .arg(card.x())
+                            .arg(card.y())
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(radius)
+                            .arg(strength);
+    QPixmap shadow;
+    if (!QPixmapCache::find(key, &shadow)) {
+        shadow = QPixmap(area * dpr);
+        shadow.setDevicePixelRatio(dpr);
+        shadow.fill(Qt::transparent);
+        QPainter layer(&shadow);
         layer.setRenderHint(QPainter::Antialiasing);
         drawSoftShadow(layer, card, radius, strength);
-        if (wholeFace)
-            drawCard(layer);
         layer.end();
-        QPixmapCache::insert(key, face);
+        QPixmapCache::insert(key, shadow);
     }
-    painter.drawPixmap(QPointF(0, 0), face);
-    if (!wholeFace)
-        drawCard(painter);
+    painter.drawPixmap(QPointF(0, 0), shadow);
+    drawCard(painter, card);
 }
 
 // Where a menu card puts its parts, inside its contents margins.
@@ -174,7 +192,7 @@ void MenuCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = 16;
-    const QRectF card = QRectF(rect()).adjusted(6, 3, -6, -9);
+    const QRect card = rect().adjusted(kFaceLeft, kFaceTop, -kFaceRight, -kFaceBottom);
     const bool lifted = (hovered_ || isDown()) && isEnabled();
 
     paintCardFace(painter, size(), devicePixelRatioF(), card, radius, lifted ? 46 : 22,

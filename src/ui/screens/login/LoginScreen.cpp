@@ -9,13 +9,13 @@
 #include "ui/frame/Theme.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/widgets/CardPainting.h"
 
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -33,7 +33,7 @@ constexpr int kShadowMargin = 28;
 // The shadow's layers: each a little larger and rounder than the last, all faint.
 constexpr int kShadowSteps = 22;
 constexpr qreal kShadowGrowth = 1.3;
-constexpr qreal kCardRadius = 16;
+constexpr qreal kLoginCardRadius = 16;
 constexpr int kShadowDrop = 10;
 
 void drawShadowLayers(QPainter &painter, const QRectF &card)
@@ -43,63 +43,17 @@ void drawShadowLayers(QPainter &painter, const QRectF &card)
     painter.setBrush(QColor(15, 23, 42, 2));
     for (int i = kShadowSteps; i >= 1; --i) {
         const qreal grow = i * kShadowGrowth;
-        painter.drawRoundedRect(card.adjusted(-grow, -grow * 0.6, grow, grow), kCardRadius + grow,
-                                kCardRadius + grow);
+        painter.drawRoundedRect(card.adjusted(-grow, -grow * 0.6, grow, grow),
+                                kLoginCardRadius + grow, kLoginCardRadius + grow);
     }
 }
 
-// The shadow of a small card, from which the shadow of a card of any size is pieced: its four
-// corners as they are, its edges and its middle stretched along them. Every layer is straight
-// along the middle row and column, so the pieces join without a seam.
-class ShadowTile
+// The shadow of a card of any size, pieced from that of a small card.
+const NineSlice &shadowSlice()
 {
-public:
-    // Room the layers take around the card, and half the small card's side.
-    static constexpr int kOutside = 30;
-    static constexpr int kAbove = 18;
-    static constexpr int kHalf = 32;
-    static constexpr int kWidth = kOutside + 2 * kHalf + kOutside;
-    static constexpr int kHeight = kAbove + 2 * kHalf + kOutside;
-
-    static QPixmap picture(qreal dpr)
-    {
-        const QString key = QStringLiteral("tilva-login-shadow@%1").arg(dpr);
-        QPixmap tile;
-        if (QPixmapCache::find(key, &tile))
-            return tile;
-        tile = QPixmap((QSizeF(kWidth, kHeight) * dpr).toSize());
-        tile.setDevicePixelRatio(dpr);
-        tile.fill(Qt::transparent);
-        QPainter painter(&tile);
-        drawShadowLayers(painter, QRectF(kOutside, kAbove, 2 * kHalf, 2 * kHalf));
-        painter.end();
-        QPixmapCache::insert(key, tile);
-        return tile;
-    }
-
-    // Draws the shadow of `card` (the card's own rectangle, already dropped).
-    static void paint(QPainter &painter, const QRect &card, qreal dpr)
-    {
-        const QPixmap tile = picture(dpr);
-        // Columns and rows of the tile (in its logical pixels) and where each lands.
-        const int srcX[] = {0, kOutside + kHalf, kOutside + kHalf + 1, kWidth};
-        const int srcY[] = {0, kAbove + kHalf, kAbove + kHalf + 1, kHeight};
-        const int dstX[] = {card.left() - kOutside, card.left() + kHalf, card.right() + 1 - kHalf,
-                            card.right() + 1 + kOutside};
-        const int dstY[] = {card.top() - kAbove, card.top() + kHalf, card.bottom() + 1 - kHalf,
-                            card.bottom() + 1 + kOutside};
-        for (int row = 0; row < 3; ++row) {
-            for (int column = 0; column < 3; ++column) {
-                const QRect target(QPoint(dstX[column], dstY[row]),
-                                   QPoint(dstX[column + 1] - 1, dstY[row + 1] - 1));
-                const QRectF source(QPointF(srcX[column], srcY[row]) * dpr,
-                                    QPointF(srcX[column + 1], srcY[row + 1]) * dpr);
-                if (!target.isEmpty())
-                    painter.drawPixmap(target, tile, source);
-            }
-        }
-    }
-};
+    static const NineSlice slice(QMargins(30, 18, 30, 30), 32);
+    return slice;
+}
 
 // Holds the card and paints its soft, deep shadow around it.
 class ShadowHolder final : public QWidget
@@ -126,8 +80,11 @@ protected:
     {
         QPainter painter(this);
         const QRect card = card_->geometry().translated(0, kShadowDrop);
-        if (card.width() > 2 * ShadowTile::kHalf && card.height() > 2 * ShadowTile::kHalf) {
-            ShadowTile::paint(painter, card, devicePixelRatioF());
+        const qreal dpr = devicePixelRatioF();
+        if (shadowSlice().fits(card.size())) {
+            const QPixmap tile = shadowSlice().tile(
+                QStringLiteral("tilva-login-shadow@%1").arg(dpr), dpr, drawShadowLayers);
+            shadowSlice().paint(painter, tile, card, dpr);
         } else {
             drawShadowLayers(painter, card);
         }

@@ -9,7 +9,8 @@ struct TilvaNetworkWatch;
 using TilvaNetworkChanged = void (*)(void *context);
 
 // Starts following the system's reachability, calling `changed` on the thread that called
-// this (the GUI thread) at each change. Answers nullptr when no backend reports reachability.
+// this at each change; that thread runs an event loop. Answers nullptr when no backend reports
+// reachability.
 using TilvaNetworkWatchFn = TilvaNetworkWatch *(*)(TilvaNetworkChanged changed, void *context);
 // Stops calling back; the watch is gone.
 using TilvaNetworkUnwatchFn = void (*)(TilvaNetworkWatch *watch);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 using namespace tilva::ui;
 using State = OfflineIndicator::State;
 
@@ -26,7 +28,11 @@ public:
     }
 
 protected:
-    void attachSystem() override { ++attached; }
+    void attachSystem() override
+    {
+        ++attached;
+        systemChanged();
+    }
     bool systemOnline() const override { return online; }
 };
 
@@ -35,6 +41,7 @@ struct Frame
     QWidget host;
     Connectivity connectivity;
     OfflineIndicator *banner = nullptr;
+    bool following = false; // the system's first answer has come
 
     // `started`: the system's status is followed, so that later changes count as events.
     explicit Frame(bool onlineAtStart, bool started = true)
@@ -43,8 +50,10 @@ struct Frame
         host.resize(1000, 700);
         banner = new OfflineIndicator(connectivity, &host);
         host.show();
-        if (started)
+        if (started) {
             connectivity.watchSystem();
+            following = QTest::qWaitFor([this] { return connectivity.hasStarted(); });
+        }
     }
 };
 
@@ -71,20 +80,34 @@ private slots:
         QVERIFY(!c.isOnline());
     }
 
-    // The real system side: its module loads, and without a backend that reports reachability
-    // (as on a machine without a network manager) the workstation counts as online.
-    void systemStatusModuleLoads()
+    // The real system side: its module loads on the status thread, and each window's
+    // connectivity gets the system's answer from it later, on its own thread; one made after the
+    // first answer (a reload) gets it too, and one that goes before its answer is left out.
+    void systemAnswersReachEveryFollower()
     {
-        Connectivity c;
-        QVERIFY(c.isOnline());
-        c.watchSystem();
+        auto gone = std::make_unique<Connectivity>();
+        gone->watchSystem();
+        gone.reset();
+
+        Connectivity first;
+        QVERIFY(first.isOnline());
+        first.watchSystem();
+        QVERIFY(first.isWatchingSystem());
+        QVERIFY(!first.hasStarted());
+        QTRY_VERIFY(first.hasStarted());
         QCOMPARE(Connectivity::systemModuleError(), QString());
-        QVERIFY(c.hasStarted());
+
+        Connectivity second;
+        second.watchSystem();
+        QVERIFY(!second.hasStarted());
+        QTRY_VERIFY(second.hasStarted());
+        QCOMPARE(second.isOnline(), first.isOnline());
     }
 
     void onlineAtStartShowsNothing()
     {
         Frame f(true);
+        QVERIFY(f.following);
         QCOMPARE(f.banner->state(), State::Hidden);
         QVERIFY(f.banner->isHidden());
     }
@@ -92,6 +115,7 @@ private slots:
     void goingOfflineShowsTheAmberStripAcrossTheTop()
     {
         Frame f(true);
+        QVERIFY(f.following);
         // A window resized while the strip was hidden: it shows across the new width.
         f.host.resize(900, 650);
         QSignalSpy offline(f.banner, &OfflineIndicator::appOffline);
@@ -111,6 +135,7 @@ private slots:
     void comingBackShowsTheGreenStripForFiveSeconds()
     {
         Frame f(true);
+        QVERIFY(f.following);
         QSignalSpy online(f.banner, &OfflineIndicator::appOnline);
         f.connectivity.forceOnline(false);
         f.connectivity.forceOnline(true);
@@ -184,6 +209,7 @@ private slots:
     void theCrossHidesUntilTheNextChange()
     {
         Frame f(false);
+        QVERIFY(f.following);
         auto *close = f.banner->findChild<QToolButton *>("OfflineIndicatorClose");
         QCOMPARE(close->accessibleName(), QStringLiteral("Fermer"));
         QTest::mouseClick(close, Qt::LeftButton);

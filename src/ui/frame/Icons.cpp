@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
@@ -324,6 +325,16 @@ int iconsDrawnInPlace()
 QIcon themedIcon(Icon icon, const QColor &color, const QColor &disabledColor)
 {
     return QIcon(new TintedSvgEngine(icon, color, disabledColor));
+}
+
+QImage bundledPng(const QString &resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 } // namespace tilva::ui

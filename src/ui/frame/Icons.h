@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -119,5 +120,10 @@ int iconsDrawnInPlace();
 // at 100 % and 200 %. The disabled mode uses `disabledColor` (by default the colour at half
 // opacity).
 QIcon themedIcon(Icon icon, const QColor &color, const QColor &disabledColor = {});
+
+// A PNG bundled in the program (":/logo-icon.png"), read as PNG. Read any other way, it would
+// first be offered to every image-format plugin, each loaded with its libraries to say whether
+// it reads PNG. A null image when it cannot be read.
+QImage bundledPng(const QString &resource);
 
 } // namespace tilva::ui

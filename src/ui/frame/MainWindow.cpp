@@ -1,10 +1,12 @@
 #include "ui/frame/MainWindow.h"
 
+#include "ui/frame/Icons.h"
 #include "ui/frame/Router.h"
 #include "ui/screens/notfound/NotFoundScreen.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QPixmap>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
@@ -16,11 +18,14 @@ namespace tilva::ui {
 
 namespace {
 
+// From pictures: an icon given the files would read them through every image-format plugin.
 QIcon loadApplicationIcon()
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 256}) {
-        icon.addFile(QStringLiteral(":/appicon/tilva-%1.png").arg(size), QSize(size, size));
+        const QImage image = bundledPng(QStringLiteral(":/appicon/tilva-%1.png").arg(size));
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

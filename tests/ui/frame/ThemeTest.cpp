@@ -1,8 +1,10 @@
 #include "ui/frame/Theme.h"
 #include "ui/frame/Icons.h"
+#include "ui/frame/MainWindow.h"
 #include "ui/frame/Palette.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
+
+#include <algorithm>
 
 using namespace tilva::ui;
 
@@ -163,6 +167,32 @@ private slots:
         QVERIFY(iconFromName(QStringLiteral("wifi-off"), &icon));
         QCOMPARE(icon, Icon::WifiOff);
         QVERIFY(!iconFromName(QStringLiteral("no-such-icon"), &icon));
+    }
+
+    // The bundled pictures are read as what they are: no image-format plugin is loaded for them
+    // (each would bring its libraries into the GUI thread).
+    void bundledPicturesLoadNoImagePlugin()
+    {
+        QVERIFY(!imagePluginLoaded());
+        const QImage logo = bundledPng(QStringLiteral(":/logo-icon.png"));
+        QVERIFY(!logo.isNull());
+        QCOMPARE(logo.width(), logo.height());
+        const QIcon icon = applicationIcon();
+        QList<int> sizes;
+        for (const QSize &size : icon.availableSizes())
+            sizes << size.width();
+        std::sort(sizes.begin(), sizes.end());
+        QCOMPARE(sizes, QList<int>({16, 24, 32, 48, 64, 256}));
+        QCOMPARE(icon.pixmap(QSize(48, 48)).size(), QSize(48, 48));
+        QVERIFY(!imagePluginLoaded());
+        QVERIFY(bundledPng(QStringLiteral(":/no-such-picture.png")).isNull());
+    }
+
+private:
+    static bool imagePluginLoaded()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
     }
 };
 

@@ -339,7 +339,7 @@ void LoginScreen::setCompact(bool compact)
     const int logo = compact ? 64 : 96;
     logo_->setFixedSize(logo, logo);
     const qreal dpr = devicePixelRatioF();
-    QPixmap picture(QStringLiteral(":/logo-icon.png"));
+    QPixmap picture = QPixmap::fromImage(bundledPng(QStringLiteral(":/logo-icon.png")));
     if (!picture.isNull()) {
         picture = picture.scaled(QSize(logo, logo) * dpr, Qt::KeepAspectRatio,
                                  Qt::SmoothTransformation);

@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -62,6 +65,26 @@ private slots:
         const QStringList styles = QFontDatabase::styles(QStringLiteral("Geist"));
         for (const char *style : {"Regular", "Medium", "SemiBold", "Bold"})
             QVERIFY2(styles.contains(QLatin1String(style)), style);
+
+        // Every weight draws the narrow no-break space of the amounts itself, 0.2 em wide: an
+        // amount is one run of Geist, with no system font behind its spaces.
+        for (QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+            QFont font(QStringLiteral("Geist"));
+            font.setPixelSize(100);
+            font.setWeight(weight);
+            QTextLayout layout(QStringLiteral("12\u202F500 F CFA"), font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            QCOMPARE(runs.size(), 1);
+            const QRawFont raw = runs.first().rawFont();
+            QCOMPARE(raw.familyName(), QStringLiteral("Geist"));
+            QVERIFY(raw.supportsCharacter(QChar(0x202F)));
+            const QList<QPointF> advances
+                = raw.advancesForGlyphIndexes(raw.glyphIndexesForString(QStringLiteral("\u202F")));
+            QCOMPARE(qRound(advances.value(0).x()), 20);
+        }
     }
 
     void theStyleSheetResolvesEveryPaletteName()

@@ -174,16 +174,25 @@ QSize MenuCard::sizeHint() const
     return {320, 96};
 }
 
+const MenuCard::TextMeasures &MenuCard::measures() const
+{
+    if (!measures_) {
+        const QFont title = titleFont();
+        const QFont subtitle = subtitleFont();
+        measures_ = TextMeasures{QFontMetrics(title).horizontalAdvance(title_),
+                                 QFontMetrics(subtitle).horizontalAdvance(subtitle_),
+                                 lineHeight(title, title_), lineHeight(subtitle, subtitle_)};
+    }
+    return *measures_;
+}
+
 QSize MenuCard::minimumSizeHint() const
 {
-    const QFontMetrics title(titleFont());
-    const QFontMetrics subtitle(subtitleFont());
-    const int texts
-        = std::max(title.horizontalAdvance(title_), subtitle.horizontalAdvance(subtitle_));
+    const TextMeasures &m = measures();
+    const int texts = std::max(m.titleAdvance, m.subtitleAdvance);
     const int width = kMenuMarginLeft + kMenuTileSize + kMenuSpacing + texts + kMenuSpacing
                       + kChevronSize + kMenuMarginRight;
-    const int height = std::max(kMenuTileSize, lineHeight(titleFont(), title_) + kMenuTextSpacing
-                                                   + lineHeight(subtitleFont(), subtitle_));
+    const int height = std::max(kMenuTileSize, m.titleHeight + kMenuTextSpacing + m.subtitleHeight);
     return {width, height + kMenuMarginTop + kMenuMarginBottom};
 }
 
@@ -230,8 +239,8 @@ void MenuCard::paintEvent(QPaintEvent *)
     // Title over subtitle, the pair centred down between them.
     const QFont titleF = titleFont();
     const QFont subtitleF = subtitleFont();
-    const int titleHeight = lineHeight(titleF, title_);
-    const int subtitleHeight = lineHeight(subtitleF, subtitle_);
+    const int titleHeight = measures().titleHeight;
+    const int subtitleHeight = measures().subtitleHeight;
     const int left = tile.right() + 1 + kMenuSpacing;
     const int width = chevron.left() - kMenuSpacing - left;
     // The odd pixel goes above, as a layout's two stretches would share it.
@@ -249,8 +258,10 @@ void MenuCard::paintEvent(QPaintEvent *)
 
 void MenuCard::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        measures_.reset();
         updateGeometry();
+    }
     QAbstractButton::changeEvent(event);
 }
 

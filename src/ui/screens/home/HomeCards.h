@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -48,6 +49,16 @@ private:
     QFont titleFont() const;
     QFont subtitleFont() const;
 
+    // The two lines' measures, taken once per font: shaping them is most of a card's layout.
+    struct TextMeasures
+    {
+        int titleAdvance = 0;
+        int subtitleAdvance = 0;
+        int titleHeight = 0;
+        int subtitleHeight = 0;
+    };
+    const TextMeasures &measures() const;
+
     QString route_;
     Icon icon_;
     QColor accent_;
@@ -56,6 +67,7 @@ private:
     QString subtitle_;
     bool hovered_ = false;
     bool keyboardFocus_ = false;
+    mutable std::optional<TextMeasures> measures_;
 };
 
 // A figure of the day: a label in capitals over the value, with an icon beside.

@@ -27,12 +27,18 @@ struct NetworkStatusModule
     std::string error;
 };
 
+// Where the module is looked for first: beside the application. Asked on the GUI thread, which
+// owns the application object.
+QString moduleBesideApplication()
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral(TILVA_NETSTATUS_FILE));
+}
+
 // Beside the application first, then where the build wrote it.
-NetworkStatusModule loadModule()
+NetworkStatusModule loadModule(const QString &besideApplication)
 {
     NetworkStatusModule module;
-    const QString besideApplication = QDir(QCoreApplication::applicationDirPath())
-                                          .filePath(QStringLiteral(TILVA_NETSTATUS_FILE));
     void *library = nullptr;
     for (const QString &path : {besideApplication, QStringLiteral(TILVA_NETSTATUS_BUILD_PATH)}) {
         std::string reason;
@@ -83,6 +89,7 @@ public:
             send(connectivity, reachability_);
         if (!launched_) {
             launched_ = true;
+            besideApplication_ = moduleBesideApplication();
             // Before the backend's own clean-up is added, so that this one runs after it.
             qAddPostRoutine(&stopAtExit);
             start();
@@ -106,7 +113,8 @@ public:
 protected:
     void run() override
     {
-        module_ = &common::loadOnce<NetworkStatusModule>([] { return loadModule(); });
+        module_ = &common::loadOnce<NetworkStatusModule>(
+            [this] { return loadModule(besideApplication_); });
         TilvaNetworkWatch *watch = nullptr;
         int now = netstatus::kUnknown;
         if (module_->watch) {
@@ -182,6 +190,7 @@ private:
         self.wait(QDeadlineTimer(kStopWaitMs));
     }
 
+    QString besideApplication_;                   // set before the thread starts
     const NetworkStatusModule *module_ = nullptr; // this thread only
     mutable std::mutex mutex_;
     std::vector<Connectivity *> followers_;

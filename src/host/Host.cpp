@@ -115,7 +115,7 @@ int run(int argc, char **argv)
     }
 
     // Both go on while the fonts are read and the theme is made; so does the style sheet.
-    DatabasePreload databases(context);
+    DatabasePreload databases(context, options->route);
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());
     ui::applyThemeStyle(app);
     fonts.wait();

@@ -4,6 +4,7 @@
 #include "storage/DatabaseBridge.h"
 #include "storage/DbValue.h"
 #include "ui/frame/Frame.h"
+#include "ui/screens/Screens.h"
 
 #include <QDir>
 
@@ -58,8 +59,12 @@ std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &conte
     return window;
 }
 
-DatabasePreload::DatabasePreload(const ApplicationContext &context)
-    : thread_(kContextStackSize, [&context] { loadDatabases(context); })
+DatabasePreload::DatabasePreload(const ApplicationContext &context, const QString &route)
+    : thread_(kContextStackSize, [&context, route] {
+        loadDatabases(context);
+        if (!route.isEmpty())
+            ui::prepareScreenData(route);
+    })
 {}
 
 std::unique_ptr<ui::MainWindow>

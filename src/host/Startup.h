@@ -38,7 +38,9 @@ void loadDatabases(const ApplicationContext &context);
 class DatabasePreload
 {
 public:
-    explicit DatabasePreload(const ApplicationContext &context);
+    // With a route, the databases once open, the first auth check and the reads of the screen
+    // at that route start on workers too (ui::prepareScreenData).
+    explicit DatabasePreload(const ApplicationContext &context, const QString &route = {});
     void wait() { thread_.join(); }
 
 private:

@@ -36,6 +36,13 @@ AppServices::AppServices()
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
 {}
 
+std::shared_ptr<domain::SalesStatistics> AppServices::standaloneSalesStatistics()
+{
+    return std::make_shared<domain::SalesStatistics>(
+        std::make_shared<storage::ProductRepositoryLocalImpl>(),
+        std::make_shared<storage::SaleRepositoryLocalImpl>());
+}
+
 AppServices::~AppServices()
 {
     apiClient_->cancel();

@@ -29,6 +29,8 @@ class AppServices final
 {
 public:
     AppServices();
+    // The sales figures over repositories of their own, for reads made before any window is.
+    static std::shared_ptr<domain::SalesStatistics> standaloneSalesStatistics();
     // Stops the remote calls still under way, so closing a window never waits on the network.
     ~AppServices();
     AppServices(const AppServices &) = delete;

@@ -6,13 +6,69 @@
 #include "common/Logger.h"
 #include "ui/frame/Background.h"
 
+#include <QThreadPool>
 #include <QTimer>
+
+#include <future>
+#include <mutex>
+#include <optional>
 
 namespace tilva::ui {
 
+namespace {
+
+// The first check of the process, started before the window; taken by the next controller.
+struct AheadCheck
+{
+    std::shared_ptr<accounts::AuthState> state;
+    std::shared_future<std::optional<domain::Cashier>> told;
+    std::shared_future<void> done;
+};
+
+std::mutex g_aheadMutex;
+std::optional<AheadCheck> g_ahead;
+
+} // namespace
+
 AuthController::AuthController(QObject *parent)
     : AuthController(std::make_shared<accounts::AuthState>(), parent)
-{}
+{
+    std::lock_guard lock(g_aheadMutex);
+    if (g_ahead) {
+        state_ = std::move(g_ahead->state);
+        firstCheck_ = std::move(g_ahead->told);
+        ahead_ = std::move(g_ahead->done);
+        g_ahead.reset();
+    }
+}
+
+void AuthController::checkAhead()
+{
+    std::lock_guard lock(g_aheadMutex);
+    if (g_ahead)
+        return;
+    auto state = std::make_shared<accounts::AuthState>();
+    auto told = std::make_shared<std::promise<std::optional<domain::Cashier>>>();
+    auto done = std::make_shared<std::promise<void>>();
+    g_ahead = AheadCheck{state, told->get_future().share(), done->get_future().share()};
+    Background::pool()->start([state, told, done] {
+        try {
+            state->checkAuth();
+        } catch (...) {
+            told->set_value(std::nullopt);
+            done->set_exception(std::current_exception());
+            return;
+        }
+        told->set_value(state->user());
+        done->set_value();
+    });
+}
+
+std::shared_future<std::optional<domain::Cashier>> AuthController::aheadCheck()
+{
+    std::lock_guard lock(g_aheadMutex);
+    return g_ahead ? g_ahead->told : std::shared_future<std::optional<domain::Cashier>>();
+}
 
 AuthController::AuthController(std::shared_ptr<accounts::AuthState> state, QObject *parent)
     : QObject(parent)
@@ -59,6 +115,13 @@ void AuthController::setLoading(bool loading)
 
 void AuthController::checkAuth()
 {
+    if (ahead_.valid()) {
+        // The first check began before the window: its answer is this controller's first.
+        Background::run(
+            this, [done = std::exchange(ahead_, {})] { done.get(); }, [this] { adoptState(); },
+            [this](const QString &error) { checkFailed(error); });
+        return;
+    }
     auto state = state_;
     // Only the first check tells its user ahead; the worker keeps the promise alive.
     std::shared_ptr<std::promise<std::optional<domain::Cashier>>> told;
@@ -79,12 +142,14 @@ void AuthController::checkAuth()
             if (told)
                 told->set_value(state->user());
         },
-        [this] { adoptState(); },
-        [this](const QString &error) {
-            common::logger().error("Error checking auth:", error.toStdString());
-            setUser(std::nullopt);
-            setLoading(false);
-        });
+        [this] { adoptState(); }, [this](const QString &error) { checkFailed(error); });
+}
+
+void AuthController::checkFailed(const QString &error)
+{
+    common::logger().error("Error checking auth:", error.toStdString());
+    setUser(std::nullopt);
+    setLoading(false);
 }
 
 void AuthController::validateSession()

@@ -326,6 +326,41 @@ private slots:
         QTRY_VERIFY(w.authReady());
     }
 
+    // The first check started before any window is the next controller's own first check,
+    // with or without somebody logged in; the controller after it checks for itself.
+    void aCheckStartedAheadIsTheNextControllersFirst_data()
+    {
+        QTest::addColumn<bool>("session");
+        QTest::newRow("somebody logged in") << true;
+        QTest::newRow("nobody") << false;
+    }
+
+    void aCheckStartedAheadIsTheNextControllersFirst()
+    {
+        QFETCH(bool, session);
+        QVERIFY(!ui::AuthController::aheadCheck().valid());
+        if (session)
+            storeSession(createAccount("awa", "secret1", false));
+        ui::AuthController::checkAhead();
+        const auto ahead = ui::AuthController::aheadCheck();
+        QVERIFY(ahead.valid());
+        QVERIFY(ahead.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+        QCOMPARE(ahead.get().has_value(), session);
+
+        ui::AuthController first;
+        QVERIFY(!ui::AuthController::aheadCheck().valid());
+        QVERIFY(first.firstCheck().valid());
+        QVERIFY(first.isLoading());
+        first.checkAuth();
+        QTRY_VERIFY(!first.isLoading());
+        QCOMPARE(first.user().has_value(), session);
+        if (session)
+            QCOMPARE(first.user()->username.valueOr(std::string()), std::string("awa"));
+
+        ui::AuthController second;
+        QVERIFY(!second.firstCheck().valid());
+    }
+
     // The network-status plugin is loaded once the window has been painted, not before its
     // first screen; a window that is never painted follows the status after a while all the same.
     void systemStatusIsFollowedAfterTheFirstPaint()

@@ -183,12 +183,13 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("HomeScreen"));
     // First, so that the read runs while the rest is built; or the read started before the
-    // window, when there is one.
+    // window, when there is one. That read is taken in any case, so that it cannot serve a later
+    // screen with figures grown old.
+    std::shared_ptr<FiguresReadAhead> early = takeFiguresAhead();
     if (context_.auth.isLoading() && context_.auth.firstCheck().valid()) {
-        readAhead_ = takeFiguresAhead();
-        if (!readAhead_)
-            readAhead_ = std::make_shared<FiguresReadAhead>(context_.auth.firstCheck(),
-                                                            context_.services.salesStatistics());
+        readAhead_ = early ? std::move(early)
+                           : std::make_shared<FiguresReadAhead>(
+                               context_.auth.firstCheck(), context_.services.salesStatistics());
     }
     makeGradientBackground(this);
     auto *root = new QVBoxLayout(this);

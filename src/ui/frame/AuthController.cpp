@@ -28,6 +28,21 @@ struct AheadCheck
 std::mutex g_aheadMutex;
 std::optional<AheadCheck> g_ahead;
 
+// Runs the check on a worker and, when asked, tells whom it found to those who read ahead: its
+// user, or nobody when it fails. A failure is thrown again.
+void checkTelling(accounts::AuthState &state, std::promise<std::optional<domain::Cashier>> *told)
+{
+    try {
+        state.checkAuth();
+    } catch (...) {
+        if (told)
+            told->set_value(std::nullopt);
+        throw;
+    }
+    if (told)
+        told->set_value(state.user());
+}
+
 } // namespace
 
 AuthController::AuthController(QObject *parent)
@@ -53,13 +68,11 @@ void AuthController::checkAhead()
     g_ahead = AheadCheck{state, told->get_future().share(), done->get_future().share()};
     Background::pool()->start([state, told, done] {
         try {
-            state->checkAuth();
+            checkTelling(*state, told.get());
         } catch (...) {
-            told->set_value(std::nullopt);
             done->set_exception(std::current_exception());
             return;
         }
-        told->set_value(state->user());
         done->set_value();
     });
 }
@@ -130,19 +143,8 @@ void AuthController::checkAuth()
         firstCheck_ = told->get_future().share();
     }
     Background::run(
-        this,
-        [state, told] {
-            try {
-                state->checkAuth();
-            } catch (...) {
-                if (told)
-                    told->set_value(std::nullopt);
-                throw;
-            }
-            if (told)
-                told->set_value(state->user());
-        },
-        [this] { adoptState(); }, [this](const QString &error) { checkFailed(error); });
+        this, [state, told] { checkTelling(*state, told.get()); }, [this] { adoptState(); },
+        [this](const QString &error) { checkFailed(error); });
 }
 
 void AuthController::checkFailed(const QString &error)

@@ -113,18 +113,18 @@ public:
 protected:
     void run() override
     {
-        module_ = &common::loadOnce<NetworkStatusModule>(
-            [this] { return loadModule(besideApplication_); });
+        // The thread runs once in the process: the module is loaded once.
+        module_ = loadModule(besideApplication_);
         TilvaNetworkWatch *watch = nullptr;
         int now = netstatus::kUnknown;
-        if (module_->watch) {
-            watch = module_->watch(&SystemReachability::changed, this);
+        if (module_.watch) {
+            watch = module_.watch(&SystemReachability::changed, this);
             if (watch)
-                now = module_->reachability();
+                now = module_.reachability();
         } else {
-            common::logger().warn("État du réseau du système indisponible", module_->error);
+            common::logger().warn("État du réseau du système indisponible", module_.error);
             std::lock_guard lock(mutex_);
-            error_ = module_->error;
+            error_ = module_.error;
         }
         publish(now);
         if (!watch)
@@ -143,7 +143,7 @@ protected:
             std::lock_guard lock(mutex_);
             anchor_ = nullptr;
         }
-        module_->unwatch(watch);
+        module_.unwatch(watch);
     }
 
 private:
@@ -153,7 +153,7 @@ private:
     static void changed(void *self)
     {
         auto *reachability = static_cast<SystemReachability *>(self);
-        reachability->publish(reachability->module_->reachability());
+        reachability->publish(reachability->module_.reachability());
     }
 
     void publish(int reachability)
@@ -190,8 +190,8 @@ private:
         self.wait(QDeadlineTimer(kStopWaitMs));
     }
 
-    QString besideApplication_;                   // set before the thread starts
-    const NetworkStatusModule *module_ = nullptr; // this thread only
+    QString besideApplication_;  // set before the thread starts
+    NetworkStatusModule module_; // this thread only
     mutable std::mutex mutex_;
     std::vector<Connectivity *> followers_;
     bool launched_ = false;

@@ -325,6 +325,7 @@ void CashiersScreen::askDelete(int row)
     box->setAttribute(Qt::WA_DeleteOnClose);
     confirm_ = box;
     connect(box, &QMessageBox::finished, this, [this, box, ok, id] {
+        confirm_.clear();
         if (box->clickedButton() == ok)
             deleteCashier(id);
         else

@@ -368,6 +368,7 @@ void SettingsScreen::askReset()
     box->setAttribute(Qt::WA_DeleteOnClose);
     confirm_ = box;
     connect(box, &QMessageBox::finished, this, [this, box, ok] {
+        confirm_.clear();
         if (box->clickedButton() == ok)
             resetSync();
     });

@@ -86,8 +86,12 @@ CashiersScreen::CashiersScreen(ScreenContext &context, QWidget *parent)
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
     QToolButton *back = makeBackArrow(content);
-    setButtonVariant(back, ButtonVariant::Outline);
-    back->setStyleSheet(QStringLiteral("QToolButton { border-radius: 20px; }"));
+    // Round and outlined here, where the other screens show a bare arrow.
+    back->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: 1px solid %2; "
+                       "border-radius: 20px; }"
+                       "QToolButton:hover { background: %3; }")
+            .arg(palette::white.name(), palette::border.name(), palette::slate100.name()));
     connect(back, &QToolButton::clicked, this,
             [this] { context_.navigator.navigate(QStringLiteral("/")); });
     titleRow->addWidget(back, 0, Qt::AlignVCenter);

@@ -35,6 +35,15 @@ std::optional<QString> refusalFor(CashierAction action, const std::optional<doma
     return QStringLiteral("Seuls les administrateurs peuvent supprimer des caissiers");
 }
 
+QString saveErrorText(const QString &error, const QString &username)
+{
+    if (error.contains(QLatin1String("UNIQUE constraint failed: cashiers.username")))
+        return QStringLiteral("Le nom d'utilisateur \"%1\" est déjà utilisé.").arg(username);
+    if (error.isEmpty())
+        return QStringLiteral("Impossible d'enregistrer le caissier");
+    return error;
+}
+
 domain::Cashier newCashierRecord(const CashierForm &form, const std::string &businessId)
 {
     domain::Cashier cashier;

@@ -32,6 +32,11 @@ int cashierColumnsForWidth(int width);
 // logged in); none when the change may go ahead.
 std::optional<QString> refusalFor(CashierAction action, const std::optional<domain::Cashier> &user);
 
+// The message of a failed save as the user reads it. A rename to a name that another account
+// already has is refused by the database in its own English words; it reads as the taken-name
+// message of an addition instead.
+QString saveErrorText(const QString &error, const QString &username);
+
 // A new account of role "cashier" in the administrator's business, without an e-mail address.
 domain::Cashier newCashierRecord(const CashierForm &form, const std::string &businessId);
 // The name and the rights replace the old ones; the password only when one was typed.

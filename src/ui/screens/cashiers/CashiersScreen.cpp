@@ -296,9 +296,7 @@ void CashiersScreen::finishSave(const std::optional<domain::Cashier> &saved, boo
     dialog_->setBusy(false);
     if (!saved) {
         common::logger().error("Error saving cashier:", error.toStdString());
-        notifier_.error(QStringLiteral("Erreur"),
-                        error.isEmpty() ? QStringLiteral("Impossible d'enregistrer le caissier")
-                                        : error);
+        notifier_.error(QStringLiteral("Erreur"), saveErrorText(error, dialog_->form().username));
         emit actionFinished();
         return;
     }

@@ -252,6 +252,15 @@ private slots:
         QVERIFY(submit(QStringLiteral("awa"), QStringLiteral("nouveau2"), {5}));
         QVERIFY(logsIn(*window_->services, "awa", "nouveau2"));
         QVERIFY(!logsIn(*window_->services, "awa", "secret1"));
+
+        // A rename to another account's exact name is refused, in French, the dialog kept.
+        createAccount("koffi", "secret2", false, kBusiness);
+        screen_->openEdit(0);
+        QVERIFY(submit(QStringLiteral("koffi"), QString(), {5}));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(toasts.find(QStringLiteral("Erreur"))->description,
+                 QStringLiteral("Le nom d'utilisateur \"koffi\" est déjà utilisé."));
+        QVERIFY(window_->services->cashierRepository()->findByUsername("awa"));
     }
 
     void deletingAsksFirst()

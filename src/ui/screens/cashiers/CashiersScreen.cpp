@@ -77,11 +77,17 @@ CashiersScreen::CashiersScreen(ScreenContext &context, QWidget *parent)
     loading->addStretch(1);
     pages_->addWidget(loadingPage);
 
-    auto *content = new QWidget(pages_);
+    // A centred column, as wide as three cards need.
+    auto *page = new QWidget(pages_);
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(24, 16, 24, 24);
+    auto *content = new QWidget(page);
+    content->setMaximumWidth(1152);
+    centre->addWidget(content);
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 16, 24, 24);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
-    pages_->addWidget(content);
+    pages_->addWidget(page);
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);

@@ -16,3 +16,7 @@ find_library(HPDF_LIBRARY hpdf REQUIRED)
 add_library(tilva_hpdf INTERFACE)
 target_include_directories(tilva_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
 target_link_libraries(tilva_hpdf INTERFACE ${HPDF_LIBRARY})
+
+# The sync server's PostgreSQL store (libpqxx over libpq) and its tokens and HTTPS (OpenSSL).
+pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
+find_package(OpenSSL REQUIRED)

@@ -117,6 +117,11 @@ std::int64_t Statement::columnInt64(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
+bool Statement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 Transaction::Transaction(Database &db)
     : db_(db)
 {

@@ -1,6 +1,6 @@
 #include "SyncApi.h"
 
-#include "PushScanner.h"
+#include "PushReader.h"
 
 #include <common/Json.h>
 #include <common/Logger.h>
@@ -64,9 +64,10 @@ void handlePush(SyncStore &store, std::size_t maxBody, const httplib::Request &r
                                    ? std::numeric_limits<std::size_t>::max()
                                    : maxBody + drainAllowance;
     std::string body;
+    // Room for the JSON reader's padding from the start, so that the body is read in place.
     if (const auto declared = req.get_header_value<std::uint64_t>("Content-Length");
         declared > 0 && declared <= maxBody) {
-        body.reserve(static_cast<std::size_t>(declared));
+        body.reserve(static_cast<std::size_t>(declared) + pushPadding);
     }
     std::size_t received = 0;
     bool tooLarge = false;
@@ -96,7 +97,7 @@ void handlePush(SyncStore &store, std::size_t maxBody, const httplib::Request &r
         return;
     }
     try {
-        const auto records = recordsFromPush(body);
+        const auto records = recordsFromPush(body, body.capacity());
         const int stored = store.store(records);
         res.status = 200;
         res.set_content(Json{{"ok", true}, {"stored", stored}}.dump(), jsonType);
@@ -134,34 +135,33 @@ void handlePull(SyncStore &store, const httplib::Request &req, httplib::Response
 
 } // namespace
 
-std::vector<StoredRecord> recordsFromPush(std::string_view body)
+namespace {
+
+std::vector<StoredRecord> recordsOf(PushBody push)
 {
-    // One pass over the text, without a tree of the whole body: a first run pushes tens of
-    // megabytes.
-    auto scan = scanPush(body);
-    if (scan.outcome == PushScan::Outcome::Invalid) {
+    if (push.outcome == PushBody::Outcome::Invalid) {
         throw BadRequest("Corps de la requête : JSON invalide");
     }
-    if (scan.outcome == PushScan::Outcome::TooDeep) {
+    if (push.outcome == PushBody::Outcome::TooDeep) {
         throw BadRequest("Corps de la requête : JSON trop imbriqué");
     }
-    if (!scan.changesIsObject) {
+    if (!push.changesIsObject) {
         throw BadRequest("Le membre \"changes\" est manquant ou n'est pas un objet");
     }
 
     std::vector<StoredRecord> records;
     std::size_t count = 0;
-    for (const auto &list : scan.lists) {
+    for (const auto &list : push.lists) {
         count += list.items.size();
     }
     records.reserve(count);
     for (std::size_t k = 0; k < changeKinds.size(); ++k) {
-        auto &list = scan.lists[k];
-        if (list.shape == ScannedList::Shape::Absent || list.shape == ScannedList::Shape::Null) {
+        auto &list = push.lists[k];
+        if (list.shape == PushList::Shape::Absent || list.shape == PushList::Shape::Null) {
             continue;
         }
         const std::string name(changeKinds[k]);
-        if (list.shape != ScannedList::Shape::List) {
+        if (list.shape != PushList::Shape::List) {
             throw BadRequest("Le membre \"" + name + "\" doit être une liste");
         }
         for (auto &item : list.items) {
@@ -197,6 +197,20 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body)
         }
     }
     return records;
+}
+
+} // namespace
+
+std::vector<StoredRecord> recordsFromPush(std::string_view body, std::size_t capacity)
+{
+    // One pass over the text, without a tree of the whole body: a first run pushes tens of
+    // megabytes.
+    return recordsOf(readPush(body, capacity));
+}
+
+std::vector<StoredRecord> recordsFromPush(std::string_view body)
+{
+    return recordsOf(readPush(body));
 }
 
 std::optional<common::Instant> parseSyncMark(std::string text)

@@ -63,7 +63,7 @@ Outcome viaTree(std::string_view body)
         return {invalidJson, {}};
     }
     const Json root = Json::parse(body);
-    if (depthOf(root) > maxPushDepth) {
+    if (depthOf(root) > kMaxPushDepth) {
         return {tooDeep, {}};
     }
     if (!root.is_object() || !root.contains("changes") || !root["changes"].is_object()) {
@@ -71,7 +71,7 @@ Outcome viaTree(std::string_view body)
     }
     const Json &changes = root["changes"];
     Outcome out;
-    for (const auto kind : changeKinds) {
+    for (const auto kind : kChangeKinds) {
         const std::string name(kind);
         if (!changes.contains(name) || changes[name].is_null()) {
             continue;
@@ -439,7 +439,7 @@ TEST(PushReaderTest, BodiesReadInPlaceEndWhereTheyEnd)
     for (const auto &body : bodies) {
         for (const char filler : {']', '}', '\0', 'x'}) {
             SCOPED_TRACE("body: " + body + ", then " + std::string(1, filler));
-            std::string buffer = body + std::string(pushPadding, filler);
+            std::string buffer = body + std::string(kPushPadding, filler);
             const std::string_view inPlace(buffer.data(), body.size());
             EXPECT_EQ(readPush(inPlace, buffer.size()).outcome != PushBody::Outcome::Invalid,
                       Json::accept(body));

@@ -9,7 +9,7 @@
 
 namespace tilva::syncserver {
 
-const std::size_t pushPadding = simdjson::SIMDJSON_PADDING;
+const std::size_t kPushPadding = simdjson::SIMDJSON_PADDING;
 
 namespace {
 
@@ -61,7 +61,7 @@ public:
 private:
     static void enter(int level)
     {
-        if (level > maxPushDepth) {
+        if (level > kMaxPushDepth) {
             throw NestedTooDeep{};
         }
     }
@@ -154,12 +154,12 @@ private:
             od::field member = need(std::move(field));
             const std::string_view name = need(member.unescaped_key());
             od::value v = member.value();
-            const auto kind = std::find(changeKinds.begin(), changeKinds.end(), name);
-            if (kind == changeKinds.end()) {
+            const auto kind = std::find(kChangeKinds.begin(), kChangeKinds.end(), name);
+            if (kind == kChangeKinds.end()) {
                 value(v, 3);
                 continue;
             }
-            PushList &list = out_.lists[static_cast<std::size_t>(kind - changeKinds.begin())];
+            PushList &list = out_.lists[static_cast<std::size_t>(kind - kChangeKinds.begin())];
             list.items.clear();
             const od::json_type type = need(v.type());
             if (type == od::json_type::array) {
@@ -224,7 +224,7 @@ constexpr bool isSpace(char c)
 
 PushBody readPush(std::string_view body, std::size_t capacity)
 {
-    if (capacity < body.size() + pushPadding) {
+    if (capacity < body.size() + kPushPadding) {
         return readPush(body);
     }
     // As nlohmann's parser does, a UTF-8 byte order mark at the start is skipped and a NUL
@@ -265,9 +265,9 @@ PushBody readPush(std::string_view body, std::size_t capacity)
 
 PushBody readPush(std::string_view body)
 {
-    auto copy = std::make_unique<char[]>(body.size() + pushPadding);
+    auto copy = std::make_unique<char[]>(body.size() + kPushPadding);
     std::memcpy(copy.get(), body.data(), body.size());
-    PushBody out = readPush(std::string_view(copy.get(), body.size()), body.size() + pushPadding);
+    PushBody out = readPush(std::string_view(copy.get(), body.size()), body.size() + kPushPadding);
     out.copy = std::move(copy);
     return out;
 }

@@ -11,16 +11,16 @@
 namespace tilva::syncserver {
 
 // The four lists of a push, in the order they are checked and answered.
-constexpr std::array<std::string_view, 4> changeKinds
+constexpr std::array<std::string_view, 4> kChangeKinds
     = {"businesses", "products", "sales", "users"};
 
 // Lists and objects nest at most this deep anywhere in a push: deeper text is refused, since
 // writing it back out (and the tills' own parser) recurse.
-constexpr int maxPushDepth = 64;
+constexpr int kMaxPushDepth = 64;
 
 // The bytes the JSON reader may read past the end of a body: a body handed over with its
 // capacity is read in place when that much room follows it, and copied otherwise.
-extern const std::size_t pushPadding;
+extern const std::size_t kPushPadding;
 
 // One element of a list of changes as the reading found it.
 struct PushItem
@@ -46,11 +46,11 @@ struct PushBody
     enum class Outcome {
         Valid,
         Invalid, // not JSON as the tills' parser reads it
-        TooDeep, // JSON, but nested deeper than maxPushDepth
+        TooDeep, // JSON, but nested deeper than kMaxPushDepth
     };
     Outcome outcome = Outcome::Invalid;
     bool changesIsObject = false; // the root is an object whose last "changes" is an object
-    std::array<PushList, changeKinds.size()> lists; // by position in changeKinds
+    std::array<PushList, kChangeKinds.size()> lists; // by position in kChangeKinds
     // The copy of a body that had no room after it, which the items' texts are slices of.
     std::unique_ptr<char[]> copy;
 };

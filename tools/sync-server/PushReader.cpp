@@ -266,7 +266,9 @@ PushBody readPush(std::string_view body, std::size_t capacity)
 PushBody readPush(std::string_view body)
 {
     auto copy = std::make_unique<char[]>(body.size() + kPushPadding);
-    std::memcpy(copy.get(), body.data(), body.size());
+    if (!body.empty()) {
+        std::memcpy(copy.get(), body.data(), body.size());
+    }
     PushBody out = readPush(std::string_view(copy.get(), body.size()), body.size() + kPushPadding);
     out.copy = std::move(copy);
     return out;

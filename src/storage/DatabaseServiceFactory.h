@@ -2,23 +2,23 @@
 
 #include "storage/DatabaseService.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace tilva::storage {
 
-// Gives every repository the one shared DatabaseService.
+// Where the one DatabaseService of a data folder is made: the composition root (or a command
+// of the host) opens it once and hands it to every repository.
 class DatabaseServiceFactory final
 {
 public:
     DatabaseServiceFactory() = delete;
 
-    // The shared service, created and initialised by the first call. Callers arriving while
-    // that initialisation runs wait for it and share its outcome (one load, one schema run);
-    // after a failure every waiter receives it and the next call starts afresh.
-    static std::shared_ptr<DatabaseService> getInstance();
-    // Closes and forgets the service and any initialisation in progress; the next
-    // getInstance() starts afresh.
-    static void reset();
+    // The service of that folder with its database file open, the folder and the file made
+    // when missing. Throws DatabaseError with the reason when they cannot be made or opened.
+    // The tables and migrations follow at the first repository call (DatabaseService::ready),
+    // on the worker that makes it.
+    static std::unique_ptr<DatabaseService> open(const std::filesystem::path &dataDir);
 };
 
 } // namespace tilva::storage

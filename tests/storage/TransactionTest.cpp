@@ -1,7 +1,6 @@
 #include "StorageTestSupport.h"
 
 #include "storage/Connection.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/Transaction.h"
 
 #include <atomic>
@@ -35,7 +34,7 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        db = DatabaseServiceFactory::getInstance();
+        db = &database().ready();
         db->execute("CREATE TABLE t (v TEXT)");
     }
 
@@ -46,7 +45,7 @@ protected:
         return raw.column("SELECT v FROM t ORDER BY rowid");
     }
 
-    std::shared_ptr<DatabaseService> db;
+    DatabaseService *db = nullptr;
 };
 
 struct Boom : std::runtime_error

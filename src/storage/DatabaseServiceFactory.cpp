@@ -4,9 +4,7 @@ namespace tilva::storage {
 
 std::unique_ptr<DatabaseService> DatabaseServiceFactory::open(const std::filesystem::path &dataDir)
 {
-    auto service = std::make_unique<DatabaseService>(dataDir);
-    service->bridge().load(DatabaseService::kConnection);
-    return service;
+    return std::make_unique<DatabaseService>(dataDir);
 }
 
 } // namespace tilva::storage

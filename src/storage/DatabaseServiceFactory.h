@@ -7,17 +7,17 @@
 
 namespace tilva::storage {
 
-// Where the one DatabaseService of a data folder is made: the composition root (or a command
-// of the host) opens it once and hands it to every repository.
+// Where the one DatabaseService of a data folder is made: the host (or one of its commands)
+// opens it once, keeps it as long as the process needs it, and hands it to the composition
+// root, which gives it to every repository.
 class DatabaseServiceFactory final
 {
 public:
     DatabaseServiceFactory() = delete;
 
-    // The service of that folder with its database file open, the folder and the file made
-    // when missing. Throws DatabaseError with the reason when they cannot be made or opened.
-    // The tables and migrations follow at the first repository call (DatabaseService::ready),
-    // on the worker that makes it.
+    // The service of that folder. Nothing is read or written yet: the first repository call
+    // initialises it (DatabaseService::ready), on the worker that makes it, so that a folder
+    // that cannot be opened is that call's own failure.
     static std::unique_ptr<DatabaseService> open(const std::filesystem::path &dataDir);
 };
 

@@ -1,5 +1,6 @@
 #include "host/Startup.h"
 #include "host/ApplicationContext.h"
+#include "storage/DatabaseService.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -59,8 +60,8 @@ private slots:
         qApp->installEventFilter(&watcher);
 
         const ApplicationContext context = buildApplicationContext();
-        DatabasePreload databases(context);
-        auto window = openMainWindow(databases, context, QStringLiteral("/caf%C3%A9/"));
+        const auto database = openDatabases(context);
+        auto window = openMainWindow(*database, context, QStringLiteral("/caf%C3%A9/"));
         qApp->removeEventFilter(&watcher);
 
         QCOMPARE(watcher.shows, 1);

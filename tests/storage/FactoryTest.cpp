@@ -134,19 +134,16 @@ TEST_F(FactoryTest, CloseClosesEveryDatabaseOfTheBridge)
     EXPECT_THROW(bridge.select("sqlite:tilva.db", "SELECT 1"), DatabaseError);
 }
 
-TEST_F(FactoryTest, OpenMakesTheFolderAndFileAndLeavesTheSchemaToTheFirstCall)
+TEST_F(FactoryTest, OpenLeavesEverythingToTheFirstCall)
 {
     const auto folder = dataDir() / "profile" / "com.tilva.pos";
-    captureLog(common::LogLevel::Info);
     const auto opened = DatabaseServiceFactory::open(folder);
-    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "tilva.db"));
     EXPECT_EQ(opened->dataDir(), folder);
-    EXPECT_EQ(countLines("[INFO] Tables SQLite créées avec succès"), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(opened->db(), std::nullopt);
     EXPECT_EQ(opened->ready().query("SELECT COUNT(*) AS n FROM schema_migrations")[0]["n"].toInt(),
               5);
-
-    std::ofstream(dataDir() / "file") << "x";
-    EXPECT_THROW(DatabaseServiceFactory::open(dataDir() / "file" / "sub"), DatabaseError);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "tilva.db"));
 }
 
 } // namespace

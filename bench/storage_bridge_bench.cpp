@@ -51,19 +51,19 @@ public:
         bridge = std::make_unique<DatabaseBridge>(dir_);
         handle = bridge->load("sqlite:bridge-bench.db");
         bridge->execute(handle, "CREATE TABLE items (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
-                               "price REAL NOT NULL, stock INTEGER NOT NULL, category TEXT, "
-                               "created_at DATETIME, is_deleted BOOLEAN DEFAULT FALSE)");
+                                "price REAL NOT NULL, stock INTEGER NOT NULL, category TEXT, "
+                                "created_at DATETIME, is_deleted BOOLEAN DEFAULT FALSE)");
         bridge->execute(handle, "CREATE TABLE journal (id TEXT, name TEXT, price REAL, "
-                               "created_at DATETIME)");
+                                "created_at DATETIME)");
         bridge->execute(handle, "BEGIN");
         for (int i = 0; i < kRows; ++i) {
             bridge->execute(handle,
-                           "INSERT INTO items (id, name, price, stock, category, created_at, "
-                           "is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0)",
-                           {"prod_" + std::to_string(100000 + i),
-                            "Produit numéro " + std::to_string(i), 250.0 + i, i % 40,
-                            i % 3 == 0 ? tilva::Json(nullptr) : tilva::Json("Boissons"),
-                            "2025-03-01T09:30:00.000Z"});
+                            "INSERT INTO items (id, name, price, stock, category, created_at, "
+                            "is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0)",
+                            {"prod_" + std::to_string(100000 + i),
+                             "Produit numéro " + std::to_string(i), 250.0 + i, i % 40,
+                             i % 3 == 0 ? tilva::Json(nullptr) : tilva::Json("Boissons"),
+                             "2025-03-01T09:30:00.000Z"});
         }
         bridge->execute(handle, "COMMIT");
 

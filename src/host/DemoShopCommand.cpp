@@ -2,6 +2,7 @@
 
 #include "accounts/AuthServiceLocal.h"
 #include "common/Format.h"
+#include "common/Paths.h"
 #include "common/Time.h"
 #include "common/Uuid.h"
 #include "domain/Business.h"
@@ -10,7 +11,6 @@
 #include "domain/Identifiers.h"
 #include "domain/Permissions.h"
 #include "domain/Sale.h"
-#include "common/Paths.h"
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/DatabaseTransactionRunner.h"
 #include "ui/frame/AppServices.h"

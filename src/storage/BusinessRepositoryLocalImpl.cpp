@@ -72,7 +72,8 @@ Business mapToBusiness(const DbRow &row, const Columns &c, common::Instant now)
     return business;
 }
 
-std::optional<Business> firstBusiness(DatabaseService &db, const std::string &sql, const DbParams &params)
+std::optional<Business> firstBusiness(DatabaseService &db, const std::string &sql,
+                                      const DbParams &params)
 {
     const DbRows result = db.query(sql, params);
     if (result.empty()) {

@@ -6,8 +6,8 @@ namespace tilva::storage {
 
 class DatabaseService;
 
-// The shop's details in the `businesses` table of the local database. No state of its own: every call
-// runs on the database service it was given.
+// The shop's details in the `businesses` table of the local database. No state of its own: every
+// call runs on the database service it was given.
 class BusinessRepositoryLocalImpl final : public domain::BusinessRepository
 {
 public:

@@ -4,8 +4,8 @@
 #include "domain/DomainError.h"
 #include "domain/FieldJson.h"
 #include "domain/TextRules.h"
-#include "storage/PasswordHasher.h"
 #include "storage/DatabaseService.h"
+#include "storage/PasswordHasher.h"
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
 
@@ -104,7 +104,8 @@ Cashier mapToCashier(const DbRow &row, const Columns &c)
     return cashier;
 }
 
-std::vector<Cashier> cashierList(DatabaseService &db, const std::string &sql, const DbParams &params)
+std::vector<Cashier> cashierList(DatabaseService &db, const std::string &sql,
+                                 const DbParams &params)
 {
     DbRows result = db.query(sql, params);
     if (result.empty()) {
@@ -115,7 +116,8 @@ std::vector<Cashier> cashierList(DatabaseService &db, const std::string &sql, co
                                   [&](const DbRow &row) { return mapToCashier(row, columns); });
 }
 
-std::optional<Cashier> firstCashier(DatabaseService &db, const std::string &sql, const DbParams &params)
+std::optional<Cashier> firstCashier(DatabaseService &db, const std::string &sql,
+                                    const DbParams &params)
 {
     const DbRows result = db.query(sql, params);
     if (result.empty()) {
@@ -176,31 +178,31 @@ Cashier CashierRepositoryLocalImpl::upsert(const Cashier &cashier)
             // Deleted rows count as existing; the stored password hash is kept as it is.
             if (!db.query(kExists, {cashier.id}).empty()) {
                 db.execute(kUpsertUpdate, {
-                                               username,
-                                               username,
-                                               fieldJson(cashier.email),
-                                               fieldJson(cashier.role),
-                                               fieldJson(cashier.businessId),
-                                               permissionsText(cashier.permissions),
-                                               fieldJson(cashier.updatedAt),
-                                               rows::flag(cashier.isDeleted),
-                                               cashier.id,
-                                           });
+                                              username,
+                                              username,
+                                              fieldJson(cashier.email),
+                                              fieldJson(cashier.role),
+                                              fieldJson(cashier.businessId),
+                                              permissionsText(cashier.permissions),
+                                              fieldJson(cashier.updatedAt),
+                                              rows::flag(cashier.isDeleted),
+                                              cashier.id,
+                                          });
             } else {
                 // An account received from elsewhere has no password here: none matches it.
                 db.execute(kInsertWithFlag, {
-                                                 cashier.id,
-                                                 username,
-                                                 "",
-                                                 username,
-                                                 fieldJson(cashier.email),
-                                                 fieldJson(cashier.role),
-                                                 fieldJson(cashier.businessId),
-                                                 permissionsText(cashier.permissions),
-                                                 fieldJson(cashier.createdAt),
-                                                 fieldJson(cashier.updatedAt),
-                                                 rows::flag(cashier.isDeleted),
-                                             });
+                                                cashier.id,
+                                                username,
+                                                "",
+                                                username,
+                                                fieldJson(cashier.email),
+                                                fieldJson(cashier.role),
+                                                fieldJson(cashier.businessId),
+                                                permissionsText(cashier.permissions),
+                                                fieldJson(cashier.createdAt),
+                                                fieldJson(cashier.updatedAt),
+                                                rows::flag(cashier.isDeleted),
+                                            });
             }
         });
         return cashier;
@@ -221,14 +223,16 @@ std::optional<Cashier> CashierRepositoryLocalImpl::findById(const std::string &i
 
 std::vector<Cashier> CashierRepositoryLocalImpl::findByBusinessId(const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération caissiers par business", std::vector<Cashier>(),
-                         [&] { return cashierList(database_.ready(), kFindByBusinessId, {businessId}); });
+    return calls::readOr("Erreur récupération caissiers par business", std::vector<Cashier>(), [&] {
+        return cashierList(database_.ready(), kFindByBusinessId, {businessId});
+    });
 }
 
 std::optional<Cashier> CashierRepositoryLocalImpl::findByUsername(const std::string &username)
 {
-    return calls::readOr("Erreur récupération caissier par username", std::optional<Cashier>(),
-                         [&] { return firstCashier(database_.ready(), kFindByUsername, {username}); });
+    return calls::readOr(
+        "Erreur récupération caissier par username", std::optional<Cashier>(),
+        [&] { return firstCashier(database_.ready(), kFindByUsername, {username}); });
 }
 
 std::optional<CashierWithPassword>
@@ -274,17 +278,17 @@ Cashier CashierRepositoryLocalImpl::create(const Cashier &data, const std::strin
         db.transaction([&] {
             ensureNameFree(db, username);
             db.execute(kInsert, {
-                                     id,
-                                     username,
-                                     hash,
-                                     username,
-                                     fieldJson(data.email),
-                                     role,
-                                     fieldJson(data.businessId),
-                                     permissionsText(data.permissions),
-                                     rows::iso(now),
-                                     rows::iso(now),
-                                 });
+                                    id,
+                                    username,
+                                    hash,
+                                    username,
+                                    fieldJson(data.email),
+                                    role,
+                                    fieldJson(data.businessId),
+                                    permissionsText(data.permissions),
+                                    rows::iso(now),
+                                    rows::iso(now),
+                                });
         });
         Cashier created = data;
         created.id = id;

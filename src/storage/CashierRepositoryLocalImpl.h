@@ -7,8 +7,8 @@ namespace tilva::storage {
 class DatabaseService;
 
 // Every user account, administrators included, in the `cashiers` table of the local database.
-// Passwords are kept only as bcrypt hashes, and no record carries one. No state of its own: every call
-// runs on the database service it was given.
+// Passwords are kept only as bcrypt hashes, and no record carries one. No state of its own: every
+// call runs on the database service it was given.
 class CashierRepositoryLocalImpl final : public domain::CashierRepository
 {
 public:

@@ -98,7 +98,8 @@ Product mapToProduct(const DbRow &row, const Columns &c, common::Instant now)
     });
 }
 
-std::vector<Product> productList(DatabaseService &db, const std::string &sql, const DbParams &params)
+std::vector<Product> productList(DatabaseService &db, const std::string &sql,
+                                 const DbParams &params)
 {
     DbRows result = db.query(sql, params);
     if (result.empty()) {
@@ -111,7 +112,8 @@ std::vector<Product> productList(DatabaseService &db, const std::string &sql, co
     });
 }
 
-std::optional<Product> firstProduct(DatabaseService &db, const std::string &sql, const DbParams &params)
+std::optional<Product> firstProduct(DatabaseService &db, const std::string &sql,
+                                    const DbParams &params)
 {
     const DbRows result = db.query(sql, params);
     if (result.empty()) {
@@ -204,16 +206,16 @@ std::optional<Product> ProductRepositoryLocalImpl::update(const std::string &id,
             }
             using domain::fieldJson;
             db.execute(kUpdate, {
-                                     changedOr(changes.name, stored->name()),
-                                     changedOr(changes.price, fieldJson(stored->price())),
-                                     changedOr(changes.stock, fieldJson(stored->stock())),
-                                     changedOr(changes.category, fieldJson(stored->category())),
-                                     changedOr(changes.barcode, fieldJson(stored->barcode())),
-                                     rows::iso(now),
-                                     changedOr(changes.cost, fieldJson(stored->cost())),
-                                     changedOr(changes.image, fieldJson(stored->image())),
-                                     stored->id(),
-                                 });
+                                    changedOr(changes.name, stored->name()),
+                                    changedOr(changes.price, fieldJson(stored->price())),
+                                    changedOr(changes.stock, fieldJson(stored->stock())),
+                                    changedOr(changes.category, fieldJson(stored->category())),
+                                    changedOr(changes.barcode, fieldJson(stored->barcode())),
+                                    rows::iso(now),
+                                    changedOr(changes.cost, fieldJson(stored->cost())),
+                                    changedOr(changes.image, fieldJson(stored->image())),
+                                    stored->id(),
+                                });
             return findById(id);
         });
     });
@@ -283,7 +285,7 @@ void ProductRepositoryLocalImpl::updateStock(const std::string &id, double stock
 {
     calls::writeOrRaise("Erreur mise à jour stock", [&] {
         database_.ready().execute(kUpdateStock,
-                                   {domain::numberJson(stock), rows::iso(common::now()), id});
+                                  {domain::numberJson(stock), rows::iso(common::now()), id});
     });
 }
 
@@ -314,21 +316,21 @@ Product ProductRepositoryLocalImpl::upsert(const Product &product)
             // Deleted rows count as existing: a deletion received from elsewhere updates them.
             if (!db.query(kExists, {product.id()}).empty()) {
                 db.execute(kUpsertUpdate, {
-                                               product.name(),
-                                               fieldJson(product.price()),
-                                               fieldJson(product.stock()),
-                                               fieldJson(product.category()),
-                                               fieldJson(product.barcode()),
-                                               fieldJson(product.updatedAt()),
-                                               fieldJson(product.cost()),
-                                               fieldJson(product.image()),
-                                               fieldJson(product.businessId()),
-                                               deleted,
-                                               product.id(),
-                                           });
+                                              product.name(),
+                                              fieldJson(product.price()),
+                                              fieldJson(product.stock()),
+                                              fieldJson(product.category()),
+                                              fieldJson(product.barcode()),
+                                              fieldJson(product.updatedAt()),
+                                              fieldJson(product.cost()),
+                                              fieldJson(product.image()),
+                                              fieldJson(product.businessId()),
+                                              deleted,
+                                              product.id(),
+                                          });
             } else {
                 db.execute(kInsertWithFlag,
-                            insertParams(product, fieldJson(product.updatedAt()), &deleted));
+                           insertParams(product, fieldJson(product.updatedAt()), &deleted));
             }
         });
         return product;

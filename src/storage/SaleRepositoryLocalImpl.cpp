@@ -195,10 +195,10 @@ void SaleRepositoryLocalImpl::remove(const std::string &id)
 std::vector<Sale> SaleRepositoryLocalImpl::findByPaymentMethod(const std::string &method,
                                                                const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération ventes par méthode de paiement", std::vector<Sale>(),
-                         [&] {
-                             return saleList(database_.ready(), kFindByPaymentMethod, {method, businessId});
-                         });
+    return calls::readOr(
+        "Erreur récupération ventes par méthode de paiement", std::vector<Sale>(), [&] {
+            return saleList(database_.ready(), kFindByPaymentMethod, {method, businessId});
+        });
 }
 
 std::int64_t SaleRepositoryLocalImpl::count(const std::string &businessId)
@@ -211,7 +211,8 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByDateRange(common::Instant start
                                                            const std::string &businessId)
 {
     return calls::readOr("Erreur recherche ventes par date", std::vector<Sale>(), [&] {
-        return saleList(database_.ready(), kFindByDateRange, {rows::iso(start), rows::iso(end), businessId});
+        return saleList(database_.ready(), kFindByDateRange,
+                        {rows::iso(start), rows::iso(end), businessId});
     });
 }
 

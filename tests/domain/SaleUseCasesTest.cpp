@@ -42,8 +42,8 @@ protected:
     std::string refusal(const CreateSaleInput &sale)
     {
         const std::int64_t sales = scalar("SELECT COUNT(*) FROM sales");
-        const auto stocks = database().ready().query(
-            "SELECT id, stock, updated_at FROM products ORDER BY id");
+        const auto stocks
+            = database().ready().query("SELECT id, stock, updated_at FROM products ORDER BY id");
         std::string message;
         try {
             useCase().execute(sale);
@@ -52,8 +52,8 @@ protected:
             message = error.what();
         }
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM sales"), sales);
-        const auto after = database().ready().query(
-            "SELECT id, stock, updated_at FROM products ORDER BY id");
+        const auto after
+            = database().ready().query("SELECT id, stock, updated_at FROM products ORDER BY id");
         EXPECT_EQ(after.size(), stocks.size());
         for (std::size_t i = 0; i < std::min(after.size(), stocks.size()); ++i) {
             EXPECT_EQ(after[i].toJson(), stocks[i].toJson());

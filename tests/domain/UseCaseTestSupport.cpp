@@ -71,8 +71,8 @@ Product UseCaseTest::addProduct(const std::string &name, double price, double co
 
 double UseCaseTest::stockOf(const std::string &productId)
 {
-    const auto rows = database_->ready().query(
-        "SELECT stock FROM products WHERE id = ?", {productId});
+    const auto rows
+        = database_->ready().query("SELECT stock FROM products WHERE id = ?", {productId});
     if (rows.empty()) {
         throw std::runtime_error("no product " + productId);
     }

@@ -230,7 +230,8 @@ TEST_F(BridgeTest, LoadReusesTheConnectionAndEachBridgeHasItsFolder)
     DatabaseBridge elsewhere(other);
     EXPECT_EQ(elsewhere.load("sqlite:bridge.db"), handle);
     EXPECT_NE(elsewhere.connection(handle), first);
-    EXPECT_TRUE(elsewhere.select(handle, "SELECT name FROM sqlite_master WHERE name = 't'").empty());
+    EXPECT_TRUE(
+        elsewhere.select(handle, "SELECT name FROM sqlite_master WHERE name = 't'").empty());
     EXPECT_TRUE(std::filesystem::exists(other / "bridge.db"));
 
     EXPECT_TRUE(bridge().close(handle));

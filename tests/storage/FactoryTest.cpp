@@ -75,9 +75,8 @@ TEST_F(FactoryTest, FailedInitialisationIsSharedLoggedAndRetried)
     captureLog(common::LogLevel::Error);
     std::vector<std::future<void>> callers;
     for (int i = 0; i < 4; ++i) {
-        callers.push_back(std::async(std::launch::async, [&service] {
-            EXPECT_THROW(service.ready(), DatabaseError);
-        }));
+        callers.push_back(std::async(std::launch::async,
+                                     [&service] { EXPECT_THROW(service.ready(), DatabaseError); }));
     }
     for (auto &caller : callers) {
         caller.get();

@@ -1,6 +1,5 @@
 #include "StorageTestSupport.h"
 
-
 namespace tilva::storage::test {
 
 namespace {

@@ -108,6 +108,24 @@ TEST_F(TransactionTest, NestedUseJoinsTheOuterTransaction)
     EXPECT_EQ(committed(), (std::vector<std::string>{"kept", "after"}));
 }
 
+// Two services over one folder (a tool beside the window): a call through the second one inside
+// a transaction of the first, on the same thread, joins it instead of waiting for its lock.
+TEST_F(TransactionTest, ASecondServiceOverTheFolderJoinsThisThreadsTransaction)
+{
+    DatabaseService other(dataDir());
+    other.ready();
+    EXPECT_THROW(db->transaction([&] {
+        db->execute("INSERT INTO t VALUES ('first')");
+        other.execute("INSERT INTO t VALUES ('second')");
+        EXPECT_EQ(other.query("SELECT COUNT(*) AS n FROM t")[0]["n"].toInt(), 2);
+        throw Boom();
+    }),
+                 Boom);
+    EXPECT_TRUE(committed().empty());
+    other.execute("INSERT INTO t VALUES ('alone')");
+    EXPECT_EQ(committed(), (std::vector<std::string>{"alone"}));
+}
+
 TEST_F(TransactionTest, AnotherThreadsWriteWaitsInsteadOfFailing)
 {
     std::atomic<bool> writerStarted{false};

@@ -59,9 +59,8 @@ private:
     // Quick retries: the failure cases must not wait seconds.
     std::shared_ptr<ApiClient> api_ = std::make_shared<ApiClient>(
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
-    std::shared_ptr<SyncService> service_
-        = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, transactions_,
-                                        api_);
+    std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
+        products_, sales_, businesses_, cashiers_, transactions_, api_);
 
 public:
     explicit Workstation(const std::string &name);

@@ -54,7 +54,6 @@ public:
     // The periodic check: nobody is logged in any more once the session has expired.
     void validateSession();
 
-
     // Logs in with the name and password exactly as typed. On refusal `failed` receives
     // "Identifiants incorrects".
     void login(const QString &username, const QString &password, QObject *receiver,

@@ -144,11 +144,12 @@ protected:
     void seed(storage::DatabaseService &database)
     {
         storage::CashierRepositoryLocalImpl(database).upsert(admin);
-        storage::BusinessRepositoryLocalImpl(database).save(domain::Business{.id = "b-awa",
-                                                                     .name = "Boutique Awa",
-                                                                     .address = "Rue 12, Cocody",
-                                                                     .phone = "0700000000",
-                                                                     .userId = "u-admin"});
+        storage::BusinessRepositoryLocalImpl(database).save(
+            domain::Business{.id = "b-awa",
+                             .name = "Boutique Awa",
+                             .address = "Rue 12, Cocody",
+                             .phone = "0700000000",
+                             .userId = "u-admin"});
         storage::ProductRepositoryLocalImpl products(database);
         products.save(domain::Product({.id = "prod_riz",
                                        .name = "Riz 5 kg",

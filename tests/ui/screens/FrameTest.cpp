@@ -306,9 +306,10 @@ private slots:
     void firstCheckTellsItsUserAhead()
     {
         Window w;
-        QVERIFY(!ui::AuthController(std::make_shared<accounts::AuthState>(w.services->authService()))
-                     .firstCheck()
-                     .valid());
+        QVERIFY(
+            !ui::AuthController(std::make_shared<accounts::AuthState>(w.services->authService()))
+                 .firstCheck()
+                 .valid());
 
         const auto told = [&w] {
             const auto future = w.frame->auth().firstCheck();

@@ -2,8 +2,8 @@
 
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
-#include "storage/CashierRepositoryLocalImpl.h"
 #include "common/Paths.h"
+#include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"

@@ -4,6 +4,7 @@
 #include "host/CommandRegistry.h"
 #include "host/FontConfigWarmUp.h"
 #include "host/HostOptions.h"
+#include "host/PaintedMark.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
 
@@ -149,6 +150,7 @@ int run(int argc, char **argv)
     // paint.
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),
                      [w = window.get()] { QApplication::setWindowIcon(w->windowIcon()); });
+    endAfterFirstSettledFrame(*window);
     return QApplication::exec();
 }
 

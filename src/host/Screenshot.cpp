@@ -1,5 +1,7 @@
 #include "host/Screenshot.h"
 
+#include "host/PaintedMark.h"
+
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
 
@@ -15,7 +17,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,20 +198,6 @@ bool saveScreenshot(ui::MainWindow &window, const QString &file, QString &error)
     const QImage picture = window.grab().toImage();
     notePaintedMark();
     return writePng(picture, file, error);
-}
-
-void notePaintedMark()
-{
-    const QByteArray path = qgetenv(kPaintedMarkVariable);
-    if (path.isEmpty()) {
-        return;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    QFile mark(QString::fromLocal8Bit(path));
-    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        mark.write(QByteArray::number(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
-    }
 }
 
 } // namespace tilva::host

@@ -2,7 +2,6 @@
 
 #include "host/ApplicationContext.h"
 #include "host/CommandRegistry.h"
-#include "host/FontConfigWarmUp.h"
 #include "host/HostOptions.h"
 #include "host/PaintedMark.h"
 #include "host/Screenshot.h"
@@ -104,7 +103,6 @@ int run(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    FontConfigWarmUp fonts;
     QApplication app(argc, argv);
 
     QString error;
@@ -115,11 +113,10 @@ int run(int argc, char **argv)
         return 2;
     }
 
-    // Both go on while the fonts are read and the theme is made; so does the style sheet.
+    // The databases open while the theme is made.
     DatabasePreload databases(context, options->route);
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());
     ui::applyThemeStyle(app);
-    fonts.wait();
     ui::applyThemeFonts(app);
 
     if (options->size) {

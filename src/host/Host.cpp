@@ -89,7 +89,7 @@ int run(int argc, char **argv)
     }
 
     ApplicationContext context;
-    if (auto code = buildContextOnOwnThread(context, &buildApplicationContext, std::cerr)) {
+    if (auto code = buildContext(context, &buildApplicationContext, std::cerr)) {
         return *code;
     }
     applyIdentity(context.identity);

@@ -60,12 +60,32 @@ std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &conte
 }
 
 DatabasePreload::DatabasePreload(const ApplicationContext &context, const QString &route)
-    : thread_(kContextStackSize, [&context, route] {
-        loadDatabases(context);
-        if (!route.isEmpty())
-            ui::prepareScreenData(route);
+    : thread_([this, &context, route] {
+        try {
+            loadDatabases(context);
+            if (!route.isEmpty())
+                ui::prepareScreenData(route);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
     })
 {}
+
+// The thread must not outlive what it uses, even when nobody waited for it.
+DatabasePreload::~DatabasePreload()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void DatabasePreload::wait()
+{
+    if (!thread_.joinable())
+        return;
+    thread_.join();
+    if (error_)
+        std::rethrow_exception(error_);
+}
 
 std::unique_ptr<ui::MainWindow>
 openMainWindow(DatabasePreload &databases, const ApplicationContext &context, const QString &route)

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "host/ApplicationContext.h"
-#include "host/StackThread.h"
 
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace tilva::host {
 
@@ -41,10 +42,14 @@ public:
     // With a route, the databases once open, the first auth check and the reads of the screen
     // at that route start on workers too (ui::prepareScreenData).
     explicit DatabasePreload(const ApplicationContext &context, const QString &route = {});
-    void wait() { thread_.join(); }
+    ~DatabasePreload();
+    DatabasePreload(const DatabasePreload &) = delete;
+    DatabasePreload &operator=(const DatabasePreload &) = delete;
+    void wait();
 
 private:
-    StackThread thread_;
+    std::exception_ptr error_;
+    std::thread thread_;
 };
 
 // The main window as the context describes it (title, sizes, icon), not yet shown.

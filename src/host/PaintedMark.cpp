@@ -3,7 +3,7 @@
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
@@ -23,7 +23,6 @@ public:
         , window_(window)
         , frame_(qobject_cast<ui::Frame *>(window.centralWidget()))
     {
-        window.installEventFilter(this);
         connect(&window, &ui::MainWindow::screenLoaded, this, &SettledFrameWatch::check);
         if (frame_)
             connect(frame_, &ui::Frame::settleChanged, this, &SettledFrameWatch::check);
@@ -33,10 +32,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The window's own paint comes first, its children's after it, then the picture goes
-        // to the screen: the mark waits for all of it.
-        if (watched == &window_ && event->type() == QEvent::Paint && settled_ && !painted_) {
+        // Any widget of the window: the screens cover the window itself, which then has nothing
+        // of its own to paint. The widgets of one pass are painted together, then the picture
+        // goes to the screen; the mark waits for all of it.
+        if (event->type() == QEvent::Paint && !painted_ && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == &window_) {
             painted_ = true;
+            qApp->removeEventFilter(this);
             QTimer::singleShot(0, this, [] {
                 notePaintedMark();
                 QCoreApplication::quit();
@@ -52,6 +54,7 @@ private:
             return;
         settled_ = true;
         // The whole window is painted settled, whatever was painted before.
+        qApp->installEventFilter(this);
         window_.update();
     }
 

@@ -88,12 +88,12 @@ std::string readFile(const fs::path &path)
 
 } // namespace
 
-PostgresServer *PostgresServer::shared(std::string &why)
+PostgresServer *PostgresServer::shared(std::string &why, bool durable)
 {
     static std::string reason;
-    static const std::unique_ptr<PostgresServer> server = [] {
+    static const std::unique_ptr<PostgresServer> server = [durable] {
         std::unique_ptr<PostgresServer> s(new PostgresServer);
-        if (!s->start(reason)) {
+        if (!s->start(reason, durable)) {
             s.reset();
         }
         return s;
@@ -102,7 +102,7 @@ PostgresServer *PostgresServer::shared(std::string &why)
     return server.get();
 }
 
-bool PostgresServer::start(std::string &why)
+bool PostgresServer::start(std::string &why, bool durable)
 {
     bin_ = findBinaries();
     if (bin_.empty()) {
@@ -147,8 +147,10 @@ bool PostgresServer::start(std::string &why)
         port_ = freeLoopbackPort();
         const std::string serverOptions
             = "-p " + std::to_string(port_) + " -k " + dir_.string()
-              + " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
-                " -c full_page_writes=off -c max_connections=120 -c shared_buffers=32MB";
+              + " -c listen_addresses=127.0.0.1 -c max_connections=120"
+              + (durable ? " -c shared_buffers=128MB"
+                         : " -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+                           " -c shared_buffers=32MB");
         running_ = runProgram(as({(bin_ / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
                                   (dir_ / "server.log").string(), "-w", "-t", "30", "-o",
                                   serverOptions, "start"}),

@@ -14,8 +14,9 @@ class PostgresServer
 {
 public:
     // The program's one server, started on first use; nullptr when PostgreSQL cannot be found
-    // or started, with the reason in `why`.
-    static PostgresServer *shared(std::string &why);
+    // or started, with the reason in `why`. Tests run it without flushing to disk; `durable`
+    // (taken at the first call) keeps PostgreSQL's own flushing, for measurements.
+    static PostgresServer *shared(std::string &why, bool durable = false);
 
     // A new, empty database; answers its "postgresql://" address.
     std::string createDatabase();
@@ -33,7 +34,7 @@ public:
 
 private:
     PostgresServer() = default;
-    bool start(std::string &why);
+    bool start(std::string &why, bool durable);
     std::string urlOf(const std::string &database) const;
     void signalAll(int signal);
 

@@ -6,6 +6,7 @@
 #include <common/Time.h>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -657,6 +658,50 @@ INSTANTIATE_TEST_SUITE_P(Stores, SyncServerTest,
                                            Backend{"postgresql", true, false},
                                            Backend{"sqlite_https", false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A store written by the first version of the server, which kept neither the records' business
+// nor their arrival: upgraded on start, every record is pulled again and belongs to its business.
+TEST(SyncServerSqliteTest, StoreOfTheFirstVersionIsUpgraded)
+{
+    std::string pattern = (fs::temp_directory_path() / "tilva-sync-v1-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const auto db = (dir / "sync.db").string();
+    auto p = product("p1", "2025-03-01T10:00:00.000Z");
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        const std::string sql
+            = "CREATE TABLE records (kind TEXT NOT NULL, id TEXT NOT NULL, updated_at INTEGER NOT"
+              " NULL, body TEXT NOT NULL, PRIMARY KEY (kind, id));"
+              "CREATE INDEX records_updated_at ON records (updated_at);"
+              "INSERT INTO records VALUES ('products', 'p1', 1740823200000, '"
+              + p.dump() + "'), ('businesses', 'bus_1735718400000', 1740823200000, '"
+              + business("bus_1735718400000", "2025-03-01T10:00:00.000Z").dump()
+              + "');PRAGMA user_version = 1;";
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    int status = -1;
+    auto token
+        = runServerCommand({"token", "add", "--business", "bus_1735718400000", "--db", db}, status);
+    ASSERT_EQ(status, 0) << token;
+    token.resize(token.find('\n'));
+    {
+        SyncServerProcess server(TILVA_SYNC_SERVER_EXE, db);
+        httplib::Client cli(server.host(), server.port());
+        // Marked long after the records' dates: they arrived with the upgrade, so they come.
+        const auto res = cli.Get("/api/sync?lastSyncTime=" + markFromNow(std::chrono::minutes(-1)),
+                                 {{"Authorization", bearer(token)}});
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+        const auto answer = Json::parse(res->body);
+        EXPECT_EQ(answer.at("products").dump(), Json::array({p}).dump());
+        EXPECT_EQ(ids(answer.at("businesses")), std::vector<std::string>{"bus_1735718400000"});
+    }
+    fs::remove_all(dir);
+}
 
 // A PostgreSQL that stops answering: requests end with 503 within their time limit, and the
 // server recovers once the database answers again.

@@ -18,6 +18,13 @@ public:
     using StoreError::StoreError;
 };
 
+// The file is locked by another writer for longer than the busy timeout: worth trying again.
+class SqliteBusy : public StoreUnavailable
+{
+public:
+    using StoreUnavailable::StoreUnavailable;
+};
+
 // One open connection; closed with the object.
 class Database
 {

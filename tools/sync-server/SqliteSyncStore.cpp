@@ -56,14 +56,21 @@ SqliteSyncStore::SqliteSyncStore(const std::string &path)
     // Checkpoints every 32 MB of log rather than every 4 MB: index pages touched by every
     // push are then copied into the file once per batch of pushes, not once per push. The
     // limit counts pages, whose size depends on when the store was made.
-    Statement pageSize(db_, "PRAGMA page_size");
-    pageSize.step();
-    const auto pages = std::max<std::int64_t>(1, kCheckpointBytes / pageSize.columnInt64(0));
+    std::int64_t pageBytes = 0;
+    std::int64_t current = 0;
+    // Read and finished at once: a statement left open would lock the tables that the upgrade
+    // below changes.
+    {
+        Statement pageSize(db_, "PRAGMA page_size");
+        pageSize.step();
+        pageBytes = pageSize.columnInt64(0);
+        Statement version(db_, "PRAGMA user_version");
+        version.step();
+        current = version.columnInt64(0);
+    }
+    const auto pages = std::max<std::int64_t>(1, kCheckpointBytes / pageBytes);
     db_.exec(("PRAGMA wal_autocheckpoint = " + std::to_string(pages)).c_str());
 
-    Statement version(db_, "PRAGMA user_version");
-    version.step();
-    const auto current = version.columnInt64(0);
     if (current > kSchemaVersion) {
         throw SqliteError("La base " + path + " vient d'une version plus récente du serveur");
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-#include <mutex>
 #include <string>
 
 namespace tilva::common {
@@ -10,27 +8,6 @@ namespace tilva::common {
 // closed, as a linked library would not be). Answers nullptr with the loader's reason in
 // `reason` when it cannot be opened.
 void *openSharedLibrary(const char *name, std::string &reason);
-
-// The value `load` makes, made once and kept for the process; safe from any thread. Each
-// `Load` type has its own value: pass a lambda written at the call site. When `load` throws,
-// nothing is kept and the next call tries again.
-template<typename Value, typename Load>
-const Value &loadOnce(Load load)
-{
-    // Callers reach for the value at every use: once it is made, no lock is taken.
-    static std::mutex mutex;
-    static Value value{};
-    static std::atomic<bool> loaded{false};
-    if (loaded.load(std::memory_order_acquire)) {
-        return value;
-    }
-    std::lock_guard lock(mutex);
-    if (!loaded.load(std::memory_order_relaxed)) {
-        value = load();
-        loaded.store(true, std::memory_order_release);
-    }
-    return value;
-}
 
 // The address of the library's `symbol`, or nullptr.
 void *findSharedSymbol(void *library, const char *symbol);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace tilva::common {
@@ -28,23 +27,6 @@ TEST(SharedLibraryTest, MissingLibraryGivesTheLoadersReason)
     std::string reason;
     EXPECT_EQ(openSharedLibrary("libtilva-absente.so.9", reason), nullptr);
     EXPECT_NE(reason.find("libtilva-absente.so.9"), std::string::npos) << reason;
-}
-
-// A failed load keeps nothing: the next call loads again, and a success is kept.
-TEST(SharedLibraryTest, LoadOnceTriesAgainAfterAFailureThenKeepsTheValue)
-{
-    int calls = 0;
-    const auto load = [&calls] {
-        if (++calls == 1) {
-            throw std::runtime_error("pas encore");
-        }
-        return calls;
-    };
-    const auto once = [&] { return loadOnce<int>([&] { return load(); }); };
-    EXPECT_THROW(once(), std::runtime_error);
-    EXPECT_EQ(once(), 2);
-    EXPECT_EQ(once(), 2);
-    EXPECT_EQ(calls, 2);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "ui/frame/Palette.h"
 
+#include <QCache>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -144,11 +146,43 @@ void paintCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool fo
                       QColor::fromRgba(pieces.inside));
 }
 
-int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
-                     const QColor &color, int maxLines)
+namespace {
+
+// The lines of a text laid out for a font and a width, kept for the next paints: a grid paints
+// the same names and figures again at every keystroke, and laying text out is most of the cost
+// of a card. Painting happens on the GUI thread only.
+struct LaidOutText
 {
-    if (text.isEmpty() || rect.width() <= 0 || maxLines <= 0)
-        return 0;
+    std::vector<QStaticText> lines;
+    std::vector<qreal> widths;
+};
+
+QStaticText preparedLine(const QString &text, const QFont &font)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
+template<typename Make>
+const LaidOutText &laidOut(const QString &text, const QFont &font, int width, int maxLines,
+                           Make make)
+{
+    static QCache<QString, LaidOutText> cache(4000);
+    const QString key = font.key() + QChar(0x1f) + QString::number(width) + QChar(0x1f)
+                        + QString::number(maxLines) + QChar(0x1f) + text;
+    if (const LaidOutText *found = cache.object(key))
+        return *found;
+    auto *made = new LaidOutText(make());
+    cache.insert(key, made);
+    return *made;
+}
+
+// The lines of `text` wrapped to `width`, at most maxLines, the last one elided.
+LaidOutText wrap(const QString &text, const QFont &font, int width, int maxLines)
+{
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
     QTextOption option;
@@ -170,26 +204,70 @@ int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, 
             more = true;
             break;
         }
-        line.setLineWidth(rect.width());
+        line.setLineWidth(width);
         pieces.push_back({line.textStart(), line.textLength()});
     }
     layout.endLayout();
+    LaidOutText out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        QString piece = text.mid(pieces[i].start, pieces[i].length);
+        if (i + 1 == pieces.size() && more)
+            piece = metrics.elidedText(text.mid(pieces[i].start), Qt::ElideRight, width);
+        out.lines.push_back(preparedLine(piece.trimmed(), font));
+        out.widths.push_back(out.lines.back().size().width());
+    }
+    return out;
+}
 
+// Draws the line with its top at `top`, vertically centred in `height` as drawText would.
+void drawLine(QPainter *painter, const QStaticText &line, qreal x, int top, int height,
+              const QFontMetrics &metrics)
+{
+    painter->drawStaticText(QPointF(x, top + (height - metrics.height()) / 2.0), line);
+}
+
+} // namespace
+
+int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
+                     const QColor &color, int maxLines)
+{
+    if (text.isEmpty() || rect.width() <= 0 || maxLines <= 0)
+        return 0;
+    const LaidOutText &text_ = laidOut(text, font, rect.width(), maxLines,
+                                       [&] { return wrap(text, font, rect.width(), maxLines); });
+    const QFontMetrics metrics(font);
     painter->save();
     painter->setFont(font);
     painter->setPen(color);
     int y = rect.top();
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        QString piece = text.mid(pieces[i].start, pieces[i].length);
-        const bool last = i + 1 == pieces.size();
-        if (last && more)
-            piece = metrics.elidedText(text.mid(pieces[i].start), Qt::ElideRight, rect.width());
-        painter->drawText(QRect(rect.left(), y, rect.width(), metrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece.trimmed());
+    for (const QStaticText &line : text_.lines) {
+        drawLine(painter, line, rect.left(), y, metrics.height(), metrics);
         y += metrics.lineSpacing();
     }
     painter->restore();
-    return static_cast<int>(pieces.size()) * metrics.lineSpacing();
+    return static_cast<int>(text_.lines.size()) * metrics.lineSpacing();
+}
+
+void paintTextLine(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
+                   const QColor &color, Qt::Alignment horizontal)
+{
+    if (text.isEmpty())
+        return;
+    const LaidOutText &text_ = laidOut(text, font, 0, 1, [&] {
+        LaidOutText out;
+        out.lines.push_back(preparedLine(text, font));
+        out.widths.push_back(out.lines.back().size().width());
+        return out;
+    });
+    const qreal width = text_.widths.front();
+    qreal x = rect.left();
+    if (horizontal.testFlag(Qt::AlignRight))
+        x = rect.left() + rect.width() - width;
+    else if (horizontal.testFlag(Qt::AlignHCenter))
+        x = rect.left() + (rect.width() - width) / 2;
+    painter->setFont(font);
+    painter->setPen(color);
+    drawLine(painter, text_.lines.front(), x, rect.top(), rect.height(), QFontMetrics(font));
 }
 
 int linesHeight(const QFont &font, int lines)

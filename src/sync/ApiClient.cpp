@@ -270,7 +270,7 @@ std::string ApiClient::resolveUrl(const std::string &path)
     if (path.starts_with("http")) {
         return path;
     }
-    std::string base = DEFAULT_BASE_URL;
+    std::string base = kDefaultBaseUrl;
     if (const char *configured = std::getenv("TILVA_API_URL"); configured && *configured) {
         base = configured;
         while (base.ends_with('/')) {

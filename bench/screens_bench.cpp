@@ -100,7 +100,7 @@ std::unique_ptr<ui::PosScreen> openScreen(PosShop &s)
 void BM_PosOpen(benchmark::State &state)
 {
     PosShop s(std::size_t(state.range(0)));
-    storage::ProductRepositoryLocalImpl repository;
+    storage::ProductRepositoryLocalImpl repository(s.services->database());
     std::vector<double> bare;
     std::vector<double> screen;
     for (auto _ : state) {

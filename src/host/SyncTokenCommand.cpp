@@ -36,7 +36,7 @@ int runSyncToken(const QStringList &args)
     try {
         storage::LocalStorage store;
         if (args.front() == QStringLiteral("--clear")) {
-            store.removeItem(sync::ApiClient::SYNC_TOKEN_KEY);
+            store.removeItem(sync::ApiClient::kSyncTokenKey);
             std::printf("Jeton de synchronisation supprimé\n");
             return 0;
         }
@@ -45,7 +45,7 @@ int runSyncToken(const QStringList &args)
             std::fprintf(stderr, "Jeton invalide : un seul mot, sans espace ni accent\n");
             return 2;
         }
-        store.setItem(sync::ApiClient::SYNC_TOKEN_KEY, token);
+        store.setItem(sync::ApiClient::kSyncTokenKey, token);
         std::printf("Jeton de synchronisation enregistré\n");
         return 0;
     } catch (const std::exception &e) {

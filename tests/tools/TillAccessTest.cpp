@@ -82,7 +82,7 @@ protected:
     static std::optional<std::string> storedToken(const Workstation &till)
     {
         return storage::LocalStorage(till.dir() / "local-storage.json")
-            .getItem(sync::ApiClient::SYNC_TOKEN_KEY);
+            .getItem(sync::ApiClient::kSyncTokenKey);
     }
 
     Workstation serverDir_;

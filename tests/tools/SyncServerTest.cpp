@@ -625,7 +625,7 @@ TEST_P(SyncServerTest, TillTokensHoldEachTillToItsOwnBusiness)
     runServerCommand({"token", "revoke", "tok_inconnu", "--db", db_}, status);
     EXPECT_EQ(status, 1);
 
-    // Repeated refusals from one address lock it out for a while, good token or not.
+    // Repeated refusals from one address lock it out for a while; a good token still gets in.
     int lockedOut = 0;
     for (int i = 0; i < 12; ++i) {
         const auto res = get(std::string("/api/sync?lastSyncTime=") + epoch, true,
@@ -641,7 +641,10 @@ TEST_P(SyncServerTest, TillTokensHoldEachTillToItsOwnBusiness)
     EXPECT_GE(lockedOut, 1);
     const auto meanwhile = get(std::string("/api/sync?lastSyncTime=") + epoch, true, asB);
     ASSERT_TRUE(meanwhile);
-    EXPECT_EQ(meanwhile->status, 429);
+    EXPECT_EQ(meanwhile->status, 200);
+    const auto withoutToken = get(std::string("/api/sync?lastSyncTime=") + epoch);
+    ASSERT_TRUE(withoutToken);
+    EXPECT_EQ(withoutToken->status, 429);
 }
 
 TEST_P(SyncServerTest, RefusesToListenBeyondLoopbackWithoutAToken)

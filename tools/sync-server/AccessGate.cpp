@@ -42,20 +42,21 @@ AccessGate::Decision AccessGate::check(const std::string &address, const std::st
 {
     const auto now = Clock::now();
     Decision decision;
-    if (lockedOut(address, now, decision.retryAfterSeconds)) {
-        decision.status = 429;
-        decision.error = "Trop de tentatives refusées : réessayez dans quelques instants";
-        return decision;
-    }
     const auto token = bearerToken(authorization);
     if (!token.empty()) {
         const auto sha = tokenSha256(token);
         if (const auto found = store_.useToken(sha, common::now());
             found && sameSecret(found->sha256, sha)) {
-            forgetFailures(address);
             decision.business = found->businessId;
             return decision;
         }
+    }
+    // A valid token always gets in, even from a locked-out address: tills behind one load
+    // balancer or one shop router share an address, and a stranger must not lock them out.
+    if (lockedOut(address, now, decision.retryAfterSeconds)) {
+        decision.status = 429;
+        decision.error = "Trop de tentatives refusées : réessayez dans quelques instants";
+        return decision;
     }
     if (openWithoutTokens_ && !store_.hasTokens()) {
         return decision;
@@ -100,12 +101,6 @@ void AccessGate::recordFailure(const std::string &address, Clock::time_point now
         entry.lockedUntil = now + kLockout;
         entry.count = 0;
     }
-}
-
-void AccessGate::forgetFailures(const std::string &address)
-{
-    std::lock_guard lock(mutex_);
-    failures_.erase(address);
 }
 
 bool isLoopbackHost(const std::string &host)

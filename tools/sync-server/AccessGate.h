@@ -13,8 +13,8 @@ namespace tilva::syncserver {
 // Who may sync. A request carries a till token as "Authorization: Bearer TOKEN"; the token
 // belongs to one business, which becomes the request's scope. While the store holds no token
 // at all, a server that is allowed to (on a loopback address, or started with --open) answers
-// without one, unscoped. Repeated refusals from one address lock that address out for a while,
-// without asking the store.
+// without one, unscoped. After repeated refusals from one address, that address gets 429 for a
+// while for anything but a valid token.
 class AccessGate
 {
 public:
@@ -47,7 +47,6 @@ private:
 
     bool lockedOut(const std::string &address, Clock::time_point now, int &retryAfter);
     void recordFailure(const std::string &address, Clock::time_point now);
-    void forgetFailures(const std::string &address);
 
     SyncStore &store_;
     bool openWithoutTokens_;

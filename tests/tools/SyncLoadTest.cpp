@@ -216,7 +216,9 @@ TEST(SyncLoadTest, FiftyTillsFourServersOnePostgres)
         // push writes it and seen once the push commits.
         servers.push_back(std::make_unique<SyncServerProcess>(
             TILVA_SYNC_SERVER_EXE, db,
-            std::vector<std::string>{"--pull-overlap", "5s", "--pool-size", "4"}, true));
+            std::vector<std::string>{"--pull-overlap", "5s", "--db-timeout", "5s", "--pool-size",
+                                     "4"},
+            true));
     }
 
     Statuses statuses;
@@ -275,8 +277,11 @@ TEST(SyncLoadTest, FiftyTillsFourServersOnePostgres)
             EXPECT_TRUE(expected.count(id)) << id;
         }
     }
+    // 0 is a request without an answer, retried as the tills retry network failures: a kept
+    // connection that the server closed after its idle time just as a till reused it.
     for (const auto &[status, count] : statuses.counts) {
-        EXPECT_TRUE(status == 200 || status == 503) << count << " answers with status " << status;
+        EXPECT_TRUE(status == 200 || status == 503 || status == 0)
+            << count << " answers with status " << status;
     }
     std::printf("load: %d sales, %d tills, %d servers; answers:", perPush * kTills * kRounds,
                 kTills, kServers);

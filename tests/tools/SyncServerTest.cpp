@@ -595,8 +595,11 @@ TEST_P(SyncServerTest, TillTokensHoldEachTillToItsOwnBusiness)
     }
 
     // The list names each token's business and label, never the token itself.
+    // Listed through TILVA_SYNC_DB, which names the store when --db is not given.
     int status = -1;
-    const auto list = runServerCommand({"token", "list", "--db", db_}, status);
+    setenv("TILVA_SYNC_DB", db_.c_str(), 1);
+    const auto list = runServerCommand({"token", "list"}, status);
+    unsetenv("TILVA_SYNC_DB");
     EXPECT_EQ(status, 0) << list;
     EXPECT_NE(list.find("busA"), std::string::npos) << list;
     EXPECT_NE(list.find("Caisse 2"), std::string::npos) << list;

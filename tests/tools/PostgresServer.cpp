@@ -145,7 +145,7 @@ bool PostgresServer::start(std::string &why, bool durable)
     }
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
         port_ = freeLoopbackPort();
-        const std::string serverOptions
+        serverOptions_
             = "-p " + std::to_string(port_) + " -k " + dir_.string()
               + " -c listen_addresses=127.0.0.1 -c max_connections=120"
               + (durable ? " -c shared_buffers=128MB"
@@ -153,7 +153,7 @@ bool PostgresServer::start(std::string &why, bool durable)
                            " -c shared_buffers=32MB");
         running_ = runProgram(as({(bin_ / "pg_ctl").string(), "-D", (dir_ / "data").string(), "-l",
                                   (dir_ / "server.log").string(), "-w", "-t", "30", "-o",
-                                  serverOptions, "start"}),
+                                  serverOptions_, "start"}),
                               log)
                    == 0;
     }
@@ -237,6 +237,27 @@ void PostgresServer::signalAll(int signal)
         }
     }
     kill(postmaster, signal);
+}
+
+bool PostgresServer::restart()
+{
+    std::vector<std::string> args = {(bin_ / "pg_ctl").string(),
+                                     "-D",
+                                     (dir_ / "data").string(),
+                                     "-l",
+                                     (dir_ / "server.log").string(),
+                                     "-w",
+                                     "-t",
+                                     "30",
+                                     "-m",
+                                     "fast",
+                                     "-o",
+                                     serverOptions_,
+                                     "restart"};
+    if (asPostgresUser_) {
+        args.insert(args.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
+    }
+    return runProgram(args, dir_ / "setup.log") == 0;
 }
 
 void PostgresServer::freeze()

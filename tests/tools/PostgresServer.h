@@ -23,6 +23,9 @@ public:
     // Runs SQL text against a database, for checks; answers the first column of each row.
     std::vector<std::string> query(const std::string &url, const std::string &sql);
 
+    // Stops the server, dropping every connection, and starts it again on the same port.
+    bool restart();
+
     // Stops every process of the server (SIGSTOP) so that it no longer answers, and lets it go
     // on again.
     void freeze();
@@ -41,6 +44,7 @@ private:
     std::filesystem::path bin_;
     std::filesystem::path dir_;
     int port_ = 0;
+    std::string serverOptions_;
     bool asPostgresUser_ = false;
     bool running_ = false;
     int databases_ = 0;

@@ -283,6 +283,11 @@ TEST(SyncLoadTest, FiftyTillsFourServersOnePostgres)
         EXPECT_TRUE(status == 200 || status == 503 || status == 0)
             << count << " answers with status " << status;
     }
+    // Each process kept to its pool: 4 connections at most, plus this check's own.
+    const auto connections
+        = pg->query(db, "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()");
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_LE(std::stoi(connections[0]), kServers * 4 + 1);
     std::printf("load: %d sales, %d tills, %d servers; answers:", perPush * kTills * kRounds,
                 kTills, kServers);
     for (const auto &[status, count] : statuses.counts) {

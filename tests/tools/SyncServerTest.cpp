@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 using tilva::Json;
@@ -738,6 +739,40 @@ TEST(SyncServerPostgresTest, DatabaseThatDoesNotAnswerGives503)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 200) << again->body;
     EXPECT_EQ(ids(Json::parse(again->body).at("businesses")), std::vector<std::string>{"b1"});
+}
+
+// A PostgreSQL restart breaks every pooled connection: the server opens new ones instead of
+// failing one request per broken connection.
+TEST(SyncServerPostgresTest, ServerRecoversFromADatabaseRestart)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    SyncServerProcess server(TILVA_SYNC_SERVER_EXE, pg->createDatabase(), {"--pool-size", "4"});
+    // Several connections at once fill the pool.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&server] {
+            httplib::Client cli(server.host(), server.port());
+            cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    ASSERT_TRUE(pg->restart());
+
+    httplib::Client cli(server.host(), server.port());
+    std::vector<int> statuses;
+    for (int i = 0; i < 4; ++i) {
+        const auto res = cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+        statuses.push_back(res ? res->status : 0);
+    }
+    // At most the first request meets a broken connection (503, which the tills retry).
+    EXPECT_TRUE(statuses[0] == 200 || statuses[0] == 503) << statuses[0];
+    EXPECT_EQ(std::vector<int>(statuses.begin() + 1, statuses.end()), std::vector<int>(3, 200));
 }
 
 } // namespace

@@ -62,6 +62,9 @@ void PostgresPool::run(const std::function<void(pqxx::connection &)> &work)
         disarm(ticket);
         connection.reset();
         give(nullptr);
+        // The database went away (a restart, a network cut): the idle connections went with
+        // it, and are opened afresh rather than each failing one request.
+        dropIdle();
         throw StoreUnavailable(std::string("Connexion à PostgreSQL perdue : ") + e.what());
     } catch (const pqxx::sql_error &e) {
         const bool fired = disarm(ticket);
@@ -72,6 +75,10 @@ void PostgresPool::run(const std::function<void(pqxx::connection &)> &work)
             connection.reset();
         }
         give(std::move(connection));
+        // The server is shutting down or the link is gone: so are the idle connections.
+        if (e.sqlstate().rfind("57P", 0) == 0 || e.sqlstate().rfind("08", 0) == 0) {
+            dropIdle();
+        }
         if (unavailable) {
             throw StoreUnavailable(std::string("PostgreSQL ne répond pas à temps : ") + e.what());
         }
@@ -120,6 +127,17 @@ std::unique_ptr<pqxx::connection> PostgresPool::take(Clock::time_point deadline)
         give(nullptr);
         throw StoreUnavailable(std::string("Connexion à PostgreSQL impossible : ") + e.what());
     }
+}
+
+void PostgresPool::dropIdle()
+{
+    std::vector<std::unique_ptr<pqxx::connection>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(idle_);
+        open_ -= static_cast<int>(dropped.size());
+    }
+    freed_.notify_all();
 }
 
 void PostgresPool::give(std::unique_ptr<pqxx::connection> connection)

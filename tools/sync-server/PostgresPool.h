@@ -36,6 +36,7 @@ private:
 
     std::unique_ptr<pqxx::connection> take(Clock::time_point deadline);
     void give(std::unique_ptr<pqxx::connection> connection);
+    void dropIdle();
     int arm(int fd, Clock::time_point deadline);
     bool disarm(int ticket);
     void watch();

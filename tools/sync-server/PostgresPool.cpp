@@ -119,9 +119,10 @@ std::unique_ptr<pqxx::connection> PostgresPool::take(Clock::time_point deadline)
         // The database gives up on its own side too, so that nothing it runs outlives the
         // request that asked for it.
         const auto limit = std::to_string(timeout_.count());
-        connection->set_variable("statement_timeout", limit);
-        connection->set_variable("lock_timeout", limit);
-        connection->set_variable("idle_in_transaction_session_timeout", limit);
+        pqxx::nontransaction setup(*connection);
+        setup.exec("SET statement_timeout = " + limit + "; SET lock_timeout = " + limit
+                   + "; SET idle_in_transaction_session_timeout = " + limit);
+        setup.commit();
         return connection;
     } catch (const std::exception &e) {
         give(nullptr);

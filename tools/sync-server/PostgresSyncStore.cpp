@@ -209,7 +209,8 @@ void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
     pool_->run([&](pqxx::connection &c) {
         // One snapshot for the four kinds: a push committing meanwhile is seen whole or not at
         // all.
-        pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> tx(c);
+        pqxx::work tx(c);
+        tx.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
         StoredRecord record;
         for (const auto kind : kKinds) {
             const std::string cursor = "pull_" + std::string(kind);

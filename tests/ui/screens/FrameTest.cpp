@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(home->findChild<QLabel *>(QStringLiteral("HomeUserName"))->text(),
                  QStringLiteral("awa"));
         QCOMPARE(home->findChild<QLabel *>(QStringLiteral("HomeUserRole"))->text(),
-                 admin ? QStringLiteral("• admin") : QStringLiteral("• cashier"));
+                 admin ? QStringLiteral("• Administrateur") : QStringLiteral("• Caissier"));
 
         // Keyboard: a card takes the focus and Enter opens its screen.
         ui::MenuCard *first = home->menuCards().first();

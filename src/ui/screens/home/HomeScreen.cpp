@@ -362,9 +362,23 @@ void HomeScreen::onUser()
 void HomeScreen::showUser(const domain::Cashier &user)
 {
     userName_->setText(QString::fromStdString(user.username.valueOr(std::string())));
-    userRole_->setText(QStringLiteral("• ")
-                       + QString::fromStdString(user.role.valueOr(std::string())));
+    userRole_->setText(QStringLiteral("• ") + roleLabel(user.role.valueOr(std::string())));
+    // A cashier sees the figures its rights allow; the others fill the row.
+    const domain::Rights rights = domain::Rights::of(&user);
+    figures_[0]->setVisible(rights.viewRevenue);
+    figures_[1]->setVisible(rights.viewMargins);
+    figureColumns_ = 0;
     buildMenu(user.isAdmin());
+    relayout();
+}
+
+QString HomeScreen::roleLabel(const std::string &role)
+{
+    if (role == domain::kRoleAdmin)
+        return QStringLiteral("Administrateur");
+    if (role == domain::kRoleCashier)
+        return QStringLiteral("Caissier");
+    return QString::fromStdString(role);
 }
 
 void HomeScreen::loadFigures(const std::string &businessId, std::shared_ptr<FiguresReadAhead> ahead)
@@ -442,14 +456,21 @@ void HomeScreen::buildMenu(bool admin)
 void HomeScreen::relayout()
 {
     const bool narrow = width() < kNarrowWidth;
-    const int figureColumns = narrow ? 1 : 3;
+    QList<FigureCard *> shown;
+    for (FigureCard *card : std::as_const(figures_)) {
+        if (!card->isHidden() || !card->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            shown << card;
+    }
+    const int figureColumns = narrow ? 1 : std::max<int>(1, int(shown.size()));
     const int menuColumns = narrow ? 1 : 2;
 
     if (figureColumns != figureColumns_) {
         for (FigureCard *card : std::as_const(figures_))
             figureGrid_->removeWidget(card);
-        for (int i = 0; i < figures_.size(); ++i)
-            figureGrid_->addWidget(figures_[i], i / figureColumns, i % figureColumns);
+        for (int i = 0; i < shown.size(); ++i)
+            figureGrid_->addWidget(shown[i], i / figureColumns, i % figureColumns);
+        for (int c = 0; c < 3; ++c)
+            figureGrid_->setColumnStretch(c, c < figureColumns ? 1 : 0);
         figureColumns_ = figureColumns;
     }
     if (menuColumns != menuColumns_) {

@@ -50,6 +50,9 @@ public:
     // Whether such a read is waiting for its screen.
     static bool hasFiguresReadAhead();
 
+    // The role as the pill shows it: "Administrateur", "Caissier", else the stored word.
+    static QString roleLabel(const std::string &role);
+
     bool isShowingLoadingView() const;
     QList<MenuCard *> menuCards() const { return menuCards_; }
     QList<FigureCard *> figureCards() const { return figures_; }

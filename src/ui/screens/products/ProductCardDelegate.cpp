@@ -46,6 +46,27 @@ ProductCardDelegate::ProductCardDelegate(const ProductListModel &model, PictureC
     , pictures_(pictures)
 {}
 
+void ProductCardDelegate::setShownAmounts(bool cost, bool margin)
+{
+    showCost_ = cost;
+    showMargin_ = margin;
+}
+
+QStringList ProductCardDelegate::amountLabels() const
+{
+    QStringList labels{QStringLiteral("Prix de vente")};
+    if (showCost_)
+        labels << QStringLiteral("Prix d'achat");
+    if (showMargin_)
+        labels << QStringLiteral("Marge");
+    return labels;
+}
+
+QColor ProductCardDelegate::marginColor(const QModelIndex &index)
+{
+    return index.data(ProductListModel::LossRole).toBool() ? palette::red600 : palette::emerald700;
+}
+
 int ProductCardDelegate::cardHeight(bool withPictures)
 {
     return kBodyHeight + (withPictures ? kPictureHeight : 0);
@@ -165,12 +186,15 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         const char *label;
         int role;
         QColor color;
+        bool shown;
     } lines[] = {
-        {"Prix de vente", ProductListModel::PriceTextRole, palette::foreground},
-        {"Prix d'achat", ProductListModel::CostTextRole, palette::slate600},
-        {"Marge", ProductListModel::MarginTextRole, palette::emerald700},
+        {"Prix de vente", ProductListModel::PriceTextRole, palette::foreground, true},
+        {"Prix d'achat", ProductListModel::CostTextRole, palette::slate600, showCost_},
+        {"Marge", ProductListModel::MarginTextRole, marginColor(index), showMargin_},
     };
     for (const auto &line : lines) {
+        if (!line.shown)
+            continue;
         const QRect rect(body.left(), y, body.width(), lineHeight);
         painter->setFont(lineFont);
         painter->setPen(palette::mutedForeground);

@@ -319,9 +319,16 @@ void ProductsScreen::setList(CataloguePtr catalogue)
 
 void ProductsScreen::refreshRights()
 {
+    rights_ = domain::Rights::of(user_ ? &*user_ : nullptr);
     canManage_ = canManageProducts(user_);
     add_->setVisible(canManage_);
     delegate_->setCanManage(canManage_);
+    delegate_->setShownAmounts(rights_.viewCostPrices, rights_.viewMargins);
+    const bool lossWarning = rights_.viewCostPrices && rights_.viewMargins;
+    addDialog_->setRights(rights_.viewCostPrices, true, lossWarning);
+    editDialog_->setRights(rights_.viewCostPrices, rights_.editPrices, lossWarning);
+    figures_[1]->setVisible(rights_.viewStockValue);
+    placeFigures(true);
     if (!canManage_) {
         addDialog_->reject();
         editDialog_->reject();
@@ -347,18 +354,27 @@ void ProductsScreen::adaptToWidth()
     const int w = width();
     grid_->setColumns(CardGridView::columnsForWidth(w));
     export_->setText(w < 640 ? QString() : QStringLiteral("Exporter"));
-    const bool four = w >= 1024;
-    if (four == fourFigures_ && figureGrid_->count() == 4)
+    placeFigures(false);
+}
+
+void ProductsScreen::placeFigures(bool force)
+{
+    std::vector<SummaryCard *> shown;
+    for (SummaryCard *card : figures_) {
+        if (card != figures_[1] || rights_.viewStockValue)
+            shown.push_back(card);
+    }
+    const int count = static_cast<int>(shown.size());
+    const int perRow = width() >= 1024 ? count : std::min(2, count);
+    if (!force && perRow == figuresPerRow_)
         return;
-    fourFigures_ = four;
+    figuresPerRow_ = perRow;
     for (SummaryCard *card : figures_)
         figureGrid_->removeWidget(card);
-    for (int i = 0; i < 4; ++i) {
-        const int perRow = four ? 4 : 2;
-        figureGrid_->addWidget(figures_[static_cast<std::size_t>(i)], i / perRow, i % perRow);
-    }
+    for (int i = 0; i < count; ++i)
+        figureGrid_->addWidget(shown[static_cast<std::size_t>(i)], i / perRow, i % perRow);
     for (int c = 0; c < 4; ++c)
-        figureGrid_->setColumnStretch(c, c < (four ? 4 : 2) ? 1 : 0);
+        figureGrid_->setColumnStretch(c, c < perRow ? 1 : 0);
 }
 
 void ProductsScreen::openAdd()
@@ -443,8 +459,11 @@ void ProductsScreen::submitEdit(const ProductFormValues &values)
     }
     domain::ProductChanges changes;
     changes.name = values.name;
-    changes.price = values.price;
-    changes.cost = values.cost;
+    // What the user may not change or see is not sent: the stored amount stays.
+    if (editDialog_->pricesGiven())
+        changes.price = values.price;
+    if (editDialog_->costGiven())
+        changes.cost = values.cost;
     changes.stock = values.stock;
     changes.category = values.category;
     changes.barcode = values.barcode;

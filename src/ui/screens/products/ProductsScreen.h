@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/Cashier.h"
+#include "domain/Permissions.h"
 #include "ui/frame/Screen.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/products/ProductCatalogue.h"
@@ -58,6 +59,8 @@ public:
     bool isLoading() const { return loading_; }
     bool showsLoadingView() const;
     bool canManage() const { return canManage_; }
+    // What the logged-in user may see and change here.
+    const domain::Rights &rights() const { return rights_; }
     const CataloguePtr &catalogue() const { return catalogue_; }
 
     QLabel *countLabel() const { return count_; }
@@ -93,6 +96,8 @@ private:
     void refreshRights();
     void render();
     void adaptToWidth();
+    // The shown figures, so many per row; a hidden one takes no room.
+    void placeFigures(bool force);
     void submitAdd(const ProductFormValues &values);
     void submitEdit(const ProductFormValues &values);
     void deleteProduct(const std::string &id, const std::string &name);
@@ -111,7 +116,8 @@ private:
     CataloguePtr catalogue_;
     bool loading_ = true;
     bool canManage_ = false;
-    bool fourFigures_ = false;
+    domain::Rights rights_;
+    int figuresPerRow_ = 0;
 
     QStackedWidget *pages_ = nullptr;
     QTimer *loadingDelay_ = nullptr;

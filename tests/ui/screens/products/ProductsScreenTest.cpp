@@ -1,6 +1,7 @@
 #include "../pos/ScreenTestShop.h"
 
 #include "ui/frame/DisplayText.h"
+#include "ui/frame/Palette.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFormDialog.h"
 #include "ui/screens/products/ProductListModel.h"
@@ -189,7 +190,7 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        QVERIFY(shop->logIn("cashier", true));
+        QVERIFY(shop->logInWith("cashier", domain::Permissions::all()));
         open();
         screen->openAdd();
         ProductFormDialog *dialog = screen->addDialog();
@@ -299,6 +300,98 @@ private slots:
         waitReload([&] { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); });
         QCOMPARE(shop->storedProduct(product.id())->image().valueOr(""), stored);
         QCOMPARE(shop->storedProduct(product.id())->stock().valueOr(0), 7.0);
+    }
+
+    // Each right off in turn for a cashier who may manage products: what it hides, and that
+    // an edit then leaves the stored amounts it could not see or change as they were.
+    void aCashierSeesAndChangesOnlyWhatItsRightsAllow_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("flagOff");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("stockValue");
+        QTest::addColumn<bool>("costField");
+        QTest::addColumn<bool>("pricesEditable");
+        QTest::addColumn<bool>("lossWarning");
+        const QStringList all{"Prix de vente", "Prix d'achat", "Marge"};
+        QTest::newRow("every right") << "cashier"
+                                     << "" << all << true << true << true << true;
+        QTest::newRow("no cost prices")
+            << "cashier"
+            << "canViewCostPrices" << QStringList{"Prix de vente", "Marge"} << true << false << true
+            << false;
+        QTest::newRow("no margins")
+            << "cashier"
+            << "canViewMargins" << QStringList{"Prix de vente", "Prix d'achat"} << true << true
+            << true << false;
+        QTest::newRow("no stock value")
+            << "cashier"
+            << "canViewStockValue" << all << false << true << true << true;
+        QTest::newRow("no price edits") << "cashier"
+                                        << "canEditPrices" << all << true << true << false << true;
+        QTest::newRow("administrator without any flag")
+            << "admin"
+            << "*" << all << true << true << true << true;
+    }
+
+    void aCashierSeesAndChangesOnlyWhatItsRightsAllow()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, flagOff);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, stockValue);
+        QFETCH(bool, costField);
+        QFETCH(bool, pricesEditable);
+        QFETCH(bool, lossWarning);
+        domain::Permissions permissions = domain::Permissions::all();
+        Json flags = permissions.toJSON();
+        if (flagOff == "*")
+            permissions = domain::Permissions::none();
+        else if (!flagOff.isEmpty()) {
+            flags[flagOff.toStdString()] = false;
+            permissions = domain::Permissions::fromJSON(flags);
+        }
+        QVERIFY(shop->logInWith(role.toStdString(), permissions));
+        const auto product = shop->addProduct("Sac de riz", 100, 20, "Épicerie", 150);
+        open();
+
+        QCOMPARE(screen->cardDelegate()->amountLabels(), lines);
+        QCOMPARE(screen->summaryCard(1)->isVisible(), stockValue);
+        // The figures left fill their row.
+        const int width = screen->summaryCard(0)->width();
+        QVERIFY(qAbs(screen->summaryCard(3)->width() - width) <= 2);
+
+        screen->openEdit(rowOf(product.id()));
+        ProductFormDialog *dialog = screen->editDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->costField()->isVisible(), costField);
+        QCOMPARE(dialog->priceField()->isReadOnly(), !pricesEditable);
+        // The stored loss shows its warning only to who may see costs and margins.
+        QCOMPARE(dialog->showsLossWarning(), lossWarning);
+
+        // Whatever the fields hold, only what the user may change is written.
+        dialog->priceField()->setText(QStringLiteral("400"));
+        dialog->costField()->setText(QStringLiteral("300"));
+        dialog->nameField()->setText(QStringLiteral("Riz parfumé"));
+        waitReload([&] { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); });
+        const auto stored = shop->storedProduct(product.id());
+        QVERIFY(stored);
+        QCOMPARE(QString::fromStdString(stored->name()), QStringLiteral("Riz parfumé"));
+        QCOMPARE(stored->price().valueOr(0), pricesEditable ? 400.0 : 100.0);
+        QCOMPARE(stored->cost().valueOr(0), pricesEditable && costField ? 300.0 : 150.0);
+    }
+
+    void aLossIsDrawnInTheErrorColour()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto loss = shop->addProduct("Lait", 100, 20, "", 150);
+        const auto profit = shop->addProduct("Thé", 150, 20, "", 100);
+        open();
+        QCOMPARE(cardData(loss.id(), ProductListModel::MarginTextRole).toString(), moneyText(50));
+        const auto index
+            = [&](const std::string &id) { return screen->productModel()->index(rowOf(id)); };
+        QCOMPARE(ProductCardDelegate::marginColor(index(loss.id())), palette::destructive);
+        QCOMPARE(ProductCardDelegate::marginColor(index(profit.id())), palette::emerald700);
     }
 
     void theExportWritesTheWholeList()

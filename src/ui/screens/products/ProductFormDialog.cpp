@@ -134,6 +134,8 @@ ProductFormDialog::ProductFormDialog(Mode mode, QWidget *parent)
     submit_->setCursor(Qt::PointingHandCursor);
     layout->addSpacing(4);
     layout->addWidget(submit_);
+    // Height beyond the form's own goes below it, never between the fields.
+    layout->addStretch(1);
 
     connect(price_, &QLineEdit::textChanged, this, &ProductFormDialog::updateLossWarning);
     connect(cost_, &QLineEdit::textChanged, this, &ProductFormDialog::updateLossWarning);
@@ -192,6 +194,8 @@ std::optional<ProductFormValues> ProductFormDialog::validatedValues()
         if (check.message.isEmpty())
             continue;
         rowOf(check.field)->showError(check.message);
+        // A message longer than its kept line grows the dialog rather than scroll the form.
+        fitHeight();
         check.field->setFocus(Qt::OtherFocusReason);
         return std::nullopt;
     }

@@ -381,6 +381,35 @@ private slots:
         QCOMPARE(stored->cost().valueOr(0), pricesEditable && costField ? 300.0 : 150.0);
     }
 
+    // Nothing moves as one types: the loss warning shifts no field below it, and a message
+    // under a field leaves its neighbour in line.
+    void theFormDoesNotJumpAsOneTypes()
+    {
+        QVERIFY(shop->logIn("admin"));
+        open();
+        screen->openAdd();
+        ProductFormDialog *dialog = screen->addDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        const auto at = [dialog](QWidget *field) { return field->mapTo(dialog, QPoint(0, 0)); };
+        QTest::keyClicks(dialog->nameField(), "Cahier");
+        QTest::keyClicks(dialog->stockField(), "4");
+        const QPoint stock = at(dialog->stockField());
+        const QPoint cost = at(dialog->costField());
+        const QPoint barcode = at(dialog->barcodeField());
+
+        setText(dialog->costField(), QStringLiteral("150"));
+        QTRY_VERIFY(dialog->showsLossWarning());
+        QApplication::processEvents();
+        QCOMPARE(at(dialog->stockField()), stock);
+        QCOMPARE(at(dialog->barcodeField()), barcode);
+
+        setText(dialog->priceField(), QStringLiteral("12.5"));
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QVERIFY(!dialog->errorShownFor(dialog->priceField()).isEmpty());
+        QApplication::processEvents();
+        QCOMPARE(at(dialog->costField()), cost);
+    }
+
     void aLossIsDrawnInTheErrorColour()
     {
         QVERIFY(shop->logIn("admin"));

@@ -9,6 +9,7 @@
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
+#include "ui/frame/Toaster.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/pos/CartModel.h"
 #include "ui/screens/pos/CartView.h"
@@ -143,16 +144,20 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     totalRow->addStretch(1);
     totalRow->addWidget(total_);
     // The total over the button beside the products; side by side under them, to leave the
-    // lines as much height as the cart can have.
-    footer_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    // lines as much height as the cart can have. No toast covers them.
+    footerWidget_ = new QWidget(cartPanel_);
+    footerWidget_->setObjectName(QStringLiteral("PosCartFooter"));
+    Toaster::keepClear(footerWidget_);
+    footer_ = new QBoxLayout(QBoxLayout::TopToBottom, footerWidget_);
+    footer_->setContentsMargins(0, 0, 0, 0);
     footer_->setSpacing(12);
     footer_->addLayout(totalRow, 1);
-    checkout_ = new QPushButton(QStringLiteral("Finaliser la vente"), cartPanel_);
+    checkout_ = new QPushButton(QStringLiteral("Finaliser la vente"), footerWidget_);
     setButtonVariant(checkout_, ButtonVariant::Primary);
     checkout_->setMinimumHeight(46);
     checkout_->setCursor(Qt::PointingHandCursor);
     footer_->addWidget(checkout_);
-    panel->addLayout(footer_);
+    panel->addWidget(footerWidget_);
     body_->addWidget(cartPanel_, 1);
 
     payment_ = new PaymentDialog(this);

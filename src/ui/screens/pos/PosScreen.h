@@ -52,6 +52,8 @@ public:
     QLabel *cartHeading() const { return cartHeading_; }
     QLabel *totalLabel() const { return total_; }
     QPushButton *checkoutButton() const { return checkout_; }
+    // The total and the button: kept clear of toasts.
+    QWidget *cartFooter() const { return footerWidget_; }
     PaymentDialog *paymentDialog() const { return payment_; }
     // The "Aucun produit trouvé" card is showing.
     bool showsNoProductCard() const;
@@ -98,6 +100,7 @@ private:
     QBoxLayout *body_ = nullptr;
     QBoxLayout *cartPanelLayout_ = nullptr;
     QBoxLayout *footer_ = nullptr;
+    QWidget *footerWidget_ = nullptr;
     QWidget *productArea_ = nullptr;
     QWidget *cartPanel_ = nullptr;
     QLabel *cartHeading_ = nullptr;

@@ -20,6 +20,7 @@
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/DialogFocus.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -161,6 +162,9 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     body_->addWidget(cartPanel_, 1);
 
     payment_ = new PaymentDialog(this);
+    // However the dialog closes (a sale, Escape, a click outside), the next key or scan goes
+    // to the search.
+    returnFocusOnClose(payment_, search_);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         products_->setSearch(text);
@@ -282,9 +286,11 @@ void PosScreen::openPayment()
                           QStringLiteral("Ajoutez des produits avant de finaliser la vente"));
         return;
     }
-    // The dialog is modal: the cart cannot change while it shows, so its total is set here only.
+    // The dialog's veil keeps the cart from changing while it shows: its total is set here only.
     payment_->setTotal(cart_.total());
-    payment_->open();
+    payment_->show();
+    payment_->raise();
+    payment_->activateWindow();
 }
 
 void PosScreen::confirmSale()

@@ -21,6 +21,7 @@
 #include "ui/screens/products/ProductRights.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/DialogFocus.h"
 #include "ui/widgets/PictureCache.h"
 #include "ui/widgets/SummaryCard.h"
 
@@ -172,6 +173,8 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
 
     addDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Add, this);
     editDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Edit, this);
+    returnFocusOnClose(addDialog_);
+    returnFocusOnClose(editDialog_);
 
     loadingDelay_ = new QTimer(this);
     loadingDelay_->setSingleShot(true);

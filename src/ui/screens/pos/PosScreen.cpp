@@ -13,6 +13,7 @@
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/pos/CartModel.h"
 #include "ui/screens/pos/CartView.h"
+#include "ui/screens/pos/KeptCarts.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PaymentRules.h"
 #include "ui/screens/pos/PosProductDelegate.h"
@@ -45,6 +46,7 @@ const QString kCatalogueKey = QStringLiteral("catalogue");
 PosScreen::PosScreen(ScreenContext &context, QWidget *parent)
     : PosScreen(context.services, context.toasts, parent)
 {
+    kept_ = &KeptCarts::of(context.auth);
     connect(&context.auth, &AuthController::userChanged, this,
             [this, &context] { setUser(context.auth.user()); });
     connect(this, &PosScreen::backRequested, this,
@@ -190,7 +192,13 @@ void PosScreen::setUser(const std::optional<domain::Cashier> &user)
 {
     if (user == user_)
         return;
+    const bool sameAccount = user && user_ && user->id == user_->id;
     user_ = user;
+    // The cart this user left here is shown again; another user's is not.
+    if (kept_ && !sameAccount) {
+        cart_.restore(user_ ? kept_->linesOf(user_->id) : std::vector<domain::SaleLine>());
+        cartChanged();
+    }
     if (user_)
         loadCatalogue();
 }
@@ -266,6 +274,8 @@ void PosScreen::removeLine(int row)
 
 void PosScreen::cartChanged()
 {
+    if (kept_ && user_)
+        kept_->keep(user_->id, cart_.lines());
     cartModel_->sync(cart_);
     cartHeading_->setText(QStringLiteral("Panier (%1)").arg(cart_.lineCount()));
     total_->setText(moneyText(cart_.total()));

@@ -19,6 +19,7 @@ struct ScreenContext;
 class CardGridView;
 class CartModel;
 class CartView;
+class KeptCarts;
 class PaymentDialog;
 class ProductListModel;
 
@@ -90,6 +91,8 @@ private:
     Notifier notifier_;
     std::optional<domain::Cashier> user_;
     Cart cart_;
+    // Where the cart is kept between visits; none for the screen on its own.
+    KeptCarts *kept_ = nullptr;
     int loads_ = 0;
     bool wide_ = false;
 

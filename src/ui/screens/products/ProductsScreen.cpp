@@ -21,6 +21,7 @@
 #include "ui/screens/products/ProductRights.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/DialogFocus.h"
 #include "ui/widgets/PictureCache.h"
 #include "ui/widgets/SummaryCard.h"
@@ -29,7 +30,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -404,17 +404,13 @@ void ProductsScreen::askDelete(int row)
         return;
     const std::string id = product->id();
     const std::string name = product->name();
-    auto *box
-        = new QMessageBox(QMessageBox::Question, QStringLiteral("Supprimer le produit"),
-                          QStringLiteral("Voulez-vous vraiment supprimer %1 ?").arg(quoted(name)),
-                          QMessageBox::NoButton, this);
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    box->setDefaultButton(ok);
+    auto *box = new ConfirmDialog(
+        QStringLiteral("Supprimer le produit"),
+        QStringLiteral("Voulez-vous vraiment supprimer %1 ?").arg(quoted(name)), this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     confirm_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, ok, id, name] {
-        if (box->clickedButton() == ok)
+    connect(box, &QDialog::finished, this, [this, id, name](int result) {
+        if (result == QDialog::Accepted)
             deleteProduct(id, name);
         else
             emit actionFinished();

@@ -14,7 +14,6 @@ class QDialog;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -24,6 +23,7 @@ namespace tilva::ui {
 class AppServices;
 struct ScreenContext;
 class CardGridView;
+class ConfirmDialog;
 class SummaryCard;
 class PictureCache;
 class ProductCardDelegate;
@@ -133,7 +133,7 @@ private:
     ProductCardDelegate *delegate_ = nullptr;
     ProductFormDialog *addDialog_ = nullptr;
     ProductFormDialog *editDialog_ = nullptr;
-    QPointer<QMessageBox> confirm_;
+    QPointer<ConfirmDialog> confirm_;
 };
 
 } // namespace tilva::ui

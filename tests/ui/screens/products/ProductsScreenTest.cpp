@@ -7,6 +7,7 @@
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/screens/products/ProductsScreen.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/ImagePicker.h"
 #include "ui/widgets/NumberField.h"
 #include "ui/widgets/SummaryCard.h"
@@ -18,7 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -82,23 +83,14 @@ private:
         QVERIFY(loaded.wait(10000));
     }
 
-    QMessageBox *confirmation() const
+    ConfirmDialog *confirmation() const
     {
-        QMessageBox *box = nullptr;
+        ConfirmDialog *box = nullptr;
         const bool shown = QTest::qWaitFor([&] {
-            box = screen->findChild<QMessageBox *>();
+            box = screen->findChild<ConfirmDialog *>();
             return box && box->isVisible();
         });
         return shown ? box : nullptr;
-    }
-
-    static QPushButton *button(QMessageBox *box, const QString &text)
-    {
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == text)
-                return qobject_cast<QPushButton *>(b);
-        }
-        return nullptr;
     }
 
 private slots:
@@ -236,7 +228,7 @@ private slots:
         screen->askDelete(0);
         QTest::qWait(50);
         QVERIFY(!screen->editDialog()->isVisible());
-        QVERIFY(!screen->findChild<QMessageBox *>());
+        QVERIFY(!screen->findChild<ConfirmDialog *>());
         QCOMPARE(screen->summaryCard(0)->value(), QStringLiteral("1"));
     }
 
@@ -249,17 +241,28 @@ private slots:
         QTest::mouseClick(
             screen->productGrid()->viewport(), Qt::LeftButton, {},
             screen->cardDelegate()->buttonRect(card, ProductCardDelegate::Button::Delete).center());
-        QMessageBox *box = confirmation();
+        ConfirmDialog *box = confirmation();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Voulez-vous vraiment supprimer \"Bougie\" ?"));
-        QTest::mouseClick(button(box, QStringLiteral("Annuler")), Qt::LeftButton);
+        // "Annuler" is the default: Enter cancels; so does its button.
+        QTRY_COMPARE(QApplication::focusWidget(), box->cancelButton());
+        QVERIFY(box->cancelButton()->isDefault() && !box->okButton()->isDefault());
+        const QPointer<ConfirmDialog> asked = box;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!asked || !asked->isVisible());
+        QTest::qWait(50);
+        QVERIFY(shop->storedProduct(kept.id()));
+        screen->askDelete(0);
+        box = confirmation();
+        QVERIFY(box);
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
         QTest::qWait(50);
         QVERIFY(shop->storedProduct(kept.id()));
 
         screen->askDelete(0);
         box = confirmation();
         QVERIFY(box);
-        waitReload([&] { QTest::mouseClick(button(box, QStringLiteral("OK")), Qt::LeftButton); });
+        waitReload([&] { QTest::mouseClick(box->okButton(), Qt::LeftButton); });
         QVERIFY(!shop->storedProduct(kept.id()));
         QCOMPARE(shop->toastText("Produit supprimé"),
                  QStringLiteral("\"Bougie\" a été supprimé du catalogue"));

@@ -27,6 +27,8 @@
 #include "ui/widgets/SummaryCard.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -71,6 +74,7 @@ ProductsScreen::ProductsScreen(ScreenContext &context, QWidget *parent)
 ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWidget *parent)
     : Screen(parent)
     , services_(services)
+    , toasts_(toasts)
     , notifier_(toasts)
 {
     setObjectName(QStringLiteral("ProductsScreen"));
@@ -532,8 +536,18 @@ void ProductsScreen::exportList()
                 emit actionFinished();
                 return;
             }
-            notifier_.success(QStringLiteral("Export réussi"),
-                              QStringLiteral("La liste des produits a été exportée en Excel"));
+            // Where the file went, and the way to its folder.
+            const QFileInfo file(QString::fromStdString(*outcome.value));
+            const QString folder = file.absolutePath();
+            ToastProps toast;
+            toast.title = std::string("Export réussi");
+            toast.description = QStringLiteral("La liste des produits a été exportée en Excel : %1")
+                                    .arg(file.fileName())
+                                    .toStdString();
+            toast.action = ToastAction{"Ouvrir le dossier", [folder] {
+                                           QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                                       }};
+            toasts_.toast(std::move(toast));
             emit actionFinished();
         });
 }

@@ -110,6 +110,7 @@ private:
     void finishLoad();
 
     AppServices &services_;
+    ToastService &toasts_;
     Notifier notifier_;
     std::optional<domain::Cashier> user_;
     bool loadedOnce_ = false;

@@ -435,10 +435,15 @@ private slots:
         QCOMPARE(screen->exportButton()->text(), QStringLiteral("Exporter"));
         setText(screen->searchField(), "A");
         QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
-        QTRY_COMPARE(shop->toastText("Export réussi"),
-                     QStringLiteral("La liste des produits a été exportée en Excel"));
+        QTRY_VERIFY(shop->toast("Export réussi"));
         const QStringList files = QDir(shop->downloadDir()).entryList({"produits-*.xlsx"});
         QCOMPARE(files.size(), 1);
+        // The toast names the file and leads to its folder.
+        QCOMPARE(shop->toastText("Export réussi"),
+                 QStringLiteral("La liste des produits a été exportée en Excel : ") + files[0]);
+        const auto toast = shop->toast("Export réussi");
+        QVERIFY(toast->action);
+        QCOMPARE(toast->action->label, std::string("Ouvrir le dossier"));
         // The whole list, not the filtered one: the header and both products.
         QProcess reader;
         reader.start(QStringLiteral("python3"),

@@ -519,10 +519,14 @@ void ProductsScreen::finishAction(bool succeeded, const QString &error, const QS
 void ProductsScreen::exportList()
 {
     const CataloguePtr catalogue = catalogue_;
+    // A cashier's file leaves out what that cashier may not see on screen.
+    const documents::SheetRights columns{.costs = rights_.viewCostPrices,
+                                         .margins = rights_.viewMargins,
+                                         .stockValue = rights_.viewStockValue};
     export_->setEnabled(false);
     Background::run(
-        this, Background::guarded([catalogue] {
-            return documents::exportProductsExcel(catalogue->products()).string();
+        this, Background::guarded([catalogue, columns] {
+            return documents::exportProductsExcel(catalogue->products(), columns).string();
         }),
         [this](Background::Guarded<std::string> outcome) {
             export_->setEnabled(true);

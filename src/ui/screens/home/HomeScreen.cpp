@@ -420,6 +420,8 @@ void HomeScreen::showFigures(double sales, double profit, long long transactions
     figures_[0]->setValue(moneyText(sales));
     figures_[1]->setValue(moneyText(profit));
     figures_[2]->setValue(QString::number(transactions));
+    // Large amounts may need the figures on more rows.
+    relayout();
 }
 
 void HomeScreen::buildMenu(bool admin)
@@ -461,8 +463,31 @@ void HomeScreen::relayout()
         if (!card->isHidden() || !card->testAttribute(Qt::WA_WState_ExplicitShowHide))
             shown << card;
     }
-    const int figureColumns = narrow ? 1 : std::max<int>(1, int(shown.size()));
-    const int menuColumns = narrow ? 1 : 2;
+    // Below 640 px one column; otherwise as many as the column's width holds whole, so that
+    // large amounts or long titles wrap to another row instead of running past the edge.
+    const int available = std::min(kColumnMaxWidth, width() - 48);
+    const auto columnsFitting = [available](int wanted, int spacing, int widest) {
+        int columns = std::max(1, wanted);
+        while (columns > 1 && columns * widest + (columns - 1) * spacing > available)
+            --columns;
+        return columns;
+    };
+    // Measured in their styled fonts and with their current texts, also while the loading view
+    // still hides them.
+    int widestFigure = 0;
+    for (FigureCard *card : std::as_const(shown)) {
+        card->ensurePolished();
+        widestFigure = std::max(widestFigure, card->neededWidth());
+    }
+    int widestMenu = 0;
+    for (MenuCard *card : std::as_const(menuCards_)) {
+        card->ensurePolished();
+        widestMenu = std::max(widestMenu, card->minimumSizeHint().width());
+    }
+    const int figureColumns
+        = narrow ? 1 : columnsFitting(int(shown.size()), figureGrid_->spacing(), widestFigure);
+    const int menuColumns
+        = narrow ? 1 : columnsFitting(2, menuGrid_->horizontalSpacing(), widestMenu);
 
     if (figureColumns != figureColumns_) {
         for (FigureCard *card : std::as_const(figures_))

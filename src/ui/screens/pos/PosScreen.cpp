@@ -386,7 +386,8 @@ void PosScreen::adaptToWidth()
         footer_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         checkout_->setMinimumWidth(wide ? 0 : 260);
         cartPanelLayout_->setContentsMargins(wide ? QMargins(18, 16, 18, 18)
-                                                  : QMargins(16, 12, 16, 12));
+                                                  : QMargins(16, 8, 16, 8));
+        cartPanelLayout_->setSpacing(wide ? 12 : 6);
         rootLayout_->setContentsMargins(wide ? QMargins(24, 16, 24, 24) : QMargins(20, 10, 20, 14));
         rootLayout_->setSpacing(wide ? 16 : 10);
         body_->setSpacing(wide ? 20 : 12);
@@ -402,7 +403,7 @@ void PosScreen::fitCartPanel()
         return;
     }
     // Below the products, the cart is as tall as its lines, and at most half the window's
-    // height: the products keep the rest.
+    // height, a third in a short window: the products keep at least a whole row of cards.
     const QMargins margins = cartPanelLayout_->contentsMargins();
     const int lines = cart_.lineCount();
     // Across the window, the lines stand on one row each.
@@ -413,7 +414,8 @@ void PosScreen::fitCartPanel()
     const int wanted = margins.top() + margins.bottom() + cartHeading_->sizeHint().height()
                        + listHeight + 1 + checkout_->sizeHint().height() + 3 * spacing;
     const int windowHeight = window() ? window()->height() : height();
-    const int height = std::min(wanted, std::max(200, windowHeight / 2));
+    const int limit = windowHeight < kTallFrom ? windowHeight / 3 : windowHeight / 2;
+    const int height = std::min(wanted, limit);
     cartPanel_->setMinimumHeight(height);
     cartPanel_->setMaximumHeight(height);
 }

@@ -34,6 +34,8 @@ class PosScreen final : public Screen
 public:
     // The side-by-side layout, by the window's width.
     static constexpr int kWideFrom = 1024;
+    // Below this window height the stacked cart takes a third of it, not a half.
+    static constexpr int kTallFrom = 720;
 
     // The route's screen: the window's user, its toasts, and the back arrow leading home.
     explicit PosScreen(ScreenContext &context, QWidget *parent = nullptr);

@@ -148,7 +148,7 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
                         content),
         new SummaryCard(QStringLiteral("Catégories"), Icon::Tag, palette::slate600, content),
     };
-    layout->addLayout(figureGrid_);
+    headerLayout->addLayout(figureGrid_);
 
     search_ = new QLineEdit(content);
     search_->setPlaceholderText(QStringLiteral("Rechercher un produit..."));

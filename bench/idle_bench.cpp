@@ -78,7 +78,7 @@ void idleHome(benchmark::State &state, bool pending)
 {
     static const bench::DataSet shop = bench::ensureDataSet("idle-home", 200, 2'000);
     bench::ScopedDataDir scope(shop.dataDir);
-    const auto admin = storage::CashierRepositoryLocalImpl().findById(shop.adminId);
+    const auto admin = storage::CashierRepositoryLocalImpl(scope.database()).findById(shop.adminId);
     if (!admin) {
         state.SkipWithError("the data set has no administrator");
         return;
@@ -94,7 +94,7 @@ void idleHome(benchmark::State &state, bool pending)
         ui::WindowSettings settings;
         settings.title = QStringLiteral("Tilva");
         auto window = std::make_unique<ui::MainWindow>(settings);
-        ui::Frame *frame = ui::Frame::install(*window);
+        ui::Frame *frame = ui::Frame::install(*window, scope.database());
         window->navigate(QStringLiteral("/"));
         window->show();
         ui::SyncButton *button = nullptr;

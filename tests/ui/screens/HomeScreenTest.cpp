@@ -1,10 +1,12 @@
 #include "ScreenTestSupport.h"
 
+#include "common/Paths.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/Identifiers.h"
 #include "domain/Sale.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/DisplayText.h"
@@ -186,7 +188,9 @@ private slots:
         permissions.canViewMargins = margins;
         domain::CashierChanges changes;
         changes.permissions = permissions;
-        const auto stored = storage::CashierRepositoryLocalImpl().update(account.id, changes);
+        storage::DatabaseService database(common::dataDir());
+        const auto stored
+            = storage::CashierRepositoryLocalImpl(database).update(account.id, changes);
         QVERIFY(stored);
         storeSession(*stored);
         Window w;

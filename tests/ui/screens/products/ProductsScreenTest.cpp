@@ -413,6 +413,22 @@ private slots:
         QCOMPARE(at(dialog->costField()), cost);
     }
 
+    // Closing a dialog gives the focus back to where it was.
+    void theFocusReturnsWhereItWasAfterADialog()
+    {
+        QVERIFY(shop->logIn("admin"));
+        open();
+        screen->addButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->addButton()));
+        QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+        ProductFormDialog *dialog = screen->addDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->nameField()));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->addButton()));
+    }
+
     void aLossIsDrawnInTheErrorColour()
     {
         QVERIFY(shop->logIn("admin"));

@@ -169,14 +169,18 @@ void writeProductsWorkbook(const std::filesystem::path &file, const std::filesys
 
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
-                        const std::vector<domain::Product> &products)
+                        const std::vector<domain::Product> &products, SheetRights rights)
 {
+    const bool profits = rights.costs && rights.margins;
     const ProductIndex index = indexById(products);
     XlsxWorkbook book(file, tempDir);
     book.addSheet("Ventes");
     if (!sales.empty()) {
-        book.writeRow({"N° Vente", "Date", "Heure", "Nombre d'articles", "Mode de paiement",
-                       "Client", "Téléphone", "Total Vente", "Profit"});
+        std::vector<XlsxCell> header{"N° Vente",         "Date",   "Heure",     "Nombre d'articles",
+                                     "Mode de paiement", "Client", "Téléphone", "Total Vente"};
+        if (profits)
+            header.emplace_back("Profit");
+        book.writeRow(header);
     }
     double revenue = 0;
     double profitTotal = 0;
@@ -191,10 +195,17 @@ void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem
         number = shortSaleNumber(sale.id());
         date = dateText(sale.createdAt());
         time = sale.createdAt().hasValue() ? formatTimeOfDay(*sale.createdAt()) : std::string();
-        book.writeRow({number, date, time, sale.items().size(),
-                       sheetPaymentLabel(sale.paymentMethod()),
-                       textOr(sale.customerName(), "Anonyme"), textOr(sale.customerPhone(), ""),
-                       cell(sale.total()), profit});
+        std::vector<XlsxCell> row{number,
+                                  date,
+                                  time,
+                                  sale.items().size(),
+                                  sheetPaymentLabel(sale.paymentMethod()),
+                                  textOr(sale.customerName(), "Anonyme"),
+                                  textOr(sale.customerPhone(), ""),
+                                  cell(sale.total())};
+        if (profits)
+            row.emplace_back(profit);
+        book.writeRow(row);
         addTo(revenue, figure(sale.total()));
         addTo(profitTotal, profit);
     }
@@ -203,7 +214,8 @@ void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem
     book.writeRow({"Métrique", "Valeur"});
     book.writeRow({"Nombre de ventes", sales.size()});
     book.writeRow({"Chiffre d'affaires total", revenue});
-    book.writeRow({"Profit total", profitTotal});
+    if (profits)
+        book.writeRow({"Profit total", profitTotal});
     book.writeRow(
         {"Panier moyen", sales.empty() ? 0.0 : revenue / static_cast<double>(sales.size())});
     book.close();
@@ -246,10 +258,11 @@ std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &pr
 }
 
 std::filesystem::path exportSalesExcel(const std::vector<domain::Sale> &sales,
-                                       const std::vector<domain::Product> &products)
+                                       const std::vector<domain::Product> &products,
+                                       SheetRights rights)
 {
     return saveDownload(salesWorkbookName(common::now()), [&](const std::filesystem::path &file) {
-        writeSalesWorkbook(file, file.parent_path(), sales, products);
+        writeSalesWorkbook(file, file.parent_path(), sales, products, rights);
     });
 }
 

@@ -30,9 +30,10 @@ std::string saleDetailsWorkbookName(const domain::Sale &sale);
 // Products are looked up by id (the first of a repeated id wins), as they are now.
 void writeProductsWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                            const std::vector<domain::Product> &products, SheetRights rights = {});
+// Without costs or margins, the sales leave out their profit.
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
-                        const std::vector<domain::Product> &products);
+                        const std::vector<domain::Product> &products, SheetRights rights = {});
 void writeSaleDetailsWorkbook(const std::filesystem::path &file,
                               const std::filesystem::path &tempDir, const domain::Sale &sale,
                               const std::vector<domain::Product> &products);
@@ -42,7 +43,8 @@ void writeSaleDetailsWorkbook(const std::filesystem::path &file,
 std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products,
                                           SheetRights rights = {});
 std::filesystem::path exportSalesExcel(const std::vector<domain::Sale> &sales,
-                                       const std::vector<domain::Product> &products);
+                                       const std::vector<domain::Product> &products,
+                                       SheetRights rights = {});
 std::filesystem::path exportSaleDetailsExcel(const domain::Sale &sale,
                                              const std::vector<domain::Product> &products);
 

@@ -253,6 +253,28 @@ TEST_F(ExcelExportsTest, SalesWorkbookComputesProfitFromTheCurrentCosts)
                            {str("Panier moyen"), num(2500)}});
 }
 
+TEST_F(ExcelExportsTest, SalesWorkbookLeavesOutTheProfitOfWhoMayNotSeeIt)
+{
+    const std::vector<Product> products{
+        Product({.id = "p_riz", .name = "Riz", .price = 1500, .cost = 1000})};
+    const std::vector<Sale> sales{
+        makeSale("sale_aaa11111-x", {{"p_riz", "Riz", 2, 1500, 3000}}, "cash", kT1)};
+    for (const SheetRights rights : {SheetRights{.costs = false}, SheetRights{.margins = false}}) {
+        const fs::path file = tmp.path() / "ventes.xlsx";
+        writeSalesWorkbook(file, tmp.path(), sales, products, rights);
+        const Json sheets = sheetsOf(file);
+        expectRows(sheets[0],
+                   {{str("N° Vente"), str("Date"), str("Heure"), str("Nombre d'articles"),
+                     str("Mode de paiement"), str("Client"), str("Téléphone"), str("Total Vente")},
+                    {str("sale_aaa"), str(common::formatDate(kT1)), str("09:07:03"), num(1),
+                     str("Espèces"), str("Anonyme"), kBlank, num(3000)}});
+        expectRows(sheets[1], {{str("Métrique"), str("Valeur")},
+                               {str("Nombre de ventes"), num(1)},
+                               {str("Chiffre d'affaires total"), num(3000)},
+                               {str("Panier moyen"), num(3000)}});
+    }
+}
+
 TEST_F(ExcelExportsTest, AverageBasketIsUnrounded)
 {
     const std::vector<Sale> sales{

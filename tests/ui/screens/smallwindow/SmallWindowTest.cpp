@@ -84,6 +84,9 @@ private slots:
         QTest::newRow("home") << "/";
         QTest::newRow("point of sale with three lines") << "/pos";
         QTest::newRow("products") << "/products";
+        QTest::newRow("cashiers") << "/cashiers";
+        QTest::newRow("settings") << "/settings";
+        QTest::newRow("not found") << "/nulle-part";
     }
 
     void everyScreenFitsTheSmallestWindow()

@@ -186,14 +186,15 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         const char *label;
         int role;
         QColor color;
-        bool shown;
     } lines[] = {
-        {"Prix de vente", ProductListModel::PriceTextRole, palette::foreground, true},
-        {"Prix d'achat", ProductListModel::CostTextRole, palette::slate600, showCost_},
-        {"Marge", ProductListModel::MarginTextRole, marginColor(index), showMargin_},
+        {"Prix de vente", ProductListModel::PriceTextRole, palette::foreground},
+        {"Prix d'achat", ProductListModel::CostTextRole, palette::slate600},
+        {"Marge", ProductListModel::MarginTextRole, marginColor(index)},
     };
+    // The lines the user may see, as amountLabels() tells them.
+    const QStringList shown = amountLabels();
     for (const auto &line : lines) {
-        if (!line.shown)
+        if (!shown.contains(QString::fromUtf8(line.label)))
             continue;
         const QRect rect(body.left(), y, body.width(), lineHeight);
         painter->setFont(lineFont);

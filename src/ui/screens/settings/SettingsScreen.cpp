@@ -19,12 +19,12 @@
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/SettingsRules.h"
 #include "ui/widgets/BackArrow.h"
+#include "ui/widgets/ConfirmDialog.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -362,19 +362,16 @@ void SettingsScreen::askReset()
 {
     if (confirm_)
         return;
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Réinitialiser la synchronisation"),
+    auto *box = new ConfirmDialog(
+        QStringLiteral("Réinitialiser la synchronisation"),
         QStringLiteral(
             "Attention : Cela va réinitialiser l'historique de synchronisation. Êtes-vous sûr ?"),
-        QMessageBox::NoButton, this);
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    QPushButton *cancel = box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
+        this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     confirm_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, ok] {
+    connect(box, &QDialog::finished, this, [this](int result) {
         confirm_.clear();
-        if (box->clickedButton() == ok)
+        if (result == QDialog::Accepted)
             resetSync();
     });
     box->open();

@@ -11,13 +11,13 @@
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 
 namespace tilva::ui {
 
+class ConfirmDialog;
 class BackupPanel;
 class BusyButton;
 class LogoPicker;
@@ -85,7 +85,7 @@ private:
     BusyButton *save_ = nullptr;
     QPushButton *reset_ = nullptr;
     BackupPanel *backups_ = nullptr;
-    QPointer<QMessageBox> confirm_;
+    QPointer<ConfirmDialog> confirm_;
 };
 
 } // namespace tilva::ui

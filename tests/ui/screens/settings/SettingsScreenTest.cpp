@@ -15,6 +15,7 @@
 #include "ui/screens/settings/BackupPanel.h"
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/SettingsScreen.h"
+#include "ui/widgets/ConfirmDialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,7 +23,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -277,32 +277,28 @@ private slots:
                                         "2026-01-05T09:07:00.000Z");
 
         screen->askReset();
-        QMessageBox *box = screen->findChild<QMessageBox *>();
+        auto *box = screen->findChild<ui::ConfirmDialog *>();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Attention : Cela va réinitialiser l'historique de "
                                              "synchronisation. Êtes-vous sûr ?"));
-        QPushButton *cancel = nullptr;
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == QStringLiteral("Annuler"))
-                cancel = qobject_cast<QPushButton *>(b);
-        }
-        QVERIFY(cancel);
-        QTest::mouseClick(cancel, Qt::LeftButton);
+        // Enter cancels: the destructive answer is never the default.
+        QTRY_VERIFY(box->cancelButton()->hasFocus() || box->cancelButton()->isDefault());
+        QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
         QCOMPARE(window_->frame->buildCount(), 1);
 
         screen->askReset();
-        QMessageBox *again = nullptr;
-        for (QMessageBox *shown : screen->findChildren<QMessageBox *>()) {
-            if (shown->isVisible())
-                again = shown;
-        }
-        QVERIFY(again);
+        ui::ConfirmDialog *again = nullptr;
+        QTRY_VERIFY([&] {
+            for (ui::ConfirmDialog *shown : screen->findChildren<ui::ConfirmDialog *>()) {
+                if (shown->isVisible())
+                    again = shown;
+            }
+            return again != nullptr;
+        }());
         QSignalSpy rebuilt(window_->frame, &ui::Frame::rebuilt);
-        for (QAbstractButton *b : again->buttons()) {
-            if (b->text() == QStringLiteral("OK"))
-                QTest::mouseClick(b, Qt::LeftButton);
-        }
+        QCOMPARE(again->okButton()->text(), QStringLiteral("OK"));
+        QTest::mouseClick(again->okButton(), Qt::LeftButton);
         QVERIFY(rebuilt.wait(10000));
         QVERIFY(!storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
         QTRY_VERIFY(window_->authReady());

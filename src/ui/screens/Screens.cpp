@@ -6,6 +6,7 @@
 #include "ui/frame/Screen.h"
 #include "ui/frame/SyncButton.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
 #include "ui/screens/pos/PosScreen.h"
@@ -54,6 +55,8 @@ void registerScreens(Router &router, ScreenContext &context)
     router.registerRoute(QStringLiteral("/products"), [&context](QWidget *parent) {
         return new ProductsScreen(context, parent);
     });
+    router.registerRoute(QStringLiteral("/history"),
+                         [&context](QWidget *parent) { return new HistoryScreen(context, parent); });
 }
 
 } // namespace tilva::ui

@@ -1,0 +1,65 @@
+#include "ui/screens/history/SaleSearch.h"
+
+#include "ui/screens/products/ProductCatalogue.h"
+
+#include <algorithm>
+
+namespace tilva::ui {
+
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+} // namespace
+
+SaleSearch::SaleSearch(const QString &text)
+    : text_(text)
+    , needle_(searchLower(text))
+{
+    const QByteArray utf8 = needle_.toUtf8();
+    asciiNeedle_.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    needleIsAscii_ = isAscii(asciiNeedle_);
+}
+
+bool SaleSearch::contains(std::string_view text) const
+{
+    if (isAscii(text)) {
+        if (!needleIsAscii_)
+            return false;
+        const auto found = std::search(text.begin(), text.end(), asciiNeedle_.begin(),
+                                       asciiNeedle_.end(),
+                                       [](char a, char b) { return asciiLower(a) == b; });
+        return found != text.end() || asciiNeedle_.empty();
+    }
+    return searchLower(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+        .contains(needle_);
+}
+
+bool SaleSearch::matches(std::string_view id, const std::vector<std::string_view> &names) const
+{
+    if (isEmpty())
+        return true;
+    return std::any_of(names.begin(), names.end(),
+                       [this](std::string_view name) { return contains(name); })
+           || contains(id);
+}
+
+bool SaleSearch::matches(const domain::Sale &sale) const
+{
+    std::vector<std::string_view> names;
+    names.reserve(sale.items().size());
+    for (const domain::SaleLine &line : sale.items())
+        names.push_back(line.productName);
+    return matches(sale.id(), names);
+}
+
+} // namespace tilva::ui

@@ -19,6 +19,14 @@ char asciiLower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
+// Whether lower-casing the text can give an ASCII letter from a character that is not ASCII:
+// only the Kelvin sign (to "k") and the capital I with a dot (to "i" and a combining dot) do.
+bool lowersIntoAscii(std::string_view text)
+{
+    return text.find("\xE2\x84\xAA") != std::string_view::npos
+           || text.find("\xC4\xB0") != std::string_view::npos;
+}
+
 } // namespace
 
 SaleSearch::SaleSearch(const QString &text)
@@ -32,14 +40,17 @@ SaleSearch::SaleSearch(const QString &text)
 
 bool SaleSearch::contains(std::string_view text) const
 {
-    if (isAscii(text)) {
-        if (!needleIsAscii_)
-            return false;
+    // An ASCII needle is found in the lower-cased text exactly where it is found byte by byte
+    // with ASCII letters folded: every other character lower-cases to characters that are not
+    // ASCII, whose bytes are never ASCII either.
+    if (needleIsAscii_ && !lowersIntoAscii(text)) {
         const auto found = std::search(text.begin(), text.end(), asciiNeedle_.begin(),
                                        asciiNeedle_.end(),
                                        [](char a, char b) { return asciiLower(a) == b; });
         return found != text.end() || asciiNeedle_.empty();
     }
+    if (isAscii(text))
+        return false;
     return searchLower(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
         .contains(needle_);
 }

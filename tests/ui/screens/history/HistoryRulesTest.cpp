@@ -107,6 +107,8 @@ private slots:
         QTest::newRow("accented needle, plain names")
             << QStringLiteral("é") << id << QStringList{QStringLiteral("Savon")} << false;
         QTest::newRow("no match") << QStringLiteral("huile") << id << names << false;
+        QTest::newRow("a sign that lower-cases into ASCII")
+            << QStringLiteral("5k") << id << QStringList{QStringLiteral("Poids 5\u212A")} << true;
         QTest::newRow("non-Latin letters") << QStringLiteral("ΚΑΦΈ") << id
                                            << QStringList{QStringLiteral("Καφέ")} << true;
     }

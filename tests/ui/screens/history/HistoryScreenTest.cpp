@@ -209,8 +209,14 @@ private slots:
         const auto b = addSale(*shop, 2, common::now() - 48h, {{"p2", "Huile", 1, 1500, 1500}});
         const auto c = addSale(*shop, 3, common::now() - 240h,
                                {{"p3", "Savon", 1, 200, 200}, {"p1", "Riz parfumé", 1, 500, 500}});
+        // A name with a quote and braces: its stored form holds an escape.
+        const auto d = addSale(*shop, 4, common::now() - 300h,
+                               {{"p4", "Jus \"Bissap\" {1L}", 1, 700, 700}});
         open();
         choose(HistoryPeriod::All);
+        search(QStringLiteral("BISSAP\" {1"));
+        QCOMPARE(shownIds(), QStringList{QString::fromStdString(d.id())});
+        QCOMPARE(screen->saleModel()->linesAt(0), 1);
         const QString reference = QString::fromStdString(common::formatReference(b.id()));
         search(reference.mid(6, 8));
         QCOMPARE(shownIds(), QStringList{QString::fromStdString(b.id())});

@@ -98,12 +98,16 @@ public:
                                              std::optional<common::Instant> end, int limit)
         = 0;
     // Every key in order; with a matcher only the sales it accepts, and then their summary,
-    // summed as they are read.
+    // summed as they are read. A hint, when given, is ASCII text that every sale the matcher
+    // accepts holds, letters in any case, in its lines or its id, unless a line holds a
+    // character that lower-cases into ASCII (the Kelvin sign, the capital I with a dot):
+    // the other sales may be left unread.
     virtual std::vector<SaleKey> findKeys(const std::string &businessId,
                                           std::optional<common::Instant> start,
                                           std::optional<common::Instant> end,
                                           const SaleMatcher &matcher = {},
-                                          SaleSummary *matched = nullptr)
+                                          SaleSummary *matched = nullptr,
+                                          std::string_view hint = {})
         = 0;
     // The live sales of these keys, in the order given; a key without one is left out.
     virtual std::vector<KeyedSale> findByKeys(const std::vector<std::int64_t> &keys) = 0;

@@ -51,6 +51,9 @@ constexpr const char *kKeyed = "SELECT rowid as row_key, * FROM sales WHERE busi
                                "is_deleted = FALSE";
 constexpr const char *kKeyScan = "SELECT rowid as row_key, id, items, total, created_at FROM sales "
                                  "WHERE business_id = ? AND is_deleted = FALSE";
+// LIKE folds ASCII letters only: the characters that lower-case into ASCII are let through.
+constexpr const char *kHinted = " AND (items LIKE ? ESCAPE '\\' OR id LIKE ? ESCAPE '\\' OR "
+                                "instr(items, ?) > 0 OR instr(items, ?) > 0)";
 constexpr const char *kAfterKey = " AND (created_at, rowid) < (?, ?)";
 constexpr const char *kNewestFirst = " ORDER BY created_at DESC, rowid DESC LIMIT ?";
 constexpr const char *kByKeys = "SELECT rowid as row_key, * FROM sales WHERE is_deleted = FALSE "
@@ -352,12 +355,27 @@ std::vector<domain::KeyedSale> SaleRepositoryLocalImpl::findFirst(
 std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(
     const std::string &businessId, std::optional<common::Instant> start,
     std::optional<common::Instant> end, const domain::SaleMatcher &matcher,
-    domain::SaleSummary *matched)
+    domain::SaleSummary *matched, std::string_view hint)
 {
     return calls::readOr("Erreur récupération ventes", std::vector<domain::SaleKey>(), [&] {
         std::vector<domain::SaleKey> keys;
         domain::SaleSummary summary;
-        const auto [first, params] = ranged(kKeyScan, businessId, start, end);
+        auto [first, params] = ranged(kKeyScan, businessId, start, end);
+        if (!hint.empty()) {
+            std::string pattern = "%";
+            for (const char c : hint) {
+                if (c == '%' || c == '_' || c == '\\') {
+                    pattern += '\\';
+                }
+                pattern += c;
+            }
+            pattern += '%';
+            first += kHinted;
+            params.push_back(pattern);
+            params.push_back(pattern);
+            params.push_back("\u212A");
+            params.push_back("\u0130");
+        }
         const std::string next = first + kAfterKey + kNewestFirst;
         DbParams chunkParams = params;
         chunkParams.push_back(kScanChunk);

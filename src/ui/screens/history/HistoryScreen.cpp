@@ -322,12 +322,13 @@ void HistoryScreen::applySearch()
         return;
     }
     const domain::SaleMatcher matcher = matcherOf(searchRule_, scanStop_);
+    const std::string hint = searchRule_.hint();
     Background::runLatest(
         this, kListKey,
-        [sales, businessId, bounds, matcher] {
+        [sales, businessId, bounds, matcher, hint] {
             Searched searched;
             searched.keys = sales->findKeys(businessId, bounds.start, bounds.end, matcher,
-                                            &searched.summary);
+                                            &searched.summary, hint);
             searched.head = sales->findByKeys(keysOf(searched.keys, SaleListModel::kPageSize));
             return searched;
         },
@@ -442,7 +443,8 @@ std::vector<domain::Sale> visibleSales(domain::SaleRepository &sales, const std:
 {
     const auto stop = std::make_shared<std::atomic<bool>>(false);
     const std::vector<domain::SaleKey> keys
-        = sales.findKeys(businessId, bounds.start, bounds.end, matcherOf(search, stop));
+        = sales.findKeys(businessId, bounds.start, bounds.end, matcherOf(search, stop), nullptr,
+                         search.hint());
     std::vector<domain::Sale> out;
     out.reserve(keys.size());
     for (domain::KeyedSale &sale : sales.findByKeys(keysOf(keys, keys.size())))

@@ -55,6 +55,14 @@ bool SaleSearch::contains(std::string_view text) const
         .contains(needle_);
 }
 
+std::string SaleSearch::hint() const
+{
+    const bool plain = std::all_of(asciiNeedle_.begin(), asciiNeedle_.end(), [](char c) {
+        return c >= 0x20 && c != '"' && c != '\\' && c != 0x7f;
+    });
+    return needleIsAscii_ && plain ? asciiNeedle_ : std::string();
+}
+
 bool SaleSearch::matches(std::string_view id, const std::vector<std::string_view> &names) const
 {
     if (isEmpty())

@@ -23,6 +23,10 @@ public:
     const QString &text() const { return text_; }
 
     bool matches(std::string_view id, const std::vector<std::string_view> &productNames) const;
+    // Text every matching sale holds in its stored lines or its id, ASCII letters in any case
+    // (see SaleRepository::findKeys); empty when the search text gives none: it is not ASCII,
+    // or holds a character the stored form escapes.
+    std::string hint() const;
     bool matches(const domain::Sale &sale) const;
 
 private:

@@ -214,9 +214,15 @@ private slots:
                                {{"p4", "Jus \"Bissap\" {1L}", 1, 700, 700}});
         open();
         choose(HistoryPeriod::All);
+        // The Kelvin sign lower-cases into "k": the database's own folding does not know it.
+        const auto e = addSale(*shop, 5, common::now() - 310h,
+                               {{"p5", "Poids 5\u212A", 1, 900, 900}});
         search(QStringLiteral("BISSAP\" {1"));
         QCOMPARE(shownIds(), QStringList{QString::fromStdString(d.id())});
         QCOMPARE(screen->saleModel()->linesAt(0), 1);
+        search(QStringLiteral("5k"));
+        QCOMPARE(shownIds(), QStringList{QString::fromStdString(e.id())});
+
         const QString reference = QString::fromStdString(common::formatReference(b.id()));
         search(reference.mid(6, 8));
         QCOMPARE(shownIds(), QStringList{QString::fromStdString(b.id())});

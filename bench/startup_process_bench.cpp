@@ -193,7 +193,8 @@ QString demoShopDir()
             throw std::runtime_error("tilva --demo-shop failed");
     }
     tilva::bench::ScopedDataDir scope(dir);
-    const auto admin = tilva::storage::CashierRepositoryLocalImpl().findByUsername("admin");
+    const auto admin
+        = tilva::storage::CashierRepositoryLocalImpl(scope.database()).findByUsername("admin");
     if (!admin)
         throw std::runtime_error("the demo shop has no account admin");
     writeSession(*admin);
@@ -205,7 +206,8 @@ QString largeShopDir()
     const tilva::bench::DataSet data
         = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
     tilva::bench::ScopedDataDir scope(data.dataDir);
-    const auto admin = tilva::storage::CashierRepositoryLocalImpl().findById(data.adminId);
+    const auto admin
+        = tilva::storage::CashierRepositoryLocalImpl(scope.database()).findById(data.adminId);
     if (!admin)
         throw std::runtime_error("the data set has no administrator");
     writeSession(*admin);

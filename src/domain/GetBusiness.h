@@ -9,13 +9,13 @@
 
 namespace tilva::domain {
 
-// The shop's details owned by a user account.
+// The shop's details of a user: the most recently created live business that the user owns.
 class GetBusiness
 {
 public:
     explicit GetBusiness(std::shared_ptr<BusinessRepository> businesses);
 
-    // The user's most recently created live business, or none.
+    // None when the user owns no business, or when it cannot be read.
     std::optional<Business> execute(const std::string &userId);
 
 private:

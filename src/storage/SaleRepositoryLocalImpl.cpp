@@ -2,6 +2,7 @@
 
 #include "domain/FieldJson.h"
 #include "domain/PaymentMethod.h"
+#include "storage/DatabaseService.h"
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
 #include "storage/SaleItemsText.h"
@@ -22,15 +23,15 @@ constexpr const char *kFindAll = "SELECT * FROM sales WHERE business_id = ? AND 
 constexpr const char *kFindChanges = "SELECT * FROM sales WHERE updated_at > ? AND business_id = "
                                      "? ORDER BY updated_at ASC";
 constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_deleted = FALSE";
-constexpr const char *kExists = "SELECT id FROM sales WHERE id = ?";
-constexpr const char *kUpdate
-    = "UPDATE sales SET total = ?, items = ?, cashier_id = ?, customer_name = ?, "
-      "customer_phone = ?, payment_method = ?, mobile_money_number = ?, business_id = ?, "
-      "updated_at = ? WHERE id = ?";
-constexpr const char *kInsert
+constexpr const char *kUpsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
       "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE)";
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE) ON CONFLICT(id) DO UPDATE SET "
+      "total = excluded.total, items = excluded.items, cashier_id = excluded.cashier_id, "
+      "customer_name = excluded.customer_name, customer_phone = excluded.customer_phone, "
+      "payment_method = excluded.payment_method, "
+      "mobile_money_number = excluded.mobile_money_number, business_id = excluded.business_id, "
+      "updated_at = excluded.updated_at";
 constexpr const char *kDelete = "UPDATE sales SET is_deleted = TRUE, updated_at = ? WHERE id = ?";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
@@ -111,9 +112,9 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
     });
 }
 
-std::vector<Sale> saleList(const std::string &sql, const DbParams &params)
+std::vector<Sale> saleList(DatabaseService &db, const std::string &sql, const DbParams &params)
 {
-    DbRows result = calls::database()->query(sql, params);
+    DbRows result = db.query(sql, params);
     if (result.empty()) {
         return {};
     }
@@ -123,44 +124,25 @@ std::vector<Sale> saleList(const std::string &sql, const DbParams &params)
                                [&](const DbRow &row) { return mapToSale(row, columns, now); });
 }
 
-// Updates the row with the sale's id, deleted or not, or inserts the sale; the flag of an
-// existing row is left as it is. Seeing deleted rows here keeps a sale that exists only as a
-// deleted row from failing on the primary key at every write.
-void write(const Sale &sale, const Json &updatedAt)
+// Updates the row with the sale's id, deleted or not, or inserts the sale; the flag and the
+// creation time of an existing row are left as they are. Seeing deleted rows here keeps a sale
+// that exists only as a deleted row from failing on the primary key at every write.
+void write(DatabaseService &db, const Sale &sale, const Json &updatedAt)
 {
     using domain::fieldJson;
-    const auto db = calls::database();
-    const std::string items = saleItemsText(sale.items());
-    db->transaction([&] {
-        if (!db->query(kExists, {sale.id()}).empty()) {
-            db->execute(kUpdate, {
-                                     fieldJson(sale.total()),
-                                     items,
-                                     fieldJson(sale.cashierId()),
-                                     fieldJson(sale.customerName()),
-                                     fieldJson(sale.customerPhone()),
-                                     fieldJson(sale.paymentMethod()),
-                                     fieldJson(sale.mobileMoneyNumber()),
-                                     fieldJson(sale.businessId()),
-                                     updatedAt,
-                                     sale.id(),
-                                 });
-        } else {
-            db->execute(kInsert, {
-                                     sale.id(),
-                                     fieldJson(sale.total()),
-                                     items,
-                                     fieldJson(sale.cashierId()),
-                                     fieldJson(sale.customerName()),
-                                     fieldJson(sale.customerPhone()),
-                                     fieldJson(sale.paymentMethod()),
-                                     fieldJson(sale.mobileMoneyNumber()),
-                                     fieldJson(sale.businessId()),
-                                     fieldJson(sale.createdAt()),
-                                     updatedAt,
-                                 });
-        }
-    });
+    db.execute(kUpsert, {
+                            sale.id(),
+                            fieldJson(sale.total()),
+                            saleItemsText(sale.items()),
+                            fieldJson(sale.cashierId()),
+                            fieldJson(sale.customerName()),
+                            fieldJson(sale.customerPhone()),
+                            fieldJson(sale.paymentMethod()),
+                            fieldJson(sale.mobileMoneyNumber()),
+                            fieldJson(sale.businessId()),
+                            fieldJson(sale.createdAt()),
+                            updatedAt,
+                        });
 }
 
 // The statement and parameters of a figure over the business's sales, limited to the range
@@ -204,9 +186,10 @@ bool namesInPlace(std::string_view text, std::vector<std::string_view> &names)
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')) == names.size();
 }
 
-std::vector<domain::KeyedSale> keyedSaleList(const std::string &sql, const DbParams &params)
+std::vector<domain::KeyedSale> keyedSaleList(DatabaseService &db, const std::string &sql,
+                                             const DbParams &params)
 {
-    DbRows result = calls::database()->query(sql, params);
+    DbRows result = db.query(sql, params);
     if (result.empty()) {
         return {};
     }
@@ -226,21 +209,21 @@ std::vector<domain::KeyedSale> keyedSaleList(const std::string &sql, const DbPar
 std::vector<Sale> SaleRepositoryLocalImpl::findAll(const std::string &businessId)
 {
     return calls::readOr("Erreur récupération ventes", std::vector<Sale>(),
-                         [&] { return saleList(kFindAll, {businessId}); });
+                         [&] { return saleList(database_.ready(), kFindAll, {businessId}); });
 }
 
 std::vector<Sale> SaleRepositoryLocalImpl::findChanges(common::Instant since,
                                                        const std::string &businessId)
 {
     return calls::readOr("Erreur findChanges ventes", std::vector<Sale>(), [&] {
-        return saleList(kFindChanges, {rows::iso(since), businessId});
+        return saleList(database_.ready(), kFindChanges, {rows::iso(since), businessId});
     });
 }
 
 Sale SaleRepositoryLocalImpl::upsert(const Sale &sale)
 {
     return calls::writeOrRaise("Erreur upsert vente", [&] {
-        write(sale, domain::fieldJson(sale.updatedAt()));
+        write(database_.ready(), sale, domain::fieldJson(sale.updatedAt()));
         return sale;
     });
 }
@@ -249,7 +232,7 @@ std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
 {
     return calls::readOr(
         "Erreur récupération vente", std::optional<Sale>(), [&]() -> std::optional<Sale> {
-            const DbRows result = calls::database()->query(kFindById, {id});
+            const DbRows result = database_.ready().query(kFindById, {id});
             if (result.empty()) {
                 return std::nullopt;
             }
@@ -260,7 +243,7 @@ std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
 Sale SaleRepositoryLocalImpl::save(const Sale &sale)
 {
     return calls::writeOrRaise("Erreur sauvegarde vente", [&] {
-        write(sale, rows::iso(common::now()));
+        write(database_.ready(), sale, rows::iso(common::now()));
         return sale;
     });
 }
@@ -268,17 +251,17 @@ Sale SaleRepositoryLocalImpl::save(const Sale &sale)
 void SaleRepositoryLocalImpl::remove(const std::string &id)
 {
     calls::writeOrRaise("Erreur suppression vente", [&] {
-        calls::database()->execute(kDelete, {rows::iso(common::now()), id});
+        database_.ready().execute(kDelete, {rows::iso(common::now()), id});
     });
 }
 
 std::vector<Sale> SaleRepositoryLocalImpl::findByPaymentMethod(const std::string &method,
                                                                const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération ventes par méthode de paiement", std::vector<Sale>(),
-                         [&] {
-                             return saleList(kFindByPaymentMethod, {method, businessId});
-                         });
+    return calls::readOr(
+        "Erreur récupération ventes par méthode de paiement", std::vector<Sale>(), [&] {
+            return saleList(database_.ready(), kFindByPaymentMethod, {method, businessId});
+        });
 }
 
 std::int64_t SaleRepositoryLocalImpl::count(const std::string &businessId)
@@ -291,7 +274,8 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByDateRange(common::Instant start
                                                            const std::string &businessId)
 {
     return calls::readOr("Erreur recherche ventes par date", std::vector<Sale>(), [&] {
-        return saleList(kFindByDateRange, {rows::iso(start), rows::iso(end), businessId});
+        return saleList(database_.ready(), kFindByDateRange,
+                        {rows::iso(start), rows::iso(end), businessId});
     });
 }
 
@@ -299,7 +283,7 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByCashier(const std::string &cash
                                                          const std::string &businessId)
 {
     return calls::readOr("Erreur recherche ventes par caissier", std::vector<Sale>(), [&] {
-        return saleList(kFindByCashier, {cashierId, businessId});
+        return saleList(database_.ready(), kFindByCashier, {cashierId, businessId});
     });
 }
 
@@ -309,7 +293,7 @@ double SaleRepositoryLocalImpl::getTotalRevenue(const std::string &businessId,
 {
     return calls::readOr("Erreur calcul chiffre d'affaires", 0.0, [&] {
         const auto [sql, params] = ranged(kRevenue, businessId, start, end);
-        const DbRows result = calls::database()->query(sql, params);
+        const DbRows result = database_.ready().query(sql, params);
         return result.empty() ? 0.0 : result.front()["revenue"].toDouble();
     });
 }
@@ -320,7 +304,7 @@ std::int64_t SaleRepositoryLocalImpl::getCount(const std::string &businessId,
 {
     return calls::readOr("Erreur comptage ventes", std::int64_t{0}, [&] {
         const auto [sql, params] = ranged(kCount, businessId, start, end);
-        const DbRows result = calls::database()->query(sql, params);
+        const DbRows result = database_.ready().query(sql, params);
         return result.empty() ? std::int64_t{0} : result.front()["count"].toInt();
     });
 }
@@ -331,7 +315,7 @@ domain::SaleSummary SaleRepositoryLocalImpl::summarize(const std::string &busine
 {
     return calls::readOr("Erreur comptage ventes", domain::SaleSummary(), [&] {
         const auto [sql, params] = ranged(kSummary, businessId, start, end);
-        const DbRows result = calls::database()->query(sql, params);
+        const DbRows result = database_.ready().query(sql, params);
         if (result.empty()) {
             return domain::SaleSummary();
         }
@@ -348,7 +332,7 @@ std::vector<domain::KeyedSale> SaleRepositoryLocalImpl::findFirst(
         auto [sql, params] = ranged(kKeyed, businessId, start, end);
         sql += kNewestFirst;
         params.push_back(limit);
-        return keyedSaleList(sql, params);
+        return keyedSaleList(database_.ready(), sql, params);
     });
 }
 
@@ -358,6 +342,7 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(
     domain::SaleSummary *matched, std::string_view hint)
 {
     return calls::readOr("Erreur récupération ventes", std::vector<domain::SaleKey>(), [&] {
+        DatabaseService &db = database_.ready();
         std::vector<domain::SaleKey> keys;
         domain::SaleSummary summary;
         auto [first, params] = ranged(kKeyScan, businessId, start, end);
@@ -382,7 +367,7 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(
         std::vector<std::string_view> names;
         std::vector<domain::SaleLine> lines;
         for (std::string sql = first + kNewestFirst;;) {
-            DbRows chunk = calls::database()->query(sql, chunkParams);
+            DbRows chunk = db.query(sql, chunkParams);
             for (const DbRow &row : chunk) {
                 const std::string_view items
                     = row[2].isText() ? std::string_view(row[2].text()) : std::string_view();
@@ -431,6 +416,7 @@ std::vector<domain::KeyedSale> SaleRepositoryLocalImpl::findByKeys(
     const std::vector<std::int64_t> &keys)
 {
     return calls::readOr("Erreur récupération ventes", std::vector<domain::KeyedSale>(), [&] {
+        DatabaseService &db = database_.ready();
         std::unordered_map<std::int64_t, std::size_t> place;
         place.reserve(keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -446,7 +432,7 @@ std::vector<domain::KeyedSale> SaleRepositoryLocalImpl::findByKeys(
                 params.push_back(keys[i]);
             }
             sql += ")";
-            for (domain::KeyedSale &sale : keyedSaleList(sql, params)) {
+            for (domain::KeyedSale &sale : keyedSaleList(db, sql, params)) {
                 const auto it = place.find(sale.key);
                 if (it != place.end()) {
                     ordered[it->second].emplace(std::move(sale));

@@ -3,6 +3,11 @@
 #include "host/HostOptions.h"
 #include "host/StackThread.h"
 #include "host/Startup.h"
+#include "storage/DatabaseService.h"
+#include "ui/frame/Background.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -111,7 +116,14 @@ private slots:
     void windowHasItsTitleAndSizes()
     {
         const ApplicationContext context = buildApplicationContext();
-        auto window = createMainWindow(context);
+        QTemporaryDir data;
+        tilva::storage::DatabaseService database(data.path().toStdString());
+        auto window = createMainWindow(context, database);
+        // The window's workers use the database: they end before it closes.
+        const auto finish = qScopeGuard([&window] {
+            window.reset();
+            tilva::ui::Background::pool()->waitForDone();
+        });
         window->show();
         QCOMPARE(window->windowTitle(),
                  QStringLiteral("Tilva - Gestion simplifiée et élégante pour votre commerce"));

@@ -1,8 +1,11 @@
 #include "host/Startup.h"
 #include "host/ApplicationContext.h"
+#include "storage/DatabaseService.h"
+#include "ui/frame/Background.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,8 +62,13 @@ private slots:
         qApp->installEventFilter(&watcher);
 
         const ApplicationContext context = buildApplicationContext();
-        DatabasePreload databases(context);
-        auto window = openMainWindow(databases, context, QStringLiteral("/caf%C3%A9/"));
+        const auto databases = openDatabases(context);
+        auto window = openMainWindow(*databases, context, QStringLiteral("/caf%C3%A9/"));
+        // The window's workers use the database: they end before it closes.
+        const auto finish = qScopeGuard([&window] {
+            window.reset();
+            tilva::ui::Background::pool()->waitForDone();
+        });
         qApp->removeEventFilter(&watcher);
 
         QCOMPARE(watcher.shows, 1);

@@ -1,16 +1,17 @@
 #include "ui/screens/Screens.h"
 
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/AuthGuard.h"
 #include "ui/frame/Screen.h"
 #include "ui/frame/SyncButton.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/cashiers/CashiersScreen.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductsScreen.h"
+#include "ui/screens/settings/SettingsScreen.h"
 
 namespace tilva::ui {
 
@@ -37,13 +38,6 @@ void prepareScreenIcons(const QString &route, qreal devicePixelRatio)
     prepareIcons(icons, devicePixelRatio);
 }
 
-void prepareScreenData(const QString &route)
-{
-    AuthController::checkAhead();
-    if (normaliseRoute(route) == QLatin1String("/"))
-        HomeScreen::readFiguresAhead(AppServices::standaloneSalesStatistics());
-}
-
 void registerScreens(Router &router, ScreenContext &context)
 {
     router.registerRoute(QStringLiteral("/"),
@@ -57,6 +51,14 @@ void registerScreens(Router &router, ScreenContext &context)
     });
     router.registerRoute(QStringLiteral("/history"),
                          [&context](QWidget *parent) { return new HistoryScreen(context, parent); });
+    router.registerRoute(QStringLiteral("/cashiers"),
+                         adminOnly(context, [&context](QWidget *parent) {
+                             return new CashiersScreen(context, parent);
+                         }));
+    router.registerRoute(QStringLiteral("/settings"),
+                         adminOnly(context, [&context](QWidget *parent) {
+                             return new SettingsScreen(context, parent);
+                         }));
 }
 
 } // namespace tilva::ui

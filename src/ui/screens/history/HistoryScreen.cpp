@@ -3,7 +3,6 @@
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
-#include "domain/GetBusiness.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
@@ -232,7 +231,7 @@ void HistoryScreen::setUser(const std::optional<domain::Cashier> &user)
     business_.reset();
     businessRead_ = false;
     if (user_) {
-        auto getBusiness = std::make_shared<domain::GetBusiness>(services_.businessRepository());
+        auto getBusiness = services_.getBusiness();
         const std::string userId = user_->id;
         Background::runLatest(
             this, QStringLiteral("business"),

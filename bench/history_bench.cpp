@@ -150,7 +150,8 @@ std::unique_ptr<ui::HistoryScreen> openOnAll(HistoryShop &s)
     screen->show();
     screen->setUser(s.admin);
     screen->setPeriod(ui::HistoryPeriod::All);
-    HistoryShop::waitFor([&] { return !screen->isLoading() && screen->saleModel()->rowCount() > 0; });
+    HistoryShop::waitFor(
+        [&] { return !screen->isLoading() && screen->saleModel()->rowCount() > 0; });
     // Draws the window now: the heading, the filters and the first cards with their sales.
     screen->repaint();
     return screen;
@@ -240,10 +241,10 @@ void BM_HistoryKeystrokeAll(benchmark::State &state)
 
         int keys = 0;
         int lists = 0;
-        const auto keysSeen = QObject::connect(screen.get(), &ui::HistoryScreen::keysLoaded,
-                                               [&keys] { ++keys; });
-        const auto listsSeen = QObject::connect(screen.get(), &ui::HistoryScreen::listLoaded,
-                                                [&lists] { ++lists; });
+        const auto keysSeen
+            = QObject::connect(screen.get(), &ui::HistoryScreen::keysLoaded, [&keys] { ++keys; });
+        const auto listsSeen
+            = QObject::connect(screen.get(), &ui::HistoryScreen::listLoaded, [&lists] { ++lists; });
         if (!screen->searchField()->text().isEmpty()) {
             screen->searchField()->clear();
             HistoryShop::waitFor([&] { return keys > 0; });

@@ -35,8 +35,8 @@ struct SaleSummary
 
 // Whether a sale belongs to a filtered list, by its id and the product names of its lines
 // (views that last for the call only).
-using SaleMatcher = std::function<bool(std::string_view id,
-                                       const std::vector<std::string_view> &productNames)>;
+using SaleMatcher
+    = std::function<bool(std::string_view id, const std::vector<std::string_view> &productNames)>;
 
 // Where sales are kept. Every list belongs to one business and leaves out deleted sales,
 // except findChanges. Reads never throw: a failure is logged and reads as an empty list, no
@@ -102,12 +102,10 @@ public:
     // accepts holds, letters in any case, in its lines or its id, unless a line holds a
     // character that lower-cases into ASCII (the Kelvin sign, the capital I with a dot):
     // the other sales may be left unread.
-    virtual std::vector<SaleKey> findKeys(const std::string &businessId,
-                                          std::optional<common::Instant> start,
-                                          std::optional<common::Instant> end,
-                                          const SaleMatcher &matcher = {},
-                                          SaleSummary *matched = nullptr,
-                                          std::string_view hint = {})
+    virtual std::vector<SaleKey>
+    findKeys(const std::string &businessId, std::optional<common::Instant> start,
+             std::optional<common::Instant> end, const SaleMatcher &matcher = {},
+             SaleSummary *matched = nullptr, std::string_view hint = {})
         = 0;
     // The live sales of these keys, in the order given; a key without one is left out.
     virtual std::vector<KeyedSale> findByKeys(const std::vector<std::int64_t> &keys) = 0;

@@ -170,8 +170,7 @@ bool namesInPlace(std::string_view text, std::vector<std::string_view> &names)
         return false;
     }
     constexpr std::string_view kKey = "\"productName\":";
-    for (std::size_t at = text.find(kKey); at != std::string_view::npos;
-         at = text.find(kKey, at)) {
+    for (std::size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at)) {
         at += kKey.size();
         if (at >= text.size() || text[at] != '"') {
             return false;
@@ -196,12 +195,10 @@ std::vector<domain::KeyedSale> keyedSaleList(DatabaseService &db, const std::str
     const Columns columns(result.front());
     const int key = rows::columnIndex(result.front(), "row_key");
     const common::Instant now = common::now();
-    return rows::mapRows<domain::KeyedSale>(std::move(result), kTable, columns.id,
-                                            [&](const DbRow &row) {
-                                                return domain::KeyedSale{
-                                                    rows::at(row, key).toInt(),
-                                                    mapToSale(row, columns, now)};
-                                            });
+    return rows::mapRows<domain::KeyedSale>(
+        std::move(result), kTable, columns.id, [&](const DbRow &row) {
+            return domain::KeyedSale{rows::at(row, key).toInt(), mapToSale(row, columns, now)};
+        });
 }
 
 } // namespace
@@ -310,8 +307,8 @@ std::int64_t SaleRepositoryLocalImpl::getCount(const std::string &businessId,
 }
 
 domain::SaleSummary SaleRepositoryLocalImpl::summarize(const std::string &businessId,
-                                                      std::optional<common::Instant> start,
-                                                      std::optional<common::Instant> end)
+                                                       std::optional<common::Instant> start,
+                                                       std::optional<common::Instant> end)
 {
     return calls::readOr("Erreur comptage ventes", domain::SaleSummary(), [&] {
         const auto [sql, params] = ranged(kSummary, businessId, start, end);
@@ -324,9 +321,10 @@ domain::SaleSummary SaleRepositoryLocalImpl::summarize(const std::string &busine
     });
 }
 
-std::vector<domain::KeyedSale> SaleRepositoryLocalImpl::findFirst(
-    const std::string &businessId, std::optional<common::Instant> start,
-    std::optional<common::Instant> end, int limit)
+std::vector<domain::KeyedSale>
+SaleRepositoryLocalImpl::findFirst(const std::string &businessId,
+                                   std::optional<common::Instant> start,
+                                   std::optional<common::Instant> end, int limit)
 {
     return calls::readOr("Erreur récupération ventes", std::vector<domain::KeyedSale>(), [&] {
         auto [sql, params] = ranged(kKeyed, businessId, start, end);
@@ -336,10 +334,12 @@ std::vector<domain::KeyedSale> SaleRepositoryLocalImpl::findFirst(
     });
 }
 
-std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(
-    const std::string &businessId, std::optional<common::Instant> start,
-    std::optional<common::Instant> end, const domain::SaleMatcher &matcher,
-    domain::SaleSummary *matched, std::string_view hint)
+std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string &businessId,
+                                                               std::optional<common::Instant> start,
+                                                               std::optional<common::Instant> end,
+                                                               const domain::SaleMatcher &matcher,
+                                                               domain::SaleSummary *matched,
+                                                               std::string_view hint)
 {
     return calls::readOr("Erreur récupération ventes", std::vector<domain::SaleKey>(), [&] {
         DatabaseService &db = database_.ready();
@@ -412,8 +412,8 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(
     });
 }
 
-std::vector<domain::KeyedSale> SaleRepositoryLocalImpl::findByKeys(
-    const std::vector<std::int64_t> &keys)
+std::vector<domain::KeyedSale>
+SaleRepositoryLocalImpl::findByKeys(const std::vector<std::int64_t> &keys)
 {
     return calls::readOr("Erreur récupération ventes", std::vector<domain::KeyedSale>(), [&] {
         DatabaseService &db = database_.ready();

@@ -49,8 +49,9 @@ void registerScreens(Router &router, ScreenContext &context)
     router.registerRoute(QStringLiteral("/products"), [&context](QWidget *parent) {
         return new ProductsScreen(context, parent);
     });
-    router.registerRoute(QStringLiteral("/history"),
-                         [&context](QWidget *parent) { return new HistoryScreen(context, parent); });
+    router.registerRoute(QStringLiteral("/history"), [&context](QWidget *parent) {
+        return new HistoryScreen(context, parent);
+    });
     router.registerRoute(QStringLiteral("/cashiers"),
                          adminOnly(context, [&context](QWidget *parent) {
                              return new CashiersScreen(context, parent);

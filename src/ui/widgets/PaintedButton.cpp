@@ -3,8 +3,8 @@
 #include "ui/frame/Palette.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 
 namespace tilva::ui {
 
@@ -40,9 +40,8 @@ void paintOutlineButton(QPainter *painter, const QRect &rect, Icon icon, const Q
     } else {
         const int width = outlineButtonWidth(text, font);
         const int left = rect.left() + (rect.width() - width) / 2 + kSide;
-        painter->drawPixmap(QRect(left, rect.center().y() - kIconSize / 2 + 1, kIconSize,
-                                  kIconSize),
-                            pixmap);
+        painter->drawPixmap(
+            QRect(left, rect.center().y() - kIconSize / 2 + 1, kIconSize, kIconSize), pixmap);
         painter->setFont(font);
         painter->setPen(palette::slate700);
         painter->drawText(QRect(left + kIconSize + kSpace, rect.top(), width, rect.height()),

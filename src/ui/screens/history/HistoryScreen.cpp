@@ -197,8 +197,7 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
             share(*details_->sale());
     });
     connect(details_, &SaleDetailsDialog::pdfRequested, this, &HistoryScreen::exportReceipt);
-    connect(details_, &SaleDetailsDialog::excelRequested, this,
-            &HistoryScreen::exportSaleWorkbook);
+    connect(details_, &SaleDetailsDialog::excelRequested, this, &HistoryScreen::exportSaleWorkbook);
 
     setPeriod(HistoryPeriod::Today);
     refreshRights();
@@ -413,24 +412,23 @@ void HistoryScreen::runExport(QPushButton *button, Write write, const QString &t
     if (button)
         button->setEnabled(false);
     QPointer<QPushButton> guard(button);
-    Background::run(
-        this, Background::guarded([products, businessId, write = std::move(write)] {
-            write(products->findAll(businessId));
-            return true;
-        }),
-        [this, guard, title, text](Background::Guarded<bool> outcome) {
-            if (guard)
-                guard->setEnabled(true);
-            if (!outcome.value) {
-                common::logger().error("[History] Export failed:",
-                                       outcome.error.value_or("(not an error)"));
-                notifier_.error(QStringLiteral("Erreur"),
-                                QStringLiteral("Impossible d'exporter le fichier"));
-            } else {
-                notifier_.success(title, text);
-            }
-            emit exportFinished();
-        });
+    Background::run(this, Background::guarded([products, businessId, write = std::move(write)] {
+                        write(products->findAll(businessId));
+                        return true;
+                    }),
+                    [this, guard, title, text](Background::Guarded<bool> outcome) {
+                        if (guard)
+                            guard->setEnabled(true);
+                        if (!outcome.value) {
+                            common::logger().error("[History] Export failed:",
+                                                   outcome.error.value_or("(not an error)"));
+                            notifier_.error(QStringLiteral("Erreur"),
+                                            QStringLiteral("Impossible d'exporter le fichier"));
+                        } else {
+                            notifier_.success(title, text);
+                        }
+                        emit exportFinished();
+                    });
 }
 
 namespace {
@@ -441,9 +439,8 @@ std::vector<domain::Sale> visibleSales(domain::SaleRepository &sales, const std:
                                        const PeriodBounds &bounds, const SaleSearch &search)
 {
     const auto stop = std::make_shared<std::atomic<bool>>(false);
-    const std::vector<domain::SaleKey> keys
-        = sales.findKeys(businessId, bounds.start, bounds.end, matcherOf(search, stop), nullptr,
-                         search.hint());
+    const std::vector<domain::SaleKey> keys = sales.findKeys(
+        businessId, bounds.start, bounds.end, matcherOf(search, stop), nullptr, search.hint());
     std::vector<domain::Sale> out;
     out.reserve(keys.size());
     for (domain::KeyedSale &sale : sales.findByKeys(keysOf(keys, keys.size())))
@@ -487,8 +484,7 @@ void HistoryScreen::exportWorkbook()
     runExport(
         workbook_,
         [sales, businessId, bounds, search](const std::vector<domain::Product> &products) {
-            documents::exportSalesExcel(visibleSales(*sales, businessId, bounds, search),
-                                        products);
+            documents::exportSalesExcel(visibleSales(*sales, businessId, bounds, search), products);
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le fichier Excel a été téléchargé"));
 }

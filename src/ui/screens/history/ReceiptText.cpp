@@ -51,7 +51,8 @@ std::string receiptText(const domain::Sale &sale, const std::optional<domain::Bu
     line("");
     line(std::string(26, '-'));
     line("TOTAL: " + common::formatCurrency(shownAmount(sale)));
-    line("Paiement: " + documents::paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())));
+    line("Paiement: "
+         + documents::paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())));
     if (isSet(sale.mobileMoneyNumber()))
         line("Numéro: " + *sale.mobileMoneyNumber());
     line("");

@@ -117,9 +117,10 @@ void SaleCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         x += 22;
         painter->setFont(mutedFont);
         painter->setPen(palette::mutedForeground);
-        const QString date = sale->createdAt().hasValue()
-                                 ? QString::fromStdString(common::formatDateShort(*sale->createdAt()))
-                                 : QString();
+        const QString date
+            = sale->createdAt().hasValue()
+                  ? QString::fromStdString(common::formatDateShort(*sale->createdAt()))
+                  : QString();
         painter->drawText(QRect(x, y, textRight - x, kTopRow), Qt::AlignLeft | Qt::AlignVCenter,
                           date);
     }
@@ -155,8 +156,8 @@ void SaleCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                       Qt::AlignRight | Qt::AlignVCenter, moneyText(shownAmount(*sale)));
     const QRect share = shareRect(option.rect);
     const auto *view = qobject_cast<const CardGridView *>(option.widget);
-    const bool overButton = hovered && view
-                            && share.contains(view->viewport()->mapFromGlobal(QCursor::pos()));
+    const bool overButton
+        = hovered && view && share.contains(view->viewport()->mapFromGlobal(QCursor::pos()));
     paintOutlineButton(painter, share, Icon::Share2, narrow_ ? QString() : shareText(),
                        fontAt(base, 13, QFont::Medium), overButton);
     painter->restore();

@@ -76,7 +76,8 @@ void SaleListModel::storeHead(std::vector<domain::KeyedSale> head)
     // Only whole pages: a page held in part would keep its other rows empty for good.
     for (std::size_t from = 0; from < head.size(); from += pageSize_) {
         const std::size_t to = std::min(head.size(), from + pageSize_);
-        if (to - from < std::min(keys_.size() - std::min(keys_.size(), from), std::size_t(pageSize_)))
+        if (to - from
+            < std::min(keys_.size() - std::min(keys_.size(), from), std::size_t(pageSize_)))
             break;
         store(static_cast<int>(from / pageSize_),
               std::vector<domain::KeyedSale>(

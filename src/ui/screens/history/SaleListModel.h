@@ -27,9 +27,8 @@ public:
     // Pages kept once read; the oldest seen goes first.
     static constexpr std::size_t kKeptPages = 40;
 
-    explicit SaleListModel(std::shared_ptr<domain::SaleRepository> sales,
-                           QObject *parent = nullptr, int pageSize = kPageSize,
-                           std::size_t keptPages = kKeptPages);
+    explicit SaleListModel(std::shared_ptr<domain::SaleRepository> sales, QObject *parent = nullptr,
+                           int pageSize = kPageSize, std::size_t keptPages = kKeptPages);
 
     int pageSize() const { return pageSize_; }
 

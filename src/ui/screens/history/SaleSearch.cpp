@@ -44,9 +44,9 @@ bool SaleSearch::contains(std::string_view text) const
     // with ASCII letters folded: every other character lower-cases to characters that are not
     // ASCII, whose bytes are never ASCII either.
     if (needleIsAscii_ && !lowersIntoAscii(text)) {
-        const auto found = std::search(text.begin(), text.end(), asciiNeedle_.begin(),
-                                       asciiNeedle_.end(),
-                                       [](char a, char b) { return asciiLower(a) == b; });
+        const auto found
+            = std::search(text.begin(), text.end(), asciiNeedle_.begin(), asciiNeedle_.end(),
+                          [](char a, char b) { return asciiLower(a) == b; });
         return found != text.end() || asciiNeedle_.empty();
     }
     if (isAscii(text))

@@ -55,7 +55,8 @@ private slots:
         QTest::addColumn<HistoryPeriod>("period");
         QTest::addColumn<int>("moment");
         QTest::addColumn<bool>("held");
-        // moments: 0 yesterday 23:59:59.999 local, 1 today 00:00 local, 2 now, 3 a week and 1 ms ago
+        // moments: 0 yesterday 23:59:59.999 local, 1 today 00:00 local, 2 now, 3 a week and 1 ms
+        // ago
         QTest::newRow("today, yesterday 23:59") << HistoryPeriod::Today << 0 << false;
         QTest::newRow("today, midnight") << HistoryPeriod::Today << 1 << true;
         QTest::newRow("today, now") << HistoryPeriod::Today << 2 << true;
@@ -73,8 +74,8 @@ private slots:
         const common::LocalTime today = common::toLocal(common::now());
         const common::Instant now = common::fromLocal(today.year, today.month, today.day, 12);
         const common::Instant midnight = common::fromLocal(today.year, today.month, today.day);
-        const common::Instant moments[] = {midnight - 1ms, midnight, now,
-                                           now - std::chrono::milliseconds(kWeekMs) - 1ms};
+        const common::Instant moments[]
+            = {midnight - 1ms, midnight, now, now - std::chrono::milliseconds(kWeekMs) - 1ms};
         QCOMPARE(within(periodBounds(period, now), moments[moment]), held);
     }
 
@@ -109,8 +110,8 @@ private slots:
         QTest::newRow("no match") << QStringLiteral("huile") << id << names << false;
         QTest::newRow("a sign that lower-cases into ASCII")
             << QStringLiteral("5k") << id << QStringList{QStringLiteral("Poids 5\u212A")} << true;
-        QTest::newRow("non-Latin letters") << QStringLiteral("ΚΑΦΈ") << id
-                                           << QStringList{QStringLiteral("Καφέ")} << true;
+        QTest::newRow("non-Latin letters")
+            << QStringLiteral("ΚΑΦΈ") << id << QStringList{QStringLiteral("Καφέ")} << true;
     }
     void theSearch()
     {

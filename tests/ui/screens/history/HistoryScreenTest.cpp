@@ -151,8 +151,7 @@ private:
     std::vector<std::filesystem::path> downloads(const char *prefix) const
     {
         std::vector<std::filesystem::path> found;
-        for (const auto &file :
-             documents::test::filesIn(shop->downloadDir().toStdString())) {
+        for (const auto &file : documents::test::filesIn(shop->downloadDir().toStdString())) {
             if (file.filename().string().rfind(prefix, 0) == 0)
                 found.push_back(file);
         }
@@ -210,13 +209,13 @@ private slots:
         const auto c = addSale(*shop, 3, common::now() - 240h,
                                {{"p3", "Savon", 1, 200, 200}, {"p1", "Riz parfumé", 1, 500, 500}});
         // A name with a quote and braces: its stored form holds an escape.
-        const auto d = addSale(*shop, 4, common::now() - 300h,
-                               {{"p4", "Jus \"Bissap\" {1L}", 1, 700, 700}});
+        const auto d
+            = addSale(*shop, 4, common::now() - 300h, {{"p4", "Jus \"Bissap\" {1L}", 1, 700, 700}});
         open();
         choose(HistoryPeriod::All);
         // The Kelvin sign lower-cases into "k": the database's own folding does not know it.
-        const auto e = addSale(*shop, 5, common::now() - 310h,
-                               {{"p5", "Poids 5\u212A", 1, 900, 900}});
+        const auto e
+            = addSale(*shop, 5, common::now() - 310h, {{"p5", "Poids 5\u212A", 1, 900, 900}});
         search(QStringLiteral("BISSAP\" {1"));
         QCOMPARE(shownIds(), QStringList{QString::fromStdString(d.id())});
         QCOMPARE(screen->saleModel()->linesAt(0), 1);
@@ -227,8 +226,8 @@ private slots:
         search(reference.mid(6, 8));
         QCOMPARE(shownIds(), QStringList{QString::fromStdString(b.id())});
         search(QStringLiteral("riz"));
-        QCOMPARE(shownIds(), (QStringList{QString::fromStdString(a.id()),
-                                          QString::fromStdString(c.id())}));
+        QCOMPARE(shownIds(),
+                 (QStringList{QString::fromStdString(a.id()), QString::fromStdString(c.id())}));
         QCOMPARE(screen->headingLine()->text(),
                  QStringLiteral("2 vente(s) • Total: ") + money(1700));
         // The lines' stored form is not searched, only the names and the id.
@@ -256,8 +255,7 @@ private slots:
         open();
         QCOMPARE(screen->saleModel()->rowCount(), 0);
         QCOMPARE(screen->emptyText(), QStringLiteral("Aucune vente pour cette période"));
-        QCOMPARE(screen->headingLine()->text(),
-                 QStringLiteral("0 vente(s) • Total: ") + money(0));
+        QCOMPARE(screen->headingLine()->text(), QStringLiteral("0 vente(s) • Total: ") + money(0));
     }
 
     // The card's button copies the receipt without opening the details; a click on the card
@@ -265,8 +263,8 @@ private slots:
     void sharingAndTheDetails()
     {
         QVERIFY(shop->logIn("admin"));
-        shop->services().businessRepository()->save(domain::Business{
-            .id = "b1", .name = "Chez Fatou", .userId = shop->user().id});
+        shop->services().businessRepository()->save(
+            domain::Business{.id = "b1", .name = "Chez Fatou", .userId = shop->user().id});
         const auto sale = addSale(*shop, 1, common::now() - 2s,
                                   {{"p1", "Riz", 2, 500, 1000}, {"p2", "Savon", 1, 250, 250}},
                                   "mobile-money", std::string("0700000001"));
@@ -292,8 +290,7 @@ private slots:
               QString::fromStdString(common::formatDate(*sale.createdAt())),
               QStringLiteral("Transaction #") + reference, QStringLiteral("Articles"),
               QStringLiteral("Riz"), QStringLiteral("2 x ") + money(500), money(1000),
-              QStringLiteral("Total"), money(1250),
-              QStringLiteral("Mobile Money - 0700000001")})
+              QStringLiteral("Total"), money(1250), QStringLiteral("Mobile Money - 0700000001")})
             QVERIFY2(texts.contains(expected), qPrintable(expected + " in " + texts.join("|")));
         QTest::keyClick(details->shareButton(), Qt::Key_Escape);
         QVERIFY(!details->isVisible());
@@ -344,8 +341,8 @@ private slots:
     void aCashier()
     {
         QVERIFY(shop->logIn("admin"));
-        shop->services().businessRepository()->save(domain::Business{
-            .id = "b1", .name = "Chez Fatou", .userId = shop->user().id});
+        shop->services().businessRepository()->save(
+            domain::Business{.id = "b1", .name = "Chez Fatou", .userId = shop->user().id});
         QVERIFY(shop->logIn("cashier"));
         addSale(*shop, 1, common::now() - 2s, {{"p1", "Riz", 2, 500, 1000}});
         open();
@@ -365,8 +362,8 @@ private slots:
     void theExports()
     {
         QVERIFY(shop->logIn("admin"));
-        shop->services().businessRepository()->save(domain::Business{
-            .id = "b1", .name = "Boutique Awa", .userId = shop->user().id});
+        shop->services().businessRepository()->save(
+            domain::Business{.id = "b1", .name = "Boutique Awa", .userId = shop->user().id});
         shop->addProduct("Riz", 500, 10, "Autre", 300);
         addSale(*shop, 1, common::now() - 2s, {{"p1", "Riz", 2, 500, 1000}});
         addSale(*shop, 2, common::now() - 48h, {{"p2", "Huile", 1, 1500, 1500}});
@@ -459,8 +456,8 @@ private slots:
                  QStringLiteral("63 vente(s) • Total: ") + money(6300));
 
         auto repository = shop->services().saleRepository();
-        const auto all = repository->findKeys(ScreenTestShop::kBusiness, std::nullopt,
-                                              std::nullopt);
+        const auto all
+            = repository->findKeys(ScreenTestShop::kBusiness, std::nullopt, std::nullopt);
         QCOMPARE(all.size(), std::size_t(63));
         SaleListModel model(repository, nullptr, 5, 3);
         model.setKeys(all, {});
@@ -488,11 +485,9 @@ private slots:
         testing::Window w;
         w.open(QStringLiteral("/history"));
         HistoryScreen *history = nullptr;
-        QTRY_VERIFY(
-            (history = qobject_cast<HistoryScreen *>(w.window->router()->currentScreen()))
-            && history->isLoaded());
-        QCOMPARE(history->headingLine()->text(),
-                 QStringLiteral("0 vente(s) • Total: ") + money(0));
+        QTRY_VERIFY((history = qobject_cast<HistoryScreen *>(w.window->router()->currentScreen()))
+                    && history->isLoaded());
+        QCOMPARE(history->headingLine()->text(), QStringLiteral("0 vente(s) • Total: ") + money(0));
         QTest::mouseClick(history->findChild<QToolButton *>(QStringLiteral("BackButton")),
                           Qt::LeftButton);
         QTRY_COMPARE(w.route(), QStringLiteral("/"));

@@ -4,6 +4,7 @@
 #include "common/Format.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/SaleRepository.h"
+#include "storage/DatabaseService.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
@@ -13,6 +14,7 @@
 #include "ui/screens/history/SaleCardDelegate.h"
 #include "ui/screens/history/SaleDetailsDialog.h"
 #include "ui/screens/history/SaleListModel.h"
+#include "ui/screens/history/SaleSearch.h"
 #include "ui/widgets/CardGridView.h"
 
 #include <QApplication>
@@ -472,6 +474,38 @@ private slots:
             expected << QString::fromStdString(saleId(n));
         QCOMPARE(order, expected);
         QCOMPARE(model.linesAt(10), 1);
+    }
+
+    // A list longer than one statement reads (20 000 rows) comes whole and in order, equal
+    // times across the cut included, with and without a matcher.
+    void theKeysOfAListLongerThanOneRead()
+    {
+        QVERIFY(shop->logIn("admin"));
+        constexpr int kSales = 20'010;
+        const common::Instant base = common::now() - 100h;
+        auto repository = shop->services().saleRepository();
+        shop->services().database().transaction([&] {
+            for (int n = 0; n < kSales; ++n)
+                addSale(*shop, n, base + std::chrono::seconds(n / 7),
+                        {{"p1", n % 2 ? "Riz" : "Huile", 1, 100, 100}});
+        });
+        const auto keys
+            = repository->findKeys(ScreenTestShop::kBusiness, std::nullopt, std::nullopt);
+        QCOMPARE(keys.size(), std::size_t(kSales));
+        // Stored in time order: the keys come back newest first, one each.
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            QVERIFY(keys[i - 1].key > keys[i].key);
+        const ui::SaleSearch rice(QStringLiteral("riz"));
+        domain::SaleSummary matched;
+        const auto found = repository->findKeys(
+            ScreenTestShop::kBusiness, std::nullopt, std::nullopt,
+            [&](std::string_view id, const std::vector<std::string_view> &names) {
+                return rice.matches(id, names);
+            },
+            &matched, rice.hint());
+        QCOMPARE(found.size(), std::size_t(kSales / 2));
+        QCOMPARE(matched.count, std::int64_t(kSales / 2));
+        QCOMPARE(matched.total, 100.0 * (kSales / 2));
     }
 
     // The home card's route opens the screen in the frame; its arrow leads home.

@@ -2,8 +2,8 @@
 
 #include "host/ApplicationContext.h"
 #include "host/CommandRegistry.h"
-#include "host/FontConfigWarmUp.h"
 #include "host/HostOptions.h"
+#include "host/PaintedMark.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
 
@@ -91,7 +91,7 @@ int run(int argc, char **argv)
     }
 
     ApplicationContext context;
-    if (auto code = buildContextOnOwnThread(context, &buildApplicationContext, std::cerr)) {
+    if (auto code = buildContext(context, &buildApplicationContext, std::cerr)) {
         return *code;
     }
     applyIdentity(context.identity);
@@ -105,7 +105,6 @@ int run(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    FontConfigWarmUp fonts;
     QApplication app(argc, argv);
 
     QString error;
@@ -116,10 +115,9 @@ int run(int argc, char **argv)
         return 2;
     }
 
-    // The icons are drawn on a worker while the fonts are read and the theme is made.
+    // The icons are drawn on a worker while the theme is made.
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());
     ui::applyThemeStyle(app);
-    fonts.wait();
     ui::applyThemeFonts(app);
 
     if (options->size) {
@@ -162,6 +160,7 @@ int run(int argc, char **argv)
     // paint.
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),
                      [w = window.get()] { QApplication::setWindowIcon(w->windowIcon()); });
+    endAfterFirstSettledFrame(*window);
     return QApplication::exec();
 }
 

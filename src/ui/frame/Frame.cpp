@@ -87,8 +87,8 @@ SyncButton::Operations syncOperations(AppServices &services)
 namespace {
 
 // The frame takes the window's router out of the window's middle and puts itself there.
-// Loading the network-status plugin, even on a thread of its own, would compete with the first
-// screen: the frame follows the system's status once the window has been painted.
+// Loading the network-status backend would compete with the first screen: the frame follows
+// the system's status once the window has been painted.
 template<typename Make>
 Frame *installIn(MainWindow &window, Make make)
 {

@@ -113,8 +113,15 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     // Without a token the server, which now holds tokens, refuses; nothing changes here.
     const auto refused = a.service.sync();
     EXPECT_FALSE(refused.success);
-    EXPECT_EQ(refused.message, "Sync failed: accès refusé par le serveur de synchronisation");
+    EXPECT_THAT(refused.message, ::testing::StartsWith("Sync failed: accès refusé"));
     EXPECT_FALSE(a.mark());
+    try {
+        sync::ApiClient().get("/api/sync");
+        ADD_FAILURE() << "a pull without a token was answered";
+    } catch (const sync::ApiError &error) {
+        EXPECT_EQ(error.statusCode(), 401);
+        EXPECT_STREQ(error.what(), "accès refusé par le serveur de synchronisation");
+    }
 
     ASSERT_EQ(setTokenOnTill(a, tokenA), 0);
     EXPECT_EQ(storedToken(a), tokenA);
@@ -143,7 +150,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     a.products.save(product("prod_a2", "Sucre", kShopA));
     const auto crossed = a.service.sync();
     EXPECT_FALSE(crossed.success);
-    EXPECT_EQ(crossed.message, "Sync failed: accès refusé par le serveur de synchronisation");
+    EXPECT_THAT(crossed.message, ::testing::StartsWith("Sync failed: accès refusé"));
     EXPECT_EQ(a.mark(), mark);
     EXPECT_FALSE(a.products.findById("prod_b"));
     b.activate();

@@ -1,0 +1,163 @@
+#include "ui/screens/dashboard/DashboardFigures.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+namespace tilva::ui {
+
+namespace {
+
+double orZero(double value)
+{
+    return std::isnan(value) ? 0 : value;
+}
+
+const domain::Product *productOf(const ProductLookup &products, const std::string &id)
+{
+    const auto found = products.find(id);
+    return found == products.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
+                                  const ProductLookup &products, const TimeRange &period)
+{
+    domain::PeriodStats stats;
+    for (const domain::Sale &sale : sales) {
+        if (!sale.createdAt().hasValue() || sale.createdAt().value() < period.start
+            || sale.createdAt().value() > period.end)
+            continue;
+        ++stats.transactions;
+        stats.sales += orZero(sale.total().valueOr(0.0));
+        for (const domain::SaleLine &line : sale.items()) {
+            const domain::Product *product = productOf(products, line.productId);
+            const double cost = product ? orZero(product->cost().valueOr(0.0)) : 0;
+            double unit = line.unitPrice;
+            if (std::isnan(unit) || unit == 0)
+                unit = product ? orZero(product->price().valueOr(0.0)) : 0;
+            stats.profit += (unit - cost) * line.quantity;
+        }
+    }
+    return stats;
+}
+
+double averageMargin(const domain::PeriodStats &figures)
+{
+    return figures.sales > 0 ? figures.profit / figures.sales * 100 : 0;
+}
+
+std::string marginText(double margin)
+{
+    if (!std::isfinite(margin))
+        margin = 0;
+    // Rounded to one decimal first, so that a small loss reads "0.0%" rather than "-0.0%".
+    double rounded = std::round(margin * 10) / 10;
+    if (rounded == 0)
+        rounded = 0;
+    char text[64];
+    const auto result
+        = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, 1);
+    return std::string(text, result.ptr) + "%";
+}
+
+std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
+                                    const ProductLookup &products, std::size_t limit)
+{
+    std::vector<TopProduct> entries;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const domain::Sale &sale : sales) {
+        for (const domain::SaleLine &line : sale.items()) {
+            const domain::Product *product = productOf(products, line.productId);
+            if (!product)
+                continue;
+            auto [it, added] = index.emplace(line.productId, entries.size());
+            if (added)
+                entries.push_back({line.productId, product->name(), 0, 0});
+            TopProduct &entry = entries[it->second];
+            const double quantity = orZero(line.quantity);
+            const double unit
+                = line.unitPrice > 0 ? line.unitPrice : orZero(product->price().valueOr(0.0));
+            entry.quantity += quantity;
+            entry.revenue += quantity * unit;
+        }
+    }
+    std::erase_if(entries,
+                  [](const TopProduct &e) { return !(e.quantity > 0) || std::isnan(e.revenue); });
+    std::stable_sort(entries.begin(), entries.end(), [](const TopProduct &a, const TopProduct &b) {
+        return a.quantity > b.quantity;
+    });
+    if (entries.size() > limit)
+        entries.resize(limit);
+    return entries;
+}
+
+DayPart dayPartOf(common::Instant instant)
+{
+    const int hour = common::toLocal(instant).hour;
+    if (hour >= 6 && hour <= 11)
+        return DayPart::Morning;
+    if (hour >= 12 && hour <= 17)
+        return DayPart::Afternoon;
+    if (hour >= 18 && hour <= 22)
+        return DayPart::Evening;
+    return DayPart::Night;
+}
+
+const char *dayPartLabel(DayPart part)
+{
+    switch (part) {
+    case DayPart::Morning:
+        return "Matin";
+    case DayPart::Afternoon:
+        return "Après-midi";
+    case DayPart::Evening:
+        return "Soirée";
+    case DayPart::Night:
+        break;
+    }
+    return "Nuit";
+}
+
+std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales)
+{
+    std::vector<BusyPart> parts;
+    std::array<int, 4> index{-1, -1, -1, -1};
+    for (const domain::Sale &sale : sales) {
+        if (!sale.createdAt().hasValue())
+            continue;
+        const DayPart part = dayPartOf(sale.createdAt().value());
+        int &slot = index[static_cast<std::size_t>(part)];
+        if (slot < 0) {
+            slot = static_cast<int>(parts.size());
+            parts.push_back({part, 0, 0, 0});
+        }
+        BusyPart &entry = parts[static_cast<std::size_t>(slot)];
+        ++entry.sales;
+        entry.revenue += orZero(sale.total().valueOr(0.0));
+    }
+    for (BusyPart &entry : parts)
+        entry.average = entry.revenue / static_cast<double>(entry.sales);
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const BusyPart &a, const BusyPart &b) { return a.sales > b.sales; });
+    return parts;
+}
+
+std::vector<domain::Product> lowStockProducts(const std::vector<domain::Product> &products)
+{
+    std::vector<domain::Product> low;
+    for (const domain::Product &product : products) {
+        if (product.isLowStock())
+            low.push_back(product);
+    }
+    std::stable_sort(low.begin(), low.end(),
+                     [](const domain::Product &a, const domain::Product &b) {
+                         return orZero(a.stock().valueOr(0.0)) < orZero(b.stock().valueOr(0.0));
+                     });
+    return low;
+}
+
+} // namespace tilva::ui

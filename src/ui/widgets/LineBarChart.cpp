@@ -4,11 +4,13 @@
 #include "ui/frame/Palette.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +82,93 @@ QPainterPath barPath(const QRectF &bar, bool downwards)
     return path;
 }
 
+// One point of a chart as assistive technologies see it: its label and value as its name.
+class ChartPointAccessible final : public QAccessibleInterface
+{
+public:
+    ChartPointAccessible(const LineBarChart *chart, int index)
+        : chart_(const_cast<LineBarChart *>(chart))
+        , index_(index)
+    {}
+
+    bool isValid() const override
+    {
+        return chart_ && index_ < static_cast<int>(chart_->points().size());
+    }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return chart_ ? chart_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return chart_ ? QAccessible::queryAccessibleInterface(chart_) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? chart_->pointText(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect band = chart_->pointBand(index_);
+        return QRect(chart_->mapToGlobal(band.topLeft()), band.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.focusable = true;
+        s.focused = isValid() && chart_->hasFocus() && chart_->activePoint() == index_;
+        return s;
+    }
+
+private:
+    QPointer<LineBarChart> chart_;
+    int index_;
+};
+
+// The chart with one child per point, so that each point's label and value can be read.
+class ChartAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ChartAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Chart)
+    {}
+
+    int childCount() const override { return static_cast<int>(chart()->points().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return chart()->pointAccessible(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            if (chart()->pointAccessible(i) == child)
+                return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        return chart()->hasFocus() ? chart()->pointAccessible(chart()->activePoint()) : nullptr;
+    }
+
+private:
+    const LineBarChart *chart() const { return static_cast<const LineBarChart *>(widget()); }
+};
+
+QAccessibleInterface *chartAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(LineBarChart::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new ChartAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 LineBarChart::LineBarChart(Style style, const QColor &color, const QString &seriesName,
@@ -94,11 +183,52 @@ LineBarChart::LineBarChart(Style style, const QColor &color, const QString &seri
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover, true);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(chartAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+}
+
+LineBarChart::~LineBarChart()
+{
+    dropPointAccessibles();
+}
+
+void LineBarChart::dropPointAccessibles()
+{
+    for (const unsigned id : pointAccessibles_)
+        QAccessible::deleteAccessibleInterface(id);
+    pointAccessibles_.clear();
+}
+
+QAccessibleInterface *LineBarChart::pointAccessible(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(points_.size()))
+        return nullptr;
+    while (pointAccessibles_.size() <= static_cast<std::size_t>(index)) {
+        pointAccessibles_.push_back(QAccessible::registerAccessibleInterface(
+            new ChartPointAccessible(this, static_cast<int>(pointAccessibles_.size()))));
+    }
+    return QAccessible::accessibleInterface(pointAccessibles_[static_cast<std::size_t>(index)]);
+}
+
+QRect LineBarChart::pointBand(int index) const
+{
+    const QRectF area = plotArea();
+    const double band = area.width() / std::max<double>(1, static_cast<double>(points_.size()));
+    return QRectF(area.left() + band * index, area.top(), band, area.height()).toAlignedRect();
 }
 
 void LineBarChart::setPoints(std::vector<Point> points)
 {
     points_ = std::move(points);
+    // Points past the new end would name nothing.
+    if (pointAccessibles_.size() > points_.size()) {
+        for (std::size_t i = points_.size(); i < pointAccessibles_.size(); ++i)
+            QAccessible::deleteAccessibleInterface(pointAccessibles_[i]);
+        pointAccessibles_.resize(points_.size());
+    }
     double lowest = 0;
     double highest = 0;
     for (const Point &p : points_) {
@@ -171,7 +301,8 @@ void LineBarChart::setActive(int index)
     active_ = index;
     setAccessibleDescription(pointText(index));
     if (hasFocus() && index >= 0) {
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(index);
         QAccessible::updateAccessibility(&event);
     }
     update();

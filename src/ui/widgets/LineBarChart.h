@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class QAccessibleInterface;
+
 namespace tilva::ui {
 
 // A chart of one series over labelled points, painted by hand: rounded bars or a smooth
@@ -32,6 +34,7 @@ public:
     // `seriesName` heads the value in the tooltip.
     LineBarChart(Style style, const QColor &color, const QString &seriesName,
                  QWidget *parent = nullptr);
+    ~LineBarChart() override;
 
     void setPoints(std::vector<Point> points);
     const std::vector<Point> &points() const { return points_; }
@@ -43,6 +46,10 @@ public:
     QString pointText(int index) const;
     // The centre of a point's bar or dot, for the pointer and the tests.
     QPointF pointPosition(int index) const;
+    // The band of a point, in the chart's coordinates.
+    QRect pointBand(int index) const;
+    // The accessible interface of a point: a child of the chart's, named by pointText().
+    QAccessibleInterface *pointAccessible(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -61,6 +68,7 @@ private:
     int pointAt(double x) const;
     void setActive(int index);
     void paintTooltip(QPainter &painter) const;
+    void dropPointAccessibles();
 
     Style style_;
     QColor color_;
@@ -68,6 +76,9 @@ private:
     std::vector<Point> points_;
     ChartScale scale_;
     int active_ = -1;
+    // The points' accessible interfaces, made when first asked for, by the accessibility
+    // cache's ids.
+    mutable std::vector<unsigned> pointAccessibles_;
 };
 
 } // namespace tilva::ui

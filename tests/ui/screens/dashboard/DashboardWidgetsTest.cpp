@@ -4,6 +4,7 @@
 #include "ui/widgets/RangeCalendar.h"
 #include "ui/widgets/RangeSelection.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -127,8 +128,17 @@ private slots:
         QCOMPARE(chart.activePoint(), 2);
         QTest::keyClick(&chart, Qt::Key_Home);
         QCOMPARE(chart.activePoint(), 0);
+        // Each point is a child of the chart's accessible interface, named by its label and value.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&chart);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->childCount(), 3);
+        QCOMPARE(accessible->child(2)->text(QAccessible::Name), chart.pointText(2));
+        QCOMPARE(accessible->indexOfChild(accessible->child(1)), 1);
+        QCOMPARE(accessible->focusChild(), accessible->child(0));
+        chart.setPoints({{QStringLiteral("lun."), 10}});
+        QCOMPARE(accessible->childCount(), 1);
         // The tallest bar reaches the top of the scale.
-        QCOMPARE(chart.scale().high, 15000.0);
+        QCOMPARE(chart.scale().high, 10.0);
     }
 };
 

@@ -68,15 +68,16 @@ std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
                                     const ProductLookup &products, std::size_t limit)
 {
     std::vector<TopProduct> entries;
-    std::unordered_map<std::string, std::size_t> index;
+    // By the product found, so that a line costs one look-up by id.
+    std::unordered_map<const domain::Product *, std::size_t> index;
     for (const domain::Sale &sale : sales) {
         for (const domain::SaleLine &line : sale.items()) {
             const domain::Product *product = productOf(products, line.productId);
             if (!product)
                 continue;
-            auto [it, added] = index.emplace(line.productId, entries.size());
+            auto [it, added] = index.try_emplace(product, entries.size());
             if (added)
-                entries.push_back({line.productId, product->name(), 0, 0});
+                entries.push_back({product->id(), product->name(), 0, 0});
             TopProduct &entry = entries[it->second];
             const double quantity = orZero(line.quantity);
             const double unit

@@ -23,6 +23,31 @@ struct ForwardingNotifier final : domain::LowStockNotifier
     domain::LowStockNotifier &target;
 };
 
+bool createdIn(const domain::Sale &sale, const TimeRange &period)
+{
+    return sale.createdAt().hasValue() && sale.createdAt().value() >= period.start
+           && sale.createdAt().value() <= period.end;
+}
+
+// The period's sales among those read, newest first. Read newest first, they are one run of
+// the list; should the list be out of order, they are gathered at its front instead.
+std::span<const domain::Sale> periodPart(std::vector<domain::Sale> &read, const TimeRange &period)
+{
+    const auto newerFirst = [](const domain::Sale &a, const domain::Sale &b) {
+        return a.createdAt().valueOr(common::Instant{}) > b.createdAt().valueOr(common::Instant{});
+    };
+    if (std::is_sorted(read.begin(), read.end(), newerFirst)) {
+        const auto first = std::find_if(
+            read.begin(), read.end(), [&](const domain::Sale &s) { return createdIn(s, period); });
+        const auto last = std::find_if(
+            first, read.end(), [&](const domain::Sale &s) { return !createdIn(s, period); });
+        return {first, last};
+    }
+    const auto end = std::stable_partition(
+        read.begin(), read.end(), [&](const domain::Sale &s) { return createdIn(s, period); });
+    return {read.begin(), end};
+}
+
 } // namespace
 
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
@@ -46,12 +71,7 @@ DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRep
         std::min(period.start, charted.start), std::max(period.end, charted.end), businessId);
     addSales(data.chart, read, lookup);
 
-    // The period's sales first, newest first as read; the chart's extra days after them.
-    const auto periodEnd = std::stable_partition(read.begin(), read.end(), [&](const auto &sale) {
-        return sale.createdAt().hasValue() && sale.createdAt().value() >= period.start
-               && sale.createdAt().value() <= period.end;
-    });
-    const std::span<const domain::Sale> inPeriod(read.begin(), periodEnd);
+    const std::span<const domain::Sale> inPeriod = periodPart(read, period);
     data.figures = periodFigures(inPeriod, lookup, period);
     data.topProducts = topProducts(inPeriod, lookup);
     data.busyParts = busyParts(inPeriod);

@@ -5,6 +5,7 @@
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DeleteProductUseCase.h"
+#include "domain/GetBusiness.h"
 #include "domain/GetProductStatsUseCase.h"
 #include "domain/GetProductsUseCase.h"
 #include "domain/GetSalesStatsUseCase.h"
@@ -14,6 +15,7 @@
 #include "domain/SaleRepository.h"
 #include "domain/SalesStatistics.h"
 #include "domain/TransactionRunner.h"
+#include "domain/UpdateBusinessUseCase.h"
 #include "domain/UpdateProductUseCase.h"
 #include "sync/ApiClient.h"
 #include "sync/SyncService.h"
@@ -83,6 +85,11 @@ public:
     {
         return salesStatistics_;
     }
+    const std::shared_ptr<domain::GetBusiness> &getBusiness() const { return getBusiness_; }
+    const std::shared_ptr<domain::UpdateBusinessUseCase> &updateBusinessUseCase() const
+    {
+        return updateBusinessUseCase_;
+    }
 
 private:
     // Built in the order of declaration: repositories, image service, sync service, then the
@@ -106,6 +113,11 @@ private:
     std::shared_ptr<domain::GetSalesUseCase> getSalesUseCase_;
     std::shared_ptr<domain::GetSalesStatsUseCase> getSalesStatsUseCase_;
     std::shared_ptr<domain::SalesStatistics> salesStatistics_;
+    // The shop's details, over the business repository and the image service declared above.
+    std::shared_ptr<domain::GetBusiness> getBusiness_
+        = std::make_shared<domain::GetBusiness>(businessRepository_);
+    std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_
+        = std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_);
 };
 
 } // namespace tilva::ui

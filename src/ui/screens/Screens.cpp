@@ -6,11 +6,13 @@
 #include "ui/frame/Screen.h"
 #include "ui/frame/SyncButton.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/cashiers/CashiersScreen.h"
 #include "ui/screens/dashboard/DashboardScreen.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductsScreen.h"
+#include "ui/screens/settings/SettingsScreen.h"
 
 namespace tilva::ui {
 
@@ -58,6 +60,14 @@ void registerScreens(Router &router, ScreenContext &context)
     router.registerRoute(QStringLiteral("/products"), [&context](QWidget *parent) {
         return new ProductsScreen(context, parent);
     });
+    router.registerRoute(QStringLiteral("/cashiers"),
+                         adminOnly(context, [&context](QWidget *parent) {
+                             return new CashiersScreen(context, parent);
+                         }));
+    router.registerRoute(QStringLiteral("/settings"),
+                         adminOnly(context, [&context](QWidget *parent) {
+                             return new SettingsScreen(context, parent);
+                         }));
 }
 
 } // namespace tilva::ui

@@ -1,0 +1,214 @@
+#include "ui/screens/cashiers/CashierFormDialog.h"
+
+#include "ui/frame/FormField.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/Palette.h"
+#include "ui/frame/Theme.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tilva::ui {
+
+namespace {
+
+QCheckBox *makePermissionBox(const QString &text, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setCursor(Qt::PointingHandCursor);
+    return box;
+}
+
+} // namespace
+
+CashierFormDialog::CashierFormDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setModal(true);
+    setMinimumWidth(440);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    content_ = new QWidget(scroll);
+    content_->setObjectName(QStringLiteral("CashierFormContent"));
+    auto *layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(24, 22, 24, 24);
+    layout->setSpacing(14);
+    scroll->setWidget(content_);
+
+    heading_ = new QLabel(content_);
+    setTextRole(heading_, TextRole::Heading);
+    layout->addWidget(heading_);
+
+    username_ = new FormField(QStringLiteral("Nom d'utilisateur"), FormField::Kind::Text, content_);
+    username_->setRequired(true);
+    layout->addWidget(username_);
+
+    password_ = new FormField(QStringLiteral("Mot de passe"), FormField::Kind::Password, content_);
+    eye_ = password_->edit()->addAction(themedIcon(Icon::Eye, palette::slate500),
+                                        QLineEdit::TrailingPosition);
+    connect(eye_, &QAction::triggered, this, [this] { setPasswordShown(!shown_); });
+    layout->addWidget(password_);
+
+    auto *rights = new QLabel(QStringLiteral("Permissions"), content_);
+    setTextRole(rights, TextRole::Subheading);
+    layout->addWidget(rights);
+    const char *labels[] = {
+        "Gérer les produits",      "Modifier les prix",         "Supprimer les ventes",
+        "Voir prix d'achat",       "Voir marges bénéficiaires", "Voir valeur du stock",
+        "Voir chiffre d'affaires",
+    };
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        if (i == 3) {
+            auto *rule = new QFrame(content_);
+            rule->setFrameShape(QFrame::HLine);
+            rule->setStyleSheet(QStringLiteral("color: %1;").arg(palette::border.name()));
+            layout->addWidget(rule);
+            auto *financial = new QLabel(QStringLiteral("Données financières"), content_);
+            setTextRole(financial, TextRole::Muted);
+            layout->addWidget(financial);
+        }
+        boxes_[i] = makePermissionBox(QString::fromUtf8(labels[i]), content_);
+        layout->addWidget(boxes_[i]);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(QStringLiteral("Annuler"), content_);
+    setButtonVariant(cancel_, ButtonVariant::Outline);
+    cancel_->setAutoDefault(false);
+    submit_ = new QPushButton(content_);
+    setButtonVariant(submit_, ButtonVariant::Primary);
+    submit_->setDefault(true);
+    for (QPushButton *button : {cancel_, submit_}) {
+        button->setMinimumHeight(40);
+        button->setCursor(Qt::PointingHandCursor);
+        buttons->addWidget(button);
+    }
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submit_, &QPushButton::clicked, this, [this] {
+        if (const std::optional<CashierForm> values = validatedForm())
+            emit submitted(*values);
+    });
+    startAdd();
+}
+
+void CashierFormDialog::setMode(bool editing)
+{
+    const QString title
+        = editing ? QStringLiteral("Modifier le caissier") : QStringLiteral("Ajouter un caissier");
+    setWindowTitle(title);
+    heading_->setText(title);
+    const QString passwordLabel = editing ? QStringLiteral("Nouveau mot de passe (optionnel)")
+                                          : QStringLiteral("Mot de passe");
+    password_->label()->setText(passwordLabel);
+    password_->edit()->setAccessibleName(passwordLabel);
+    password_->setRequired(!editing);
+    submit_->setText(editing ? QStringLiteral("Modifier") : QStringLiteral("Ajouter"));
+}
+
+void CashierFormDialog::startAdd()
+{
+    cashierId_.clear();
+    username_->edit()->clear();
+    password_->edit()->clear();
+    for (QCheckBox *box : boxes_)
+        box->setChecked(false);
+    username_->clearError();
+    password_->clearError();
+    setPasswordShown(false);
+    setBusy(false);
+    setMode(false);
+}
+
+void CashierFormDialog::startEdit(const domain::Cashier &cashier)
+{
+    startAdd();
+    cashierId_ = cashier.id;
+    username_->edit()->setText(QString::fromStdString(cashier.username.valueOr(std::string())));
+    const domain::Permissions p = cashier.permissionsOrNone();
+    const bool flags[]
+        = {p.canManageProducts, p.canEditPrices,     p.canDeleteSales, p.canViewCostPrices,
+           p.canViewMargins,    p.canViewStockValue, p.canViewRevenue};
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+        boxes_[i]->setChecked(flags[i]);
+    setMode(true);
+}
+
+CashierForm CashierFormDialog::form() const
+{
+    CashierForm form;
+    form.username = username_->value();
+    form.password = password_->value();
+    form.permissions.canManageProducts = boxes_[0]->isChecked();
+    form.permissions.canEditPrices = boxes_[1]->isChecked();
+    form.permissions.canDeleteSales = boxes_[2]->isChecked();
+    form.permissions.canViewCostPrices = boxes_[3]->isChecked();
+    form.permissions.canViewMargins = boxes_[4]->isChecked();
+    form.permissions.canViewStockValue = boxes_[5]->isChecked();
+    form.permissions.canViewRevenue = boxes_[6]->isChecked();
+    return form;
+}
+
+std::optional<CashierForm> CashierFormDialog::validatedForm()
+{
+    if (!validateFields({username_, password_}))
+        return std::nullopt;
+    return form();
+}
+
+void CashierFormDialog::setBusy(bool busy)
+{
+    submit_->setEnabled(!busy);
+}
+
+void CashierFormDialog::setPasswordShown(bool shown)
+{
+    shown_ = shown;
+    password_->edit()->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    eye_->setIcon(themedIcon(shown ? Icon::EyeOff : Icon::Eye, palette::slate500));
+    const QString purpose = shown ? QStringLiteral("Masquer le mot de passe")
+                                  : QStringLiteral("Afficher le mot de passe");
+    eye_->setText(purpose);
+    eye_->setToolTip(purpose);
+}
+
+void CashierFormDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitHeight();
+    username_->edit()->setFocus(Qt::OtherFocusReason);
+}
+
+void CashierFormDialog::fitHeight()
+{
+    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    const int available
+        = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
+    setMaximumHeight(std::max(240, int(available * 0.9)));
+    if (isVisible())
+        resize(width(), std::min(content_->sizeHint().height() + 2, maximumHeight()));
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,392 @@
+#include "ui/screens/settings/SettingsScreen.h"
+
+#include "common/Logger.h"
+#include "domain/GetBusiness.h"
+#include "domain/UpdateBusinessUseCase.h"
+#include "storage/LocalStorage.h"
+#include "sync/SyncService.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/Background.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/Palette.h"
+#include "ui/frame/Spinner.h"
+#include "ui/frame/Theme.h"
+#include "ui/frame/ToastService.h"
+#include "ui/screens/ScreenContext.h"
+#include "ui/screens/settings/LogoPicker.h"
+#include "ui/screens/settings/SettingsRules.h"
+#include "ui/widgets/BackArrow.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace tilva::ui {
+
+namespace {
+
+QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *text = new QLabel(label, box);
+    QFont strong = text->font();
+    strong.setWeight(QFont::Medium);
+    text->setFont(strong);
+    text->setBuddy(field);
+    field->setParent(box);
+    field->setAccessibleName(label);
+    layout->addWidget(text);
+    layout->addWidget(field);
+    return box;
+}
+
+QLineEdit *lineEdit(const QString &placeholder, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setPlaceholderText(placeholder);
+    edit->setMinimumHeight(40);
+    return edit;
+}
+
+QString textOf(const domain::Field<std::string> &field)
+{
+    return QString::fromStdString(field.valueOr(std::string()));
+}
+
+void toast(ScreenContext &context, const QString &title, const QString &description,
+           ToastVariant variant)
+{
+    context.toasts.toast(ToastProps{.title = title.toStdString(),
+                                    .description = description.toStdString(),
+                                    .variant = variant});
+}
+
+} // namespace
+
+SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
+    : Screen(parent)
+    , context_(context)
+{
+    setObjectName(QStringLiteral("SettingsScreen"));
+    makeGradientBackground(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QStackedWidget(this);
+    root->addWidget(pages_);
+
+    auto *waiting = new QWidget(pages_);
+    auto *waitingLayout = new QVBoxLayout(waiting);
+    waitingLayout->addStretch(1);
+    waitingLayout->addWidget(new Spinner(28, palette::emerald600, waiting), 0, Qt::AlignHCenter);
+    waitingLayout->addStretch(1);
+    pages_->addWidget(waiting);
+
+    auto *scroll = new QScrollArea(pages_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    pages_->addWidget(scroll);
+    auto *page = new QWidget(scroll);
+    page->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(24, 16, 24, 32);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(20);
+    auto *columnBox = new QWidget(page);
+    columnBox->setMaximumWidth(768);
+    columnBox->setLayout(column);
+    column->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(0);
+    centre->addWidget(columnBox, 1);
+    centre->addStretch(0);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    QToolButton *back = makeBackArrow(columnBox);
+    connect(back, &QToolButton::clicked, this,
+            [this] { context_.navigator.navigate(QStringLiteral("/")); });
+    titleRow->addWidget(back, 0, Qt::AlignVCenter);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Paramètres"), columnBox);
+    setTextRole(title, TextRole::Title);
+    auto *subtitle = new QLabel(QStringLiteral("Configuration du commerce"), columnBox);
+    setTextRole(subtitle, TextRole::Muted);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    titleRow->addLayout(titles);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    auto *card = new QFrame(columnBox);
+    makeCard(card);
+    auto *form = new QVBoxLayout(card);
+    form->setContentsMargins(24, 24, 24, 24);
+    form->setSpacing(16);
+    auto *cardHeader = new QHBoxLayout;
+    cardHeader->setSpacing(12);
+    auto *building = new QLabel(card);
+    building->setPixmap(
+        iconPixmap(Icon::Building2, palette::emerald600, QSize(24, 24), devicePixelRatioF()));
+    cardHeader->addWidget(building, 0, Qt::AlignTop);
+    auto *cardTitles = new QVBoxLayout;
+    cardTitles->setSpacing(2);
+    auto *heading = new QLabel(QStringLiteral("Informations du commerce"), card);
+    setTextRole(heading, TextRole::Heading);
+    auto *note = new QLabel(QStringLiteral("Ces informations apparaîtront sur vos reçus"), card);
+    setTextRole(note, TextRole::Muted);
+    cardTitles->addWidget(heading);
+    cardTitles->addWidget(note);
+    cardHeader->addLayout(cardTitles, 1);
+    form->addLayout(cardHeader);
+
+    logo_ = new LogoPicker(card);
+    form->addWidget(labelled(QStringLiteral("Logo (optionnel)"), logo_, card));
+    // The picker's buttons are named for what they do, not for the label above them.
+    logo_->setAccessibleName(QStringLiteral("Logo (optionnel)"));
+
+    name_ = lineEdit(QStringLiteral("Mon Commerce"), card);
+    form->addWidget(labelled(QStringLiteral("Nom du commerce *"), name_, card));
+
+    address_ = new QPlainTextEdit(card);
+    address_->setPlaceholderText(QStringLiteral("123 Rue Principale, Ville"));
+    address_->setTabChangesFocus(true);
+    const int lineHeight = address_->fontMetrics().lineSpacing();
+    address_->setFixedHeight(3 * lineHeight + 22);
+    form->addWidget(labelled(QStringLiteral("Adresse"), address_, card));
+
+    phone_ = lineEdit(QStringLiteral("+243 000 000 000"), card);
+    phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    email_ = lineEdit(QStringLiteral("contact@moncommerce.com"), card);
+    email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    contacts_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    contacts_->setSpacing(16);
+    contacts_->addWidget(labelled(QStringLiteral("Téléphone"), phone_, card), 1);
+    contacts_->addWidget(labelled(QStringLiteral("Email"), email_, card), 1);
+    form->addLayout(contacts_);
+
+    registre_ = lineEdit(QStringLiteral("RCCM/123456"), card);
+    form->addWidget(labelled(QStringLiteral("Registre de commerce (optionnel)"), registre_, card));
+
+    save_ = new BusyButton(QStringLiteral("Enregistrer"), card);
+    save_->setIcon(themedIcon(Icon::Save, palette::white));
+    save_->setAccessibleName(QStringLiteral("Enregistrer"));
+    setButtonVariant(save_, ButtonVariant::Primary);
+    save_->setMinimumHeight(44);
+    save_->setCursor(Qt::PointingHandCursor);
+    form->addSpacing(4);
+    form->addWidget(save_);
+    column->addWidget(card);
+
+    auto *rule = new QFrame(columnBox);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(palette::border.name()));
+    column->addWidget(rule);
+    auto *danger = new QLabel(QStringLiteral("Zone de danger"), columnBox);
+    setTextRole(danger, TextRole::Heading);
+    danger->setStyleSheet(QStringLiteral("color: %1;").arg(palette::red600.name()));
+    column->addWidget(danger);
+    auto *dangerText = new QLabel(
+        QStringLiteral("Si vous rencontrez des problèmes de synchronisation, vous pouvez "
+                       "réinitialiser l'état local. Ceci forcera une re-synchronisation complète "
+                       "avec le serveur."),
+        columnBox);
+    dangerText->setWordWrap(true);
+    setTextRole(dangerText, TextRole::Muted);
+    column->addWidget(dangerText);
+    reset_ = new QPushButton(themedIcon(Icon::RotateCcw, palette::white),
+                             QStringLiteral("Réinitialiser la synchronisation"), columnBox);
+    setButtonVariant(reset_, ButtonVariant::Destructive);
+    reset_->setCursor(Qt::PointingHandCursor);
+    column->addWidget(reset_, 0, Qt::AlignLeft);
+    column->addStretch(1);
+
+    connect(name_, &QLineEdit::textChanged, this, &SettingsScreen::refreshSaveButton);
+    connect(save_, &QPushButton::clicked, this, &SettingsScreen::save);
+    connect(reset_, &QPushButton::clicked, this, &SettingsScreen::askReset);
+    connect(logo_, &LogoPicker::logoChanged, this, [this] { form_.logo = logo_->logo(); });
+    connect(logo_, &LogoPicker::fileTooLarge, this, [this] {
+        toast(context_, QStringLiteral("Fichier trop volumineux"),
+              QStringLiteral("Le logo ne doit pas dépasser 2 MB"), ToastVariant::Destructive);
+    });
+
+    form_ = domain::Business{};
+    form_.createdAt = common::now();
+    form_.updatedAt = form_.createdAt;
+    refreshSaveButton();
+    pages_->setCurrentIndex(0);
+
+    connect(&context.auth, &AuthController::userChanged, this, &SettingsScreen::takeUser);
+    connect(&context.auth, &AuthController::loadingChanged, this, &SettingsScreen::takeUser);
+    takeUser();
+}
+
+SettingsScreen::~SettingsScreen() = default;
+
+bool SettingsScreen::showsSpinner() const
+{
+    return pages_->isVisible() && pages_->currentIndex() == 0;
+}
+
+bool SettingsScreen::contactsSideBySide() const
+{
+    return contacts_->direction() == QBoxLayout::LeftToRight;
+}
+
+void SettingsScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    contacts_->setDirection(width() < 640 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+void SettingsScreen::takeUser()
+{
+    if (context_.auth.isLoading()) {
+        pages_->setCurrentIndex(0);
+        return;
+    }
+    const std::optional<domain::Cashier> &user = context_.auth.user();
+    if (!user || !user->isAdmin()) {
+        user_.reset();
+        Background::cancel(this, QStringLiteral("business"));
+        pages_->hide();
+        context_.navigator.navigate(QStringLiteral("/"));
+        return;
+    }
+    if (user_ && user_->id == user->id)
+        return;
+    user_ = user;
+    loadBusiness();
+}
+
+void SettingsScreen::loadBusiness()
+{
+    auto getBusiness = context_.services.getBusiness();
+    const std::string userId = user_->id;
+    Background::runLatest(
+        this, QStringLiteral("business"),
+        [getBusiness, userId] { return getBusiness->execute(userId); },
+        [this](std::optional<domain::Business> business) {
+            fill(business ? *business : newBusinessForm(*user_, common::now()));
+            pages_->setCurrentIndex(1);
+            markLoaded();
+            emit businessLoaded();
+        },
+        [this](const QString &message) {
+            common::logger().error("[Settings] Error loading business:", message.toStdString());
+            fill(newBusinessForm(*user_, common::now()));
+            pages_->setCurrentIndex(1);
+            markLoaded();
+            emit businessLoaded();
+        });
+}
+
+void SettingsScreen::fill(const domain::Business &business)
+{
+    form_ = business;
+    name_->setText(textOf(business.name));
+    address_->setPlainText(textOf(business.address));
+    phone_->setText(textOf(business.phone));
+    email_->setText(textOf(business.email));
+    registre_->setText(textOf(business.registreCommerce));
+    logo_->setLogo(business.logo.valueOr(std::string()));
+    refreshSaveButton();
+}
+
+domain::Business SettingsScreen::form() const
+{
+    domain::Business business = form_;
+    business.name = name_->text().toStdString();
+    business.address = address_->toPlainText().toStdString();
+    business.phone = phone_->text().toStdString();
+    business.email = email_->text().toStdString();
+    business.registreCommerce = registre_->text().toStdString();
+    return business;
+}
+
+void SettingsScreen::refreshSaveButton()
+{
+    save_->setEnabled(canSaveBusiness(name_->text(), saving_));
+}
+
+void SettingsScreen::save()
+{
+    if (!user_ || !canSaveBusiness(name_->text(), saving_))
+        return;
+    saving_ = true;
+    save_->setBusy(true, QStringLiteral("Enregistrement..."));
+    refreshSaveButton();
+    const domain::Business record = businessToSave(form(), user_->id, common::now());
+    auto useCase = context_.services.updateBusinessUseCase();
+    Background::run(
+        this, Background::guarded([useCase, record] { return useCase->execute(record); }),
+        [this](Background::Guarded<std::optional<domain::Business>> outcome) {
+            saving_ = false;
+            save_->setBusy(false);
+            refreshSaveButton();
+            // Nothing stored is no success, even without an error.
+            if (outcome.value && *outcome.value) {
+                toast(context_, QStringLiteral("Informations enregistrées"),
+                      QStringLiteral("Les informations du commerce ont été mises à jour"),
+                      ToastVariant::Default);
+            } else {
+                common::logger().error("[Settings] Error saving business:",
+                                       outcome.error.value_or("nothing was stored"));
+                toast(context_, QStringLiteral("Erreur"),
+                      QStringLiteral("Impossible d'enregistrer les informations"),
+                      ToastVariant::Destructive);
+            }
+            emit saveFinished();
+        });
+}
+
+void SettingsScreen::askReset()
+{
+    if (confirm_)
+        return;
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Réinitialiser la synchronisation"),
+        QStringLiteral(
+            "Attention : Cela va réinitialiser l'historique de synchronisation. Êtes-vous sûr ?"),
+        QMessageBox::NoButton, this);
+    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    confirm_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box, ok] {
+        confirm_.clear();
+        if (box->clickedButton() == ok)
+            resetSync();
+    });
+    box->open();
+}
+
+void SettingsScreen::resetSync()
+{
+    Background::run(
+        this, [] { storage::LocalStorage().removeItem(sync::SyncService::LAST_SYNC_KEY); },
+        // The whole window starts again here, reading the stored login afresh.
+        [this] { context_.navigator.reloadAt(QStringLiteral("/settings")); },
+        [this](const QString &message) {
+            common::logger().error("[Settings] Error resetting sync:", message.toStdString());
+            toast(context_, QStringLiteral("Erreur"),
+                  QStringLiteral("Impossible de réinitialiser la synchronisation"),
+                  ToastVariant::Destructive);
+        });
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,310 @@
+#include "../ScreenTestSupport.h"
+
+#include "documents/PdfExports.h"
+#include "domain/Sale.h"
+#include "storage/LocalStorage.h"
+#include "sync/SyncService.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/Frame.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/Router.h"
+#include "ui/frame/Spinner.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/settings/LogoPicker.h"
+#include "ui/screens/settings/SettingsScreen.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tilva;
+using namespace tilva::testing;
+using ui::SettingsScreen;
+
+namespace {
+
+constexpr const char *kBusiness = "bus_1700000000000";
+
+// A real PNG padded with trailing bytes to exactly `size` bytes.
+QString logoFile(const QTemporaryDir &dir, const QString &name, qint64 size)
+{
+    QImage image(12, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
+        return {};
+    return path;
+}
+
+void setText(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+class SettingsScreenTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DataFolder> folder_;
+    std::unique_ptr<Window> window_;
+    domain::Cashier admin_;
+
+    SettingsScreen *current() const
+    {
+        return qobject_cast<SettingsScreen *>(window_->window->router()->currentScreen());
+    }
+
+    SettingsScreen *openAsAdmin(QSize size = QSize(1200, 800))
+    {
+        admin_ = createAccount("patron", "secret1", true, kBusiness);
+        storeSession(admin_);
+        return open(size);
+    }
+
+    SettingsScreen *open(QSize size = QSize(1200, 800))
+    {
+        window_ = std::make_unique<Window>();
+        window_->window->resize(size);
+        window_->open(QStringLiteral("/settings"));
+        if (!QTest::qWaitFor([&] { return current() && current()->isLoaded(); }, 10000))
+            return nullptr;
+        return current();
+    }
+
+    static bool save(SettingsScreen *screen)
+    {
+        QSignalSpy finished(screen, &SettingsScreen::saveFinished);
+        QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+        return finished.wait(10000);
+    }
+
+    std::optional<domain::Business> stored() const
+    {
+        return window_->services->businessRepository()->getByUserId(admin_.id);
+    }
+
+    void storeBusiness(const std::string &name, const std::string &logo)
+    {
+        domain::Business b;
+        b.id = "biz-1";
+        b.name = name;
+        b.userId = admin_.id;
+        b.logo = logo;
+        b.createdAt = common::now();
+        ui::AppServices().businessRepository()->create(b);
+    }
+
+private slots:
+    void initTestCase() { ui::applyTheme(*qApp); }
+    void init() { folder_ = std::make_unique<DataFolder>(); }
+    void cleanup()
+    {
+        window_.reset();
+        folder_.reset();
+    }
+
+    void aCashierIsSentHomeWithoutSeeingTheForm()
+    {
+        storeSession(createAccount("awa", "secret1", false, kBusiness));
+        window_ = std::make_unique<Window>();
+        window_->open(QStringLiteral("/settings"));
+        QTRY_COMPARE(window_->route(), QStringLiteral("/"));
+        QVERIFY(!current());
+    }
+
+    // A shop not stored yet: the account's e-mail is filled in, a name of spaces may be saved
+    // and is stored as typed, Enter in a field saves nothing, and the first save creates it.
+    void theFirstSaveCreatesTheShop()
+    {
+        SettingsScreen *screen = openAsAdmin();
+        QVERIFY(screen);
+        QCOMPARE(screen->emailField()->text(), QStringLiteral("patron@boutique.ci"));
+        QCOMPARE(screen->nameField()->text(), QString());
+        QVERIFY(!screen->saveButton()->isEnabled());
+        QVERIFY(screen->contactsSideBySide());
+
+        ToastLog toasts;
+        setText(screen->nameField(), QStringLiteral("   "));
+        QVERIFY(screen->saveButton()->isEnabled());
+        QTest::keyClick(screen->nameField(), Qt::Key_Return);
+        QVERIFY(!screen->isSaving());
+        QVERIFY(!stored());
+
+        screen->addressField()->setPlainText(QStringLiteral("12 Rue du Marché\nAbidjan"));
+        QVERIFY(save(screen));
+        const auto saved = toasts.find(QStringLiteral("Informations enregistrées"));
+        QVERIFY(saved);
+        QCOMPARE(saved->description,
+                 QStringLiteral("Les informations du commerce ont été mises à jour"));
+        const auto business = stored();
+        QVERIFY(business);
+        QCOMPARE(business->name.valueOr(std::string()), std::string("   "));
+        QCOMPARE(business->email.valueOr(std::string()), std::string("patron@boutique.ci"));
+        QCOMPARE(business->address.valueOr(std::string()),
+                 std::string("12 Rue du Marché\nAbidjan"));
+        // The form keeps what it shows, and a second save changes the same record.
+        setText(screen->nameField(), QStringLiteral("Chez Awa"));
+        QVERIFY(save(screen));
+        QCOMPARE(stored()->id, business->id);
+        QCOMPARE(stored()->name.valueOr(std::string()), std::string("Chez Awa"));
+    }
+
+    void theLogoMayBeAtMostTwoMebibytes()
+    {
+        SettingsScreen *screen = openAsAdmin();
+        QVERIFY(screen);
+        QTemporaryDir dir;
+        const QString atLimit = logoFile(dir, QStringLiteral("limit.png"), 2097152);
+        const QString over = logoFile(dir, QStringLiteral("over.png"), 2097153);
+        QVERIFY(!atLimit.isEmpty() && !over.isEmpty());
+        ui::LogoPicker *picker = screen->logoPicker();
+        QCOMPARE(picker->chooseButton()->text(), QStringLiteral("Ajouter un logo"));
+
+        ToastLog toasts;
+        QSignalSpy read(picker, &ui::LogoPicker::readFinished);
+        picker->pickFile(atLimit);
+        QVERIFY(read.wait(10000));
+        QVERIFY(picker->logo().rfind("data:image/png;base64,", 0) == 0);
+        QVERIFY(picker->showsPreview());
+        QCOMPARE(picker->chooseButton()->text(), QStringLiteral("Changer le logo"));
+        QVERIFY(!toasts.has(QStringLiteral("Fichier trop volumineux")));
+        const std::string accepted = picker->logo();
+
+        picker->pickFile(over);
+        QVERIFY(read.wait(10000));
+        const auto refused = toasts.find(QStringLiteral("Fichier trop volumineux"));
+        QVERIFY(refused);
+        QCOMPARE(refused->description, QStringLiteral("Le logo ne doit pas dépasser 2 MB"));
+        QCOMPARE(refused->variant, ui::ToastVariant::Destructive);
+        QCOMPARE(picker->logo(), accepted);
+
+        setText(screen->nameField(), QStringLiteral("Chez Awa"));
+        QVERIFY(save(screen));
+        QCOMPARE(stored()->logo.valueOr(std::string()), accepted);
+    }
+
+    void theCrossRemovesTheLogo()
+    {
+        admin_ = createAccount("patron", "secret1", true, kBusiness);
+        storeBusiness("Chez Awa", "data:image/png;base64,iVBORw0KGgo=");
+        storeSession(admin_);
+        SettingsScreen *screen = open();
+        QVERIFY(screen);
+        QCOMPARE(screen->nameField()->text(), QStringLiteral("Chez Awa"));
+        QVERIFY(screen->logoPicker()->showsPreview());
+        QTest::mouseClick(screen->logoPicker()->removeButton(), Qt::LeftButton);
+        QVERIFY(!screen->logoPicker()->showsPreview());
+        QVERIFY(save(screen));
+        QCOMPARE(stored()->logo.valueOr(std::string("absent")), std::string());
+        QCOMPARE(stored()->name.valueOr(std::string()), std::string("Chez Awa"));
+    }
+
+    void theContactsAreStackedOnANarrowWindow()
+    {
+        SettingsScreen *screen = openAsAdmin(QSize(800, 600));
+        QVERIFY(screen);
+        screen->resize(600, 600);
+        QVERIFY(!screen->contactsSideBySide());
+        screen->resize(640, 600);
+        QVERIFY(screen->contactsSideBySide());
+    }
+
+    // After the reset the mark is gone and the window, built again, still has the login.
+    void resettingTheSyncKeepsTheLogin()
+    {
+        SettingsScreen *screen = openAsAdmin();
+        QVERIFY(screen);
+        storage::LocalStorage().setItem(sync::SyncService::LAST_SYNC_KEY,
+                                        "2026-01-05T09:07:00.000Z");
+
+        screen->askReset();
+        QMessageBox *box = screen->findChild<QMessageBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Attention : Cela va réinitialiser l'historique de "
+                                             "synchronisation. Êtes-vous sûr ?"));
+        QPushButton *cancel = nullptr;
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == QStringLiteral("Annuler"))
+                cancel = qobject_cast<QPushButton *>(b);
+        }
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
+        QCOMPARE(window_->frame->buildCount(), 1);
+
+        screen->askReset();
+        QMessageBox *again = nullptr;
+        for (QMessageBox *shown : screen->findChildren<QMessageBox *>()) {
+            if (shown->isVisible())
+                again = shown;
+        }
+        QVERIFY(again);
+        QSignalSpy rebuilt(window_->frame, &ui::Frame::rebuilt);
+        for (QAbstractButton *b : again->buttons()) {
+            if (b->text() == QStringLiteral("OK"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QVERIFY(rebuilt.wait(10000));
+        QVERIFY(!storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
+        QTRY_VERIFY(window_->authReady());
+        QVERIFY(window_->frame->auth().isAdmin());
+        QTRY_VERIFY(current() && current()->isLoaded());
+        QCOMPARE(window_->route(), QStringLiteral("/settings"));
+    }
+
+    // The receipt printed after a save carries the new details.
+    void aReceiptCarriesTheSavedName()
+    {
+        SettingsScreen *screen = openAsAdmin();
+        QVERIFY(screen);
+        setText(screen->nameField(), QStringLiteral("Boutique Awa Plateau"));
+        setText(screen->phoneField(), QStringLiteral("+225 07 12 34 56"));
+        QVERIFY(save(screen));
+
+        QTemporaryDir downloads;
+        qputenv("TILVA_DOWNLOAD_DIR", QFile::encodeName(downloads.path()));
+        const domain::Sale sale({
+            .id = "sale_3f0c3a6e-6b3b-4c1e-9a57-0f7d1a3b2c4d",
+            .items = std::vector<domain::SaleLine>{{"prod_1", "Riz", 2, 4500, 9000}},
+            .total = 9000.0,
+            .paymentMethod = std::string("cash"),
+            .cashierId = admin_.id,
+            .businessId = std::string(kBusiness),
+        });
+        const auto business = window_->services->getBusiness()->execute(admin_.id);
+        const std::string pdf = documents::exportReceiptPDF(sale, {}, business).string();
+        qunsetenv("TILVA_DOWNLOAD_DIR");
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"),
+                     {QString::fromStdString(pdf), QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(20000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Boutique Awa Plateau")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("+225 07 12 34 56")), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(SettingsScreenTest)
+#include "SettingsScreenTest.moc"

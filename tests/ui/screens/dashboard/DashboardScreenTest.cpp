@@ -245,15 +245,18 @@ private slots:
         sell(at(last, 23), {{soap, 2}}); // the last chosen day counts
         sell(at(last.addDays(1), 1), {{soap, 4}});
         open(shop->user());
-
         const common::Instant opened = common::now();
+        // Recorded after the screen opened: outside the custom range it opened with.
+        sell(opened, {{soap, 8}});
+
         reload([&] {
             screen->periodSelect()->setCurrentIndex(5);
             emit screen->periodSelect()->activated(5);
         });
         QCOMPARE(screen->periodHeading()->text(), QStringLiteral("Période sélectionnée"));
         QVERIFY(screen->rangeButton()->isVisible());
-        QCOMPARE(screen->customRange().end <= opened, true);
+        QVERIFY(screen->customRange().end <= opened);
+        QCOMPARE(screen->figureCard(2)->value(), QStringLiteral("0"));
         QCOMPARE(screen->rangeButton()->text(),
                  today.addDays(-7).toString(QStringLiteral("dd/MM/yy")) + QStringLiteral(" - ")
                      + today.toString(QStringLiteral("dd/MM/yy")));

@@ -420,7 +420,7 @@ void LineBarChart::paintTooltip(QPainter &painter) const
     const double w
         = std::max(metrics.horizontalAdvance(p.label), metrics.horizontalAdvance(value)) + 24;
     const double h = metrics.height() * 2 + 20;
-    const QPointF anchor = pointPosition(active_);
+    const QPointF anchor = pointer_.value_or(pointPosition(active_));
     double x = anchor.x() + 12;
     if (x + w > width() - 2)
         x = anchor.x() - 12 - w;
@@ -442,14 +442,18 @@ void LineBarChart::mouseMoveEvent(QMouseEvent *event)
 {
     const QRectF area = plotArea();
     const QPointF at = event->position();
-    setActive(at.y() >= area.top() && at.y() <= area.bottom() ? pointAt(at.x()) : -1);
+    const int index = at.y() >= area.top() && at.y() <= area.bottom() ? pointAt(at.x()) : -1;
+    pointer_ = index >= 0 ? std::optional<QPointF>(at) : std::nullopt;
+    setActive(index);
+    update();
 }
 
 void LineBarChart::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    if (!hasFocus())
-        setActive(-1);
+    pointer_.reset();
+    setActive(hasFocus() ? active_ : -1);
+    update();
 }
 
 void LineBarChart::keyPressEvent(QKeyEvent *event)
@@ -460,6 +464,7 @@ void LineBarChart::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int current = active_ < 0 ? 0 : active_;
+    pointer_.reset();
     switch (event->key()) {
     case Qt::Key_Left:
         setActive(active_ < 0 ? 0 : std::max(0, current - 1));

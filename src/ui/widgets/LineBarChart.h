@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QAccessibleInterface;
@@ -76,6 +77,8 @@ private:
     std::vector<Point> points_;
     ChartScale scale_;
     int active_ = -1;
+    // Where the pointer is while it shows a point; the keys show it beside the point instead.
+    std::optional<QPointF> pointer_;
     // The points' accessible interfaces, made when first asked for, by the accessibility
     // cache's ids.
     mutable std::vector<unsigned> pointAccessibles_;

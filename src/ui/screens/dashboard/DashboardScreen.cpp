@@ -330,7 +330,8 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     layout->addStretch(1);
 
     connect(periodSelect_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0)
+        // Choosing the period already shown reads nothing again.
+        if (index >= 0 && static_cast<Period>(index) != period_)
             setPeriod(static_cast<Period>(index));
     });
     connect(rangeButton_, &QPushButton::clicked, this, &DashboardScreen::openCalendar);

@@ -215,7 +215,6 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
         = new QPushButton(themedIcon(Icon::Calendar, palette::slate700), QString(), content);
     setButtonVariant(rangeButton_, ButtonVariant::Outline);
     rangeButton_->setCursor(Qt::PointingHandCursor);
-    rangeButton_->setAccessibleName(QStringLiteral("Choisir la période personnalisée"));
     periodSelect_ = new QComboBox(content);
     periodSelect_->setPlaceholderText(QStringLiteral("Période"));
     periodSelect_->setAccessibleName(QStringLiteral("Période"));
@@ -395,6 +394,7 @@ void DashboardScreen::refreshRangeButton()
     const std::optional<Day> to
         = chosen_.to.isValid() ? std::optional<Day>(toDay(chosen_.to)) : std::nullopt;
     rangeButton_->setText(QString::fromStdString(rangeButtonText(from, to)));
+    rangeButton_->setAccessibleName(rangeButton_->text());
 }
 
 void DashboardScreen::openCalendar()

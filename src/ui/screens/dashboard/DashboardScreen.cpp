@@ -30,7 +30,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tilva::ui {
 
@@ -637,42 +639,41 @@ void DashboardScreen::relayout()
     const int w = width();
     export_->setText(w < kNarrow ? QString() : QStringLiteral("Exporter"));
     const int columns = w >= kWide ? 4 : w >= kNarrow ? 2 : 1;
-    if (columns != figureColumns_) {
-        figureColumns_ = columns;
-        for (SummaryCard *card : figures_)
-            figureGrid_->removeWidget(card);
-        // Hidden figures take no place.
-        int placed = 0;
-        for (SummaryCard *card : figures_) {
-            const bool allowed
-                = card == figures_[2] || (card == figures_[0] ? rights_.revenue : rights_.margins);
-            if (!allowed)
-                continue;
-            figureGrid_->addWidget(card, placed / columns, placed % columns);
-            ++placed;
-        }
-        for (int c = 0; c < 4; ++c)
-            figureGrid_->setColumnStretch(c, c < columns ? 1 : 0);
+    // The charts and the lists go side by side exactly when the figures go four in a row.
+    if (columns == figureColumns_)
+        return;
+    figureColumns_ = columns;
+    for (SummaryCard *card : figures_)
+        figureGrid_->removeWidget(card);
+    // What the rights hide takes no room: the others share the row.
+    std::vector<QWidget *> shown;
+    for (SummaryCard *card : figures_) {
+        if (card == figures_[2] || (card == figures_[0] ? rights_.revenue : rights_.margins))
+            shown.push_back(card);
     }
+    const int perRow = std::min(columns, static_cast<int>(shown.size()));
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+        figureGrid_->addWidget(shown[static_cast<std::size_t>(i)], i / perRow, i % perRow);
+    for (int c = 0; c < 4; ++c)
+        figureGrid_->setColumnStretch(c, c < perRow ? 1 : 0);
     const bool wide = w >= kWide;
     chartGrid_->removeWidget(salesCard_);
     chartGrid_->removeWidget(profitCard_);
-    int index = 0;
-    for (QWidget *card : {salesCard_, profitCard_}) {
-        const bool allowed = card == salesCard_ ? rights_.revenue : rights_.margins;
-        if (!allowed)
-            continue;
-        chartGrid_->addWidget(card, wide ? 0 : index, wide ? index : 0);
-        ++index;
-    }
+    shown.clear();
+    if (rights_.revenue)
+        shown.push_back(salesCard_);
+    if (rights_.margins)
+        shown.push_back(profitCard_);
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+        chartGrid_->addWidget(shown[static_cast<std::size_t>(i)], wide ? 0 : i, wide ? i : 0);
+    chartGrid_->setColumnStretch(0, 1);
+    chartGrid_->setColumnStretch(1, wide && shown.size() > 1 ? 1 : 0);
     listGrid_->removeWidget(topCard_);
     listGrid_->removeWidget(busyCard_);
     listGrid_->addWidget(topCard_, 0, 0);
     listGrid_->addWidget(busyCard_, wide ? 0 : 1, wide ? 1 : 0);
-    for (QGridLayout *grid : {chartGrid_, listGrid_}) {
-        grid->setColumnStretch(0, 1);
-        grid->setColumnStretch(1, wide ? 1 : 0);
-    }
+    listGrid_->setColumnStretch(0, 1);
+    listGrid_->setColumnStretch(1, wide ? 1 : 0);
 }
 
 void DashboardScreen::exportReport()

@@ -222,6 +222,9 @@ private slots:
             QCOMPARE(screen->figureCard(3)->isVisible(), c.margins);
             QCOMPARE(screen->profitChartCard()->isVisible(), c.margins);
             QVERIFY(screen->figureCard(2)->isVisible());
+            // What is hidden takes no room: the figures shown share the row.
+            const int shown = 1 + (c.revenue ? 1 : 0) + (c.margins ? 2 : 0);
+            QTRY_VERIFY(screen->figureCard(2)->width() * shown > screen->width() * 3 / 4);
             const QString row = QStringLiteral("1 | Savon | 2 unités vendues");
             QCOMPARE(
                 screen->topProductRows(),

@@ -18,6 +18,7 @@
 #include "ui/widgets/SummaryCard.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -166,6 +167,7 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
 {
     setObjectName(QStringLiteral("DashboardScreen"));
     chosen_ = {toQDate(localDay(custom_.start)), toQDate(localDay(custom_.end))};
+    chosenInForce_ = chosen_;
     makeGradientBackground(this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -243,6 +245,7 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     popupLayout->setContentsMargins(1, 1, 1, 1);
     calendar_ = new RangeCalendar(calendarPopup_);
     popupLayout->addWidget(calendar_);
+    calendarPopup_->installEventFilter(this);
 
     // The low-stock alert.
     lowStock_ = new QFrame(content);
@@ -377,6 +380,7 @@ void DashboardScreen::setPeriod(Period period)
 void DashboardScreen::chooseDays(QDate first, QDate last)
 {
     chosen_ = {std::min(first, last), std::max(first, last)};
+    chosenInForce_ = chosen_;
     custom_ = rangeOfDays(toDay(first), toDay(last));
     calendar_->setSelection(chosen_);
     refreshRangeButton();
@@ -626,6 +630,17 @@ void DashboardScreen::applyRights()
     showLists();
     figureColumns_ = 0;
     relayout();
+}
+
+bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // A range left half-chosen when the calendar closes changes nothing: the button reads the
+    // range in force again.
+    if (watched == calendarPopup_ && event->type() == QEvent::Hide && !chosen_.isComplete()) {
+        chosen_ = chosenInForce_;
+        refreshRangeButton();
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void DashboardScreen::resizeEvent(QResizeEvent *event)

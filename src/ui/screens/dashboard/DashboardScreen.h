@@ -94,6 +94,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void load();
@@ -111,7 +112,9 @@ private:
     DashboardRights rights_;
     Period period_ = Period::SevenDays;
     TimeRange custom_;
+    // The days the calendar shows chosen, and those of the custom range in force.
     RangeSelection chosen_;
+    RangeSelection chosenInForce_;
     DashboardData data_;
     bool loading_ = true;
     bool everLoaded_ = false;

@@ -273,6 +273,16 @@ private slots:
         calendar->showMonthOf(first);
         QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(first).center());
         QCOMPARE(screen->rangeButton()->text(), first.toString(QStringLiteral("dd/MM/yy")));
+        // Closed half-chosen, the calendar changes nothing.
+        const QString inForce = today.addDays(-7).toString(QStringLiteral("dd/MM/yy"))
+                                + QStringLiteral(" - ")
+                                + today.toString(QStringLiteral("dd/MM/yy"));
+        screen->calendarPopup()->hide();
+        QCOMPARE(screen->rangeButton()->text(), inForce);
+        QTest::mouseClick(screen->rangeButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->calendarPopup()->isVisible());
+        calendar->showMonthOf(first);
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(first).center());
         QVERIFY(!calendar->dayRect(last).isEmpty());
         reload([&] {
             QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(last).center());

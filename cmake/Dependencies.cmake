@@ -16,3 +16,7 @@ find_library(HPDF_LIBRARY hpdf REQUIRED)
 add_library(tilva_hpdf INTERFACE)
 target_include_directories(tilva_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
 target_link_libraries(tilva_hpdf INTERFACE ${HPDF_LIBRARY})
+
+# The JSON reader of the texts read in bulk (a push to the sync server, the lines of the sales
+# history); nlohmann/json writes them and reads the rest.
+find_package(simdjson CONFIG REQUIRED)

@@ -2,9 +2,11 @@
 
 #include "common/Json.h"
 
-#include <charconv>
-#include <cstdint>
-#include <cstring>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -12,248 +14,137 @@ namespace tilva::storage {
 
 namespace {
 
-// Reads the form the system writes itself, a list of flat objects whose members are plain
-// strings and numbers, straight into lines, without building a JSON tree: the sales history
-// maps thousands of rows at a time. Anything else it meets (escapes, other kinds of values, a
-// repeated member, a number out of range) makes it give up, and the text goes through the
-// full JSON reader, which decides.
-class FastItemsReader
+namespace od = simdjson::ondemand;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The member of a line a key names: 0 productId, 1 productName, 2 quantity, 3 unitPrice,
+// 4 subtotal, -1 any other.
+int memberOf(std::string_view key)
 {
-public:
-    explicit FastItemsReader(std::string_view text)
-        : text_(text)
-        , plain_(isPlain(text))
-    {}
+    constexpr std::array<std::string_view, 5> kMembers
+        = {"productId", "productName", "quantity", "unitPrice", "subtotal"};
+    const auto it = std::find(kMembers.begin(), kMembers.end(), key);
+    return it == kMembers.end() ? -1 : static_cast<int>(it - kMembers.begin());
+}
 
-    std::optional<std::vector<domain::SaleLine>> read()
-    {
-        std::vector<domain::SaleLine> lines;
-        // Most sales have a few lines: one allocation covers them.
-        lines.reserve(4);
-        skipSpace();
-        if (!take('[')) {
-            return std::nullopt;
-        }
-        skipSpace();
-        if (!take(']')) {
-            do {
-                skipSpace();
-                if (!readLine(lines.emplace_back())) {
-                    return std::nullopt;
-                }
-                skipSpace();
-            } while (take(','));
-            if (!take(']')) {
-                return std::nullopt;
-            }
-        }
-        skipSpace();
-        if (pos_ != text_.size()) {
-            return std::nullopt;
-        }
-        return lines;
-    }
-
-private:
-    static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-    bool readLine(domain::SaleLine &line)
-    {
-        if (!take('{')) {
-            return false;
-        }
-        line.quantity = line.unitPrice = line.subtotal = kNaN;
-        unsigned seen = 0;
-        skipSpace();
-        if (take('}')) {
-            return true;
-        }
-        do {
-            skipSpace();
-            std::string_view key;
-            if (!readString(key)) {
-                return false;
-            }
-            skipSpace();
-            if (!take(':')) {
-                return false;
-            }
-            skipSpace();
-            const int member = memberOf(key);
-            if (member >= 0) {
-                if (seen & (1u << member)) {
-                    return false;
-                }
-                seen |= 1u << member;
-            }
-            switch (member) {
-            case 0:
-            case 1: {
-                std::string_view value;
-                if (!readString(value)) {
-                    return false;
-                }
-                (member == 0 ? line.productId : line.productName).assign(value);
-                break;
-            }
-            case 2:
-            case 3:
-            case 4: {
-                double value = 0;
-                if (!readNumber(value)) {
-                    return false;
-                }
-                (member == 2   ? line.quantity
-                 : member == 3 ? line.unitPrice
-                               : line.subtotal)
-                    = value;
-                break;
-            }
-            default: {
-                std::string_view ignored;
-                double ignoredNumber = 0;
-                const bool read = pos_ < text_.size() && text_[pos_] == '"'
-                                      ? readString(ignored)
-                                      : readNumber(ignoredNumber);
-                if (!read) {
-                    return false;
-                }
-            }
-            }
-            skipSpace();
-        } while (take(','));
-        return take('}');
-    }
-
-    static int memberOf(std::string_view key)
-    {
-        // Lengths known at compile time let the comparisons be a word or two each.
-        const auto is = [key](const auto &name) {
-            return std::memcmp(key.data(), name, sizeof name - 1) == 0;
-        };
-        switch (key.size()) {
-        case 8:
-            return is("quantity") ? 2 : is("subtotal") ? 4 : -1;
-        case 9:
-            return is("productId") ? 0 : is("unitPrice") ? 3 : -1;
-        case 11:
-            return is("productName") ? 1 : -1;
-        default:
-            return -1;
-        }
-    }
-
-    bool take(char c)
-    {
-        if (pos_ < text_.size() && text_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
+// The number of a member as the full reader gives it: there an integer is read as one, then
+// converted, so that "-0" gives 0 and not -0.
+bool readNumber(od::value &value, double &out)
+{
+    if (value.get_double().get(out) != simdjson::SUCCESS) {
         return false;
     }
-
-    void skipSpace()
-    {
-        while (pos_ < text_.size()
-               && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r'
-                   || text_[pos_] == '\t')) {
-            ++pos_;
-        }
+    if (out == 0 && std::signbit(out)
+        && value.raw_json_token().find_first_of(".eE") == std::string_view::npos) {
+        out = 0;
     }
+    return true;
+}
 
-    // A string without escapes or control characters: the closing quote is then the first
-    // one found.
-    bool readString(std::string_view &out)
-    {
-        if (!take('"')) {
+// A member no line keeps, read through so that the text is checked whole; a list or an
+// object there is left to the full reader.
+bool readOther(od::value &value)
+{
+    od::json_type type{};
+    if (value.type().get(type) != simdjson::SUCCESS) {
+        return false;
+    }
+    switch (type) {
+    case od::json_type::string:
+        return value.get_string().error() == simdjson::SUCCESS;
+    case od::json_type::number: {
+        double ignored = 0;
+        return readNumber(value, ignored);
+    }
+    case od::json_type::boolean:
+        return value.get_bool().error() == simdjson::SUCCESS;
+    case od::json_type::null: {
+        bool null = false;
+        return value.is_null().get(null) == simdjson::SUCCESS && null;
+    }
+    default:
+        return false;
+    }
+}
+
+bool readLine(od::object object, domain::SaleLine &line)
+{
+    line.quantity = line.unitPrice = line.subtotal = kNaN;
+    for (auto field : object) {
+        od::field member;
+        std::string_view key;
+        if (std::move(field).get(member) != simdjson::SUCCESS
+            || member.unescaped_key().get(key) != simdjson::SUCCESS) {
             return false;
         }
-        const char *begin = text_.data() + pos_;
-        const auto *quote = static_cast<const char *>(std::memchr(begin, '"', text_.size() - pos_));
-        if (!quote) {
-            return false;
+        od::value &value = member.value();
+        // A repeated member: the last one counts, as in the full reader.
+        switch (const int which = memberOf(key)) {
+        case 0:
+        case 1: {
+            std::string_view text;
+            if (value.get_string().get(text) != simdjson::SUCCESS) {
+                return false;
+            }
+            (which == 0 ? line.productId : line.productName).assign(text);
+            break;
         }
-        if (!plain_ && !isPlain(std::string_view(begin, static_cast<std::size_t>(quote - begin)))) {
-            return false;
+        case 2:
+        case 3:
+        case 4:
+            if (!readNumber(value, which == 2   ? line.quantity
+                                   : which == 3 ? line.unitPrice
+                                                : line.subtotal)) {
+                return false;
+            }
+            break;
+        default:
+            if (!readOther(value)) {
+                return false;
+            }
         }
-        out = std::string_view(begin, static_cast<std::size_t>(quote - begin));
-        pos_ = static_cast<std::size_t>(quote - text_.data()) + 1;
-        return true;
     }
+    return true;
+}
 
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    // A number in JSON's grammar. Integers are read as the full reader reads them, as a
-    // 64-bit integer then converted, so that "-0" gives 0 as it does there.
-    bool readNumber(double &out)
-    {
-        const std::size_t start = pos_;
-        take('-');
-        if (!(pos_ < text_.size() && isDigit(text_[pos_]))) {
-            return false;
-        }
-        // No leading zeros: "0" stands alone.
-        if (!take('0')) {
-            while (pos_ < text_.size() && isDigit(text_[pos_])) {
-                ++pos_;
-            }
-        }
-        bool integer = true;
-        if (take('.')) {
-            integer = false;
-            if (!(pos_ < text_.size() && isDigit(text_[pos_]))) {
-                return false;
-            }
-            while (pos_ < text_.size() && isDigit(text_[pos_])) {
-                ++pos_;
-            }
-        }
-        if (take('e') || take('E')) {
-            integer = false;
-            if (!take('+')) {
-                take('-');
-            }
-            if (!(pos_ < text_.size() && isDigit(text_[pos_]))) {
-                return false;
-            }
-            while (pos_ < text_.size() && isDigit(text_[pos_])) {
-                ++pos_;
-            }
-        }
-        const char *first = text_.data() + start;
-        const char *last = text_.data() + pos_;
-        if (integer) {
-            if (pos_ - start > 18) {
-                return false;
-            }
-            std::int64_t value = 0;
-            const auto result = std::from_chars(first, last, value);
-            if (result.ec != std::errc() || result.ptr != last) {
-                return false;
-            }
-            out = static_cast<double>(value);
-            return true;
-        }
-        const auto result = std::from_chars(first, last, out);
-        return result.ec == std::errc() && result.ptr == last;
+// Reads the form the system writes itself, a list of objects whose five members are a text or
+// a number as written, straight into lines, without building a JSON tree: the sales history
+// maps thousands of rows at a time. Anything else it meets (another kind of value for one of
+// the five, an element that is not an object, a list or an object inside a line, text that is
+// not JSON as simdjson reads it) makes it give up, and the text goes through the full JSON
+// reader, which decides.
+std::optional<std::vector<domain::SaleLine>> readPlain(std::string_view text)
+{
+    // simdjson reads a little past the end of its text: each thread keeps a padded copy of
+    // the text and a parser, whose buffers stay as large as the longest text seen.
+    thread_local std::string buffer;
+    thread_local od::parser parser;
+    buffer.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    buffer.assign(text);
+    od::document doc;
+    od::array list;
+    if (parser.iterate(buffer.data(), buffer.size(), buffer.capacity()).get(doc)
+            != simdjson::SUCCESS
+        || doc.get_array().get(list) != simdjson::SUCCESS) {
+        return std::nullopt;
     }
-
-    // No backslash and no control character anywhere (the compact form the system writes):
-    // every string then ends at the next quote, with nothing inside it to check.
-    static bool isPlain(std::string_view text)
-    {
-        unsigned char special = 0;
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            special |= static_cast<unsigned char>((c < 0x20) | (c == '\\'));
+    std::vector<domain::SaleLine> lines;
+    // Most sales have a few lines: one allocation covers them.
+    lines.reserve(4);
+    for (auto element : list) {
+        od::object object;
+        if (element.get_object().get(object) != simdjson::SUCCESS
+            || !readLine(object, lines.emplace_back())) {
+            return std::nullopt;
         }
-        return special == 0;
     }
-
-    std::string_view text_;
-    bool plain_;
-    std::size_t pos_ = 0;
-};
+    // Nothing but white space may follow the list.
+    if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+        return std::nullopt;
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -262,9 +153,7 @@ std::vector<domain::SaleLine> parseSaleItems(std::string_view text)
     if (text.empty()) {
         return {};
     }
-    // The full reader also rejects text that is not UTF-8; the quick one leaves that check to
-    // its callers, whose texts come from the database, which never hands out any other.
-    if (auto lines = FastItemsReader(text).read()) {
+    if (auto lines = readPlain(text)) {
         return std::move(*lines);
     }
     std::vector<domain::SaleLine> lines;

@@ -10,8 +10,7 @@ namespace tilva::storage {
 
 // The lines stored in a sale's `items` column, read the way the records' JSON reading reads
 // them (SaleLine::fromJSON for each element); empty text counts as no lines, and a value that
-// is not a list gives none. Text that is not valid JSON throws Json::exception. The text must
-// be valid UTF-8, as every text read from the database is.
+// is not a list gives none. Text that is not valid JSON (nor UTF-8) throws Json::exception.
 std::vector<domain::SaleLine> parseSaleItems(std::string_view text);
 
 // The JSON text of the lines, each with its five members in their order.

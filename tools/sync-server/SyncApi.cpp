@@ -1,6 +1,6 @@
 #include "SyncApi.h"
 
-#include "PushScanner.h"
+#include "PushReader.h"
 
 #include <common/Json.h>
 #include <common/Logger.h>
@@ -19,9 +19,9 @@ namespace {
 
 // How much of an oversized body is still read and thrown away, so that the sender gets to
 // read the refusal instead of a reset connection.
-constexpr std::size_t drainAllowance = std::size_t{64} * 1024 * 1024;
+constexpr std::size_t kDrainAllowance = std::size_t{64} * 1024 * 1024;
 
-constexpr const char *jsonType = "application/json; charset=utf-8";
+constexpr const char *kJsonType = "application/json; charset=utf-8";
 
 bool isSecretMember(std::string_view name)
 {
@@ -34,7 +34,7 @@ bool isSecretMember(std::string_view name)
 void sendError(httplib::Response &res, int status, const std::string &message)
 {
     res.status = status;
-    res.set_content(Json{{"error", message}}.dump(), jsonType);
+    res.set_content(Json{{"error", message}}.dump(), kJsonType);
 }
 
 std::string printable(std::string_view text)
@@ -60,13 +60,14 @@ void logRequest(const httplib::Request &req, const httplib::Response &res)
 void handlePush(SyncStore &store, std::size_t maxBody, const httplib::Request &req,
                 httplib::Response &res, const httplib::ContentReader &reader)
 {
-    const std::size_t cutOff = maxBody > std::numeric_limits<std::size_t>::max() - drainAllowance
+    const std::size_t cutOff = maxBody > std::numeric_limits<std::size_t>::max() - kDrainAllowance
                                    ? std::numeric_limits<std::size_t>::max()
-                                   : maxBody + drainAllowance;
+                                   : maxBody + kDrainAllowance;
     std::string body;
+    // Room for the JSON reader's padding from the start, so that the body is read in place.
     if (const auto declared = req.get_header_value<std::uint64_t>("Content-Length");
         declared > 0 && declared <= maxBody) {
-        body.reserve(static_cast<std::size_t>(declared));
+        body.reserve(static_cast<std::size_t>(declared) + kPushPadding);
     }
     std::size_t received = 0;
     bool tooLarge = false;
@@ -96,10 +97,10 @@ void handlePush(SyncStore &store, std::size_t maxBody, const httplib::Request &r
         return;
     }
     try {
-        const auto records = recordsFromPush(body);
+        const auto records = recordsFromPush(body, body.capacity());
         const int stored = store.store(records);
         res.status = 200;
-        res.set_content(Json{{"ok", true}, {"stored", stored}}.dump(), jsonType);
+        res.set_content(Json{{"ok", true}, {"stored", stored}}.dump(), kJsonType);
     } catch (const BadRequest &e) {
         sendError(res, 400, e.what());
     } catch (const SqliteError &e) {
@@ -124,7 +125,7 @@ void handlePull(SyncStore &store, const httplib::Request &req, httplib::Response
     try {
         // The answer is tens of megabytes on a first run: moved into place, not copied.
         res.body = pullAnswer(store, since);
-        res.set_header("Content-Type", jsonType);
+        res.set_header("Content-Type", kJsonType);
         res.status = 200;
     } catch (const SqliteError &e) {
         common::logger().error("Lecture des changements impossible", e);
@@ -134,34 +135,33 @@ void handlePull(SyncStore &store, const httplib::Request &req, httplib::Response
 
 } // namespace
 
-std::vector<StoredRecord> recordsFromPush(std::string_view body)
+namespace {
+
+std::vector<StoredRecord> recordsOf(PushBody push)
 {
-    // One pass over the text, without a tree of the whole body: a first run pushes tens of
-    // megabytes.
-    auto scan = scanPush(body);
-    if (scan.outcome == PushScan::Outcome::Invalid) {
+    if (push.outcome == PushBody::Outcome::Invalid) {
         throw BadRequest("Corps de la requête : JSON invalide");
     }
-    if (scan.outcome == PushScan::Outcome::TooDeep) {
+    if (push.outcome == PushBody::Outcome::TooDeep) {
         throw BadRequest("Corps de la requête : JSON trop imbriqué");
     }
-    if (!scan.changesIsObject) {
+    if (!push.changesIsObject) {
         throw BadRequest("Le membre \"changes\" est manquant ou n'est pas un objet");
     }
 
     std::vector<StoredRecord> records;
     std::size_t count = 0;
-    for (const auto &list : scan.lists) {
+    for (const auto &list : push.lists) {
         count += list.items.size();
     }
     records.reserve(count);
-    for (std::size_t k = 0; k < changeKinds.size(); ++k) {
-        auto &list = scan.lists[k];
-        if (list.shape == ScannedList::Shape::Absent || list.shape == ScannedList::Shape::Null) {
+    for (std::size_t k = 0; k < kChangeKinds.size(); ++k) {
+        auto &list = push.lists[k];
+        if (list.shape == PushList::Shape::Absent || list.shape == PushList::Shape::Null) {
             continue;
         }
-        const std::string name(changeKinds[k]);
-        if (list.shape != ScannedList::Shape::List) {
+        const std::string name(kChangeKinds[k]);
+        if (list.shape != PushList::Shape::List) {
             throw BadRequest("Le membre \"" + name + "\" doit être une liste");
         }
         for (auto &item : list.items) {
@@ -179,7 +179,7 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body)
                                  + *item.id + " dans \"" + name + "\"");
             }
             std::string json;
-            if (changeKinds[k] == "users") {
+            if (kChangeKinds[k] == "users") {
                 // The server never keeps a password or its hash, whatever a till sends.
                 const Json parsed = Json::parse(item.text);
                 Json user = Json::object();
@@ -199,6 +199,20 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body)
     return records;
 }
 
+} // namespace
+
+std::vector<StoredRecord> recordsFromPush(std::string_view body, std::size_t capacity)
+{
+    // One pass over the text, without a tree of the whole body: a first run pushes tens of
+    // megabytes.
+    return recordsOf(readPush(body, capacity));
+}
+
+std::vector<StoredRecord> recordsFromPush(std::string_view body)
+{
+    return recordsOf(readPush(body));
+}
+
 std::optional<common::Instant> parseSyncMark(std::string text)
 {
     if (auto mark = common::tryParseIso(text)) {
@@ -215,13 +229,13 @@ std::optional<common::Instant> parseSyncMark(std::string text)
 
 std::string pullAnswer(SyncStore &store, common::Instant since)
 {
-    std::array<std::string, changeKinds.size()> lists;
+    std::array<std::string, kChangeKinds.size()> lists;
     store.forEachChangedAfter(since, [&lists](const StoredRecord &record) {
-        const auto it = std::find(changeKinds.begin(), changeKinds.end(), record.kind);
-        if (it == changeKinds.end()) {
+        const auto it = std::find(kChangeKinds.begin(), kChangeKinds.end(), record.kind);
+        if (it == kChangeKinds.end()) {
             return;
         }
-        auto &list = lists[static_cast<std::size_t>(it - changeKinds.begin())];
+        auto &list = lists[static_cast<std::size_t>(it - kChangeKinds.begin())];
         if (!list.empty()) {
             list += ',';
         }
@@ -235,12 +249,12 @@ std::string pullAnswer(SyncStore &store, common::Instant since)
     std::string answer;
     answer.reserve(size);
     answer += '{';
-    for (std::size_t i = 0; i < changeKinds.size(); ++i) {
+    for (std::size_t i = 0; i < kChangeKinds.size(); ++i) {
         if (i > 0) {
             answer += ',';
         }
         answer += '"';
-        answer += changeKinds[i];
+        answer += kChangeKinds[i];
         answer += "\":[";
         answer += lists[i];
         answer += ']';

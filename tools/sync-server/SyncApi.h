@@ -25,7 +25,10 @@ public:
 };
 
 // The records of a push body ({"changes": {"businesses": [...], ...}}), ready to store.
-// Throws BadRequest when the body is not acceptable as a whole.
+// Throws BadRequest when the body is not acceptable as a whole. `capacity` is the number of
+// bytes that may be read from body.data(): with kPushPadding bytes of room after the body, it
+// is read in place; without, it is copied first.
+std::vector<StoredRecord> recordsFromPush(std::string_view body, std::size_t capacity);
 std::vector<StoredRecord> recordsFromPush(std::string_view body);
 
 // The mark of a pull; nullopt when it is not a date.

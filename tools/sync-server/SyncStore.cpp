@@ -8,8 +8,8 @@ namespace tilva::syncserver {
 
 namespace {
 
-constexpr int schemaVersion = 1;
-constexpr std::int64_t checkpointBytes = std::int64_t{32} * 1024 * 1024;
+constexpr int kSchemaVersion = 1;
+constexpr std::int64_t kCheckpointBytes = std::int64_t{32} * 1024 * 1024;
 
 } // namespace
 
@@ -38,16 +38,16 @@ SyncStore::SyncStore(const std::string &path)
     // limit counts pages, whose size depends on when the store was made.
     Statement pageSize(db_, "PRAGMA page_size");
     pageSize.step();
-    const auto pages = std::max<std::int64_t>(1, checkpointBytes / pageSize.columnInt64(0));
+    const auto pages = std::max<std::int64_t>(1, kCheckpointBytes / pageSize.columnInt64(0));
     db_.exec(("PRAGMA wal_autocheckpoint = " + std::to_string(pages)).c_str());
 
     Statement version(db_, "PRAGMA user_version");
     version.step();
     const auto current = version.columnInt64(0);
-    if (current > schemaVersion) {
+    if (current > kSchemaVersion) {
         throw SqliteError("La base " + path + " vient d'une version plus récente du serveur");
     }
-    if (current < schemaVersion) {
+    if (current < kSchemaVersion) {
         Transaction tx(db_);
         db_.exec("CREATE TABLE IF NOT EXISTS records ("
                  " kind TEXT NOT NULL,"

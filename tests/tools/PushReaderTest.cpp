@@ -1,6 +1,6 @@
 // The sync server's reading of a push body, checked against nlohmann's parser: the same texts
 // must be accepted and the same records (or the same refusal) must come out of them.
-#include "PushScanner.h"
+#include "PushReader.h"
 #include "SyncApi.h"
 
 #include <common/Json.h>
@@ -63,7 +63,7 @@ Outcome viaTree(std::string_view body)
         return {invalidJson, {}};
     }
     const Json root = Json::parse(body);
-    if (depthOf(root) > maxPushDepth) {
+    if (depthOf(root) > kMaxPushDepth) {
         return {tooDeep, {}};
     }
     if (!root.is_object() || !root.contains("changes") || !root["changes"].is_object()) {
@@ -71,7 +71,7 @@ Outcome viaTree(std::string_view body)
     }
     const Json &changes = root["changes"];
     Outcome out;
-    for (const auto kind : changeKinds) {
+    for (const auto kind : kChangeKinds) {
         const std::string name(kind);
         if (!changes.contains(name) || changes[name].is_null()) {
             continue;
@@ -111,11 +111,11 @@ Outcome viaTree(std::string_view body)
     return out;
 }
 
-// The scan accepts exactly what nlohmann accepts, and the server answers what the tree gives.
+// The reading accepts exactly what nlohmann accepts, and the server answers what the tree gives.
 void expectSameAsTree(const std::string &body)
 {
     SCOPED_TRACE("body: " + body);
-    EXPECT_EQ(scanPush(body).outcome != PushScan::Outcome::Invalid, Json::accept(body));
+    EXPECT_EQ(readPush(body).outcome != PushBody::Outcome::Invalid, Json::accept(body));
     const auto expected = viaTree(body);
     const auto actual = viaServer(body);
     EXPECT_EQ(actual.error, expected.error);
@@ -147,7 +147,7 @@ std::string nested(int levels, const std::string &inner)
            + std::string(static_cast<std::size_t>(levels), ']');
 }
 
-TEST(PushScannerTest, ValuesAreReadAsNlohmannReadsThem)
+TEST(PushReaderTest, ValuesAreReadAsNlohmannReadsThem)
 {
     const std::vector<std::string> values = {
         // numbers
@@ -169,6 +169,8 @@ TEST(PushScannerTest, ValuesAreReadAsNlohmannReadsThem)
         "1e-400",
         "0e99999",
         "1e99999999999999999999",
+        "1e-99999999999999999999",
+        "-0e-123456789012345678901",
         "123456789012345678901234567890",
         std::string(308, '9'),
         std::string(309, '9'),
@@ -266,7 +268,7 @@ TEST(PushScannerTest, ValuesAreReadAsNlohmannReadsThem)
     }
 }
 
-TEST(PushScannerTest, WholeBodiesAreReadAsNlohmannReadsThem)
+TEST(PushReaderTest, WholeBodiesAreReadAsNlohmannReadsThem)
 {
     const std::string valid = withValue("1");
     const std::vector<std::string> bodies = {
@@ -353,7 +355,7 @@ TEST(PushScannerTest, WholeBodiesAreReadAsNlohmannReadsThem)
     }
 }
 
-TEST(PushScannerTest, NestingIsRefusedPastSixtyFourLevels)
+TEST(PushReaderTest, NestingIsRefusedPastSixtyFourLevels)
 {
     // The product's member "x" sits four levels down (root, changes, list, record).
     struct Case
@@ -377,10 +379,10 @@ TEST(PushScannerTest, NestingIsRefusedPastSixtyFourLevels)
         expectSameAsTree(c.body);
         EXPECT_EQ(viaServer(c.body).error, c.error) << c.body;
     }
-    EXPECT_EQ(scanPush(withValue(nested(61, ""))).outcome, PushScan::Outcome::TooDeep);
+    EXPECT_EQ(readPush(withValue(nested(61, ""))).outcome, PushBody::Outcome::TooDeep);
 }
 
-TEST(PushScannerTest, RefusalsSayWhatIsWrong)
+TEST(PushReaderTest, RefusalsSayWhatIsWrong)
 {
     struct Case
     {
@@ -406,12 +408,12 @@ TEST(PushScannerTest, RefusalsSayWhatIsWrong)
     }
 }
 
-TEST(PushScannerTest, RecordTextIsKeptAsItCame)
+TEST(PushReaderTest, RecordTextIsKeptAsItCame)
 {
     const std::string product = "{ \"id\" : \"p\\u0031\", " + std::string(when)
                                 + ", \"nom\" : \"Riz \\u00e9\", \"prix\" : 1.50E+3 }";
-    const std::string body
-        = R"({"changes":{"products":[)" + product + R"(,{"id":"p2",)" + std::string(when) + "}]}}";
+    const std::string body = R"({"changes":{"products":[)" + product + " \r\n\t, {\"id\":\"p2\","
+                             + std::string(when) + "}]}}";
     const auto records = recordsFromPush(body);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].id, "p1");
@@ -419,8 +421,40 @@ TEST(PushScannerTest, RecordTextIsKeptAsItCame)
     EXPECT_EQ(records[1].json, R"({"id":"p2",)" + std::string(when) + "}");
 }
 
+// The server reads a body in place, in a buffer with room after it: whatever that room holds
+// (here closing brackets, which an unbalanced body would otherwise take as its own), the body
+// alone is read.
+TEST(PushReaderTest, BodiesReadInPlaceEndWhereTheyEnd)
+{
+    const std::string valid = withValue("[1]");
+    const std::vector<std::string> bodies = {
+        valid,
+        valid.substr(0, valid.size() - 1),
+        valid.substr(0, valid.size() - 2),
+        "[[]",
+        "{\"a\":{}",
+        "[",
+        valid + "\0]"s,
+    };
+    for (const auto &body : bodies) {
+        for (const char filler : {']', '}', '\0', 'x'}) {
+            SCOPED_TRACE("body: " + body + ", then " + std::string(1, filler));
+            std::string buffer = body + std::string(kPushPadding, filler);
+            const std::string_view inPlace(buffer.data(), body.size());
+            EXPECT_EQ(readPush(inPlace, buffer.size()).outcome != PushBody::Outcome::Invalid,
+                      Json::accept(body));
+            std::size_t stored = 0;
+            try {
+                stored = recordsFromPush(inPlace, buffer.size()).size();
+            } catch (const BadRequest &) {
+            }
+            EXPECT_EQ(stored, viaTree(body).records.size());
+        }
+    }
+}
+
 // Every one-byte change of a few sound bodies: accepted or refused alike, same records.
-TEST(PushScannerTest, EveryOneByteChangeIsJudgedAsNlohmannJudgesIt)
+TEST(PushReaderTest, EveryOneByteChangeIsJudgedAsNlohmannJudgesIt)
 {
     const std::string w(when);
     const std::vector<std::string> seeds = {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,17 +11,21 @@
 namespace tilva::syncserver {
 
 // The four lists of a push, in the order they are checked and answered.
-constexpr std::array<std::string_view, 4> changeKinds
+constexpr std::array<std::string_view, 4> kChangeKinds
     = {"businesses", "products", "sales", "users"};
 
 // Lists and objects nest at most this deep anywhere in a push: deeper text is refused, since
 // writing it back out (and the tills' own parser) recurse.
-constexpr int maxPushDepth = 64;
+constexpr int kMaxPushDepth = 64;
 
-// One element of a list of changes as the scan found it.
-struct ScannedItem
+// The bytes the JSON reader may read past the end of a body: a body handed over with its
+// capacity is read in place when that much room follows it, and copied otherwise.
+extern const std::size_t kPushPadding;
+
+// One element of a list of changes as the reading found it.
+struct PushItem
 {
-    // The element's own text, exactly as it came (a slice of the scanned body).
+    // The element's own text, exactly as it came (a slice of the body read).
     std::string_view text;
     bool isObject = false;
     // The last "id" and "updatedAt" members of the object, decoded; nullopt when the member is
@@ -28,29 +34,35 @@ struct ScannedItem
     std::optional<std::string> updatedAt;
 };
 
-struct ScannedList
+struct PushList
 {
     enum class Shape { Absent, Null, List, Other };
     Shape shape = Shape::Absent;
-    std::vector<ScannedItem> items;
+    std::vector<PushItem> items;
 };
 
-struct PushScan
+struct PushBody
 {
     enum class Outcome {
         Valid,
         Invalid, // not JSON as the tills' parser reads it
-        TooDeep, // JSON, but nested deeper than maxPushDepth
+        TooDeep, // JSON, but nested deeper than kMaxPushDepth
     };
     Outcome outcome = Outcome::Invalid;
     bool changesIsObject = false; // the root is an object whose last "changes" is an object
-    std::array<ScannedList, changeKinds.size()> lists; // by position in changeKinds
+    std::array<PushList, kChangeKinds.size()> lists; // by position in kChangeKinds
+    // The copy of a body that had no room after it, which the items' texts are slices of.
+    std::unique_ptr<char[]> copy;
 };
 
 // One pass over a push body: checks it is strict JSON (the same texts nlohmann's parser
 // accepts) and finds the elements of changes.businesses, .products, .sales and .users
 // without building a tree of the whole body. When a member is repeated, the last one counts.
-// The lists and items are meaningful only when the outcome is Valid.
-PushScan scanPush(std::string_view body);
+// The lists and items are meaningful only when the outcome is Valid; their texts are slices of
+// `body`, or of a copy held by the answer when the body had no room after it.
+// `capacity` is the number of bytes that may be read from body.data() (at least its size).
+PushBody readPush(std::string_view body, std::size_t capacity);
+// The same over a body with no known room after it, which is therefore copied.
+PushBody readPush(std::string_view body);
 
 } // namespace tilva::syncserver

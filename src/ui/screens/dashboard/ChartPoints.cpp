@@ -42,15 +42,6 @@ const char *frenchMonthAbbreviation(unsigned month)
     return month >= 1 && month <= 12 ? names[month - 1] : "";
 }
 
-ProductLookup lookupOf(const std::vector<domain::Product> &products)
-{
-    ProductLookup lookup;
-    lookup.reserve(products.size());
-    for (const domain::Product &product : products)
-        lookup.emplace(product.id(), &product);
-    return lookup;
-}
-
 std::vector<ChartPoint> chartPoints(const TimeRange &period)
 {
     const std::int64_t wallSpan = std::abs(wallMillis(period.end) - wallMillis(period.start));
@@ -92,33 +83,36 @@ TimeRange chartRange(const std::vector<ChartPoint> &points)
     return {points.front().from, points.back().to};
 }
 
-void addSales(std::vector<ChartPoint> &points, const std::vector<domain::Sale> &sales,
-              const ProductLookup &products)
+void addSales(std::vector<ChartPoint> &points, std::span<const SoldSale> sales)
 {
     if (points.empty())
         return;
-    for (const domain::Sale &sale : sales) {
-        if (!sale.createdAt().hasValue())
+    for (const SoldSale &sale : sales) {
+        if (!sale.at)
             continue;
-        const common::Instant at = sale.createdAt().value();
+        const common::Instant at = *sale.at;
         // The last point whose start is not after the sale.
-        auto it
+        const auto it
             = std::upper_bound(points.begin(), points.end(), at,
                                [](common::Instant t, const ChartPoint &p) { return t < p.from; });
         if (it == points.begin())
             continue;
         ChartPoint &point = *std::prev(it);
-        const bool last = std::next(std::prev(it)) == points.end();
+        const bool last = it == points.end();
         if (last ? at > point.to : at >= point.to)
             continue;
-        point.sales += orZero(sale.total().valueOr(0.0));
-        for (const domain::SaleLine &line : sale.items()) {
-            const auto found = products.find(line.productId);
-            const double cost
-                = found == products.end() ? 0 : orZero(found->second->cost().valueOr(0.0));
+        point.sales += sale.total;
+        for (const SoldLine &line : sale.lines) {
+            const double cost = line.product ? orZero(line.product->cost().valueOr(0.0)) : 0;
             point.profit += (orZero(line.unitPrice) - cost) * orZero(line.quantity);
         }
     }
+}
+
+void addSales(std::vector<ChartPoint> &points, std::span<const domain::Sale> sales,
+              const ProductLookup &products)
+{
+    addSales(points, SoldSales(sales, products).sales());
 }
 
 } // namespace tilva::ui

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "domain/Product.h"
-#include "domain/Sale.h"
 #include "ui/screens/dashboard/DashboardPeriod.h"
+#include "ui/screens/dashboard/SoldSales.h"
 
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace tilva::ui {
-
-// The live products of the business by id, the first one of each id as the list gives them.
-using ProductLookup = std::unordered_map<std::string, const domain::Product *>;
-ProductLookup lookupOf(const std::vector<domain::Product> &products);
 
 // One point of the two charts: its label, the instants it covers (from `from`, up to but not
 // including `to`, except the last point, which holds its end too) and its two amounts.
@@ -41,7 +36,8 @@ TimeRange chartRange(const std::vector<ChartPoint> &points);
 // Adds each sale to the point that holds its time: its total to the sales (missing counts 0),
 // and over its lines (unit price − the product's cost, 0 without a product or a cost) × the
 // quantity to the profit. Sales outside every point are left out.
-void addSales(std::vector<ChartPoint> &points, const std::vector<domain::Sale> &sales,
+void addSales(std::vector<ChartPoint> &points, std::span<const SoldSale> sales);
+void addSales(std::vector<ChartPoint> &points, std::span<const domain::Sale> sales,
               const ProductLookup &products);
 
 // "janv.", "févr.", … "déc." for months 1 to 12.

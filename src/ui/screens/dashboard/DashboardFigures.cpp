@@ -15,26 +15,18 @@ double orZero(double value)
     return std::isnan(value) ? 0 : value;
 }
 
-const domain::Product *productOf(const ProductLookup &products, const std::string &id)
-{
-    const auto found = products.find(id);
-    return found == products.end() ? nullptr : found->second;
-}
-
 } // namespace
 
-domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
-                                  const ProductLookup &products, const TimeRange &period)
+domain::PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period)
 {
     domain::PeriodStats stats;
-    for (const domain::Sale &sale : sales) {
-        if (!sale.createdAt().hasValue() || sale.createdAt().value() < period.start
-            || sale.createdAt().value() > period.end)
+    for (const SoldSale &sale : sales) {
+        if (!sale.at || *sale.at < period.start || *sale.at > period.end)
             continue;
         ++stats.transactions;
-        stats.sales += orZero(sale.total().valueOr(0.0));
-        for (const domain::SaleLine &line : sale.items()) {
-            const domain::Product *product = productOf(products, line.productId);
+        stats.sales += sale.total;
+        for (const SoldLine &line : sale.lines) {
+            const domain::Product *product = line.product;
             const double cost = product ? orZero(product->cost().valueOr(0.0)) : 0;
             double unit = line.unitPrice;
             if (std::isnan(unit) || unit == 0)
@@ -43,6 +35,12 @@ domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
         }
     }
     return stats;
+}
+
+domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
+                                  const ProductLookup &products, const TimeRange &period)
+{
+    return periodFigures(SoldSales(sales, products).sales(), period);
 }
 
 double averageMargin(const domain::PeriodStats &figures)
@@ -64,36 +62,50 @@ std::string marginText(double margin)
     return std::string(text, result.ptr) + "%";
 }
 
-std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
-                                    const ProductLookup &products, std::size_t limit)
+std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t limit)
 {
-    std::vector<TopProduct> entries;
-    // By the product found, so that a line costs one look-up by id.
+    // Counted by the product found, without names: over a long period most of the catalogue
+    // sells, and only the first few entries are kept.
+    struct Tally
+    {
+        const domain::Product *product;
+        double quantity;
+        double revenue;
+    };
+    std::vector<Tally> tallies;
     std::unordered_map<const domain::Product *, std::size_t> index;
-    for (const domain::Sale &sale : sales) {
-        for (const domain::SaleLine &line : sale.items()) {
-            const domain::Product *product = productOf(products, line.productId);
+    for (const SoldSale &sale : sales) {
+        for (const SoldLine &line : sale.lines) {
+            const domain::Product *product = line.product;
             if (!product)
                 continue;
-            auto [it, added] = index.try_emplace(product, entries.size());
+            auto [it, added] = index.try_emplace(product, tallies.size());
             if (added)
-                entries.push_back({product->id(), product->name(), 0, 0});
-            TopProduct &entry = entries[it->second];
+                tallies.push_back({product, 0, 0});
+            Tally &tally = tallies[it->second];
             const double quantity = orZero(line.quantity);
             const double unit
                 = line.unitPrice > 0 ? line.unitPrice : orZero(product->price().valueOr(0.0));
-            entry.quantity += quantity;
-            entry.revenue += quantity * unit;
+            tally.quantity += quantity;
+            tally.revenue += quantity * unit;
         }
     }
-    std::erase_if(entries,
-                  [](const TopProduct &e) { return !(e.quantity > 0) || std::isnan(e.revenue); });
-    std::stable_sort(entries.begin(), entries.end(), [](const TopProduct &a, const TopProduct &b) {
-        return a.quantity > b.quantity;
-    });
-    if (entries.size() > limit)
-        entries.resize(limit);
-    return entries;
+    std::erase_if(tallies,
+                  [](const Tally &t) { return !(t.quantity > 0) || std::isnan(t.revenue); });
+    std::stable_sort(tallies.begin(), tallies.end(),
+                     [](const Tally &a, const Tally &b) { return a.quantity > b.quantity; });
+    std::vector<TopProduct> top;
+    for (std::size_t i = 0; i < tallies.size() && i < limit; ++i) {
+        const Tally &t = tallies[i];
+        top.push_back({t.product->id(), t.product->name(), t.quantity, t.revenue});
+    }
+    return top;
+}
+
+std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
+                                    const ProductLookup &products, std::size_t limit)
+{
+    return topProducts(SoldSales(sales, products).sales(), limit);
 }
 
 DayPart dayPartOf(common::Instant instant)
@@ -123,14 +135,14 @@ const char *dayPartLabel(DayPart part)
     return "Nuit";
 }
 
-std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales)
+std::vector<BusyPart> busyParts(std::span<const SoldSale> sales)
 {
     std::vector<BusyPart> parts;
     std::array<int, 4> index{-1, -1, -1, -1};
-    for (const domain::Sale &sale : sales) {
-        if (!sale.createdAt().hasValue())
+    for (const SoldSale &sale : sales) {
+        if (!sale.at)
             continue;
-        const DayPart part = dayPartOf(sale.createdAt().value());
+        const DayPart part = dayPartOf(*sale.at);
         int &slot = index[static_cast<std::size_t>(part)];
         if (slot < 0) {
             slot = static_cast<int>(parts.size());
@@ -138,13 +150,18 @@ std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales)
         }
         BusyPart &entry = parts[static_cast<std::size_t>(slot)];
         ++entry.sales;
-        entry.revenue += orZero(sale.total().valueOr(0.0));
+        entry.revenue += sale.total;
     }
     for (BusyPart &entry : parts)
         entry.average = entry.revenue / static_cast<double>(entry.sales);
     std::stable_sort(parts.begin(), parts.end(),
                      [](const BusyPart &a, const BusyPart &b) { return a.sales > b.sales; });
     return parts;
+}
+
+std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales)
+{
+    return busyParts(SoldSales(sales, {}).sales());
 }
 
 std::vector<domain::Product> lowStockProducts(const std::vector<domain::Product> &products)

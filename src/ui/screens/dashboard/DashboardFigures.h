@@ -16,6 +16,7 @@ namespace tilva::ui {
 // (missing counts 0), and over the lines (unit price, or the product's current price when it is
 // missing or 0, − the product's cost, 0 without a product) × the quantity. Only the sales
 // created from `period.start` to `period.end` count.
+domain::PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period);
 domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
                                   const ProductLookup &products, const TimeRange &period);
 
@@ -37,6 +38,7 @@ struct TopProduct
 // The five best sellers by units, over the sales as given (newest first) and their lines in
 // order. Lines of products no longer in the list are left out; a line without a unit price is
 // valued at the product's current price. Equal quantities keep the order first met.
+std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t limit = 5);
 std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
                                     const ProductLookup &products, std::size_t limit = 5);
 
@@ -59,6 +61,7 @@ struct BusyPart
 
 // The parts of the day that hold at least one sale, busiest first (equal counts keep the
 // order first met), each with its revenue and its average sale.
+std::vector<BusyPart> busyParts(std::span<const SoldSale> sales);
 std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales);
 
 // The products under 10 in stock, lowest first; equal stocks keep the list's order.

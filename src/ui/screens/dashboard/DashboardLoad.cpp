@@ -3,6 +3,7 @@
 #include "domain/CheckLowStock.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <span>
 
@@ -23,29 +24,29 @@ struct ForwardingNotifier final : domain::LowStockNotifier
     domain::LowStockNotifier &target;
 };
 
-bool createdIn(const domain::Sale &sale, const TimeRange &period)
+bool createdIn(const SoldSale &sale, const TimeRange &period)
 {
-    return sale.createdAt().hasValue() && sale.createdAt().value() >= period.start
-           && sale.createdAt().value() <= period.end;
+    return sale.at && *sale.at >= period.start && *sale.at <= period.end;
 }
 
-// The period's sales among those read, newest first. Read newest first, they are one run of
-// the list; should the list be out of order, they are gathered at its front instead.
-std::span<const domain::Sale> periodPart(std::vector<domain::Sale> &read, const TimeRange &period)
+// The period's sales among those read. Read newest first, they are one run of the list; should
+// the list be out of order, they are gathered, in their order, into `gathered`.
+std::span<const SoldSale> periodPart(std::span<const SoldSale> read, const TimeRange &period,
+                                     std::vector<SoldSale> &gathered)
 {
-    const auto newerFirst = [](const domain::Sale &a, const domain::Sale &b) {
-        return a.createdAt().valueOr(common::Instant{}) > b.createdAt().valueOr(common::Instant{});
+    const auto newerFirst = [](const SoldSale &a, const SoldSale &b) {
+        return a.at.value_or(common::Instant{}) > b.at.value_or(common::Instant{});
     };
     if (std::is_sorted(read.begin(), read.end(), newerFirst)) {
-        const auto first = std::find_if(
-            read.begin(), read.end(), [&](const domain::Sale &s) { return createdIn(s, period); });
-        const auto last = std::find_if(
-            first, read.end(), [&](const domain::Sale &s) { return !createdIn(s, period); });
+        const auto first = std::find_if(read.begin(), read.end(),
+                                        [&](const SoldSale &s) { return createdIn(s, period); });
+        const auto last = std::find_if(first, read.end(),
+                                       [&](const SoldSale &s) { return !createdIn(s, period); });
         return {first, last};
     }
-    const auto end = std::stable_partition(
-        read.begin(), read.end(), [&](const domain::Sale &s) { return createdIn(s, period); });
-    return {read.begin(), end};
+    std::copy_if(read.begin(), read.end(), std::back_inserter(gathered),
+                 [&](const SoldSale &s) { return createdIn(s, period); });
+    return gathered;
 }
 
 } // namespace
@@ -67,13 +68,15 @@ DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRep
     data.chart = chartPoints(period);
     const TimeRange charted = chartRange(data.chart);
     // One read over the period and the chart's days together; each part takes its own.
-    std::vector<domain::Sale> read = sales.findByDateRange(
+    const std::vector<domain::Sale> read = sales.findByDateRange(
         std::min(period.start, charted.start), std::max(period.end, charted.end), businessId);
-    addSales(data.chart, read, lookup);
+    const SoldSales sold(read, lookup);
+    addSales(data.chart, sold.sales());
 
-    const std::span<const domain::Sale> inPeriod = periodPart(read, period);
-    data.figures = periodFigures(inPeriod, lookup, period);
-    data.topProducts = topProducts(inPeriod, lookup);
+    std::vector<SoldSale> gathered;
+    const std::span<const SoldSale> inPeriod = periodPart(sold.sales(), period, gathered);
+    data.figures = periodFigures(inPeriod, period);
+    data.topProducts = topProducts(inPeriod);
     data.busyParts = busyParts(inPeriod);
     return data;
 }

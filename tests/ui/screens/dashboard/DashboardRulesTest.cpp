@@ -279,7 +279,7 @@ TEST(DashboardFiguresTest, BusyPartsBusiestFirstWithTheirAverage)
     EXPECT_EQ(parts[0], (BusyPart{DayPart::Afternoon, 3, 2000, 2000.0 / 3}));
     EXPECT_EQ(parts[1], (BusyPart{DayPart::Evening, 2, 4000, 2000}));
     EXPECT_EQ(parts[2], (BusyPart{DayPart::Morning, 2, 3000, 1500}));
-    EXPECT_TRUE(busyParts({}).empty());
+    EXPECT_TRUE(busyParts(std::vector<Sale>{}).empty());
 }
 
 TEST(DashboardFiguresTest, TopProducts)
@@ -313,7 +313,7 @@ TEST(DashboardFiguresTest, TopProducts)
         {"prod_E", "E", 1, 10},
     };
     EXPECT_EQ(top, expected);
-    EXPECT_TRUE(topProducts({}, lookup).empty());
+    EXPECT_TRUE(topProducts(std::vector<Sale>{}, lookup).empty());
 }
 
 TEST(DashboardFiguresTest, MarginText)

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QProcess>
@@ -202,6 +203,17 @@ private slots:
         screen->resize(600, 700);
         QTRY_COMPARE(screen->figureColumns(), 1);
         QVERIFY(screen->exportButton()->text().isEmpty());
+
+        // A download folder that cannot be made: the export says so.
+        QFile blocker(QDir(shop->downloadDir()).filePath(QStringLiteral("fichier")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("TILVA_DOWNLOAD_DIR", QFile::encodeName(blocker.fileName() + "/rapports"));
+        QSignalSpy exported(screen.get(), &DashboardScreen::exportFinished);
+        QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+        QTRY_COMPARE(exported.count(), 1);
+        QCOMPARE(shop->toastText("Erreur"), QStringLiteral("Impossible d'exporter le rapport"));
+        QVERIFY(!shop->toastTitles().contains(QStringLiteral("Export réussi")));
     }
 
     void aCashierSeesOnlyWhatTheRightsAllow()

@@ -1,8 +1,10 @@
 #include "ScreenTestSupport.h"
 #include "SyncServerProcess.h"
 
+#include "common/Paths.h"
 #include "domain/Business.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/GlobalHeader.h"
 #include "ui/frame/MainWindow.h"
@@ -39,7 +41,8 @@ private slots:
         shop.id = "shop-1";
         shop.name = std::string("Boutique Awa");
         shop.userId = admin.id;
-        storage::BusinessRepositoryLocalImpl().create(shop);
+        storage::DatabaseService database(common::dataDir());
+        storage::BusinessRepositoryLocalImpl(database).create(shop);
         storeSession(admin);
     }
 

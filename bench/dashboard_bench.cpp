@@ -54,7 +54,7 @@ void BM_DashboardLoad30Days(benchmark::State &state)
     const tilva::bench::DataSet &data
         = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
     tilva::bench::ScopedDataDir scope(data.dataDir);
-    tilva::ui::AppServices services;
+    tilva::ui::AppServices services(scope.database());
     // "Now" is the last sale, so that the thirty days are full whenever the set was made.
     const tilva::ui::TimeRange period
         = tilva::ui::periodRange(tilva::ui::Period::ThirtyDays, data.lastSale, {});
@@ -63,8 +63,12 @@ void BM_DashboardLoad30Days(benchmark::State &state)
     const std::string to = tilva::common::toIso(std::max(period.end, charted.end));
 
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(data.dbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(data.dbFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK)
         throw std::runtime_error("cannot open the data set");
+    // The settings of the application's own connection, so that both sides read alike.
+    tilva::bench::applyConnectionSettings(db);
     Quiet quiet;
     double loadSeconds = 0;
     double bareSeconds = 0;

@@ -1,6 +1,6 @@
 // Loading the dashboard's "30 derniers jours" on the large shop (figures, chart points, best
 // sellers, parts of the day, low stock), beside bare sqlite3 stepping the same rows of the
-// same two statements in the same iteration. "ratio" is load time / bare time.
+// same two statements in the same iteration. "ratio" is the measured time / bare time.
 #include "domain/LowStockNotifier.h"
 #include "generator/DataSetGenerator.h"
 #include "ui/frame/AppServices.h"
@@ -49,7 +49,11 @@ std::size_t stepAll(sqlite3 *db, const char *sql, const std::vector<std::string>
     return rows;
 }
 
-void BM_DashboardLoad30Days(benchmark::State &state)
+// Times `work` over the thirty days of the large shop, and beside it in each iteration the bare
+// reads of the rows the load reads: the business's products and the sales of the period and of
+// the chart's days.
+template<typename Work>
+void compareWithBareReads(benchmark::State &state, Work work)
 {
     const tilva::bench::DataSet &data
         = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
@@ -59,8 +63,8 @@ void BM_DashboardLoad30Days(benchmark::State &state)
     const tilva::ui::TimeRange period
         = tilva::ui::periodRange(tilva::ui::Period::ThirtyDays, data.lastSale, {});
     const tilva::ui::TimeRange charted = tilva::ui::chartRange(tilva::ui::chartPoints(period));
-    const std::string from = tilva::common::toIso(std::min(period.start, charted.start));
-    const std::string to = tilva::common::toIso(std::max(period.end, charted.end));
+    const tilva::ui::TimeRange read{std::min(period.start, charted.start),
+                                    std::max(period.end, charted.end)};
 
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(data.dbFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
@@ -69,39 +73,66 @@ void BM_DashboardLoad30Days(benchmark::State &state)
         throw std::runtime_error("cannot open the data set");
     // The settings of the application's own connection, so that both sides read alike.
     tilva::bench::applyConnectionSettings(db);
-    Quiet quiet;
-    double loadSeconds = 0;
+    double workSeconds = 0;
     double bareSeconds = 0;
     std::size_t sales = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const tilva::ui::DashboardData loaded
-            = tilva::ui::loadDashboard(*services.productRepository(), *services.saleRepository(),
-                                       quiet, data.businessId, period);
-        benchmark::DoNotOptimize(loaded);
+        work(services, data.businessId, period, read);
         const auto t1 = Clock::now();
         stepAll(db,
                 "SELECT * FROM products WHERE business_id = ? AND is_deleted = FALSE ORDER BY "
                 "name ASC",
                 {data.businessId});
-        sales = stepAll(db,
-                        "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND "
-                        "business_id = ? AND is_deleted = FALSE ORDER BY created_at DESC",
-                        {from, to, data.businessId});
+        sales = stepAll(
+            db,
+            "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND "
+            "business_id = ? AND is_deleted = FALSE ORDER BY created_at DESC",
+            {tilva::common::toIso(read.start), tilva::common::toIso(read.end), data.businessId});
         const auto t2 = Clock::now();
-        const double load = std::chrono::duration<double>(t1 - t0).count();
-        loadSeconds += load;
+        const double elapsed = std::chrono::duration<double>(t1 - t0).count();
+        workSeconds += elapsed;
         bareSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(load);
+        state.SetIterationTime(elapsed);
     }
     sqlite3_close_v2(db);
     const double n = static_cast<double>(state.iterations());
-    state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1e3 / n);
+    state.counters["work_ms"] = benchmark::Counter(workSeconds * 1e3 / n);
     state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1e3 / n);
-    state.counters["ratio"] = benchmark::Counter(bareSeconds > 0 ? loadSeconds / bareSeconds : 0);
+    state.counters["ratio"] = benchmark::Counter(bareSeconds > 0 ? workSeconds / bareSeconds : 0);
     state.counters["sales"] = benchmark::Counter(static_cast<double>(sales));
 }
+
+// The whole load, as the screen's worker runs it.
+void BM_DashboardLoad30Days(benchmark::State &state)
+{
+    Quiet quiet;
+    compareWithBareReads(state, [&](tilva::ui::AppServices &services, const std::string &business,
+                                    const tilva::ui::TimeRange &period,
+                                    const tilva::ui::TimeRange &) {
+        benchmark::DoNotOptimize(tilva::ui::loadDashboard(
+            *services.productRepository(), *services.saleRepository(), quiet, business, period));
+    });
+}
 BENCHMARK(BM_DashboardLoad30Days)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Only the two repository reads the load makes, records built and nothing worked out: what the
+// load costs beyond them is the dashboard's own work.
+void BM_DashboardRepositoryReads30Days(benchmark::State &state)
+{
+    compareWithBareReads(state, [](tilva::ui::AppServices &services, const std::string &business,
+                                   const tilva::ui::TimeRange &, const tilva::ui::TimeRange &read) {
+        benchmark::DoNotOptimize(services.productRepository()->findAll(business));
+        benchmark::DoNotOptimize(
+            services.saleRepository()->findByDateRange(read.start, read.end, business));
+    });
+}
+BENCHMARK(BM_DashboardRepositoryReads30Days)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)

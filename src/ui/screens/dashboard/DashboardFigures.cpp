@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <unordered_map>
 
 namespace tilva::ui {
 
@@ -64,36 +63,45 @@ std::string marginText(double margin)
 
 std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t limit)
 {
-    // Counted by the product found, without names: over a long period most of the catalogue
-    // sells, and only the first few entries are kept.
+    // One tally per line, gathered by product after a sort, without names: over a long period
+    // most of the catalogue sells, and only the first few entries are kept.
     struct Tally
     {
         const domain::Product *product;
+        std::size_t firstSeen;
         double quantity;
         double revenue;
     };
-    std::vector<Tally> tallies;
-    std::unordered_map<const domain::Product *, std::size_t> index;
+    std::vector<Tally> lines;
     for (const SoldSale &sale : sales) {
         for (const SoldLine &line : sale.lines) {
-            const domain::Product *product = line.product;
-            if (!product)
+            if (!line.product)
                 continue;
-            auto [it, added] = index.try_emplace(product, tallies.size());
-            if (added)
-                tallies.push_back({product, 0, 0});
-            Tally &tally = tallies[it->second];
             const double quantity = orZero(line.quantity);
             const double unit
-                = line.unitPrice > 0 ? line.unitPrice : orZero(product->price().valueOr(0.0));
-            tally.quantity += quantity;
-            tally.revenue += quantity * unit;
+                = line.unitPrice > 0 ? line.unitPrice : orZero(line.product->price().valueOr(0.0));
+            lines.push_back({line.product, lines.size(), quantity, quantity * unit});
+        }
+    }
+    std::sort(lines.begin(), lines.end(), [](const Tally &a, const Tally &b) {
+        return a.product != b.product ? std::less<>()(a.product, b.product)
+                                      : a.firstSeen < b.firstSeen;
+    });
+    std::vector<Tally> tallies;
+    for (const Tally &line : lines) {
+        if (!tallies.empty() && tallies.back().product == line.product) {
+            tallies.back().quantity += line.quantity;
+            tallies.back().revenue += line.revenue;
+        } else {
+            tallies.push_back(line);
         }
     }
     std::erase_if(tallies,
                   [](const Tally &t) { return !(t.quantity > 0) || std::isnan(t.revenue); });
-    std::stable_sort(tallies.begin(), tallies.end(),
-                     [](const Tally &a, const Tally &b) { return a.quantity > b.quantity; });
+    // Equal quantities keep the order in which the products were first met.
+    std::sort(tallies.begin(), tallies.end(), [](const Tally &a, const Tally &b) {
+        return a.quantity != b.quantity ? a.quantity > b.quantity : a.firstSeen < b.firstSeen;
+    });
     std::vector<TopProduct> top;
     for (std::size_t i = 0; i < tallies.size() && i < limit; ++i) {
         const Tally &t = tallies[i];

@@ -6,13 +6,32 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace tilva::ui {
 
 // The live products of the business by id, the first one of each id as the list gives them.
-using ProductLookup = std::unordered_map<std::string, const domain::Product *>;
+// Open addressing over one array: a large catalogue is looked up once per sale line, and a
+// chain of nodes per look-up is what such a loop waits on. The list outlives the lookup.
+class ProductLookup
+{
+public:
+    ProductLookup() = default;
+    explicit ProductLookup(const std::vector<domain::Product> &products);
+
+    // The product of that id, or null.
+    const domain::Product *find(std::string_view id) const;
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0;
+        const domain::Product *product = nullptr;
+    };
+    std::vector<Slot> slots_;
+};
+
 ProductLookup lookupOf(const std::vector<domain::Product> &products);
 
 // A sale line with its product looked up (null when the product is no longer live), its

@@ -235,6 +235,21 @@ TEST(ChartPointsTest, ProfitUsesTheCostOfLiveProductsOnly)
     EXPECT_EQ(points[3].profit, 400);
 }
 
+TEST(ProductLookupTest, FindsTheFirstProductOfEachId)
+{
+    std::vector<Product> products;
+    for (int i = 0; i < 100; ++i)
+        products.push_back(
+            Product({.id = "prod_" + std::to_string(i), .name = "P" + std::to_string(i)}));
+    products.push_back(Product({.id = "prod_7", .name = "Doublon"}));
+    const ProductLookup lookup = lookupOf(products);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(lookup.find("prod_" + std::to_string(i)), &products[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(lookup.find("prod_100"), nullptr);
+    EXPECT_EQ(lookup.find(""), nullptr);
+    EXPECT_EQ(ProductLookup().find("prod_1"), nullptr);
+}
+
 TEST(DashboardFiguresTest, PartsOfTheDay)
 {
     struct Case

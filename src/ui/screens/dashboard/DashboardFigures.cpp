@@ -172,18 +172,22 @@ std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales)
     return busyParts(SoldSales(sales, {}).sales());
 }
 
-std::vector<domain::Product> lowStockProducts(const std::vector<domain::Product> &products)
+LowStock lowStockOf(const std::vector<domain::Product> &products, std::size_t shown)
 {
-    std::vector<domain::Product> low;
+    // A shop can have thousands of products running low; only a few are copied.
+    std::vector<const domain::Product *> low;
     for (const domain::Product &product : products) {
         if (product.isLowStock())
-            low.push_back(product);
+            low.push_back(&product);
     }
     std::stable_sort(low.begin(), low.end(),
-                     [](const domain::Product &a, const domain::Product &b) {
-                         return orZero(a.stock().valueOr(0.0)) < orZero(b.stock().valueOr(0.0));
+                     [](const domain::Product *a, const domain::Product *b) {
+                         return orZero(a->stock().valueOr(0.0)) < orZero(b->stock().valueOr(0.0));
                      });
-    return low;
+    LowStock result{low.size(), {}};
+    for (std::size_t i = 0; i < low.size() && i < shown; ++i)
+        result.lowest.push_back(*low[i]);
+    return result;
 }
 
 } // namespace tilva::ui

@@ -64,7 +64,13 @@ struct BusyPart
 std::vector<BusyPart> busyParts(std::span<const SoldSale> sales);
 std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales);
 
-// The products under 10 in stock, lowest first; equal stocks keep the list's order.
-std::vector<domain::Product> lowStockProducts(const std::vector<domain::Product> &products);
+// The products under 10 in stock: how many, and the `shown` lowest, lowest first (equal
+// stocks keep the list's order).
+struct LowStock
+{
+    std::size_t count = 0;
+    std::vector<domain::Product> lowest;
+};
+LowStock lowStockOf(const std::vector<domain::Product> &products, std::size_t shown = 5);
 
 } // namespace tilva::ui

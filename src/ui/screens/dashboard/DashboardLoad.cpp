@@ -59,8 +59,8 @@ DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRep
     const std::vector<domain::Product> catalogue = products.findAll(businessId);
     const ProductLookup lookup = lookupOf(catalogue);
 
-    data.lowStock = lowStockProducts(catalogue);
-    if (!data.lowStock.empty()) {
+    data.lowStock = lowStockOf(catalogue, DashboardData::kLowStockShown);
+    if (data.lowStock.count > 0) {
         domain::CheckLowStock(nullptr, std::make_shared<ForwardingNotifier>(notifier))
             .check(catalogue);
     }

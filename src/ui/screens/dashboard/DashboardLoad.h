@@ -15,9 +15,11 @@ namespace tilva::ui {
 // Everything the dashboard shows for one period.
 struct DashboardData
 {
+    static constexpr std::size_t kLowStockShown = 5;
+
     domain::PeriodStats figures;
-    // Every product under 10 in stock, lowest first.
-    std::vector<domain::Product> lowStock;
+    // The products under 10 in stock: their number and the five lowest.
+    LowStock lowStock;
     std::vector<ChartPoint> chart;
     std::vector<TopProduct> topProducts;
     std::vector<BusyPart> busyParts;

@@ -484,12 +484,13 @@ void DashboardScreen::showData(const DashboardData &data)
 
 void DashboardScreen::showLowStock()
 {
-    const std::vector<domain::Product> &low = data_.lowStock;
-    lowStock_->setVisible(!low.empty());
+    const std::vector<domain::Product> &low = data_.lowStock.lowest;
+    const std::size_t count = data_.lowStock.count;
+    lowStock_->setVisible(count > 0);
     clearLayout(lowStockList_, 0);
-    if (low.empty())
+    if (count == 0)
         return;
-    lowStockLine_->setText(QString::number(low.size())
+    lowStockLine_->setText(QString::number(count)
                            + QStringLiteral(" produit(s) nécessite(nt) un réapprovisionnement"));
     for (std::size_t i = 0; i < low.size() && i < kLowStockShown; ++i) {
         auto *row = new QWidget(lowStock_);
@@ -508,8 +509,8 @@ void DashboardScreen::showLowStock()
                       QFont::Normal, QColor(0xc2, 0x41, 0x0c), row));
         lowStockList_->addWidget(row);
     }
-    allProducts_->setVisible(low.size() > kLowStockShown);
-    allProducts_->setText(QStringLiteral("Voir tous les produits (%1)").arg(low.size()));
+    allProducts_->setVisible(count > kLowStockShown);
+    allProducts_->setText(QStringLiteral("Voir tous les produits (%1)").arg(count));
 }
 
 QList<QLabel *> DashboardScreen::lowStockNames() const

@@ -38,7 +38,7 @@ class DashboardScreen final : public Screen
     Q_OBJECT
 
 public:
-    static constexpr int kLowStockShown = 5;
+    static constexpr std::size_t kLowStockShown = DashboardData::kLowStockShown;
 
     explicit DashboardScreen(ScreenContext &context, QWidget *parent = nullptr);
     // The screen on its own, given the user with setUser().

@@ -357,10 +357,22 @@ TEST(DashboardFiguresTest, LowStockFromTenDown)
         products.push_back(Product({.id = "prod_" + std::to_string(i),
                                     .name = "P" + std::to_string(i),
                                     .stock = stocks[i]}));
-    std::vector<std::string> names;
-    for (const Product &p : lowStockProducts(products))
-        names.push_back(p.name());
-    EXPECT_EQ(names, (std::vector<std::string>{"P2", "P6", "P4", "P7", "P8", "P1", "P5"}));
+    struct Case
+    {
+        std::size_t shown;
+        std::vector<std::string> names;
+    } cases[] = {
+        {5, {"P2", "P6", "P4", "P7", "P8"}},
+        {10, {"P2", "P6", "P4", "P7", "P8", "P1", "P5"}},
+    };
+    for (const Case &c : cases) {
+        const LowStock low = lowStockOf(products, c.shown);
+        EXPECT_EQ(low.count, 7u);
+        std::vector<std::string> names;
+        for (const Product &p : low.lowest)
+            names.push_back(p.name());
+        EXPECT_EQ(names, c.names);
+    }
 }
 
 TEST(DashboardRightsTest, WhatEachUserSees)
@@ -428,8 +440,8 @@ TEST_F(DashboardLoadTest, SevenDaysOverARealShop)
                                                          {rice.id(), "Riz", 1, 5000}}));
     ASSERT_EQ(data.busyParts.size(), 1u);
     EXPECT_EQ(data.busyParts[0].sales, 2);
-    ASSERT_EQ(data.lowStock.size(), 1u);
-    EXPECT_EQ(data.lowStock[0].name(), "Savon");
+    ASSERT_EQ(data.lowStock.count, 1u);
+    EXPECT_EQ(data.lowStock.lowest.at(0).name(), "Savon");
     EXPECT_EQ(warnings.titles, (std::vector<std::string>{"Stock faible"}));
 }
 
@@ -443,7 +455,7 @@ TEST_F(DashboardLoadTest, AnEmptyShop)
     EXPECT_EQ(data.chart.size(), 8u);
     EXPECT_TRUE(data.topProducts.empty());
     EXPECT_TRUE(data.busyParts.empty());
-    EXPECT_TRUE(data.lowStock.empty());
+    EXPECT_EQ(data.lowStock.count, 0u);
     EXPECT_TRUE(warnings.titles.empty());
 }
 

@@ -1,6 +1,7 @@
 #include "ui/screens/settings/SettingsScreen.h"
 
 #include "common/Logger.h"
+#include "common/Paths.h"
 #include "domain/GetBusiness.h"
 #include "domain/UpdateBusinessUseCase.h"
 #include "storage/LocalStorage.h"
@@ -14,6 +15,7 @@
 #include "ui/frame/Theme.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/settings/BackupPanel.h"
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/SettingsRules.h"
 #include "ui/widgets/BackArrow.h"
@@ -190,6 +192,9 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     form->addSpacing(4);
     form->addWidget(save_);
     column->addWidget(card);
+
+    backups_ = new BackupPanel(common::dataDir(), context.toasts, columnBox);
+    column->addWidget(backups_);
 
     auto *rule = new QFrame(columnBox);
     rule->setFrameShape(QFrame::HLine);

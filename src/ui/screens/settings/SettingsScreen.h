@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace tilva::ui {
 
+class BackupPanel;
 class BusyButton;
 class LogoPicker;
 struct ScreenContext;
@@ -47,6 +48,7 @@ public:
     QLineEdit *registreField() const { return registre_; }
     BusyButton *saveButton() const { return save_; }
     QPushButton *resetButton() const { return reset_; }
+    BackupPanel *backupPanel() const { return backups_; }
     // Whether telephone and e-mail sit side by side.
     bool contactsSideBySide() const;
 
@@ -82,6 +84,7 @@ private:
     QBoxLayout *contacts_ = nullptr;
     BusyButton *save_ = nullptr;
     QPushButton *reset_ = nullptr;
+    BackupPanel *backups_ = nullptr;
     QPointer<QMessageBox> confirm_;
 };
 

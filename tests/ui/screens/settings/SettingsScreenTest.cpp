@@ -2,6 +2,7 @@
 
 #include "documents/PdfExports.h"
 #include "domain/Sale.h"
+#include "storage/Backup.h"
 #include "storage/LocalStorage.h"
 #include "sync/SyncService.h"
 #include "ui/frame/AppServices.h"
@@ -11,6 +12,7 @@
 #include "ui/frame/Router.h"
 #include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/settings/BackupPanel.h"
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/SettingsScreen.h"
 
@@ -18,6 +20,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -123,6 +126,40 @@ private slots:
     {
         window_.reset();
         folder_.reset();
+    }
+
+    // The line on backups: none yet, then the time of the newest automatic copy; the button's
+    // copy is a whole database, and a place that cannot be written is said in French.
+    void theBackupLineShowsTheLastCopyAndSavesWhereAsked()
+    {
+        SettingsScreen *screen = openAsAdmin();
+        QVERIFY(screen);
+        ui::BackupPanel *panel = screen->backupPanel();
+        QTRY_COMPARE(panel->lastBackupLabel()->text(),
+                     QStringLiteral("Dernière sauvegarde : aucune"));
+        QCOMPARE(panel->saveNowButton()->text(), QStringLiteral("Sauvegarder maintenant"));
+
+        QTemporaryDir target;
+        const QString file = target.filePath("caisse.db");
+        QSignalSpy finished(panel, &ui::BackupPanel::saveFinished);
+        panel->saveTo(file);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        storage::backup::checkRestorable(file.toStdString());
+        ToastLog toasts;
+        panel->saveTo(target.filePath("absent/dossier/caisse.db"));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+        QVERIFY(toasts.has(QStringLiteral("Sauvegarde impossible")));
+
+        storage::backup::backupDataFolder(folder_->path().toStdString());
+        window_.reset();
+        screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->backupPanel()->lastBackupLabel()->text().startsWith(
+            QStringLiteral("Dernière sauvegarde : ")));
+        QVERIFY(
+            !screen->backupPanel()->lastBackupLabel()->text().endsWith(QStringLiteral("aucune")));
     }
 
     void aCashierIsSentHomeWithoutSeeingTheForm()

@@ -381,6 +381,65 @@ TEST_F(SyncRequestTest, ReceivedRecordsAreStoredThroughTheRepositories)
     EXPECT_EQ(fatou->cashier.email, std::string("fatou@boutique.ci"));
 }
 
+TEST_F(SyncRequestTest, ReceivedRecordsThatBreakTheirFormAreRefused)
+{
+    seedShop(ws);
+    struct Case
+    {
+        const char *kind;
+        Json record;
+        const char *member;
+        Json value;
+        std::string reason;
+    };
+    const Json admin = user("admin-1", "awa", kShop, "admin").toJSON();
+    const Json shop = business("bus_recu", "Boutique reçue", "admin-1").toJSON();
+    const Json riz = product("prod_recu", "Riz", kShop).toJSON();
+    const Json sold = sale("sale_recue", kShop, "prod_riz").toJSON();
+    const std::string role = "le rôle doit être « admin » ou « cashier »";
+    const std::vector<Case> cases = {
+        {"users", admin, "role", "superadmin", role},
+        {"users", admin, "role", nullptr, role},
+        {"users", admin, "role", "0", role},
+        {"users", admin, "role", 0, role},
+        {"users", admin, "username", Json::array(), "« username » doit être un texte"},
+        {"users", admin, "updatedAt", nullptr, "« updatedAt » doit être une date ISO-8601"},
+        {"businesses", shop, "name", Json::array(), "« name » doit être un texte"},
+        {"businesses", shop, "name", 1e308, "« name » doit être un texte"},
+        {"businesses", shop, "updatedAt", "hier", "« updatedAt » doit être une date ISO-8601"},
+        {"products", riz, "name", 12, "« name » doit être un texte"},
+        {"products", riz, "price", "1500", "« price » doit être un nombre"},
+        {"products", riz, "category", Json::object(), "« category » doit être un texte"},
+        {"sales", sold, "total", Json::array(), "« total » doit être un nombre"},
+        {"sales", sold, "items", "[]", "« items » doit être une liste"},
+        {"sales", sold, "updatedAt", 1735689600000, "« updatedAt » doit être une date ISO-8601"},
+    };
+    for (const auto &c : cases) {
+        Json record = c.record;
+        record[c.member] = c.value;
+        SCOPED_TRACE(std::string(c.kind) + " " + record.dump());
+        const std::string id = record.at("id").get<std::string>();
+        server.queue("GET", {200, answerWith(c.kind, Json::array({record})).dump()});
+        const auto result = service.sync();
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message,
+                  "Sync failed: Enregistrement reçu invalide (" + id + ") : " + c.reason);
+    }
+    EXPECT_EQ(ws.cashiers.findById("admin-1").value().role, std::string("admin"));
+    EXPECT_FALSE(ws.businesses.get("bus_recu"));
+    EXPECT_FALSE(ws.products.findById("prod_recu"));
+    EXPECT_EQ(ws.sales.findById("sale_1").value().total(), 3000);
+    EXPECT_FALSE(ws.sales.findById("sale_recue"));
+
+    // An id that is not text could never be found again under the text we would store.
+    Json numbered = riz;
+    numbered["id"] = 42;
+    server.queue("GET", {200, answerWith("products", Json::array({numbered})).dump()});
+    EXPECT_EQ(service.sync().message, "Sync failed: Enregistrement reçu invalide : l'identifiant "
+                                      "doit être un texte non vide");
+    EXPECT_FALSE(ws.products.findById("42"));
+}
+
 TEST_F(SyncRequestTest, ANullAnswerIsNothingToPull)
 {
     server.queue("GET", {200, "null"});

@@ -143,8 +143,11 @@ TEST_F(SyncRequestTest, WithoutAUsableSessionOnlyBusinessesAreSent)
     const std::vector<std::pair<const char *, std::optional<std::string>>> sessions = {
         {"no session", std::nullopt},
         {"not JSON", "{pas du json"},
-        {"no business", R"({"user":{"id":"admin-1","businessId":""},"timestamp":1})"},
+        // The account's stored business decides, not the session's copy of it.
+        {"an account without a business",
+         R"({"user":{"id":"nobody-1","businessId":"bus_1700000000000"},"timestamp":1})"},
     };
+    ws.cashiers.upsert(user("nobody-1", "sansboutique", ""));
     for (const auto &[name, text] : sessions) {
         SCOPED_TRACE(name);
         storage::LocalStorage store;
@@ -162,6 +165,44 @@ TEST_F(SyncRequestTest, WithoutAUsableSessionOnlyBusinessesAreSent)
         EXPECT_EQ(changes.at("sales"), Json::array());
         EXPECT_EQ(changes.at("users"), Json::array());
     }
+}
+
+TEST_F(SyncRequestTest, TheScopeIsTheStoredAccountsNotTheSessions)
+{
+    seedShop(ws);
+    // A cashier of the other shop whose session file was edited to name ours.
+    auto forged = user("cashier-9", "koffi", kShop);
+    ws.login(forged);
+    ASSERT_TRUE(service.sync().success);
+    const Json changes = server.requests("POST").back().json().at("changes");
+    EXPECT_THAT(idsOf(changes.at("products")), ElementsAre("prod_autre"));
+    EXPECT_EQ(changes.at("sales"), Json::array());
+    EXPECT_THAT(idsOf(changes.at("users")), ElementsAre("cashier-9"));
+}
+
+TEST_F(SyncRequestTest, ASessionOfAnAccountNotStoredHereSyncsNothing)
+{
+    seedShop(ws);
+    const std::vector<std::pair<const char *, std::string>> sessions = {
+        {"unknown account", R"({"user":{"id":"ghost-1","businessId":"bus_1700000000000"}})"},
+        {"no account id", R"({"user":{"businessId":"bus_1700000000000"},"timestamp":1})"},
+    };
+    ws.cashiers.remove("cashier-1");
+    for (const auto &[name, text] : sessions) {
+        SCOPED_TRACE(name);
+        storage::LocalStorage().setItem(sync::SyncService::SESSION_KEY, text);
+        const auto result = service.sync();
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message, "Sync failed: Session invalide : le compte de la session "
+                                  "n'existe pas sur ce poste");
+        EXPECT_FALSE(service.hasPendingChanges());
+    }
+    // A deleted account is no account either.
+    ws.login(user("cashier-1", "moussa", kShop));
+    EXPECT_FALSE(service.sync().success);
+    service.pull();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(ws.mark());
 }
 
 TEST_F(SyncRequestTest, ASecondRunWhileOneRunsGivesWayAtOnce)

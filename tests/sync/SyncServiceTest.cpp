@@ -107,10 +107,11 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     ASSERT_TRUE(first.success) << first.message;
     EXPECT_EQ(first.message, "Sync completed. Pushed: 4, Pulled: 4");
 
-    // A second till of the same shop: the same administrator logged in there.
+    // A second till of the same shop: the administrator's first login there looks the
+    // account up with a run before any session exists, then logs in.
     Workstation b("till-b");
-    b.login(admin);
     ASSERT_TRUE(b.service.sync().success);
+    b.login(admin);
     EXPECT_TRUE(b.businesses.get(kShop));
     EXPECT_TRUE(b.products.findById("prod_riz"));
     EXPECT_TRUE(b.sales.findById("sale_a1"));

@@ -2,6 +2,7 @@
 
 #include "storage/LocalStorage.h"
 #include "sync/CurlLibrary.h"
+#include "sync/JsonDepth.h"
 
 #include <curl/curl.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace tilva::sync {
@@ -420,8 +423,12 @@ Json ApiClient::request(const std::string &method, const std::string &path, cons
         options.body = body.dump();
     }
     const ApiResponse response = fetchWithRetry(path, options);
+    // Nested values are copied, printed and destroyed recursively: text nested past the
+    // limit could exhaust the stack, so it is refused before any tree is built.
+    const bool tooDeep = nestsDeeperThan(response.body, MAX_ANSWER_DEPTH);
     if (!response.ok()) {
-        Json details = Json::parse(response.body, nullptr, false);
+        Json details
+            = tooDeep ? Json(Json::value_t::discarded) : Json::parse(response.body, nullptr, false);
         if (details.is_discarded()) {
             details = Json{{"error", response.statusText}};
         }
@@ -435,7 +442,14 @@ Json ApiClient::request(const std::string &method, const std::string &path, cons
         }
         throw ApiError(message, response.status);
     }
-    return parseBody ? Json::parse(response.body) : Json();
+    if (!parseBody) {
+        return Json();
+    }
+    if (tooDeep) {
+        throw std::runtime_error("Réponse du serveur refusée : données imbriquées sur plus de "
+                                 + std::to_string(MAX_ANSWER_DEPTH) + " niveaux");
+    }
+    return Json::parse(response.body);
 }
 
 Json ApiClient::get(const std::string &path)

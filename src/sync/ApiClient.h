@@ -49,6 +49,9 @@ public:
     static constexpr int MAX_RETRIES = 3;         // further attempts after the first
     static constexpr int RETRY_DELAY = 1000;      // ms, before each further attempt
     static constexpr const char *DEFAULT_BASE_URL = "http://localhost:3001";
+    // Lists and objects nest at most this deep in an answer (the root is level 1), the limit
+    // the sync server applies to what it receives.
+    static constexpr int MAX_ANSWER_DEPTH = 64;
 
     struct Options
     {
@@ -62,8 +65,9 @@ public:
     ApiClient &operator=(const ApiClient &) = delete;
 
     // The parsed body of a 2xx answer. Throws ApiError for any other final status,
-    // ApiTransportError when no answer came, and nlohmann::json::parse_error when a 2xx body
-    // (empty included) is not JSON.
+    // ApiTransportError when no answer came, nlohmann::json::parse_error when a 2xx body
+    // (empty included) is not JSON, and std::runtime_error when it nests deeper than
+    // MAX_ANSWER_DEPTH.
     Json get(const std::string &path);
     // A null body sends no request body.
     Json post(const std::string &path, const Json &body = Json());

@@ -3,6 +3,7 @@
 // time / repository time) says how much of the raw step rate survives the bridge and the
 // mapping to records.
 #include "generator/DataSetGenerator.h"
+#include "storage/DatabaseService.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
@@ -40,9 +41,7 @@ public:
             != SQLITE_OK) {
             throw std::runtime_error("cannot open the data set");
         }
-        sqlite3_busy_timeout(db_, 5000);
-        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr,
-                     nullptr);
+        tilva::bench::applyConnectionSettings(db_);
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr)
             != SQLITE_OK) {
             throw std::runtime_error(sqlite3_errmsg(db_));
@@ -102,7 +101,6 @@ template<class Read>
 void compare(benchmark::State &state, const DataSet &data, const char *sql,
              const std::vector<std::string> &params, Read &&read)
 {
-    tilva::bench::ScopedDataDir scope(data.dataDir);
     RawQuery raw(data, sql);
     // Opens the database and prepares the statement outside the timed part.
     std::size_t rows = read();
@@ -137,7 +135,8 @@ void compare(benchmark::State &state, const DataSet &data, const char *sql,
 void BM_RepoProductsFindAll50000(benchmark::State &state)
 {
     const DataSet &data = shop();
-    tilva::storage::ProductRepositoryLocalImpl products;
+    tilva::storage::DatabaseService database(data.dataDir);
+    tilva::storage::ProductRepositoryLocalImpl products(database);
     compare(state, data,
             "SELECT * FROM products WHERE business_id = ? AND is_deleted = FALSE ORDER BY name ASC",
             {data.businessId}, [&] { return products.findAll(data.businessId).size(); });
@@ -149,7 +148,8 @@ void BM_RepoSalesFindByDateRange30Days(benchmark::State &state)
     const DataSet &data = shop();
     const auto end = data.lastSale;
     const auto start = end - std::chrono::days(30);
-    tilva::storage::SaleRepositoryLocalImpl sales;
+    tilva::storage::DatabaseService database(data.dataDir);
+    tilva::storage::SaleRepositoryLocalImpl sales(database);
     compare(state, data,
             "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND business_id = ? "
             "AND is_deleted = FALSE ORDER BY created_at DESC",

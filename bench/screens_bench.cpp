@@ -99,7 +99,7 @@ std::unique_ptr<ui::PosScreen> openScreen(PosShop &s)
 void BM_PosOpen(benchmark::State &state)
 {
     PosShop &s = shop();
-    storage::ProductRepositoryLocalImpl repository;
+    storage::ProductRepositoryLocalImpl repository(s.services->database());
     std::vector<double> bare;
     std::vector<double> screen;
     for (auto _ : state) {

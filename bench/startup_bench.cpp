@@ -25,13 +25,14 @@ namespace {
 
 using tilva::bench::DataSet;
 
-// Builds the window at `route` and runs the event loop until its frame has settled.
-bool openAndSettle(const QString &route)
+// Builds the window at `route` over the database and runs the event loop until its frame has
+// settled.
+bool openAndSettle(const QString &route, tilva::storage::DatabaseService &database)
 {
     tilva::ui::WindowSettings settings;
     settings.title = QStringLiteral("Tilva");
     auto window = std::make_unique<tilva::ui::MainWindow>(settings);
-    tilva::ui::Frame *frame = tilva::ui::Frame::install(*window);
+    tilva::ui::Frame *frame = tilva::ui::Frame::install(*window, database);
     window->navigate(route);
     window->show();
     if (!frame->isSettled()) {
@@ -61,7 +62,7 @@ void BM_StartupToLogin(benchmark::State &state)
     QTemporaryDir dir;
     tilva::bench::ScopedDataDir scope(dir.path().toStdString());
     for (auto _ : state) {
-        if (!openAndSettle(QStringLiteral("/login")))
+        if (!openAndSettle(QStringLiteral("/login"), scope.database()))
             state.SkipWithError("the login screen did not settle");
     }
 }
@@ -74,7 +75,8 @@ void BM_StartupToHome(benchmark::State &state)
         return shop;
     }();
     tilva::bench::ScopedDataDir scope(data.dataDir);
-    const auto admin = tilva::storage::CashierRepositoryLocalImpl().findById(data.adminId);
+    const auto admin
+        = tilva::storage::CashierRepositoryLocalImpl(scope.database()).findById(data.adminId);
     if (!admin) {
         state.SkipWithError("the data set has no administrator");
         return;
@@ -82,7 +84,7 @@ void BM_StartupToHome(benchmark::State &state)
     tilva::accounts::HybridSessionService::saveSession(
         tilva::accounts::SessionRecord::forUser(*admin, tilva::common::now()));
     for (auto _ : state) {
-        if (!openAndSettle(QStringLiteral("/")))
+        if (!openAndSettle(QStringLiteral("/"), scope.database()))
             state.SkipWithError("the home screen did not settle");
     }
     tilva::accounts::HybridSessionService::clearSession();

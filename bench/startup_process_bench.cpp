@@ -1,13 +1,13 @@
-// `tilva --screenshot FILE --route R` from the moment the process is started to its first
-// painted screen (linking, the application object, the theme, the database, the frame, the
-// screen settled with its data and painted), and to its exit (the picture encoded and saved,
-// everything torn down). Beside it runs a bare Qt Widgets program that shows an empty
-// 1200 x 800 window, paints and saves it; the runs alternate so that both see the same
-// machine. Both programs note the moment of their first painted window in the file that
-// TILVA_PAINTED_MARK names. The counters give the medians and the median ratios of the pairs:
-// `ratio` to the first painted screen, `exit_ratio` to the end of the process. The programs
-// draw offscreen; the X11 rows run both under an X server of their own (Xvfb), nearer to a
-// desktop, where both pay for talking to the window system.
+// `tilva ROUTE`, a normal start, from the moment the process is started to its first settled
+// frame (linking, the application object, the theme, the database, the frame, the screen settled
+// with its data and painted), and to its exit. Beside it runs a bare Qt Widgets program that
+// shows an empty 1200 x 800 window; the runs alternate so that both see the same machine. Both
+// programs note the moment of their first painted frame in the file that TILVA_PAINTED_MARK
+// names, then end. The counters give the medians and the median ratios of the pairs: `ratio` to
+// the first settled frame, `exit_ratio` to the end of the process. The offscreen rows draw in
+// memory; the X11 rows run both under an X server of their own (Xvfb), nearer to a desktop,
+// where both pay for talking to the window system. TILVA_BENCH_TILVA may name another build of
+// the program to time instead of this one (an older build, to compare).
 #include "generator/DataSetGenerator.h"
 
 #include "accounts/HybridSessionService.h"
@@ -37,7 +37,8 @@ constexpr int kProcessTimeoutMs = 60000;
 
 QString tilvaProgram()
 {
-    return QStringLiteral(TILVA_BINARY_DIR "/src/host/tilva");
+    const QString other = qEnvironmentVariable("TILVA_BENCH_TILVA");
+    return other.isEmpty() ? QStringLiteral(TILVA_BINARY_DIR "/src/host/tilva") : other;
 }
 
 QString bareProgram()
@@ -116,7 +117,7 @@ struct Platform
 
 struct Timing
 {
-    double paintedMs; // from the start to the first painted screen
+    double paintedMs; // from the start to the first settled frame
     double exitMs;    // from the start to the end of the process
 };
 
@@ -159,7 +160,7 @@ std::optional<Timing> timeProcess(const Platform &platform, const QString &progr
     bool read = mark.open(QIODevice::ReadOnly);
     const std::int64_t painted = read ? mark.readAll().trimmed().toLongLong(&read) : 0;
     if (!read || painted < start) {
-        error = program + QStringLiteral(" left no mark of its first painted screen");
+        error = program + QStringLiteral(" left no mark of its first settled frame");
         return std::nullopt;
     }
     return Timing{double(painted - start) / 1e6, exitMs};
@@ -193,7 +194,8 @@ QString demoShopDir()
             throw std::runtime_error("tilva --demo-shop failed");
     }
     tilva::bench::ScopedDataDir scope(dir);
-    const auto admin = tilva::storage::CashierRepositoryLocalImpl().findByUsername("admin");
+    const auto admin
+        = tilva::storage::CashierRepositoryLocalImpl(scope.database()).findByUsername("admin");
     if (!admin)
         throw std::runtime_error("the demo shop has no account admin");
     writeSession(*admin);
@@ -205,7 +207,8 @@ QString largeShopDir()
     const tilva::bench::DataSet data
         = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
     tilva::bench::ScopedDataDir scope(data.dataDir);
-    const auto admin = tilva::storage::CashierRepositoryLocalImpl().findById(data.adminId);
+    const auto admin
+        = tilva::storage::CashierRepositoryLocalImpl(scope.database()).findById(data.adminId);
     if (!admin)
         throw std::runtime_error("the data set has no administrator");
     writeSession(*admin);
@@ -216,15 +219,13 @@ QString largeShopDir()
 void compareWithBare(benchmark::State &state, const QString &dataDir, const QString &route,
                      const Platform &platform = {})
 {
-    QTemporaryDir pictures;
-    const QString shot = pictures.filePath(QStringLiteral("tilva.png"));
-    const QString bareShot = pictures.filePath(QStringLiteral("bare.png"));
-    const QStringList args{QStringLiteral("--screenshot"), shot, QStringLiteral("--route"), route};
+    QTemporaryDir scratch;
+    const QStringList args{route};
     QString error;
     // One warm-up pair, so that both programs start from the page cache.
-    if (!timeProcess(platform, tilvaProgram(), args, dataDir.isEmpty() ? pictures.path() : dataDir,
+    if (!timeProcess(platform, tilvaProgram(), args, dataDir.isEmpty() ? scratch.path() : dataDir,
                      error)
-        || !timeProcess(platform, bareProgram(), {bareShot}, {}, error)) {
+        || !timeProcess(platform, bareProgram(), {}, {}, error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
@@ -233,8 +234,7 @@ void compareWithBare(benchmark::State &state, const QString &dataDir, const QStr
         QTemporaryDir fresh;
         const QString dir = dataDir.isEmpty() ? fresh.path() : dataDir;
         const auto a = timeProcess(platform, tilvaProgram(), args, dir, error);
-        const auto b
-            = a ? timeProcess(platform, bareProgram(), {bareShot}, {}, error) : std::nullopt;
+        const auto b = a ? timeProcess(platform, bareProgram(), {}, {}, error) : std::nullopt;
         if (!a || !b) {
             state.SkipWithError(qPrintable(error));
             return;

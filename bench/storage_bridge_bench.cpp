@@ -1,6 +1,7 @@
 // The database bridge beside raw sqlite3 calls doing the same work over the same file, with
 // the same settings and statements. Each iteration times both, so the "ratio" counter (bridge
 // throughput / raw throughput) compares them under the same conditions.
+#include "generator/DataSetGenerator.h"
 #include "storage/DatabaseBridge.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,52 +48,40 @@ public:
             throw std::runtime_error("mkdtemp failed");
         }
         dir_ = pattern;
-        const char *previous = std::getenv("TILVA_DATA_DIR");
-        const std::optional<std::string> saved
-            = previous ? std::optional<std::string>(previous) : std::nullopt;
-        setenv("TILVA_DATA_DIR", dir_.c_str(), 1);
-        handle = DatabaseBridge::instance().load("sqlite:bridge-bench.db");
-        if (saved) {
-            setenv("TILVA_DATA_DIR", saved->c_str(), 1);
-        } else {
-            unsetenv("TILVA_DATA_DIR");
-        }
-
-        auto &bridge = DatabaseBridge::instance();
-        bridge.execute(handle, "CREATE TABLE items (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
-                               "price REAL NOT NULL, stock INTEGER NOT NULL, category TEXT, "
-                               "created_at DATETIME, is_deleted BOOLEAN DEFAULT FALSE)");
-        bridge.execute(handle, "CREATE TABLE journal (id TEXT, name TEXT, price REAL, "
-                               "created_at DATETIME)");
-        bridge.execute(handle, "BEGIN");
+        bridge = std::make_unique<DatabaseBridge>(dir_);
+        handle = bridge->load("sqlite:bridge-bench.db");
+        bridge->execute(handle, "CREATE TABLE items (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                                "price REAL NOT NULL, stock INTEGER NOT NULL, category TEXT, "
+                                "created_at DATETIME, is_deleted BOOLEAN DEFAULT FALSE)");
+        bridge->execute(handle, "CREATE TABLE journal (id TEXT, name TEXT, price REAL, "
+                                "created_at DATETIME)");
+        bridge->execute(handle, "BEGIN");
         for (int i = 0; i < kRows; ++i) {
-            bridge.execute(handle,
-                           "INSERT INTO items (id, name, price, stock, category, created_at, "
-                           "is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0)",
-                           {"prod_" + std::to_string(100000 + i),
-                            "Produit numéro " + std::to_string(i), 250.0 + i, i % 40,
-                            i % 3 == 0 ? tilva::Json(nullptr) : tilva::Json("Boissons"),
-                            "2025-03-01T09:30:00.000Z"});
+            bridge->execute(handle,
+                            "INSERT INTO items (id, name, price, stock, category, created_at, "
+                            "is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0)",
+                            {"prod_" + std::to_string(100000 + i),
+                             "Produit numéro " + std::to_string(i), 250.0 + i, i % 40,
+                             i % 3 == 0 ? tilva::Json(nullptr) : tilva::Json("Boissons"),
+                             "2025-03-01T09:30:00.000Z"});
         }
-        bridge.execute(handle, "COMMIT");
+        bridge->execute(handle, "COMMIT");
 
         check(sqlite3_open_v2((dir_ / "bridge-bench.db").c_str(), &raw,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
               raw);
-        sqlite3_busy_timeout(raw, 5000);
-        check(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr,
-                           nullptr, nullptr),
-              raw);
+        tilva::bench::applyConnectionSettings(raw);
     }
 
     ~BenchDatabase()
     {
         sqlite3_close_v2(raw);
-        DatabaseBridge::instance().close(handle);
+        bridge.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
+    std::unique_ptr<DatabaseBridge> bridge;
     std::string handle;
     sqlite3 *raw = nullptr;
 
@@ -129,7 +119,7 @@ void reportRatio(benchmark::State &state, double bridgeSeconds, double rawSecond
 void BM_BridgeSelect1000Rows(benchmark::State &state)
 {
     BenchDatabase db;
-    auto &bridge = DatabaseBridge::instance();
+    auto &bridge = *db.bridge;
     sqlite3_stmt *statement = nullptr;
     check(sqlite3_prepare_v3(db.raw, kSelect, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
           db.raw);
@@ -178,7 +168,7 @@ BENCHMARK(BM_BridgeSelect1000Rows)->Unit(benchmark::kMicrosecond);
 void BM_BridgeInsertOneRow(benchmark::State &state)
 {
     BenchDatabase db;
-    auto &bridge = DatabaseBridge::instance();
+    auto &bridge = *db.bridge;
     sqlite3_stmt *statement = nullptr;
     check(sqlite3_prepare_v3(db.raw, kInsert, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
           db.raw);

@@ -8,6 +8,7 @@
 #include "generator/DataSetGenerator.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/DatabaseTransactionRunner.h"
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
@@ -88,15 +89,16 @@ private:
     std::optional<std::string> previousUrl_;
 };
 
-std::shared_ptr<sync::SyncService> makeService()
+std::shared_ptr<sync::SyncService> makeService(storage::DatabaseService &database)
 {
     // Limits far above what the big first run needs on loopback.
     sync::ApiClient::Options options{std::chrono::minutes(10), std::chrono::seconds(1)};
     return std::make_shared<sync::SyncService>(
-        std::make_shared<storage::ProductRepositoryLocalImpl>(),
-        std::make_shared<storage::SaleRepositoryLocalImpl>(),
-        std::make_shared<storage::BusinessRepositoryLocalImpl>(),
-        std::make_shared<storage::CashierRepositoryLocalImpl>(),
+        std::make_shared<storage::ProductRepositoryLocalImpl>(database),
+        std::make_shared<storage::SaleRepositoryLocalImpl>(database),
+        std::make_shared<storage::BusinessRepositoryLocalImpl>(database),
+        std::make_shared<storage::CashierRepositoryLocalImpl>(database),
+        std::make_shared<storage::DatabaseTransactionRunner>(database),
         std::make_shared<sync::ApiClient>(options));
 }
 
@@ -165,7 +167,7 @@ void BM_SyncFirstRun(benchmark::State &state)
         TempDir remoteDir("tilva-sync-bench-remote");
         RemoteService remote(remoteDir.path() / "remote.db");
         bench::ScopedDataDir scope(shopDir);
-        auto service = makeService();
+        auto service = makeService(scope.database());
 
         auto start = Clock::now();
         const int sent = service->pushChanges(epoch);

@@ -97,10 +97,7 @@ public:
         check(sqlite3_open_v2((dir / "tilva.db").c_str(), &db,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
               db);
-        sqlite3_busy_timeout(db, 5000);
-        check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr,
-                           nullptr),
-              db);
+        tilva::bench::applyConnectionSettings(db);
         return db;
     }
 
@@ -266,7 +263,7 @@ void BM_RecordFiveLineSale(benchmark::State &state)
         return;
     }
     tilva::bench::ScopedDataDir scope(shop.dir);
-    tilva::ui::AppServices services;
+    tilva::ui::AppServices services(scope.database());
     RawRecording raw(shop);
 
     // The use case and the raw loop sell different products, so neither finds pages the other
@@ -325,8 +322,8 @@ void BM_CalculateStatsForPeriod30Days(benchmark::State &state)
     const DataSet &data = tilva::bench::ensureDataSet("usecases-stats", 5'000, 1'000'000);
     tilva::bench::ScopedDataDir scope(data.dataDir);
     tilva::domain::SalesStatistics statistics(
-        std::make_shared<tilva::storage::ProductRepositoryLocalImpl>(),
-        std::make_shared<tilva::storage::SaleRepositoryLocalImpl>());
+        std::make_shared<tilva::storage::ProductRepositoryLocalImpl>(scope.database()),
+        std::make_shared<tilva::storage::SaleRepositoryLocalImpl>(scope.database()));
     const tilva::common::Instant end = data.lastSale;
     const tilva::common::Instant start = end - std::chrono::days(30);
     std::int64_t transactions = 0;
@@ -350,8 +347,8 @@ void BM_CalculateStatsHomeLargeShop(benchmark::State &state)
     const DataSet &data = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
     tilva::bench::ScopedDataDir scope(data.dataDir);
     tilva::domain::SalesStatistics statistics(
-        std::make_shared<tilva::storage::ProductRepositoryLocalImpl>(),
-        std::make_shared<tilva::storage::SaleRepositoryLocalImpl>());
+        std::make_shared<tilva::storage::ProductRepositoryLocalImpl>(scope.database()),
+        std::make_shared<tilva::storage::SaleRepositoryLocalImpl>(scope.database()));
     std::int64_t transactions = 0;
     for (auto _ : state) {
         const tilva::domain::DayWeekStats stats

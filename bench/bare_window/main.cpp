@@ -1,8 +1,9 @@
 // The yardstick for the start-up comparison: the least a Qt Widgets program does to show a
-// 1200 x 800 window and save a picture of it, with the same PNG writer as Qt's default.
+// 1200 x 800 window. Like the application's normal start under the benchmark, it notes the
+// moment its first frame has been painted and ends.
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
-#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,8 +11,8 @@
 
 namespace {
 
-// The same mark as the application's screenshot mode leaves: the moment the window has been
-// painted, in nanoseconds of the monotonic clock, in the file TILVA_PAINTED_MARK names.
+// The same mark as the application leaves: the moment the window has been painted, in
+// nanoseconds of the monotonic clock, in the file TILVA_PAINTED_MARK names.
 void notePaintedMark()
 {
     const QByteArray path = qgetenv("TILVA_PAINTED_MARK");
@@ -24,23 +25,38 @@ void notePaintedMark()
         mark.write(QByteArray::number(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
 }
 
+// Once the window's first paint has gone to the screen: the mark, then the end.
+class FirstFrame final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            QTimer::singleShot(0, this, [] {
+                notePaintedMark();
+                QApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool painted_ = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2)
-        return 2;
     QWidget window;
     window.resize(1200, 800);
+    FirstFrame first;
+    window.installEventFilter(&first);
     window.show();
-    int code = 1;
-    QTimer::singleShot(0, &window, [&] {
-        const QPixmap picture = window.grab();
-        notePaintedMark();
-        code = picture.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
-        QApplication::quit();
-    });
-    QApplication::exec();
-    return code;
+    return QApplication::exec();
 }

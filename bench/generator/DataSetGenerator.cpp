@@ -1,6 +1,5 @@
 #include "generator/DataSetGenerator.h"
 
-#include "storage/DatabaseBridge.h"
 #include "storage/DatabaseServiceFactory.h"
 
 #include <sqlite3.h>
@@ -400,20 +399,28 @@ void fill(const std::filesystem::path &file, const Catalogue &c, std::size_t sal
 
 } // namespace
 
+void applyConnectionSettings(sqlite3 *db)
+{
+    sqlite3_busy_timeout(db, 5000);
+    check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                       "PRAGMA mmap_size=1073741824",
+                       nullptr, nullptr, nullptr),
+          db, "connection settings");
+}
+
 ScopedDataDir::ScopedDataDir(const std::filesystem::path &dir)
 {
     if (const char *value = std::getenv("TILVA_DATA_DIR")) {
         previous_ = value;
     }
-    storage::DatabaseServiceFactory::reset();
-    storage::DatabaseBridge::instance().close();
     setenv("TILVA_DATA_DIR", dir.c_str(), 1);
+    database_ = storage::DatabaseServiceFactory::open(dir);
 }
 
 ScopedDataDir::~ScopedDataDir()
 {
-    storage::DatabaseServiceFactory::reset();
-    storage::DatabaseBridge::instance().close();
+    database_.reset();
     if (previous_) {
         setenv("TILVA_DATA_DIR", previous_->c_str(), 1);
     } else {
@@ -443,7 +450,7 @@ DataSet ensureDataSet(const std::string &name, std::size_t products, std::size_t
     {
         // The application creates the schema and applies its migrations, as on a first start.
         ScopedDataDir scope(building);
-        storage::DatabaseServiceFactory::getInstance();
+        scope.database().ready();
     }
     fill(building / "tilva.db", generated, sales, options, first, last);
     {

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "common/Time.h"
+#include "storage/DatabaseService.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct sqlite3;
 
 namespace tilva::bench {
 
@@ -53,8 +57,14 @@ struct DataSet
 DataSet ensureDataSet(const std::string &name, std::size_t products, std::size_t sales,
                       const DataSetOptions &options = {});
 
-// Points TILVA_DATA_DIR at a data folder for the scope's length, with the shared database
-// service started afresh there; the previous folder and a fresh service come back after it.
+// Gives a raw connection the settings the application's connections have (the busy timeout,
+// the WAL journal, synchronous=FULL, memory-mapped reads), so that a raw side of a comparison
+// does the same work as the bridge. Throws std::runtime_error when SQLite refuses one.
+void applyConnectionSettings(sqlite3 *db);
+
+// Points TILVA_DATA_DIR at a data folder for the scope's length (for the local store and the
+// services that open their own database), with a database service of its own over the folder;
+// the previous folder comes back after it.
 class ScopedDataDir
 {
 public:
@@ -63,8 +73,12 @@ public:
     ScopedDataDir(const ScopedDataDir &) = delete;
     ScopedDataDir &operator=(const ScopedDataDir &) = delete;
 
+    // The folder's database service, for the scope's length.
+    storage::DatabaseService &database() { return *database_; }
+
 private:
     std::optional<std::string> previous_;
+    std::unique_ptr<storage::DatabaseService> database_;
 };
 
 } // namespace tilva::bench

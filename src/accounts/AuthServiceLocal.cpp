@@ -3,7 +3,6 @@
 #include "accounts/HybridSessionService.h"
 #include "common/Logger.h"
 #include "common/Uuid.h"
-#include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/PasswordHasher.h"
 
 #include <chrono>
@@ -12,10 +11,6 @@
 #include <utility>
 
 namespace tilva::accounts {
-
-AuthServiceLocal::AuthServiceLocal()
-    : AuthServiceLocal(std::make_shared<storage::CashierRepositoryLocalImpl>())
-{}
 
 AuthServiceLocal::AuthServiceLocal(std::shared_ptr<domain::CashierRepository> cashiers)
     : cashiers_(std::move(cashiers))
@@ -201,12 +196,6 @@ void AuthServiceLocal::waitForBackgroundWork()
     for (std::future<void> &task : tasks) {
         task.wait();
     }
-}
-
-AuthServiceLocal &authService()
-{
-    static AuthServiceLocal service;
-    return service;
 }
 
 } // namespace tilva::accounts

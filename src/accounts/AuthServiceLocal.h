@@ -41,8 +41,6 @@ public:
     // Answers whether the workstation is online; none known counts as online.
     using OnlineCheck = std::function<bool()>;
 
-    // Over its own CashierRepositoryLocalImpl.
-    AuthServiceLocal();
     explicit AuthServiceLocal(std::shared_ptr<domain::CashierRepository> cashiers);
     // Waits for the synchronisations it started.
     ~AuthServiceLocal();
@@ -85,8 +83,5 @@ private:
     OnlineCheck isOnline_;
     std::vector<std::future<void>> background_;
 };
-
-// The one shared authentication service, created at its first use.
-AuthServiceLocal &authService();
 
 } // namespace tilva::accounts

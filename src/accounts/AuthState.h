@@ -18,7 +18,7 @@ class AuthState
 public:
     static constexpr int kValidationIntervalMs = 300'000;
 
-    explicit AuthState(AuthServiceLocal &service = authService());
+    explicit AuthState(AuthServiceLocal &service);
 
     // None until a check or a login finds one.
     std::optional<domain::Cashier> user() const;

@@ -1,7 +1,6 @@
 #include "host/ApplicationContext.h"
 
 #include "common/Identity.h"
-#include "host/StackThread.h"
 #include "ui/frame/Theme.h"
 
 #include <QCoreApplication>
@@ -45,16 +44,12 @@ ApplicationContext buildApplicationContext()
     return context;
 }
 
-std::optional<int> buildContextOnOwnThread(ApplicationContext &out,
-                                           const std::function<ApplicationContext()> &builder,
-                                           std::ostream &err)
+std::optional<int> buildContext(ApplicationContext &out,
+                                const std::function<ApplicationContext()> &builder,
+                                std::ostream &err)
 {
     try {
-        const bool ran = runOnThreadWithStack(kContextStackSize, [&] { out = builder(); });
-        if (!ran) {
-            err << "unable to create thread with 8MiB stack" << std::endl;
-            return 1;
-        }
+        out = builder();
     } catch (const std::exception &e) {
         err << "tilva: failed to build the application context: " << e.what() << std::endl;
         return kContextFailureExitCode;

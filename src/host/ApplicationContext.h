@@ -46,12 +46,11 @@ QStringList requiredAssets();
 
 inline constexpr int kContextFailureExitCode = 101;
 
-// Builds the context with the builder on a thread of its own with an 8 MiB stack. On failure
-// writes one line to err and answers the exit code the process should end with: 1 when the
-// thread cannot be made, 101 when the builder throws.
-std::optional<int> buildContextOnOwnThread(ApplicationContext &out,
-                                           const std::function<ApplicationContext()> &builder,
-                                           std::ostream &err);
+// Builds the context with the builder. On failure writes one line to err and answers the exit
+// code the process should end with (101).
+std::optional<int> buildContext(ApplicationContext &out,
+                                const std::function<ApplicationContext()> &builder,
+                                std::ostream &err);
 
 // Applies the identity to the application object's name, version and domain; safe to call
 // before the application object exists.

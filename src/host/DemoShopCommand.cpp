@@ -2,6 +2,7 @@
 
 #include "accounts/AuthServiceLocal.h"
 #include "common/Format.h"
+#include "common/Paths.h"
 #include "common/Time.h"
 #include "common/Uuid.h"
 #include "domain/Business.h"
@@ -10,6 +11,7 @@
 #include "domain/Identifiers.h"
 #include "domain/Permissions.h"
 #include "domain/Sale.h"
+#include "storage/DatabaseServiceFactory.h"
 #include "storage/DatabaseTransactionRunner.h"
 #include "ui/frame/AppServices.h"
 
@@ -198,7 +200,8 @@ int runDemoShop(const QStringList &args)
     qputenv("TILVA_DATA_DIR", QFile::encodeName(dir));
     const auto started = std::chrono::steady_clock::now();
 
-    ui::AppServices services;
+    const auto database = storage::DatabaseServiceFactory::open(common::dataDir());
+    ui::AppServices services(*database);
     if (services.cashierRepository()->hasAdmin()) {
         std::fprintf(stderr,
                      "tilva --demo-shop: le dossier %s contient déjà une boutique (un "
@@ -245,7 +248,7 @@ int runDemoShop(const QStringList &args)
     std::mt19937 rng(20240601);
     std::vector<DemoProduct> products;
     int lowStock = 0;
-    storage::DatabaseTransactionRunner transaction;
+    storage::DatabaseTransactionRunner transaction(*database);
     transaction.run([&] {
         int index = 0;
         for (const Category &category : catalogue()) {

@@ -9,6 +9,7 @@
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
@@ -250,15 +251,15 @@ private:
     std::atomic<int> count_{0};
 };
 
-void openDatabase()
+void openDatabase(storage::DatabaseService &database)
 {
-    const fs::path file = common::dataDir() / "tilva.db";
+    const fs::path file = database.dataDir() / "tilva.db";
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
         throw ExportFailure("Base de données introuvable: " + file.string());
     }
     try {
-        storage::DatabaseServiceFactory::getInstance();
+        database.ready();
     } catch (const std::exception &error) {
         throw ExportFailure("Impossible d'ouvrir la base de données " + file.string() + ": "
                             + error.what());
@@ -274,7 +275,7 @@ struct Scope
 // Whose records to export, and the shop details the sales history would print: those of the
 // business the session's user owns, when the export is for the session's business.
 Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
-                   const LoggedErrors &errors)
+                   const LoggedErrors &errors, storage::DatabaseService &database)
 {
     if (!request.business && !stored.present) {
         throw ExportFailure("Aucune session: connectez-vous dans Tilva ou indiquez --business ID");
@@ -284,12 +285,14 @@ Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
             "Session expirée: reconnectez-vous dans Tilva ou indiquez --business ID");
     }
 
-    openDatabase();
+    openDatabase(database);
     std::optional<domain::Cashier> user;
     if (stored.valid) {
         // The application's own check: the account must still exist, and its business is the
         // one stored now, not the copy inside the session record.
-        accounts::AuthState auth;
+        accounts::AuthServiceLocal authService(
+            std::make_shared<storage::CashierRepositoryLocalImpl>(database));
+        accounts::AuthState auth(authService);
         auth.checkAuth();
         errors.check();
         user = auth.user();
@@ -306,17 +309,17 @@ Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
     Scope scope;
     scope.businessId = request.business.value_or(userBusiness);
     if (user && scope.businessId == userBusiness) {
-        scope.shop = storage::BusinessRepositoryLocalImpl().getByUserId(user->id);
+        scope.shop = storage::BusinessRepositoryLocalImpl(database).getByUserId(user->id);
     }
     return scope;
 }
 
 fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
-                    const LoggedErrors &errors)
+                    const LoggedErrors &errors, storage::DatabaseService &database)
 {
-    const Scope scope = resolveScope(request, stored, errors);
-    storage::ProductRepositoryLocalImpl productRepository;
-    storage::SaleRepositoryLocalImpl saleRepository;
+    const Scope scope = resolveScope(request, stored, errors, database);
+    storage::ProductRepositoryLocalImpl productRepository(database);
+    storage::SaleRepositoryLocalImpl saleRepository(database);
 
     switch (request.kind) {
     case Kind::Products: {
@@ -372,16 +375,13 @@ int runExport(const QStringList &arguments)
         args.push_back(arg.toStdString());
     }
 
-    // Closes the database cleanly whatever the outcome, so no journal is left behind.
-    struct CloseDatabase
-    {
-        ~CloseDatabase() { storage::DatabaseServiceFactory::reset(); }
-    } closeDatabase;
+    // Closed cleanly with the scope whatever the outcome, so no journal is left behind.
+    const auto database = storage::DatabaseServiceFactory::open(common::dataDir());
     try {
         const ExportRequest request = parseRequest(args);
         const StoredSession stored = readStoredSession();
         const LoggedErrors errors;
-        const fs::path written = runRequest(request, stored, errors);
+        const fs::path written = runRequest(request, stored, errors, *database);
         std::error_code ec;
         const fs::path shown = fs::absolute(written, ec);
         std::printf("%s\n", (ec ? written : shown).string().c_str());

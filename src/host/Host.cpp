@@ -2,11 +2,13 @@
 
 #include "host/ApplicationContext.h"
 #include "host/CommandRegistry.h"
-#include "host/FontConfigWarmUp.h"
 #include "host/HostOptions.h"
+#include "host/PaintedMark.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
 
+#include "storage/DatabaseService.h"
+#include "ui/frame/Background.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/Screens.h"
 
@@ -89,7 +91,7 @@ int run(int argc, char **argv)
     }
 
     ApplicationContext context;
-    if (auto code = buildContextOnOwnThread(context, &buildApplicationContext, std::cerr)) {
+    if (auto code = buildContext(context, &buildApplicationContext, std::cerr)) {
         return *code;
     }
     applyIdentity(context.identity);
@@ -103,7 +105,6 @@ int run(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    FontConfigWarmUp fonts;
     QApplication app(argc, argv);
 
     QString error;
@@ -114,11 +115,9 @@ int run(int argc, char **argv)
         return 2;
     }
 
-    // Both go on while the fonts are read and the theme is made; so does the style sheet.
-    DatabasePreload databases(context, options->route);
+    // The icons are drawn on a worker while the theme is made.
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());
     ui::applyThemeStyle(app);
-    fonts.wait();
     ui::applyThemeFonts(app);
 
     if (options->size) {
@@ -127,13 +126,25 @@ int run(int argc, char **argv)
         context.window.minimumSize = context.window.minimumSize.boundedTo(*options->size);
     }
 
+    // Kept open until the process ends: work still running on a worker uses it, so it closes
+    // after the window and that work.
+    std::unique_ptr<storage::DatabaseService> database;
     std::unique_ptr<ui::MainWindow> window;
+    struct CloseWindowFirst
+    {
+        std::unique_ptr<ui::MainWindow> &window;
+        ~CloseWindowFirst()
+        {
+            window.reset();
+            ui::Background::pool()->waitForDone();
+        }
+    } closeWindowFirst{window};
     try {
+        database = openDatabases(context);
         if (options->screenshotFile) {
-            databases.wait();
-            window = createMainWindow(context);
+            window = createMainWindow(context, *database);
         } else {
-            window = openMainWindow(databases, context, options->route);
+            window = openMainWindow(*database, context, options->route);
         }
     } catch (const StartupError &e) {
         reportDatabaseFailure(e, !options->screenshotFile && !platformIsHeadless());
@@ -149,6 +160,7 @@ int run(int argc, char **argv)
     // paint.
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),
                      [w = window.get()] { QApplication::setWindowIcon(w->windowIcon()); });
+    endAfterFirstSettledFrame(*window);
     return QApplication::exec();
 }
 

@@ -1,10 +1,9 @@
 #include "host/Startup.h"
 
 #include "common/Paths.h"
-#include "storage/DatabaseBridge.h"
+#include "storage/DatabaseServiceFactory.h"
 #include "storage/DbValue.h"
 #include "ui/frame/Frame.h"
-#include "ui/screens/Screens.h"
 
 #include <QDir>
 
@@ -33,18 +32,21 @@ QString databaseFilePath(const QString &connection)
     return QDir::cleanPath(QDir(dir).filePath(name));
 }
 
-void loadDatabases(const ApplicationContext &context)
+std::unique_ptr<storage::DatabaseService> openDatabases(const ApplicationContext &context)
 {
+    auto database = storage::DatabaseServiceFactory::open(common::dataDir());
     for (const QString &connection : context.preload) {
         try {
-            storage::DatabaseBridge::instance().load(connection.toStdString());
+            database->bridge().load(connection.toStdString());
         } catch (const std::exception &e) {
             throw StartupError(databaseFilePath(connection), QString::fromUtf8(e.what()));
         }
     }
+    return database;
 }
 
-std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context)
+std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context,
+                                                 storage::DatabaseService &database)
 {
     ui::WindowSettings settings = context.window;
     if (settings.icon.isNull()) {
@@ -55,23 +57,15 @@ std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &conte
         window->setObjectName(context.windowLabel);
     }
     // The frame around the screens: header, banner, toasts, auth state and guard.
-    ui::Frame::install(*window);
+    ui::Frame::install(*window, database);
     return window;
 }
 
-DatabasePreload::DatabasePreload(const ApplicationContext &context, const QString &route)
-    : thread_(kContextStackSize, [&context, route] {
-        loadDatabases(context);
-        if (!route.isEmpty())
-            ui::prepareScreenData(route);
-    })
-{}
-
-std::unique_ptr<ui::MainWindow>
-openMainWindow(DatabasePreload &databases, const ApplicationContext &context, const QString &route)
+std::unique_ptr<ui::MainWindow> openMainWindow(storage::DatabaseService &database,
+                                               const ApplicationContext &context,
+                                               const QString &route)
 {
-    databases.wait();
-    auto window = createMainWindow(context);
+    auto window = createMainWindow(context, database);
     window->navigate(route);
     window->centreOnScreen();
     window->show();

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "host/ApplicationContext.h"
-#include "host/StackThread.h"
 
 #include <QString>
 
 #include <memory>
 #include <stdexcept>
+
+namespace tilva::storage {
+class DatabaseService;
+}
 
 namespace tilva::host {
 
@@ -28,31 +31,20 @@ private:
 // The file that a "sqlite:NAME" connection text names inside the data folder.
 QString databaseFilePath(const QString &connection);
 
-// Opens every database of the preload list through the database bridge, creating the data
-// folder and the files when missing. Throws StartupError on the first failure.
-void loadDatabases(const ApplicationContext &context);
+// The database service of the data folder, with every database of the preload list opened
+// through its bridge, the folder and the files created when missing. Throws StartupError on
+// the first failure. The process keeps it open until its end, past every window.
+std::unique_ptr<storage::DatabaseService> openDatabases(const ApplicationContext &context);
 
-// loadDatabases on a thread of its own from construction, so that the files are opened (or
-// created) while the application object, the fonts and the theme are made. wait() throws its
-// StartupError.
-class DatabasePreload
-{
-public:
-    // With a route, the databases once open, the first auth check and the reads of the screen
-    // at that route start on workers too (ui::prepareScreenData).
-    explicit DatabasePreload(const ApplicationContext &context, const QString &route = {});
-    void wait() { thread_.join(); }
+// The main window as the context describes it (title, sizes, icon), not yet shown, its
+// screens over that database.
+std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context,
+                                                 storage::DatabaseService &database);
 
-private:
-    StackThread thread_;
-};
-
-// The main window as the context describes it (title, sizes, icon), not yet shown.
-std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context);
-
-// The normal start: waits for the databases, then creates the window at the route, centred,
-// shown, raised and focused. Nothing is created when the databases cannot be loaded.
-std::unique_ptr<ui::MainWindow>
-openMainWindow(DatabasePreload &databases, const ApplicationContext &context, const QString &route);
+// The normal start, once the databases are open: creates the window at the route, centred,
+// shown, raised and focused.
+std::unique_ptr<ui::MainWindow> openMainWindow(storage::DatabaseService &database,
+                                               const ApplicationContext &context,
+                                               const QString &route);
 
 } // namespace tilva::host

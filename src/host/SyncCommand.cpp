@@ -1,11 +1,9 @@
 #include "host/CommandRegistry.h"
 
-#include "storage/BusinessRepositoryLocalImpl.h"
-#include "storage/CashierRepositoryLocalImpl.h"
-#include "storage/ProductRepositoryLocalImpl.h"
-#include "storage/SaleRepositoryLocalImpl.h"
-#include "sync/ApiClient.h"
+#include "common/Paths.h"
+#include "storage/DatabaseServiceFactory.h"
 #include "sync/SyncService.h"
+#include "ui/frame/AppServices.h"
 
 #include <cstdio>
 #include <memory>
@@ -22,12 +20,9 @@ int runSync(const QStringList &args)
         std::fprintf(stderr, "usage: tilva sync\n");
         return 2;
     }
-    sync::SyncService service(std::make_shared<storage::ProductRepositoryLocalImpl>(),
-                              std::make_shared<storage::SaleRepositoryLocalImpl>(),
-                              std::make_shared<storage::BusinessRepositoryLocalImpl>(),
-                              std::make_shared<storage::CashierRepositoryLocalImpl>(),
-                              std::make_shared<sync::ApiClient>());
-    const auto result = service.sync();
+    const auto database = storage::DatabaseServiceFactory::open(common::dataDir());
+    const ui::AppServices services(*database);
+    const auto result = services.syncService()->sync();
     std::printf("%s\n", result.message.c_str());
     std::fflush(stdout);
     return result.success ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "storage/BusinessRepositoryLocalImpl.h"
 
 #include "domain/FieldJson.h"
+#include "storage/DatabaseService.h"
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
 
@@ -71,9 +72,10 @@ Business mapToBusiness(const DbRow &row, const Columns &c, common::Instant now)
     return business;
 }
 
-std::optional<Business> firstBusiness(const std::string &sql, const DbParams &params)
+std::optional<Business> firstBusiness(DatabaseService &db, const std::string &sql,
+                                      const DbParams &params)
 {
-    const DbRows result = calls::database()->query(sql, params);
+    const DbRows result = db.query(sql, params);
     if (result.empty()) {
         return std::nullopt;
     }
@@ -105,7 +107,7 @@ DbParams insertParams(const Business &b, const Json &updatedAt)
 std::vector<Business> BusinessRepositoryLocalImpl::findChanges(common::Instant since)
 {
     return calls::readOr("Erreur findChanges business", std::vector<Business>(), [&] {
-        DbRows result = calls::database()->query(kFindChanges, {rows::iso(since)});
+        DbRows result = database_.ready().query(kFindChanges, {rows::iso(since)});
         if (result.empty()) {
             return std::vector<Business>();
         }
@@ -120,22 +122,22 @@ std::vector<Business> BusinessRepositoryLocalImpl::findChanges(common::Instant s
 void BusinessRepositoryLocalImpl::upsert(const Business &business)
 {
     calls::writeOrRaise("Erreur upsert business", [&] {
-        const auto db = calls::database();
+        DatabaseService &db = database_.ready();
         const Json updatedAt = domain::fieldJson(business.updatedAt);
         const Json deleted = rows::flag(business.isDeleted);
-        db->transaction([&] {
+        db.transaction([&] {
             // Deleted rows count as existing, so a record that exists only as a deleted row is
             // updated rather than refused by the primary key at every synchronisation.
-            if (!db->query(kExists, {business.id}).empty()) {
+            if (!db.query(kExists, {business.id}).empty()) {
                 DbParams params = details(business);
                 params.push_back(updatedAt);
                 params.push_back(deleted);
                 params.push_back(business.id);
-                db->execute(kUpsertUpdate, params);
+                db.execute(kUpsertUpdate, params);
             } else {
                 DbParams params = insertParams(business, updatedAt);
                 params.push_back(deleted);
-                db->execute(kInsertWithFlag, params);
+                db.execute(kInsertWithFlag, params);
             }
         });
     });
@@ -144,13 +146,13 @@ void BusinessRepositoryLocalImpl::upsert(const Business &business)
 std::optional<Business> BusinessRepositoryLocalImpl::get(const std::string &id)
 {
     return calls::readOr("Erreur récupération business", std::optional<Business>(),
-                         [&] { return firstBusiness(kGet, {id}); });
+                         [&] { return firstBusiness(database_.ready(), kGet, {id}); });
 }
 
 std::optional<Business> BusinessRepositoryLocalImpl::getByUserId(const std::string &userId)
 {
     return calls::readOr("Erreur récupération business par userId", std::optional<Business>(),
-                         [&] { return firstBusiness(kGetByUserId, {userId}); });
+                         [&] { return firstBusiness(database_.ready(), kGetByUserId, {userId}); });
 }
 
 void BusinessRepositoryLocalImpl::create(const Business &business)
@@ -166,16 +168,16 @@ void BusinessRepositoryLocalImpl::update(const Business &business)
 void BusinessRepositoryLocalImpl::save(const Business &business)
 {
     calls::writeOrRaise("Erreur sauvegarde business", [&] {
-        const auto db = calls::database();
-        db->transaction([&] {
+        DatabaseService &db = database_.ready();
+        db.transaction([&] {
             const Json now = rows::iso(common::now());
             if (get(business.id)) {
                 DbParams params = details(business);
                 params.push_back(now);
                 params.push_back(business.id);
-                db->execute(kUpdate, params);
+                db.execute(kUpdate, params);
             } else {
-                db->execute(kInsert, insertParams(business, now));
+                db.execute(kInsert, insertParams(business, now));
             }
         });
     });
@@ -184,7 +186,7 @@ void BusinessRepositoryLocalImpl::save(const Business &business)
 void BusinessRepositoryLocalImpl::remove(const std::string &id)
 {
     calls::writeOrRaise("Erreur suppression business", [&] {
-        calls::database()->execute(kDelete, {rows::iso(common::now()), id});
+        database_.ready().execute(kDelete, {rows::iso(common::now()), id});
     });
 }
 

@@ -4,12 +4,16 @@
 
 namespace tilva::storage {
 
-// The shop's details in the `businesses` table of the local database. Stateless: every call
-// obtains the shared database service afresh.
+class DatabaseService;
+
+// The shop's details in the `businesses` table of the local database. No state of its own: every
+// call runs on the database service it was given.
 class BusinessRepositoryLocalImpl final : public domain::BusinessRepository
 {
 public:
-    BusinessRepositoryLocalImpl() = default;
+    explicit BusinessRepositoryLocalImpl(DatabaseService &database)
+        : database_(database)
+    {}
 
     std::vector<domain::Business> findChanges(common::Instant since) override;
     void upsert(const domain::Business &business) override;
@@ -19,6 +23,9 @@ public:
     void update(const domain::Business &business) override;
     void save(const domain::Business &business) override;
     void remove(const std::string &id) override;
+
+private:
+    DatabaseService &database_;
 };
 
 } // namespace tilva::storage

@@ -4,6 +4,7 @@
 #include "domain/DomainError.h"
 #include "domain/FieldJson.h"
 #include "domain/TextRules.h"
+#include "storage/DatabaseService.h"
 #include "storage/PasswordHasher.h"
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
@@ -103,9 +104,10 @@ Cashier mapToCashier(const DbRow &row, const Columns &c)
     return cashier;
 }
 
-std::vector<Cashier> cashierList(const std::string &sql, const DbParams &params)
+std::vector<Cashier> cashierList(DatabaseService &db, const std::string &sql,
+                                 const DbParams &params)
 {
-    DbRows result = calls::database()->query(sql, params);
+    DbRows result = db.query(sql, params);
     if (result.empty()) {
         return {};
     }
@@ -114,9 +116,10 @@ std::vector<Cashier> cashierList(const std::string &sql, const DbParams &params)
                                   [&](const DbRow &row) { return mapToCashier(row, columns); });
 }
 
-std::optional<Cashier> firstCashier(const std::string &sql, const DbParams &params)
+std::optional<Cashier> firstCashier(DatabaseService &db, const std::string &sql,
+                                    const DbParams &params)
 {
-    const DbRows result = calls::database()->query(sql, params);
+    const DbRows result = db.query(sql, params);
     if (result.empty()) {
         return std::nullopt;
     }
@@ -161,7 +164,7 @@ std::vector<Cashier> CashierRepositoryLocalImpl::findChanges(common::Instant sin
                                                              const std::string &businessId)
 {
     return calls::readOr("Erreur findChanges cashiers", std::vector<Cashier>(), [&] {
-        return cashierList(kFindChanges, {rows::iso(since), businessId});
+        return cashierList(database_.ready(), kFindChanges, {rows::iso(since), businessId});
     });
 }
 
@@ -169,37 +172,37 @@ Cashier CashierRepositoryLocalImpl::upsert(const Cashier &cashier)
 {
     return calls::writeOrRaise("Erreur upsert cashier", [&] {
         using domain::fieldJson;
-        const auto db = calls::database();
-        db->transaction([&] {
+        DatabaseService &db = database_.ready();
+        db.transaction([&] {
             const Json username = fieldJson(cashier.username);
             // Deleted rows count as existing; the stored password hash is kept as it is.
-            if (!db->query(kExists, {cashier.id}).empty()) {
-                db->execute(kUpsertUpdate, {
-                                               username,
-                                               username,
-                                               fieldJson(cashier.email),
-                                               fieldJson(cashier.role),
-                                               fieldJson(cashier.businessId),
-                                               permissionsText(cashier.permissions),
-                                               fieldJson(cashier.updatedAt),
-                                               rows::flag(cashier.isDeleted),
-                                               cashier.id,
-                                           });
+            if (!db.query(kExists, {cashier.id}).empty()) {
+                db.execute(kUpsertUpdate, {
+                                              username,
+                                              username,
+                                              fieldJson(cashier.email),
+                                              fieldJson(cashier.role),
+                                              fieldJson(cashier.businessId),
+                                              permissionsText(cashier.permissions),
+                                              fieldJson(cashier.updatedAt),
+                                              rows::flag(cashier.isDeleted),
+                                              cashier.id,
+                                          });
             } else {
                 // An account received from elsewhere has no password here: none matches it.
-                db->execute(kInsertWithFlag, {
-                                                 cashier.id,
-                                                 username,
-                                                 "",
-                                                 username,
-                                                 fieldJson(cashier.email),
-                                                 fieldJson(cashier.role),
-                                                 fieldJson(cashier.businessId),
-                                                 permissionsText(cashier.permissions),
-                                                 fieldJson(cashier.createdAt),
-                                                 fieldJson(cashier.updatedAt),
-                                                 rows::flag(cashier.isDeleted),
-                                             });
+                db.execute(kInsertWithFlag, {
+                                                cashier.id,
+                                                username,
+                                                "",
+                                                username,
+                                                fieldJson(cashier.email),
+                                                fieldJson(cashier.role),
+                                                fieldJson(cashier.businessId),
+                                                permissionsText(cashier.permissions),
+                                                fieldJson(cashier.createdAt),
+                                                fieldJson(cashier.updatedAt),
+                                                rows::flag(cashier.isDeleted),
+                                            });
             }
         });
         return cashier;
@@ -209,25 +212,27 @@ Cashier CashierRepositoryLocalImpl::upsert(const Cashier &cashier)
 std::vector<Cashier> CashierRepositoryLocalImpl::findAll(const std::string &businessId)
 {
     return calls::readOr("Erreur récupération caissiers", std::vector<Cashier>(),
-                         [&] { return cashierList(kFindAll, {businessId}); });
+                         [&] { return cashierList(database_.ready(), kFindAll, {businessId}); });
 }
 
 std::optional<Cashier> CashierRepositoryLocalImpl::findById(const std::string &id)
 {
     return calls::readOr("Erreur récupération caissier", std::optional<Cashier>(),
-                         [&] { return firstCashier(kFindById, {id}); });
+                         [&] { return firstCashier(database_.ready(), kFindById, {id}); });
 }
 
 std::vector<Cashier> CashierRepositoryLocalImpl::findByBusinessId(const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération caissiers par business", std::vector<Cashier>(),
-                         [&] { return cashierList(kFindByBusinessId, {businessId}); });
+    return calls::readOr("Erreur récupération caissiers par business", std::vector<Cashier>(), [&] {
+        return cashierList(database_.ready(), kFindByBusinessId, {businessId});
+    });
 }
 
 std::optional<Cashier> CashierRepositoryLocalImpl::findByUsername(const std::string &username)
 {
-    return calls::readOr("Erreur récupération caissier par username", std::optional<Cashier>(),
-                         [&] { return firstCashier(kFindByUsername, {username}); });
+    return calls::readOr(
+        "Erreur récupération caissier par username", std::optional<Cashier>(),
+        [&] { return firstCashier(database_.ready(), kFindByUsername, {username}); });
 }
 
 std::optional<CashierWithPassword>
@@ -236,7 +241,7 @@ CashierRepositoryLocalImpl::findByUsernameWithPassword(const std::string &userna
     return calls::readOr(
         "Erreur récupération caissier avec mdp", std::optional<CashierWithPassword>(),
         [&]() -> std::optional<CashierWithPassword> {
-            const DbRows result = calls::database()->query(kFindByUsername, {username});
+            const DbRows result = database_.ready().query(kFindByUsername, {username});
             if (result.empty()) {
                 return std::nullopt;
             }
@@ -259,8 +264,8 @@ Cashier CashierRepositoryLocalImpl::create(const Cashier &data, const std::strin
         if (domain::isBlank(username)) {
             throw domain::ValidationError("Le nom d'utilisateur est obligatoire");
         }
-        const auto db = calls::database();
-        ensureNameFree(*db, username);
+        DatabaseService &db = database_.ready();
+        ensureNameFree(db, username);
         if (password.empty()) {
             throw domain::ValidationError("Le mot de passe est obligatoire");
         }
@@ -270,20 +275,20 @@ Cashier CashierRepositoryLocalImpl::create(const Cashier &data, const std::strin
         const common::Instant now = common::now();
         const std::string id = common::uuidV4();
         const std::string role = givenNonEmpty(data.role) ? *data.role : domain::kRoleCashier;
-        db->transaction([&] {
-            ensureNameFree(*db, username);
-            db->execute(kInsert, {
-                                     id,
-                                     username,
-                                     hash,
-                                     username,
-                                     fieldJson(data.email),
-                                     role,
-                                     fieldJson(data.businessId),
-                                     permissionsText(data.permissions),
-                                     rows::iso(now),
-                                     rows::iso(now),
-                                 });
+        db.transaction([&] {
+            ensureNameFree(db, username);
+            db.execute(kInsert, {
+                                    id,
+                                    username,
+                                    hash,
+                                    username,
+                                    fieldJson(data.email),
+                                    role,
+                                    fieldJson(data.businessId),
+                                    permissionsText(data.permissions),
+                                    rows::iso(now),
+                                    rows::iso(now),
+                                });
         });
         Cashier created = data;
         created.id = id;
@@ -324,7 +329,7 @@ std::optional<Cashier> CashierRepositoryLocalImpl::update(const std::string &id,
         }
         sql += " WHERE id = ?";
         params.push_back(id);
-        calls::database()->execute(sql, params);
+        database_.ready().execute(sql, params);
         return findById(id);
     });
 }
@@ -332,20 +337,20 @@ std::optional<Cashier> CashierRepositoryLocalImpl::update(const std::string &id,
 void CashierRepositoryLocalImpl::remove(const std::string &id)
 {
     calls::writeOrRaise("Erreur suppression caissier", [&] {
-        calls::database()->execute(kDelete, {rows::iso(common::now()), id});
+        database_.ready().execute(kDelete, {rows::iso(common::now()), id});
     });
 }
 
 std::optional<Cashier> CashierRepositoryLocalImpl::findByEmail(const std::string &email)
 {
     return calls::readOr("Erreur recherche caissier par email", std::optional<Cashier>(),
-                         [&] { return firstCashier(kFindByEmail, {email}); });
+                         [&] { return firstCashier(database_.ready(), kFindByEmail, {email}); });
 }
 
 bool CashierRepositoryLocalImpl::hasAdmin()
 {
     return calls::readOr("Erreur vérification existence admin", false, [&] {
-        const DbRows result = calls::database()->query(kHasAdmin);
+        const DbRows result = database_.ready().query(kHasAdmin);
         return !result.empty() && result.front()["count"].toInt() > 0;
     });
 }

@@ -4,13 +4,17 @@
 
 namespace tilva::storage {
 
+class DatabaseService;
+
 // Every user account, administrators included, in the `cashiers` table of the local database.
-// Passwords are kept only as bcrypt hashes, and no record carries one. Stateless: every call
-// obtains the shared database service afresh.
+// Passwords are kept only as bcrypt hashes, and no record carries one. No state of its own: every
+// call runs on the database service it was given.
 class CashierRepositoryLocalImpl final : public domain::CashierRepository
 {
 public:
-    CashierRepositoryLocalImpl() = default;
+    explicit CashierRepositoryLocalImpl(DatabaseService &database)
+        : database_(database)
+    {}
 
     std::vector<domain::Cashier> findChanges(common::Instant since,
                                              const std::string &businessId) override;
@@ -27,6 +31,9 @@ public:
     void remove(const std::string &id) override;
     std::optional<domain::Cashier> findByEmail(const std::string &email) override;
     bool hasAdmin() override;
+
+private:
+    DatabaseService &database_;
 };
 
 } // namespace tilva::storage

@@ -1,7 +1,6 @@
 #include "storage/DatabaseBridge.h"
 
 #include "common/Logger.h"
-#include "common/Paths.h"
 #include "storage/Connection.h"
 #include "storage/Transaction.h"
 
@@ -14,35 +13,38 @@ namespace {
 
 constexpr std::string_view kScheme = "sqlite:";
 
-std::filesystem::path resolve(const std::string &connection)
-{
-    if (connection.rfind(kScheme, 0) != 0 || connection.size() == kScheme.size()) {
-        throw DatabaseError("unsupported connection text: " + connection);
-    }
-    return common::dataDir() / connection.substr(kScheme.size());
-}
-
 DatabaseError notLoaded(const std::string &handle)
 {
     return DatabaseError("database " + handle + " not loaded");
 }
 
+// The file a connection text names in the folder; none for a text of another form.
+std::optional<std::filesystem::path> fileOf(const std::filesystem::path &dataDir,
+                                            const std::string &connection)
+{
+    if (connection.rfind(kScheme, 0) != 0 || connection.size() == kScheme.size()) {
+        return std::nullopt;
+    }
+    return dataDir / connection.substr(kScheme.size());
+}
+
 } // namespace
 
-DatabaseBridge &DatabaseBridge::instance()
-{
-    static DatabaseBridge bridge;
-    return bridge;
-}
+DatabaseBridge::DatabaseBridge(std::filesystem::path dataDir)
+    : dataDir_(std::move(dataDir))
+{}
 
 std::string DatabaseBridge::load(const std::string &connection)
 {
     common::logger().debug("Chargement de la base de données", connection);
-    const std::filesystem::path file = resolve(connection);
+    const auto named = fileOf(dataDir_, connection);
+    if (!named) {
+        throw DatabaseError("unsupported connection text: " + connection);
+    }
+    const std::filesystem::path &file = *named;
     {
         std::lock_guard lock(mutex_);
-        const auto it = connections_.find(connection);
-        if (it != connections_.end() && it->second->file() == file) {
+        if (connections_.contains(connection)) {
             return connection;
         }
     }
@@ -56,25 +58,20 @@ std::string DatabaseBridge::load(const std::string &connection)
     }
     // Opened outside the bridge's lock: other handles stay usable meanwhile.
     auto opened = std::make_shared<Connection>(connection, file);
-    std::shared_ptr<Connection> replaced;
-    {
-        std::lock_guard lock(mutex_);
-        auto &slot = connections_[connection];
-        if (slot && slot->file() == file) {
-            return connection; // another thread loaded it first; ours closes on return
-        }
-        // The data folder changed: later calls go to the new file. Calls already running on
-        // the old connection finish there, and it closes with its last user.
-        replaced = std::move(slot);
-        slot = std::move(opened);
-    }
+    std::lock_guard lock(mutex_);
+    // Another thread may have loaded it first; ours then closes on return.
+    connections_.try_emplace(connection, std::move(opened));
     return connection;
 }
 
 std::shared_ptr<Connection> DatabaseBridge::connection(const std::string &handle)
 {
-    if (auto active = Transaction::activeOnThisThread(handle)) {
-        return active;
+    // A transaction of this thread on that file keeps its own connection, even if the handle
+    // was closed and loaded again meanwhile.
+    if (const auto file = fileOf(dataDir_, handle)) {
+        if (auto active = Transaction::activeOnThisThread(*file)) {
+            return active;
+        }
     }
     std::lock_guard lock(mutex_);
     const auto it = connections_.find(handle);

@@ -2,26 +2,29 @@
 
 #include "storage/DbValue.h"
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
-struct sqlite3;
-
 namespace tilva::storage {
 
 class Connection;
 
 // The bridge over SQLite: load, execute, select, close. A connection text "sqlite:NAME" names
-// the file NAME inside the data folder (created with its parents when missing). Calls are
-// safe from any thread: each connection serialises its use, and a transaction holds the
+// the file NAME inside the bridge's data folder (created with its parents when missing). Calls
+// are safe from any thread: each connection serialises its use, and a transaction holds the
 // connection for its whole length (see Transaction).
 class DatabaseBridge
 {
 public:
-    static DatabaseBridge &instance();
+    explicit DatabaseBridge(std::filesystem::path dataDir);
+    DatabaseBridge(const DatabaseBridge &) = delete;
+    DatabaseBridge &operator=(const DatabaseBridge &) = delete;
+
+    const std::filesystem::path &dataDir() const { return dataDir_; }
 
     // Opens (or reuses) the database and answers its handle: the connection text itself.
     // Throws DatabaseError with the reason when the folder or file cannot be made or opened.
@@ -38,8 +41,7 @@ public:
     std::shared_ptr<Connection> connection(const std::string &handle);
 
 private:
-    DatabaseBridge() = default;
-
+    const std::filesystem::path dataDir_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Connection>> connections_;
 };

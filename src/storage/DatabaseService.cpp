@@ -6,6 +6,10 @@
 
 namespace tilva::storage {
 
+DatabaseService::DatabaseService(std::filesystem::path dataDir)
+    : bridge_(std::move(dataDir))
+{}
+
 std::optional<std::string> DatabaseService::db() const
 {
     std::lock_guard lock(mutex_);
@@ -24,7 +28,7 @@ std::string DatabaseService::handle() const
 void DatabaseService::initialize()
 {
     try {
-        const std::string handle = DatabaseBridge::instance().load(kConnection);
+        const std::string handle = bridge_.load(kConnection);
         {
             std::lock_guard lock(mutex_);
             db_ = handle;
@@ -48,28 +52,63 @@ void DatabaseService::initialize()
     }
 }
 
+DatabaseService &DatabaseService::ready()
+{
+    std::unique_lock lock(mutex_);
+    if (ready_) {
+        return *this;
+    }
+    if (pending_.valid()) {
+        const auto pending = pending_;
+        lock.unlock();
+        pending.get();
+        return *this;
+    }
+    std::promise<void> promise;
+    pending_ = promise.get_future().share();
+    lock.unlock();
+
+    // Initialised outside the lock, which initialize() and the waiters' checks take.
+    try {
+        initialize();
+    } catch (...) {
+        lock.lock();
+        pending_ = {};
+        lock.unlock();
+        promise.set_exception(std::current_exception());
+        throw;
+    }
+    lock.lock();
+    ready_ = db_.has_value();
+    pending_ = {};
+    lock.unlock();
+    promise.set_value();
+    return *this;
+}
+
 DbRows DatabaseService::query(const std::string &sql, const DbParams &params)
 {
-    return DatabaseBridge::instance().select(handle(), sql, params);
+    return bridge_.select(handle(), sql, params);
 }
 
 void DatabaseService::execute(const std::string &sql, const DbParams &params)
 {
-    DatabaseBridge::instance().execute(handle(), sql, params);
+    bridge_.execute(handle(), sql, params);
 }
 
 ExecResult DatabaseService::executeWithResult(const std::string &sql, const DbParams &params)
 {
-    return DatabaseBridge::instance().execute(handle(), sql, params);
+    return bridge_.execute(handle(), sql, params);
 }
 
 void DatabaseService::close()
 {
     std::lock_guard lock(mutex_);
+    ready_ = false;
     if (!db_) {
         return;
     }
-    DatabaseBridge::instance().close();
+    bridge_.close();
     db_.reset();
 }
 

@@ -4,7 +4,9 @@
 #include "storage/DbValue.h"
 #include "storage/Transaction.h"
 
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,17 +14,22 @@
 
 namespace tilva::storage {
 
-// The application's one handle on its database, over the bridge. initialize() loads
-// "sqlite:tilva.db", creates the tables and indexes and applies the migrations; obtain the
-// shared instance through DatabaseServiceFactory. Safe to use from any thread.
+// The handle on the database of one data folder, over a bridge of its own. initialize()
+// loads "sqlite:tilva.db", creates the tables and indexes and applies the migrations. One
+// service per folder, made by DatabaseServiceFactory and handed by reference to every
+// repository; safe to use from any thread.
 class DatabaseService final
 {
 public:
     static constexpr const char *kConnection = "sqlite:tilva.db";
 
-    DatabaseService() = default;
+    // Touches nothing on disk: the folder and file are made by the first load.
+    explicit DatabaseService(std::filesystem::path dataDir);
     DatabaseService(const DatabaseService &) = delete;
     DatabaseService &operator=(const DatabaseService &) = delete;
+
+    const std::filesystem::path &dataDir() const { return bridge_.dataDir(); }
+    DatabaseBridge &bridge() { return bridge_; }
 
     // The bridge handle; none before initialize() and after close().
     std::optional<std::string> db() const;
@@ -30,6 +37,11 @@ public:
     // On failure logs "Échec de l'initialisation de la base de données SQL" with the error,
     // keeps no handle and rethrows.
     void initialize();
+    // The service, initialised by the first call that needs it: what every repository
+    // operation starts with, so that a failed initialisation is that operation's own failure.
+    // Callers arriving while the initialisation runs wait for it and share its outcome (one
+    // load, one schema run); after a failure, or after close(), the next call starts afresh.
+    DatabaseService &ready();
 
     // Both throw DatabaseError "Base de données non initialisée" without a handle, and the
     // bridge's DatabaseError (holding SQLite's message) when SQLite rejects the statement.
@@ -47,7 +59,7 @@ public:
     template<class F>
     std::invoke_result_t<F &> transaction(F &&work)
     {
-        Transaction transaction(DatabaseBridge::instance().connection(handle()));
+        Transaction transaction(bridge_.connection(handle()));
         if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
             std::invoke(work);
             transaction.commit();
@@ -61,8 +73,12 @@ public:
 private:
     std::string handle() const;
 
+    DatabaseBridge bridge_;
     mutable std::mutex mutex_;
     std::optional<std::string> db_;
+    // Set once ready() has initialised the service; cleared by close().
+    bool ready_ = false;
+    std::shared_future<void> pending_;
 };
 
 } // namespace tilva::storage

@@ -1,12 +1,12 @@
 #include "storage/DatabaseTransactionRunner.h"
 
-#include "storage/DatabaseServiceFactory.h"
+#include "storage/DatabaseService.h"
 
 namespace tilva::storage {
 
 void DatabaseTransactionRunner::run(const std::function<void()> &work)
 {
-    DatabaseServiceFactory::getInstance()->transaction(work);
+    database_.ready().transaction(work);
 }
 
 } // namespace tilva::storage

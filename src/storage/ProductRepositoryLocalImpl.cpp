@@ -1,6 +1,7 @@
 #include "storage/ProductRepositoryLocalImpl.h"
 
 #include "domain/FieldJson.h"
+#include "storage/DatabaseService.h"
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
 
@@ -97,9 +98,10 @@ Product mapToProduct(const DbRow &row, const Columns &c, common::Instant now)
     });
 }
 
-std::vector<Product> productList(const std::string &sql, const DbParams &params)
+std::vector<Product> productList(DatabaseService &db, const std::string &sql,
+                                 const DbParams &params)
 {
-    DbRows result = calls::database()->query(sql, params);
+    DbRows result = db.query(sql, params);
     if (result.empty()) {
         return {};
     }
@@ -110,9 +112,10 @@ std::vector<Product> productList(const std::string &sql, const DbParams &params)
     });
 }
 
-std::optional<Product> firstProduct(const std::string &sql, const DbParams &params)
+std::optional<Product> firstProduct(DatabaseService &db, const std::string &sql,
+                                    const DbParams &params)
 {
-    const DbRows result = calls::database()->query(sql, params);
+    const DbRows result = db.query(sql, params);
     if (result.empty()) {
         return std::nullopt;
     }
@@ -154,13 +157,13 @@ Json changedOr(const domain::Field<T> &change, const Json &stored)
 std::vector<Product> ProductRepositoryLocalImpl::findAll(const std::string &businessId)
 {
     return calls::readOr("Erreur récupération produits", std::vector<Product>(),
-                         [&] { return productList(kFindAll, {businessId}); });
+                         [&] { return productList(database_.ready(), kFindAll, {businessId}); });
 }
 
 std::optional<Product> ProductRepositoryLocalImpl::findById(const std::string &id)
 {
     return calls::readOr("Erreur récupération produit", std::optional<Product>(),
-                         [&] { return firstProduct(kFindById, {id}); });
+                         [&] { return firstProduct(database_.ready(), kFindById, {id}); });
 }
 
 std::vector<Product> ProductRepositoryLocalImpl::findByIds(const std::vector<std::string> &ids,
@@ -173,7 +176,7 @@ std::vector<Product> ProductRepositoryLocalImpl::findByIds(const std::vector<std
         // An id that is not valid UTF-8 is sent replaced, so it matches nothing instead of
         // failing the whole read.
         const std::string list = Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace);
-        return productList(kFindByIds, {list, businessId});
+        return productList(database_.ready(), kFindByIds, {list, businessId});
     });
 }
 
@@ -181,7 +184,7 @@ Product ProductRepositoryLocalImpl::save(const Product &product)
 {
     return calls::writeOrRaise("Erreur sauvegarde produit", [&] {
         const common::Instant now = common::now();
-        calls::database()->execute(kInsert, insertParams(product, rows::iso(now), nullptr));
+        database_.ready().execute(kInsert, insertParams(product, rows::iso(now), nullptr));
         domain::ProductInit stored = product.init();
         stored.updatedAt = now;
         stored.isDeleted = false;
@@ -193,26 +196,26 @@ std::optional<Product> ProductRepositoryLocalImpl::update(const std::string &id,
                                                           const ProductChanges &changes)
 {
     return calls::writeOrRaise("Erreur mise à jour produit", [&]() -> std::optional<Product> {
-        const auto db = calls::database();
+        DatabaseService &db = database_.ready();
         // The read and the write form one transaction, so no other write slips between them.
-        return db->transaction([&]() -> std::optional<Product> {
+        return db.transaction([&]() -> std::optional<Product> {
             const common::Instant now = common::now();
             const std::optional<Product> stored = findById(id);
             if (!stored) {
                 return std::nullopt;
             }
             using domain::fieldJson;
-            db->execute(kUpdate, {
-                                     changedOr(changes.name, stored->name()),
-                                     changedOr(changes.price, fieldJson(stored->price())),
-                                     changedOr(changes.stock, fieldJson(stored->stock())),
-                                     changedOr(changes.category, fieldJson(stored->category())),
-                                     changedOr(changes.barcode, fieldJson(stored->barcode())),
-                                     rows::iso(now),
-                                     changedOr(changes.cost, fieldJson(stored->cost())),
-                                     changedOr(changes.image, fieldJson(stored->image())),
-                                     stored->id(),
-                                 });
+            db.execute(kUpdate, {
+                                    changedOr(changes.name, stored->name()),
+                                    changedOr(changes.price, fieldJson(stored->price())),
+                                    changedOr(changes.stock, fieldJson(stored->stock())),
+                                    changedOr(changes.category, fieldJson(stored->category())),
+                                    changedOr(changes.barcode, fieldJson(stored->barcode())),
+                                    rows::iso(now),
+                                    changedOr(changes.cost, fieldJson(stored->cost())),
+                                    changedOr(changes.image, fieldJson(stored->image())),
+                                    stored->id(),
+                                });
             return findById(id);
         });
     });
@@ -221,7 +224,7 @@ std::optional<Product> ProductRepositoryLocalImpl::update(const std::string &id,
 bool ProductRepositoryLocalImpl::remove(const std::string &id)
 {
     return calls::readOr("Erreur suppression produit", false, [&] {
-        calls::database()->execute(kDelete, {rows::iso(common::now()), id});
+        database_.ready().execute(kDelete, {rows::iso(common::now()), id});
         return true;
     });
 }
@@ -230,14 +233,14 @@ std::optional<Product> ProductRepositoryLocalImpl::findByBarcode(const std::stri
                                                                  const std::string &businessId)
 {
     return calls::readOr("Erreur recherche par code-barres", std::optional<Product>(), [&] {
-        return firstProduct(kFindByBarcode, {barcode, businessId});
+        return firstProduct(database_.ready(), kFindByBarcode, {barcode, businessId});
     });
 }
 
 std::int64_t ProductRepositoryLocalImpl::count(const std::string &businessId)
 {
     return calls::readOr("Erreur comptage produits", std::int64_t{0}, [&] {
-        const DbRows result = calls::database()->query(kCount, {businessId});
+        const DbRows result = database_.ready().query(kCount, {businessId});
         return result.empty() ? std::int64_t{0} : result.front()["count"].toInt();
     });
 }
@@ -245,7 +248,7 @@ std::int64_t ProductRepositoryLocalImpl::count(const std::string &businessId)
 double ProductRepositoryLocalImpl::getTotalStockValue(const std::string &businessId)
 {
     return calls::readOr("Erreur calcul valeur stock", 0.0, [&] {
-        const DbRows result = calls::database()->query(kStockValue, {businessId});
+        const DbRows result = database_.ready().query(kStockValue, {businessId});
         return result.empty() ? 0.0 : result.front()["total"].toDouble();
     });
 }
@@ -253,14 +256,14 @@ double ProductRepositoryLocalImpl::getTotalStockValue(const std::string &busines
 std::vector<Product> ProductRepositoryLocalImpl::getLowStockProducts(const std::string &businessId)
 {
     return calls::readOr("Erreur recherche stock faible", std::vector<Product>(),
-                         [&] { return productList(kLowStock, {businessId}); });
+                         [&] { return productList(database_.ready(), kLowStock, {businessId}); });
 }
 
 std::vector<std::string> ProductRepositoryLocalImpl::getCategories(const std::string &businessId)
 {
     return calls::readOr("Erreur récupération catégories", std::vector<std::string>(), [&] {
         std::vector<std::string> categories;
-        for (const DbRow &row : calls::database()->query(kCategories, {businessId})) {
+        for (const DbRow &row : database_.ready().query(kCategories, {businessId})) {
             const domain::Field<std::string> category = rows::textField(row[0]);
             if (category.hasValue() && !category->empty()) {
                 categories.push_back(*category);
@@ -274,15 +277,15 @@ std::vector<Product> ProductRepositoryLocalImpl::findByCategory(const std::strin
                                                                 const std::string &businessId)
 {
     return calls::readOr("Erreur recherche par catégorie", std::vector<Product>(), [&] {
-        return productList(kFindByCategory, {category, businessId});
+        return productList(database_.ready(), kFindByCategory, {category, businessId});
     });
 }
 
 void ProductRepositoryLocalImpl::updateStock(const std::string &id, double stock)
 {
     calls::writeOrRaise("Erreur mise à jour stock", [&] {
-        calls::database()->execute(kUpdateStock,
-                                   {domain::numberJson(stock), rows::iso(common::now()), id});
+        database_.ready().execute(kUpdateStock,
+                                  {domain::numberJson(stock), rows::iso(common::now()), id});
     });
 }
 
@@ -291,7 +294,7 @@ std::vector<Product> ProductRepositoryLocalImpl::search(const std::string &term,
 {
     return calls::readOr("Erreur recherche produits", std::vector<Product>(), [&] {
         const std::string pattern = "%" + term + "%";
-        return productList(kSearch, {pattern, pattern, pattern, businessId});
+        return productList(database_.ready(), kSearch, {pattern, pattern, pattern, businessId});
     });
 }
 
@@ -299,35 +302,35 @@ std::vector<Product> ProductRepositoryLocalImpl::findChanges(common::Instant sin
                                                              const std::string &businessId)
 {
     return calls::readOr("Erreur findChanges produits", std::vector<Product>(), [&] {
-        return productList(kFindChanges, {rows::iso(since), businessId});
+        return productList(database_.ready(), kFindChanges, {rows::iso(since), businessId});
     });
 }
 
 Product ProductRepositoryLocalImpl::upsert(const Product &product)
 {
     return calls::writeOrRaise("Erreur upsert produit", [&] {
-        const auto db = calls::database();
-        db->transaction([&] {
+        DatabaseService &db = database_.ready();
+        db.transaction([&] {
             using domain::fieldJson;
             const Json deleted = rows::flag(product.isDeleted());
             // Deleted rows count as existing: a deletion received from elsewhere updates them.
-            if (!db->query(kExists, {product.id()}).empty()) {
-                db->execute(kUpsertUpdate, {
-                                               product.name(),
-                                               fieldJson(product.price()),
-                                               fieldJson(product.stock()),
-                                               fieldJson(product.category()),
-                                               fieldJson(product.barcode()),
-                                               fieldJson(product.updatedAt()),
-                                               fieldJson(product.cost()),
-                                               fieldJson(product.image()),
-                                               fieldJson(product.businessId()),
-                                               deleted,
-                                               product.id(),
-                                           });
+            if (!db.query(kExists, {product.id()}).empty()) {
+                db.execute(kUpsertUpdate, {
+                                              product.name(),
+                                              fieldJson(product.price()),
+                                              fieldJson(product.stock()),
+                                              fieldJson(product.category()),
+                                              fieldJson(product.barcode()),
+                                              fieldJson(product.updatedAt()),
+                                              fieldJson(product.cost()),
+                                              fieldJson(product.image()),
+                                              fieldJson(product.businessId()),
+                                              deleted,
+                                              product.id(),
+                                          });
             } else {
-                db->execute(kInsertWithFlag,
-                            insertParams(product, fieldJson(product.updatedAt()), &deleted));
+                db.execute(kInsertWithFlag,
+                           insertParams(product, fieldJson(product.updatedAt()), &deleted));
             }
         });
         return product;

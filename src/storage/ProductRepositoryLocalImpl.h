@@ -4,12 +4,16 @@
 
 namespace tilva::storage {
 
-// Products in the `products` table of the local database. Stateless: every call obtains the
-// shared database service afresh.
+class DatabaseService;
+
+// Products in the `products` table of the local database. No state of its own: every call runs
+// on the database service it was given.
 class ProductRepositoryLocalImpl final : public domain::ProductRepository
 {
 public:
-    ProductRepositoryLocalImpl() = default;
+    explicit ProductRepositoryLocalImpl(DatabaseService &database)
+        : database_(database)
+    {}
 
     std::vector<domain::Product> findAll(const std::string &businessId) override;
     std::optional<domain::Product> findById(const std::string &id) override;
@@ -33,6 +37,9 @@ public:
     std::vector<domain::Product> findChanges(common::Instant since,
                                              const std::string &businessId) override;
     domain::Product upsert(const domain::Product &product) override;
+
+private:
+    DatabaseService &database_;
 };
 
 } // namespace tilva::storage

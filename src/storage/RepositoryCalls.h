@@ -1,21 +1,14 @@
 #pragma once
 
 #include "common/Logger.h"
-#include "storage/DatabaseServiceFactory.h"
 
 #include <exception>
-#include <memory>
 #include <string_view>
 #include <utility>
 
-// The two ways a repository operation ends on failure. The database is obtained inside the
-// call, so a failed initialisation is that operation's own failure.
+// The two ways a repository operation ends on failure. Each operation asks its service to be
+// ready inside the call, so a failed initialisation is that operation's own failure.
 namespace tilva::storage::calls {
-
-inline std::shared_ptr<DatabaseService> database()
-{
-    return DatabaseServiceFactory::getInstance();
-}
 
 // A read: a failure is logged with `message` and answers `fallback`.
 template<class Result, class Work>

@@ -2,6 +2,7 @@
 
 #include "domain/FieldJson.h"
 #include "domain/PaymentMethod.h"
+#include "storage/DatabaseService.h"
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
 #include "storage/SaleItemsText.h"
@@ -19,15 +20,15 @@ constexpr const char *kFindAll = "SELECT * FROM sales WHERE business_id = ? AND 
 constexpr const char *kFindChanges = "SELECT * FROM sales WHERE updated_at > ? AND business_id = "
                                      "? ORDER BY updated_at ASC";
 constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_deleted = FALSE";
-constexpr const char *kExists = "SELECT id FROM sales WHERE id = ?";
-constexpr const char *kUpdate
-    = "UPDATE sales SET total = ?, items = ?, cashier_id = ?, customer_name = ?, "
-      "customer_phone = ?, payment_method = ?, mobile_money_number = ?, business_id = ?, "
-      "updated_at = ? WHERE id = ?";
-constexpr const char *kInsert
+constexpr const char *kUpsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
       "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE)";
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE) ON CONFLICT(id) DO UPDATE SET "
+      "total = excluded.total, items = excluded.items, cashier_id = excluded.cashier_id, "
+      "customer_name = excluded.customer_name, customer_phone = excluded.customer_phone, "
+      "payment_method = excluded.payment_method, "
+      "mobile_money_number = excluded.mobile_money_number, business_id = excluded.business_id, "
+      "updated_at = excluded.updated_at";
 constexpr const char *kDelete = "UPDATE sales SET is_deleted = TRUE, updated_at = ? WHERE id = ?";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
@@ -92,9 +93,9 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
     });
 }
 
-std::vector<Sale> saleList(const std::string &sql, const DbParams &params)
+std::vector<Sale> saleList(DatabaseService &db, const std::string &sql, const DbParams &params)
 {
-    DbRows result = calls::database()->query(sql, params);
+    DbRows result = db.query(sql, params);
     if (result.empty()) {
         return {};
     }
@@ -104,44 +105,25 @@ std::vector<Sale> saleList(const std::string &sql, const DbParams &params)
                                [&](const DbRow &row) { return mapToSale(row, columns, now); });
 }
 
-// Updates the row with the sale's id, deleted or not, or inserts the sale; the flag of an
-// existing row is left as it is. Seeing deleted rows here keeps a sale that exists only as a
-// deleted row from failing on the primary key at every write.
-void write(const Sale &sale, const Json &updatedAt)
+// Updates the row with the sale's id, deleted or not, or inserts the sale; the flag and the
+// creation time of an existing row are left as they are. Seeing deleted rows here keeps a sale
+// that exists only as a deleted row from failing on the primary key at every write.
+void write(DatabaseService &db, const Sale &sale, const Json &updatedAt)
 {
     using domain::fieldJson;
-    const auto db = calls::database();
-    const std::string items = saleItemsText(sale.items());
-    db->transaction([&] {
-        if (!db->query(kExists, {sale.id()}).empty()) {
-            db->execute(kUpdate, {
-                                     fieldJson(sale.total()),
-                                     items,
-                                     fieldJson(sale.cashierId()),
-                                     fieldJson(sale.customerName()),
-                                     fieldJson(sale.customerPhone()),
-                                     fieldJson(sale.paymentMethod()),
-                                     fieldJson(sale.mobileMoneyNumber()),
-                                     fieldJson(sale.businessId()),
-                                     updatedAt,
-                                     sale.id(),
-                                 });
-        } else {
-            db->execute(kInsert, {
-                                     sale.id(),
-                                     fieldJson(sale.total()),
-                                     items,
-                                     fieldJson(sale.cashierId()),
-                                     fieldJson(sale.customerName()),
-                                     fieldJson(sale.customerPhone()),
-                                     fieldJson(sale.paymentMethod()),
-                                     fieldJson(sale.mobileMoneyNumber()),
-                                     fieldJson(sale.businessId()),
-                                     fieldJson(sale.createdAt()),
-                                     updatedAt,
-                                 });
-        }
-    });
+    db.execute(kUpsert, {
+                            sale.id(),
+                            fieldJson(sale.total()),
+                            saleItemsText(sale.items()),
+                            fieldJson(sale.cashierId()),
+                            fieldJson(sale.customerName()),
+                            fieldJson(sale.customerPhone()),
+                            fieldJson(sale.paymentMethod()),
+                            fieldJson(sale.mobileMoneyNumber()),
+                            fieldJson(sale.businessId()),
+                            fieldJson(sale.createdAt()),
+                            updatedAt,
+                        });
 }
 
 // The statement and parameters of a figure over the business's sales, limited to the range
@@ -164,21 +146,21 @@ std::pair<std::string, DbParams> ranged(const char *sql, const std::string &busi
 std::vector<Sale> SaleRepositoryLocalImpl::findAll(const std::string &businessId)
 {
     return calls::readOr("Erreur récupération ventes", std::vector<Sale>(),
-                         [&] { return saleList(kFindAll, {businessId}); });
+                         [&] { return saleList(database_.ready(), kFindAll, {businessId}); });
 }
 
 std::vector<Sale> SaleRepositoryLocalImpl::findChanges(common::Instant since,
                                                        const std::string &businessId)
 {
     return calls::readOr("Erreur findChanges ventes", std::vector<Sale>(), [&] {
-        return saleList(kFindChanges, {rows::iso(since), businessId});
+        return saleList(database_.ready(), kFindChanges, {rows::iso(since), businessId});
     });
 }
 
 Sale SaleRepositoryLocalImpl::upsert(const Sale &sale)
 {
     return calls::writeOrRaise("Erreur upsert vente", [&] {
-        write(sale, domain::fieldJson(sale.updatedAt()));
+        write(database_.ready(), sale, domain::fieldJson(sale.updatedAt()));
         return sale;
     });
 }
@@ -187,7 +169,7 @@ std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
 {
     return calls::readOr(
         "Erreur récupération vente", std::optional<Sale>(), [&]() -> std::optional<Sale> {
-            const DbRows result = calls::database()->query(kFindById, {id});
+            const DbRows result = database_.ready().query(kFindById, {id});
             if (result.empty()) {
                 return std::nullopt;
             }
@@ -198,7 +180,7 @@ std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
 Sale SaleRepositoryLocalImpl::save(const Sale &sale)
 {
     return calls::writeOrRaise("Erreur sauvegarde vente", [&] {
-        write(sale, rows::iso(common::now()));
+        write(database_.ready(), sale, rows::iso(common::now()));
         return sale;
     });
 }
@@ -206,17 +188,17 @@ Sale SaleRepositoryLocalImpl::save(const Sale &sale)
 void SaleRepositoryLocalImpl::remove(const std::string &id)
 {
     calls::writeOrRaise("Erreur suppression vente", [&] {
-        calls::database()->execute(kDelete, {rows::iso(common::now()), id});
+        database_.ready().execute(kDelete, {rows::iso(common::now()), id});
     });
 }
 
 std::vector<Sale> SaleRepositoryLocalImpl::findByPaymentMethod(const std::string &method,
                                                                const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération ventes par méthode de paiement", std::vector<Sale>(),
-                         [&] {
-                             return saleList(kFindByPaymentMethod, {method, businessId});
-                         });
+    return calls::readOr(
+        "Erreur récupération ventes par méthode de paiement", std::vector<Sale>(), [&] {
+            return saleList(database_.ready(), kFindByPaymentMethod, {method, businessId});
+        });
 }
 
 std::int64_t SaleRepositoryLocalImpl::count(const std::string &businessId)
@@ -229,7 +211,8 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByDateRange(common::Instant start
                                                            const std::string &businessId)
 {
     return calls::readOr("Erreur recherche ventes par date", std::vector<Sale>(), [&] {
-        return saleList(kFindByDateRange, {rows::iso(start), rows::iso(end), businessId});
+        return saleList(database_.ready(), kFindByDateRange,
+                        {rows::iso(start), rows::iso(end), businessId});
     });
 }
 
@@ -237,7 +220,7 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByCashier(const std::string &cash
                                                          const std::string &businessId)
 {
     return calls::readOr("Erreur recherche ventes par caissier", std::vector<Sale>(), [&] {
-        return saleList(kFindByCashier, {cashierId, businessId});
+        return saleList(database_.ready(), kFindByCashier, {cashierId, businessId});
     });
 }
 
@@ -247,7 +230,7 @@ double SaleRepositoryLocalImpl::getTotalRevenue(const std::string &businessId,
 {
     return calls::readOr("Erreur calcul chiffre d'affaires", 0.0, [&] {
         const auto [sql, params] = ranged(kRevenue, businessId, start, end);
-        const DbRows result = calls::database()->query(sql, params);
+        const DbRows result = database_.ready().query(sql, params);
         return result.empty() ? 0.0 : result.front()["revenue"].toDouble();
     });
 }
@@ -258,7 +241,7 @@ std::int64_t SaleRepositoryLocalImpl::getCount(const std::string &businessId,
 {
     return calls::readOr("Erreur comptage ventes", std::int64_t{0}, [&] {
         const auto [sql, params] = ranged(kCount, businessId, start, end);
-        const DbRows result = calls::database()->query(sql, params);
+        const DbRows result = database_.ready().query(sql, params);
         return result.empty() ? std::int64_t{0} : result.front()["count"].toInt();
     });
 }

@@ -4,12 +4,16 @@
 
 namespace tilva::storage {
 
-// Sales in the `sales` table of the local database, their lines kept as JSON text. Stateless:
-// every call obtains the shared database service afresh.
+class DatabaseService;
+
+// Sales in the `sales` table of the local database, their lines kept as JSON text. No state
+// of its own: every call runs on the database service it was given.
 class SaleRepositoryLocalImpl final : public domain::SaleRepository
 {
 public:
-    SaleRepositoryLocalImpl() = default;
+    explicit SaleRepositoryLocalImpl(DatabaseService &database)
+        : database_(database)
+    {}
 
     std::vector<domain::Sale> findAll(const std::string &businessId) override;
     std::vector<domain::Sale> findChanges(common::Instant since,
@@ -29,6 +33,9 @@ public:
                            std::optional<common::Instant> end) override;
     std::int64_t getCount(const std::string &businessId, std::optional<common::Instant> start,
                           std::optional<common::Instant> end) override;
+
+private:
+    DatabaseService &database_;
 };
 
 } // namespace tilva::storage

@@ -80,10 +80,10 @@ void Transaction::rollback() noexcept
     }
 }
 
-std::shared_ptr<Connection> Transaction::activeOnThisThread(const std::string &handle)
+std::shared_ptr<Connection> Transaction::activeOnThisThread(const std::filesystem::path &file)
 {
     for (auto it = openTransactions.rbegin(); it != openTransactions.rend(); ++it) {
-        if ((*it)->handle() == handle) {
+        if ((*it)->file() == file) {
             return (*it)->shared_from_this();
         }
     }

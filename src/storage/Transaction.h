@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,10 +27,11 @@ public:
 
     void commit();
 
-    // The connection of an open transaction of this thread on that handle, if any: the
-    // statements of a transaction must run on its own connection even if the handle was
-    // reloaded or closed meanwhile.
-    static std::shared_ptr<Connection> activeOnThisThread(const std::string &handle);
+    // The connection of an open transaction of this thread on that file, if any: the
+    // statements of a transaction must run on its own connection even if its handle was
+    // closed meanwhile, and a second service over the same file joins it instead of waiting
+    // for it.
+    static std::shared_ptr<Connection> activeOnThisThread(const std::filesystem::path &file);
 
 private:
     void rollback() noexcept;

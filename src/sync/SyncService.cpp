@@ -1,7 +1,6 @@
 #include "sync/SyncService.h"
 
 #include "common/Logger.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/LocalStorage.h"
 #include "sync/SyncRecordForms.h"
 
@@ -111,16 +110,19 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
                          std::shared_ptr<domain::SaleRepository> sales,
                          std::shared_ptr<domain::BusinessRepository> businesses,
                          std::shared_ptr<domain::CashierRepository> cashiers,
+                         std::shared_ptr<domain::TransactionRunner> transactions,
                          std::shared_ptr<ApiClient> api, std::size_t maxRecordsPerPush)
     : products_(std::move(products))
     , sales_(std::move(sales))
     , businesses_(std::move(businesses))
     , cashiers_(std::move(cashiers))
+    , transactions_(std::move(transactions))
     , api_(std::move(api))
     , maxRecordsPerPush_(maxRecordsPerPush > 0 ? maxRecordsPerPush : 1)
 {
-    if (!products_ || !sales_ || !businesses_ || !cashiers_ || !api_) {
-        throw std::invalid_argument("SyncService: a repository or the client is missing");
+    if (!products_ || !sales_ || !businesses_ || !cashiers_ || !transactions_ || !api_) {
+        throw std::invalid_argument(
+            "SyncService: a repository, the transaction runner or the client is missing");
     }
 }
 
@@ -283,18 +285,17 @@ int SyncService::pullChanges(common::Instant since)
 
         int stored = 0;
         std::exception_ptr failure;
-        const auto db = storage::DatabaseServiceFactory::getInstance();
         // One transaction for the whole pull, each record under a savepoint of its own: a
         // failing record undoes only itself, and the outer transaction still commits the
         // records stored before it.
-        db->transaction([&] {
+        transactions_->run([&] {
             for (std::size_t kind = 0; kind < lists.size(); ++kind) {
                 if (!lists[kind]) {
                     continue;
                 }
                 for (const Json &record : *lists[kind]) {
                     try {
-                        db->transaction([&] { storeOne(kind, record); });
+                        transactions_->run([&] { storeOne(kind, record); });
                     } catch (...) {
                         failure = std::current_exception();
                         return;

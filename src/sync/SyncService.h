@@ -7,6 +7,7 @@
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SyncRunner.h"
+#include "domain/TransactionRunner.h"
 #include "sync/ApiClient.h"
 
 #include <atomic>
@@ -34,11 +35,15 @@ public:
     // client's time limit.
     static constexpr std::size_t MAX_RECORDS_PER_PUSH = 5000;
 
-    // Shared, so that a run still going on a worker keeps what it uses alive.
+    // Shared, so that a run still going on a worker keeps what it uses alive. A pull stores
+    // its records as one transaction of `transactions`, the runner over the repositories'
+    // database.
     SyncService(std::shared_ptr<domain::ProductRepository> products,
                 std::shared_ptr<domain::SaleRepository> sales,
                 std::shared_ptr<domain::BusinessRepository> businesses,
-                std::shared_ptr<domain::CashierRepository> cashiers, std::shared_ptr<ApiClient> api,
+                std::shared_ptr<domain::CashierRepository> cashiers,
+                std::shared_ptr<domain::TransactionRunner> transactions,
+                std::shared_ptr<ApiClient> api,
                 std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH);
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
@@ -99,6 +104,7 @@ private:
     std::shared_ptr<domain::SaleRepository> sales_;
     std::shared_ptr<domain::BusinessRepository> businesses_;
     std::shared_ptr<domain::CashierRepository> cashiers_;
+    std::shared_ptr<domain::TransactionRunner> transactions_;
     std::shared_ptr<ApiClient> api_;
     std::size_t maxRecordsPerPush_;
     std::atomic<bool> syncing_{false};

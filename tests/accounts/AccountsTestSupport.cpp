@@ -1,6 +1,5 @@
 #include "AccountsTestSupport.h"
 
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/LocalStorage.h"
 
 #include <cctype>
@@ -9,9 +8,8 @@
 
 namespace tilva::accounts::test {
 
-void AccountsTest::SetUp()
+AccountsTest::AccountsTest()
 {
-    storage::DatabaseServiceFactory::reset();
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char &c : name) {
         c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -22,13 +20,18 @@ void AccountsTest::SetUp()
         throw std::runtime_error("mkdtemp failed");
     }
     dir_ = pattern;
+    database_ = std::make_unique<storage::DatabaseService>(dir_);
+}
+
+void AccountsTest::SetUp()
+{
     setenv("TILVA_DATA_DIR", dir_.c_str(), 1);
     captureLog();
 }
 
 void AccountsTest::TearDown()
 {
-    storage::DatabaseServiceFactory::reset();
+    database_.reset();
     log_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

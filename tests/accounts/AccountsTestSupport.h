@@ -1,10 +1,12 @@
 #pragma once
 
 #include "LogCapture.h"
+#include "storage/DatabaseService.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +14,13 @@
 
 namespace tilva::accounts::test {
 
-// A fresh data folder (tilva.db and local-storage.json) for each test, and the logger's lines.
+// A fresh data folder (tilva.db and local-storage.json) for each test, its database service,
+// and the logger's lines. The session store finds the folder through TILVA_DATA_DIR.
 class AccountsTest : public ::testing::Test
 {
 protected:
+    // Made before the fixture's members, which may take the database.
+    AccountsTest();
     void SetUp() override;
     void TearDown() override;
 
@@ -28,9 +33,12 @@ protected:
     std::vector<std::string> logLines() const;
     bool logged(std::string_view line) const;
 
+    storage::DatabaseService &database() { return *database_; }
+
     std::filesystem::path dir_;
 
 private:
+    std::unique_ptr<storage::DatabaseService> database_;
     std::optional<tilva::testing::LogCapture> log_;
 };
 

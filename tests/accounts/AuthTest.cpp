@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        cashiers_ = std::make_shared<storage::CashierRepositoryLocalImpl>();
+        cashiers_ = std::make_shared<storage::CashierRepositoryLocalImpl>(database());
         service_ = std::make_unique<AuthServiceLocal>(cashiers_);
         sync_ = std::make_shared<RecordingSync>();
         service_->setSyncRunner(sync_);

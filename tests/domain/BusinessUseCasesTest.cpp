@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         UseCaseTest::SetUp();
-        businesses_ = std::make_shared<storage::BusinessRepositoryLocalImpl>();
+        businesses_ = std::make_shared<storage::BusinessRepositoryLocalImpl>(database());
         update_ = std::make_unique<UpdateBusinessUseCase>(businesses_, images_);
     }
 

@@ -7,7 +7,6 @@
 #include "domain/GetProductStatsUseCase.h"
 #include "domain/GetProductsUseCase.h"
 #include "domain/UpdateProductUseCase.h"
-#include "storage/DatabaseServiceFactory.h"
 
 #include <gmock/gmock.h>
 
@@ -119,8 +118,8 @@ TEST_F(ProductUseCasesTest, UpdateOfUnknownIdAnswersNothingAndTouchesNothing)
 TEST_F(ProductUseCasesTest, UpdateThatWouldBreakTheRecordIsRefusedBeforeAnythingIsWritten)
 {
     const Product product = addProduct("Sucre", 1000, 700, 8, "old.png");
-    const auto before = storage::DatabaseServiceFactory::getInstance()->query(
-        "SELECT * FROM products WHERE id = ?", {product.id()});
+    const auto before
+        = database().ready().query("SELECT * FROM products WHERE id = ?", {product.id()});
     UpdateProductUseCase update(products_, images_);
 
     struct Case
@@ -143,8 +142,8 @@ TEST_F(ProductUseCasesTest, UpdateThatWouldBreakTheRecordIsRefusedBeforeAnything
             EXPECT_STREQ(error.what(), c.message);
         }
     }
-    const auto after = storage::DatabaseServiceFactory::getInstance()->query(
-        "SELECT * FROM products WHERE id = ?", {product.id()});
+    const auto after
+        = database().ready().query("SELECT * FROM products WHERE id = ?", {product.id()});
     EXPECT_EQ(after.at(0).toJson(), before.at(0).toJson());
     EXPECT_THAT(images_->calls(), IsEmpty());
     ASSERT_EQ(GetProductsUseCase(products_).execute(kBusiness).size(), 1u);

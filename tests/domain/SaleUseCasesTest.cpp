@@ -3,7 +3,6 @@
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DomainError.h"
 #include "domain/GetSalesUseCase.h"
-#include "storage/DatabaseServiceFactory.h"
 
 #include <gmock/gmock.h>
 
@@ -43,8 +42,8 @@ protected:
     std::string refusal(const CreateSaleInput &sale)
     {
         const std::int64_t sales = scalar("SELECT COUNT(*) FROM sales");
-        const auto stocks = storage::DatabaseServiceFactory::getInstance()->query(
-            "SELECT id, stock, updated_at FROM products ORDER BY id");
+        const auto stocks
+            = database().ready().query("SELECT id, stock, updated_at FROM products ORDER BY id");
         std::string message;
         try {
             useCase().execute(sale);
@@ -53,8 +52,8 @@ protected:
             message = error.what();
         }
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM sales"), sales);
-        const auto after = storage::DatabaseServiceFactory::getInstance()->query(
-            "SELECT id, stock, updated_at FROM products ORDER BY id");
+        const auto after
+            = database().ready().query("SELECT id, stock, updated_at FROM products ORDER BY id");
         EXPECT_EQ(after.size(), stocks.size());
         for (std::size_t i = 0; i < std::min(after.size(), stocks.size()); ++i) {
             EXPECT_EQ(after[i].toJson(), stocks[i].toJson());
@@ -80,7 +79,7 @@ TEST_F(SaleUseCasesTest, RecordsTheSaleAndTakesTheStockOut)
     EXPECT_EQ(stockOf(rice.id()), 0);
     EXPECT_EQ(stockOf(oil.id()), 9);
 
-    const auto row = storage::DatabaseServiceFactory::getInstance()->query(
+    const auto row = database().ready().query(
         "SELECT items, customer_phone, mobile_money_number, cashier_id, business_id FROM sales");
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(Json::parse(row[0]["items"].text()),
@@ -178,7 +177,7 @@ TEST_F(SaleUseCasesTest, FailureAfterTheSaleRowRollsEverythingBack)
 {
     const Product rice = addProduct("Riz", 1500, 1000, 5);
     const Product oil = addProduct("Huile", 2000, 1200, 5);
-    storage::DatabaseServiceFactory::getInstance()->execute(
+    database().ready().execute(
         "CREATE TRIGGER refuse_oil BEFORE UPDATE OF stock ON products WHEN OLD.id = '" + oil.id()
         + "' BEGIN SELECT RAISE(ABORT, 'stock verrouillé'); END");
 
@@ -187,7 +186,7 @@ TEST_F(SaleUseCasesTest, FailureAfterTheSaleRowRollsEverythingBack)
     EXPECT_EQ(stockOf(rice.id()), 5);
     EXPECT_THAT(sales_->findAll(kBusiness), IsEmpty());
 
-    storage::DatabaseServiceFactory::getInstance()->execute("DROP TRIGGER refuse_oil");
+    database().ready().execute("DROP TRIGGER refuse_oil");
     useCase().execute(input({line(rice, 2, 3000), line(oil, 1, 2000)}));
     EXPECT_EQ(stockOf(rice.id()), 3);
     EXPECT_EQ(stockOf(oil.id()), 4);
@@ -201,7 +200,7 @@ TEST_F(SaleUseCasesTest, TwoProcessesRacingForTheLastUnit)
         SCOPED_TRACE(round);
         const Product rice = addProduct("Riz " + std::to_string(round), 1500, 1000, 1);
         // No connection may cross the fork: each child opens the file itself.
-        storage::DatabaseServiceFactory::reset();
+        database().close();
 
         int gate[2];
         ASSERT_EQ(pipe(gate), 0);
@@ -215,10 +214,11 @@ TEST_F(SaleUseCasesTest, TwoProcessesRacingForTheLastUnit)
                 [[maybe_unused]] const auto n = read(gate[0], &byte, 1);
                 int outcome = Other;
                 try {
-                    auto products = std::make_shared<storage::ProductRepositoryLocalImpl>();
-                    auto sales = std::make_shared<storage::SaleRepositoryLocalImpl>();
+                    storage::DatabaseService own(dir_);
+                    auto products = std::make_shared<storage::ProductRepositoryLocalImpl>(own);
+                    auto sales = std::make_shared<storage::SaleRepositoryLocalImpl>(own);
                     CreateSaleUseCase create(
-                        sales, products, std::make_shared<storage::DatabaseTransactionRunner>());
+                        sales, products, std::make_shared<storage::DatabaseTransactionRunner>(own));
                     create.execute(input({line(rice, 1, 1500)}));
                     outcome = Sold;
                 } catch (const std::exception &error) {

@@ -1,11 +1,8 @@
 #include "UseCaseTestSupport.h"
 
 #include "domain/Identifiers.h"
-#include "storage/DatabaseBridge.h"
-#include "storage/DatabaseServiceFactory.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace tilva::domain::test {
@@ -31,7 +28,6 @@ std::vector<std::string> RecordingImageService::calls() const
 
 void UseCaseTest::SetUp()
 {
-    storage::DatabaseServiceFactory::reset();
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char &c : name) {
         c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -41,16 +37,19 @@ void UseCaseTest::SetUp()
         throw std::runtime_error("mkdtemp failed");
     }
     dir_ = pattern;
-    setenv("TILVA_DATA_DIR", dir_.c_str(), 1);
-    products_ = std::make_shared<storage::ProductRepositoryLocalImpl>();
-    sales_ = std::make_shared<storage::SaleRepositoryLocalImpl>();
-    transactions_ = std::make_shared<storage::DatabaseTransactionRunner>();
+    database_ = std::make_unique<storage::DatabaseService>(dir_);
+    products_ = std::make_shared<storage::ProductRepositoryLocalImpl>(*database_);
+    sales_ = std::make_shared<storage::SaleRepositoryLocalImpl>(*database_);
+    transactions_ = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     images_ = std::make_shared<RecordingImageService>();
 }
 
 void UseCaseTest::TearDown()
 {
-    storage::DatabaseServiceFactory::reset();
+    transactions_.reset();
+    sales_.reset();
+    products_.reset();
+    database_.reset();
     log_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -72,8 +71,8 @@ Product UseCaseTest::addProduct(const std::string &name, double price, double co
 
 double UseCaseTest::stockOf(const std::string &productId)
 {
-    const auto rows = storage::DatabaseServiceFactory::getInstance()->query(
-        "SELECT stock FROM products WHERE id = ?", {productId});
+    const auto rows
+        = database_->ready().query("SELECT stock FROM products WHERE id = ?", {productId});
     if (rows.empty()) {
         throw std::runtime_error("no product " + productId);
     }
@@ -82,7 +81,7 @@ double UseCaseTest::stockOf(const std::string &productId)
 
 std::int64_t UseCaseTest::scalar(const std::string &sql)
 {
-    return storage::DatabaseServiceFactory::getInstance()->query(sql).at(0)[0].toInt();
+    return database_->ready().query(sql).at(0)[0].toInt();
 }
 
 void UseCaseTest::captureLog(common::LogLevel level)

@@ -7,6 +7,7 @@
 #include "common/Logger.h"
 #include "domain/ImageService.h"
 #include "domain/Product.h"
+#include "storage/DatabaseService.h"
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
@@ -53,7 +54,11 @@ protected:
     void captureLog(common::LogLevel level = common::LogLevel::Debug);
     std::vector<std::string> logLines() const;
 
+    // The folder's database service, initialised at the first call that needs it.
+    storage::DatabaseService &database() { return *database_; }
+
     std::filesystem::path dir_;
+    std::unique_ptr<storage::DatabaseService> database_;
     std::shared_ptr<storage::ProductRepositoryLocalImpl> products_;
     std::shared_ptr<storage::SaleRepositoryLocalImpl> sales_;
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_;

@@ -1,60 +1,33 @@
 #include "host/ApplicationContext.h"
 #include "host/CommandRegistry.h"
 #include "host/HostOptions.h"
-#include "host/StackThread.h"
 #include "host/Startup.h"
+#include "storage/DatabaseService.h"
+#include "ui/frame/Background.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <thread>
-
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 
-#include <pthread.h>
-
 using namespace tilva::host;
-
-namespace {
-
-std::size_t currentStackSize()
-{
-    pthread_attr_t attr;
-    std::size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstacksize(&attr, &size);
-        pthread_attr_destroy(&attr);
-    }
-    return size;
-}
-
-} // namespace
 
 class HostTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void contextIsBuiltOnAThreadWithAnEightMebibyteStack()
+    void contextHoldsTheApplicationsIdentity()
     {
-        std::size_t stack = 0;
-        pthread_t builder{};
         ApplicationContext context;
         std::ostringstream err;
-        const auto code = buildContextOnOwnThread(
-            context,
-            [&] {
-                stack = currentStackSize();
-                builder = pthread_self();
-                return buildApplicationContext();
-            },
-            err);
+        const auto code = buildContext(context, &buildApplicationContext, err);
         QVERIFY(!code);
         QVERIFY(err.str().empty());
-        QVERIFY(stack >= kContextStackSize);
-        QVERIFY(!pthread_equal(builder, pthread_self()));
         QCOMPARE(context.identity.productName, QStringLiteral("Tilva"));
         QCOMPARE(context.identity.identifier, QStringLiteral("com.tilva.pos"));
         QCOMPARE(context.identity.version, QStringLiteral("1.0.4"));
@@ -66,35 +39,13 @@ private slots:
     {
         ApplicationContext context;
         std::ostringstream err;
-        const auto code = buildContextOnOwnThread(
+        const auto code = buildContext(
             context, []() -> ApplicationContext { throw ContextError("no assets"); }, err);
         QCOMPARE(code, std::optional<int>(101));
         const std::string line = err.str();
         QVERIFY(line.find("application context") != std::string::npos);
         QVERIFY(line.find("no assets") != std::string::npos);
         QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
-    }
-
-    void threadThatCannotBeMadeIsReported()
-    {
-        bool ran = false;
-        const std::size_t impossible = std::numeric_limits<std::size_t>::max() / 2;
-        QVERIFY(!runOnThreadWithStack(impossible, [&] { ran = true; }));
-        QVERIFY(!ran);
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, runOnThreadWithStack(kContextStackSize, [] {
-                                     throw std::logic_error("boom");
-                                 }));
-
-        // Started work that cannot have its thread runs where it is joined, and fails there.
-        std::thread::id where;
-        StackThread inline_(impossible, [&] {
-            where = std::this_thread::get_id();
-            throw std::logic_error("boom");
-        });
-        QVERIFY(!inline_.started());
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, inline_.join());
-        QCOMPARE(where, std::this_thread::get_id());
-        inline_.join();
     }
 
     void everyRequiredAssetIsEmbedded()
@@ -111,7 +62,14 @@ private slots:
     void windowHasItsTitleAndSizes()
     {
         const ApplicationContext context = buildApplicationContext();
-        auto window = createMainWindow(context);
+        QTemporaryDir data;
+        tilva::storage::DatabaseService database(data.path().toStdString());
+        auto window = createMainWindow(context, database);
+        // The window's workers use the database: they end before it closes.
+        const auto finish = qScopeGuard([&window] {
+            window.reset();
+            tilva::ui::Background::pool()->waitForDone();
+        });
         window->show();
         QCOMPARE(window->windowTitle(),
                  QStringLiteral("Tilva - Gestion simplifiée et élégante pour votre commerce"));

@@ -1,11 +1,21 @@
 #include "host/Startup.h"
 #include "host/ApplicationContext.h"
+#include "host/PaintedMark.h"
+#include "storage/DatabaseService.h"
+#include "ui/frame/Background.h"
+#include "ui/frame/Frame.h"
+#include "ui/frame/Theme.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <ctime>
 
 using namespace tilva::host;
 
@@ -45,6 +55,8 @@ class StartupTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { tilva::ui::applyTheme(*qApp); }
+
     // One process opens the database once: the bridge keeps its connection for the process.
     void databaseExistsBeforeTheWindowShows()
     {
@@ -59,8 +71,13 @@ private slots:
         qApp->installEventFilter(&watcher);
 
         const ApplicationContext context = buildApplicationContext();
-        DatabasePreload databases(context);
-        auto window = openMainWindow(databases, context, QStringLiteral("/caf%C3%A9/"));
+        const auto databases = openDatabases(context);
+        auto window = openMainWindow(*databases, context, QStringLiteral("/caf%C3%A9/"));
+        // The window's workers use the database: they end before it closes.
+        const auto finish = qScopeGuard([&window] {
+            window.reset();
+            tilva::ui::Background::pool()->waitForDone();
+        });
         qApp->removeEventFilter(&watcher);
 
         QCOMPARE(watcher.shows, 1);
@@ -76,6 +93,52 @@ private slots:
         // Within the width of a window frame: window systems place decorations their own way.
         QVERIFY2(qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 4,
                  qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    // The start the benchmark times: the mark is written after the screen has settled and been
+    // painted, and the event loop ends by itself. Without the variable the start is left alone.
+    void markedStartEndsAfterItsFirstSettledFrame()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        qputenv("TILVA_DATA_DIR", root.filePath(QStringLiteral("data")).toUtf8());
+        const QString markFile = root.filePath(QStringLiteral("painted"));
+        const ApplicationContext context = buildApplicationContext();
+        const auto databases = openDatabases(context);
+        auto window = openMainWindow(*databases, context, QStringLiteral("/login"));
+        const auto finish = qScopeGuard([&window] {
+            window.reset();
+            tilva::ui::Background::pool()->waitForDone();
+        });
+        QVERIFY(!endAfterFirstSettledFrame(*window));
+
+        qputenv(kPaintedMarkVariable, markFile.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv(kPaintedMarkVariable); });
+        auto *frame = qobject_cast<tilva::ui::Frame *>(window->centralWidget());
+        QVERIFY(frame);
+        qint64 settledAt = 0;
+        connect(frame, &tilva::ui::Frame::settleChanged, this, [&] {
+            if (frame->isSettled() && !settledAt) {
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                settledAt = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+            }
+        });
+        QVERIFY(!frame->isSettled());
+        QVERIFY(endAfterFirstSettledFrame(*window));
+        QTimer guard; // a start that never ends fails instead of hanging
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
+
+        QVERIFY(frame->isSettled());
+        QFile mark(markFile);
+        QVERIFY(mark.open(QIODevice::ReadOnly));
+        bool number = false;
+        const qint64 paintedAt = mark.readAll().toLongLong(&number);
+        QVERIFY(number);
+        QVERIFY(settledAt > 0 && paintedAt > settledAt);
     }
 };
 

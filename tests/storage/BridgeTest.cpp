@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace tilva::storage::test {
@@ -19,11 +20,13 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
+        bridge_.emplace(dataDir());
         handle = bridge().load("sqlite:bridge.db");
     }
 
-    static DatabaseBridge &bridge() { return DatabaseBridge::instance(); }
+    DatabaseBridge &bridge() { return *bridge_; }
 
+    std::optional<DatabaseBridge> bridge_;
     std::string handle;
 };
 
@@ -189,13 +192,13 @@ TEST_F(BridgeTest, FailuresCarryTheirReason)
 TEST_F(BridgeTest, LoadCreatesFolderAndFileAndAppliesSettings)
 {
     const auto nested = dataDir() / "a" / "b";
-    setDataDir(nested);
-    const auto nestedHandle = bridge().load("sqlite:tilva.db");
+    DatabaseBridge bridge(nested);
+    const auto nestedHandle = bridge.load("sqlite:tilva.db");
     EXPECT_EQ(nestedHandle, "sqlite:tilva.db");
     EXPECT_TRUE(std::filesystem::exists(nested / "tilva.db"));
 
     const auto setting = [&](const std::string &pragma) {
-        return bridge().select(nestedHandle, "PRAGMA " + pragma).at(0).values().at(0).toJson();
+        return bridge.select(nestedHandle, "PRAGMA " + pragma).at(0).values().at(0).toJson();
     };
     EXPECT_EQ(setting("journal_mode"), "wal");
     EXPECT_EQ(setting("synchronous"), 2); // FULL
@@ -203,19 +206,19 @@ TEST_F(BridgeTest, LoadCreatesFolderAndFileAndAppliesSettings)
     EXPECT_EQ(setting("foreign_keys"), 0);
 
     for (const auto &bad : {"tilva.db", "postgres:x", "sqlite:"}) {
-        EXPECT_THROW(bridge().load(bad), DatabaseError) << bad;
+        EXPECT_THROW(bridge.load(bad), DatabaseError) << bad;
     }
     std::ofstream(nested / "junk.db") << "this is not a database file, only some text..........";
     try {
-        bridge().load("sqlite:junk.db");
+        bridge.load("sqlite:junk.db");
         ADD_FAILURE() << "no failure";
     } catch (const DatabaseError &error) {
         EXPECT_THAT(error.what(), ::testing::HasSubstr("file is not a database"));
     }
-    EXPECT_THROW(bridge().select("sqlite:junk.db", "SELECT 1"), DatabaseError);
+    EXPECT_THROW(bridge.select("sqlite:junk.db", "SELECT 1"), DatabaseError);
 }
 
-TEST_F(BridgeTest, LoadReusesTheConnectionUntilTheDataFolderChanges)
+TEST_F(BridgeTest, LoadReusesTheConnectionAndEachBridgeHasItsFolder)
 {
     bridge().execute(handle, "CREATE TABLE t (v)");
     bridge().execute(handle, "INSERT INTO t VALUES (1)");
@@ -224,16 +227,18 @@ TEST_F(BridgeTest, LoadReusesTheConnectionUntilTheDataFolderChanges)
     EXPECT_EQ(bridge().connection(handle), first);
 
     const auto other = dataDir() / "other";
-    setDataDir(other);
-    EXPECT_EQ(bridge().load("sqlite:bridge.db"), handle);
-    EXPECT_NE(bridge().connection(handle), first);
-    EXPECT_TRUE(bridge().select(handle, "SELECT name FROM sqlite_master WHERE name = 't'").empty());
+    DatabaseBridge elsewhere(other);
+    EXPECT_EQ(elsewhere.load("sqlite:bridge.db"), handle);
+    EXPECT_NE(elsewhere.connection(handle), first);
+    EXPECT_TRUE(
+        elsewhere.select(handle, "SELECT name FROM sqlite_master WHERE name = 't'").empty());
     EXPECT_TRUE(std::filesystem::exists(other / "bridge.db"));
-    // A caller still holding the old connection keeps a working one.
-    EXPECT_EQ(first->select("SELECT v FROM t").size(), 1u);
 
     EXPECT_TRUE(bridge().close(handle));
     EXPECT_THROW(bridge().select(handle, "SELECT 1"), DatabaseError);
+    // A caller still holding the closed connection keeps a working one.
+    EXPECT_EQ(first->select("SELECT v FROM t").size(), 1u);
+    EXPECT_EQ(elsewhere.select(handle, "SELECT 1 AS one").size(), 1u);
 }
 
 TEST_F(BridgeTest, CachedStatementsFollowSchemaChangesAndEviction)

@@ -1,7 +1,6 @@
 #include "StorageTestSupport.h"
 
 #include "storage/BusinessRepositoryLocalImpl.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/ImageServiceLocal.h"
 #include "storage/ImageSource.h"
 
@@ -25,7 +24,7 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        DatabaseServiceFactory::getInstance();
+        database().ready();
         raw = std::make_unique<RawDb>(dbFile());
     }
 
@@ -48,7 +47,7 @@ protected:
         return raw->scalar("SELECT " + expression + " FROM businesses WHERE id = '" + id + "'");
     }
 
-    BusinessRepositoryLocalImpl repo;
+    BusinessRepositoryLocalImpl repo{database()};
     std::unique_ptr<RawDb> raw;
 };
 

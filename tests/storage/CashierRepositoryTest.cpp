@@ -2,7 +2,6 @@
 
 #include "domain/DomainError.h"
 #include "storage/CashierRepositoryLocalImpl.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/PasswordHasher.h"
 
 #include <memory>
@@ -23,7 +22,7 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        DatabaseServiceFactory::getInstance();
+        database().ready();
         raw = std::make_unique<RawDb>(dbFile());
     }
 
@@ -53,7 +52,7 @@ protected:
         return out;
     }
 
-    CashierRepositoryLocalImpl repo;
+    CashierRepositoryLocalImpl repo{database()};
     std::unique_ptr<RawDb> raw;
 };
 

@@ -39,21 +39,24 @@ TEST_F(FactoryTest, TenFirstCallsShareOneInitialisation)
         lines.push_back(line);
     });
     std::latch start(kCallers);
-    std::vector<std::future<std::shared_ptr<DatabaseService>>> callers;
+    std::vector<std::future<std::optional<std::string>>> callers;
     for (int i = 0; i < kCallers; ++i) {
         callers.push_back(std::async(std::launch::async, [&] {
             start.arrive_and_wait();
             ++arrived;
-            return DatabaseServiceFactory::getInstance();
+            // Each caller must find the schema in place when its call returns.
+            DatabaseService &ready = database().ready();
+            ready.query("SELECT COUNT(*) FROM schema_migrations");
+            return ready.db();
         }));
     }
-    std::vector<std::shared_ptr<DatabaseService>> services;
+    std::vector<std::optional<std::string>> handles;
     for (auto &caller : callers) {
-        services.push_back(caller.get());
+        handles.push_back(caller.get());
     }
     common::logger().setSink({});
-    for (const auto &service : services) {
-        EXPECT_EQ(service, services.front());
+    for (const auto &handle : handles) {
+        EXPECT_EQ(handle, "sqlite:tilva.db");
     }
     const auto count = [&](std::string_view prefix) {
         return std::count_if(lines.begin(), lines.end(),
@@ -62,20 +65,18 @@ TEST_F(FactoryTest, TenFirstCallsShareOneInitialisation)
     EXPECT_EQ(count("[DEBUG] Chargement de la base de données sqlite:tilva.db"), 1);
     EXPECT_EQ(count("[INFO] Tables SQLite créées avec succès"), 1);
     EXPECT_EQ(count("[INFO] Migrations SQLite créées avec succès"), 1);
-    EXPECT_EQ(services.front()->db(), "sqlite:tilva.db");
 }
 
 TEST_F(FactoryTest, FailedInitialisationIsSharedLoggedAndRetried)
 {
-    // A data folder under a regular file can never be created.
+    // A data folder under a regular file can never be created, until the file goes.
     std::ofstream(dataDir() / "file") << "x";
-    setDataDir(dataDir() / "file" / "sub");
+    DatabaseService service(dataDir() / "file" / "sub");
     captureLog(common::LogLevel::Error);
     std::vector<std::future<void>> callers;
     for (int i = 0; i < 4; ++i) {
-        callers.push_back(std::async(std::launch::async, [] {
-            EXPECT_THROW(DatabaseServiceFactory::getInstance(), DatabaseError);
-        }));
+        callers.push_back(std::async(std::launch::async,
+                                     [&service] { EXPECT_THROW(service.ready(), DatabaseError); }));
     }
     for (auto &caller : callers) {
         caller.get();
@@ -84,24 +85,24 @@ TEST_F(FactoryTest, FailedInitialisationIsSharedLoggedAndRetried)
     ASSERT_FALSE(lines.empty());
     EXPECT_THAT(lines[0], ::testing::StartsWith(
                               "[ERROR] Échec de l'initialisation de la base de données SQL"));
+    EXPECT_EQ(service.db(), std::nullopt);
 
-    setDataDir(dataDir());
-    const auto service = DatabaseServiceFactory::getInstance();
-    EXPECT_EQ(service->query("SELECT COUNT(*) AS n FROM schema_migrations")[0]["n"].toInt(), 5);
+    std::filesystem::remove(dataDir() / "file");
+    EXPECT_EQ(service.ready().query("SELECT COUNT(*) AS n FROM schema_migrations")[0]["n"].toInt(),
+              5);
 }
 
 TEST_F(FactoryTest, ServiceWithoutHandleRefusesEveryCall)
 {
-    DatabaseService fresh;
+    DatabaseService fresh(dataDir());
     EXPECT_EQ(fresh.db(), std::nullopt);
     EXPECT_NO_THROW(fresh.close());
 
-    const auto shared = DatabaseServiceFactory::getInstance();
-    DatabaseServiceFactory::reset();
-    EXPECT_EQ(shared->db(), std::nullopt);
-    EXPECT_NE(DatabaseServiceFactory::getInstance(), shared);
+    DatabaseService &closed = database().ready();
+    closed.close();
+    EXPECT_EQ(closed.db(), std::nullopt);
 
-    for (auto *service : {&fresh, shared.get()}) {
+    for (auto *service : {&fresh, &closed}) {
         const std::function<void()> calls[] = {
             [&] { service->query("SELECT 1"); },
             [&] { service->execute("SELECT 1"); },
@@ -117,17 +118,31 @@ TEST_F(FactoryTest, ServiceWithoutHandleRefusesEveryCall)
             }
         }
     }
+    // A closed service starts afresh at its next use, as a reloaded window's does.
+    EXPECT_EQ(closed.ready().db(), "sqlite:tilva.db");
 }
 
 TEST_F(FactoryTest, CloseClosesEveryDatabaseOfTheBridge)
 {
-    auto &bridge = DatabaseBridge::instance();
+    auto &bridge = database().bridge();
     const auto other = bridge.load("sqlite:other.db");
-    const auto service = DatabaseServiceFactory::getInstance();
-    service->close();
-    EXPECT_EQ(service->db(), std::nullopt);
+    DatabaseService &service = database().ready();
+    service.close();
+    EXPECT_EQ(service.db(), std::nullopt);
     EXPECT_THROW(bridge.select(other, "SELECT 1"), DatabaseError);
     EXPECT_THROW(bridge.select("sqlite:tilva.db", "SELECT 1"), DatabaseError);
+}
+
+TEST_F(FactoryTest, OpenLeavesEverythingToTheFirstCall)
+{
+    const auto folder = dataDir() / "profile" / "com.tilva.pos";
+    const auto opened = DatabaseServiceFactory::open(folder);
+    EXPECT_EQ(opened->dataDir(), folder);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(opened->db(), std::nullopt);
+    EXPECT_EQ(opened->ready().query("SELECT COUNT(*) AS n FROM schema_migrations")[0]["n"].toInt(),
+              5);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "tilva.db"));
 }
 
 } // namespace

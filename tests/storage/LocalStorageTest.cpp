@@ -41,7 +41,7 @@ protected:
 
 TEST_F(LocalStorageTest, GetSetRemove)
 {
-    LocalStorage store;
+    LocalStorage store(file());
     EXPECT_EQ(store.file(), file());
     EXPECT_EQ(store.getItem("tilva_session"), std::nullopt);
     const std::string session = R"({"user":{"name":"Aïcha \"la caissière\""},"timestamp":1})";
@@ -50,7 +50,7 @@ TEST_F(LocalStorageTest, GetSetRemove)
     store.setItem("tilva_last_sync_time", "2025-03-02T09:30:00.000Z");
 
     // A second store over the same folder sees the writes: nothing is cached.
-    LocalStorage other;
+    LocalStorage other(file());
     EXPECT_EQ(other.getItem("tilva_session"), session);
     EXPECT_EQ(other.getItem("tilva_last_sync_time"), "2025-03-02T09:30:00.000Z");
     EXPECT_EQ(
@@ -72,7 +72,7 @@ TEST_F(LocalStorageTest, UnreadableFileReadsAsEmptyAndIsKeptAside)
         std::filesystem::remove(dataDir() / "local-storage.json.corrupt");
         std::ofstream(file(), std::ios::binary) << content;
         captureLog(common::LogLevel::Error);
-        LocalStorage store;
+        LocalStorage store(file());
         EXPECT_EQ(store.getItem("tilva_session"), std::nullopt);
         EXPECT_EQ(read(dataDir() / "local-storage.json.corrupt"), content);
         EXPECT_FALSE(std::filesystem::exists(file()));
@@ -94,7 +94,7 @@ TEST_F(LocalStorageTest, WritesFromTwoProcessesLeaveAValidFileAndNoTemporary)
     if (child == 0) {
         int status = 0;
         try {
-            LocalStorage store;
+            LocalStorage store(file());
             for (int i = 0; i < kWrites; ++i) {
                 store.setItem("child", std::to_string(i));
             }
@@ -103,7 +103,7 @@ TEST_F(LocalStorageTest, WritesFromTwoProcessesLeaveAValidFileAndNoTemporary)
         }
         _exit(status);
     }
-    LocalStorage store;
+    LocalStorage store(file());
     int readsThatFailed = 0;
     for (int i = 0; i < kWrites; ++i) {
         store.setItem("parent", std::string(static_cast<std::size_t>(i % 7) * 40, 'x'));

@@ -1,7 +1,6 @@
 #include "StorageTestSupport.h"
 
 #include "domain/DomainError.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 
 #include <algorithm>
@@ -25,7 +24,7 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        DatabaseServiceFactory::getInstance();
+        database().ready();
         raw = std::make_unique<RawDb>(dbFile());
     }
 
@@ -60,7 +59,7 @@ protected:
         return raw->scalar("SELECT " + name + " FROM products WHERE id = '" + id + "'");
     }
 
-    ProductRepositoryLocalImpl repo;
+    ProductRepositoryLocalImpl repo{database()};
     std::unique_ptr<RawDb> raw;
 };
 

@@ -2,7 +2,6 @@
 
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
@@ -18,7 +17,7 @@ using domain::Sale;
 using domain::SaleLine;
 
 // A data folder below a regular file can never be created, so every call fails to open the
-// database.
+// database until the file goes.
 class RepositoryFailureTest : public StorageTest
 {
 protected:
@@ -26,7 +25,6 @@ protected:
     {
         StorageTest::SetUp();
         std::ofstream(dataDir() / "file") << "x";
-        setDataDir(dataDir() / "file" / "sub");
         captureLog(common::LogLevel::Error);
     }
 
@@ -38,10 +36,11 @@ protected:
         captureLog(common::LogLevel::Error);
     }
 
-    ProductRepositoryLocalImpl products;
-    SaleRepositoryLocalImpl sales;
-    CashierRepositoryLocalImpl cashiers;
-    BusinessRepositoryLocalImpl businesses;
+    DatabaseService broken{dataDir() / "file" / "sub"};
+    ProductRepositoryLocalImpl products{broken};
+    SaleRepositoryLocalImpl sales{broken};
+    CashierRepositoryLocalImpl cashiers{broken};
+    BusinessRepositoryLocalImpl businesses{broken};
 };
 
 TEST_F(RepositoryFailureTest, ReadsLogAndAnswerEmpty)
@@ -139,7 +138,7 @@ TEST_F(RepositoryFailureTest, WritesLogAndRaise)
 TEST_F(RepositoryFailureTest, TheNextCallAfterARepairedFolderWorks)
 {
     EXPECT_TRUE(products.findAll("b").empty());
-    setDataDir(dataDir());
+    std::filesystem::remove(dataDir() / "file");
     products.save(Product({.id = "prod_1", .name = "Riz", .businessId = "b"}));
     EXPECT_EQ(products.findAll("b").size(), 1u);
 }

@@ -1,6 +1,5 @@
 #include "StorageTestSupport.h"
 
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/SaleItemsText.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
@@ -27,7 +26,7 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        DatabaseServiceFactory::getInstance();
+        database().ready();
         raw = std::make_unique<RawDb>(dbFile());
     }
 
@@ -62,7 +61,7 @@ protected:
         return raw->scalar("SELECT " + expression + " FROM sales WHERE id = '" + id + "'");
     }
 
-    SaleRepositoryLocalImpl repo;
+    SaleRepositoryLocalImpl repo{database()};
     std::unique_ptr<RawDb> raw;
 };
 

@@ -1,7 +1,5 @@
 #include "StorageTestSupport.h"
 
-#include "storage/DatabaseServiceFactory.h"
-
 namespace tilva::storage::test {
 
 namespace {
@@ -53,10 +51,12 @@ INSERT INTO products (id, name, price, stock) VALUES ('prod_1', 'Savon', 250, 10
 class SchemaTest : public StorageTest
 {
 protected:
+    // A start of the application: a service of its own over the folder, initialised.
     void start()
     {
-        DatabaseServiceFactory::reset();
-        DatabaseServiceFactory::getInstance();
+        started.reset();
+        started = std::make_unique<DatabaseService>(dataDir());
+        started->ready();
     }
 
     Names recordedVersions()
@@ -64,6 +64,8 @@ protected:
         RawDb raw(dbFile());
         return raw.column("SELECT version FROM schema_migrations ORDER BY version");
     }
+
+    std::unique_ptr<DatabaseService> started;
 };
 
 TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
@@ -121,7 +123,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
     EXPECT_EQ(raw.scalar("SELECT cost || ' ' || IFNULL(business_id, 'NULL') FROM products"),
               "0.0 NULL");
-    const auto rows = DatabaseServiceFactory::getInstance()->query("SELECT cost FROM products");
+    const auto rows = started->query("SELECT cost FROM products");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);

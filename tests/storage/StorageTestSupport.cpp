@@ -1,20 +1,14 @@
 #include "StorageTestSupport.h"
 
-#include "storage/DatabaseBridge.h"
-#include "storage/DatabaseServiceFactory.h"
-
 #include <sqlite3.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace tilva::storage::test {
 
-void StorageTest::SetUp()
+StorageTest::StorageTest()
 {
-    DatabaseServiceFactory::reset();
-    DatabaseBridge::instance().close();
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (auto &c : name) {
         c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -24,21 +18,17 @@ void StorageTest::SetUp()
         throw std::runtime_error("mkdtemp failed");
     }
     dir_ = pattern;
-    setDataDir(dir_);
+    database_ = std::make_unique<DatabaseService>(dir_);
 }
+
+void StorageTest::SetUp() {}
 
 void StorageTest::TearDown()
 {
-    DatabaseServiceFactory::reset();
-    DatabaseBridge::instance().close();
+    database_.reset();
     log_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-}
-
-void StorageTest::setDataDir(const std::filesystem::path &dir)
-{
-    setenv("TILVA_DATA_DIR", dir.c_str(), 1);
 }
 
 void StorageTest::captureLog(common::LogLevel level)

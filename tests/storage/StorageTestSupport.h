@@ -1,12 +1,14 @@
 #pragma once
 
 #include "LogCapture.h"
+#include "storage/DatabaseService.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,18 +18,20 @@ struct sqlite3;
 
 namespace tilva::storage::test {
 
-// Each test gets a fresh data folder (TILVA_DATA_DIR), a fresh factory and bridge, and may
-// capture the logger's lines.
+// Each test gets a fresh data folder with its own database service over it (not yet
+// initialised: the first repository call or ready() does that), and may capture the logger's
+// lines.
 class StorageTest : public ::testing::Test
 {
 protected:
+    // Made before the fixture's members, which may take the database.
+    StorageTest();
     void SetUp() override;
     void TearDown() override;
 
     const std::filesystem::path &dataDir() const { return dir_; }
     std::filesystem::path dbFile() const { return dir_ / "tilva.db"; }
-    // Points TILVA_DATA_DIR somewhere else for the rest of the test.
-    static void setDataDir(const std::filesystem::path &dir);
+    DatabaseService &database() { return *database_; }
 
     // Captures, afresh, every line written at `level` or above from now on.
     void captureLog(common::LogLevel level = common::LogLevel::Debug);
@@ -37,6 +41,7 @@ protected:
 
 private:
     std::filesystem::path dir_;
+    std::unique_ptr<DatabaseService> database_;
     std::optional<tilva::testing::LogCapture> log_;
 };
 

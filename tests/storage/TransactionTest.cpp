@@ -1,7 +1,6 @@
 #include "StorageTestSupport.h"
 
 #include "storage/Connection.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/Transaction.h"
 
 #include <atomic>
@@ -35,7 +34,7 @@ protected:
     void SetUp() override
     {
         StorageTest::SetUp();
-        db = DatabaseServiceFactory::getInstance();
+        db = &database().ready();
         db->execute("CREATE TABLE t (v TEXT)");
     }
 
@@ -46,7 +45,7 @@ protected:
         return raw.column("SELECT v FROM t ORDER BY rowid");
     }
 
-    std::shared_ptr<DatabaseService> db;
+    DatabaseService *db = nullptr;
 };
 
 struct Boom : std::runtime_error
@@ -107,6 +106,24 @@ TEST_F(TransactionTest, NestedUseJoinsTheOuterTransaction)
         db->execute("INSERT INTO t VALUES ('after')");
     });
     EXPECT_EQ(committed(), (std::vector<std::string>{"kept", "after"}));
+}
+
+// Two services over one folder (a tool beside the window): a call through the second one inside
+// a transaction of the first, on the same thread, joins it instead of waiting for its lock.
+TEST_F(TransactionTest, ASecondServiceOverTheFolderJoinsThisThreadsTransaction)
+{
+    DatabaseService other(dataDir());
+    other.ready();
+    EXPECT_THROW(db->transaction([&] {
+        db->execute("INSERT INTO t VALUES ('first')");
+        other.execute("INSERT INTO t VALUES ('second')");
+        EXPECT_EQ(other.query("SELECT COUNT(*) AS n FROM t")[0]["n"].toInt(), 2);
+        throw Boom();
+    }),
+                 Boom);
+    EXPECT_TRUE(committed().empty());
+    other.execute("INSERT INTO t VALUES ('alone')");
+    EXPECT_EQ(committed(), (std::vector<std::string>{"alone"}));
 }
 
 TEST_F(TransactionTest, AnotherThreadsWriteWaitsInsteadOfFailing)

@@ -3,7 +3,6 @@
 #include "SyncServiceTestSupport.h"
 
 #include "SyncServerProcess.h"
-#include "storage/DatabaseServiceFactory.h"
 
 #include <gmock/gmock.h>
 
@@ -148,7 +147,7 @@ TEST_F(SyncThroughServerTest, TheCommandLineReportsAFailedRunWithExitCodeOne)
 {
     Workstation ws("till");
     ws.setMark("pas une date");
-    storage::DatabaseServiceFactory::reset();
+    ws.database().close();
     const auto result = runTilvaSync(ws.dir(), server_.url());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "Sync failed: Date invalide: pas une date\n");

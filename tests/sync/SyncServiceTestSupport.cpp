@@ -1,7 +1,5 @@
 #include "SyncServiceTestSupport.h"
 
-#include "storage/DatabaseBridge.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/LocalStorage.h"
 
 #include <cctype>
@@ -10,29 +8,36 @@
 
 namespace tilva::sync::test {
 
-Workstation::Workstation(const std::string &name)
+namespace {
+
+std::filesystem::path makeFolder(const std::string &name)
 {
     std::string pattern
         = std::filesystem::temp_directory_path() / ("tilva-sync-" + name + "-XXXXXX");
     if (!mkdtemp(pattern.data())) {
         throw std::runtime_error("mkdtemp failed");
     }
-    dir_ = pattern;
+    return pattern;
+}
+
+} // namespace
+
+Workstation::Workstation(const std::string &name)
+    : dir_(makeFolder(name))
+{
     activate();
 }
 
 Workstation::~Workstation()
 {
-    storage::DatabaseServiceFactory::reset();
-    storage::DatabaseBridge::instance().close();
+    service_.reset();
+    database_->close();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
 
 void Workstation::activate()
 {
-    storage::DatabaseServiceFactory::reset();
-    storage::DatabaseBridge::instance().close();
     setenv("TILVA_DATA_DIR", dir_.c_str(), 1);
 }
 
@@ -62,8 +67,8 @@ void Workstation::setMark(const std::string &text)
 
 std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush) const
 {
-    return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, api_,
-                                         maxRecordsPerPush);
+    return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, transactions_,
+                                         api_, maxRecordsPerPush);
 }
 
 domain::Product product(const std::string &id, const std::string &name,

@@ -11,6 +11,8 @@
 #include "domain/Sale.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
+#include "storage/DatabaseTransactionRunner.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
@@ -34,27 +36,31 @@
 
 namespace tilva::sync::test {
 
-// One workstation: its own data folder (tilva.db and local-storage.json), its repositories
-// and its sync service. Only one is active at a time in a process: activate() points
-// TILVA_DATA_DIR at its folder and makes the shared database service start afresh there.
+// One workstation: its own data folder (tilva.db and local-storage.json), its database
+// service, repositories and sync service. The sync service finds its local store through
+// TILVA_DATA_DIR, so only one is active at a time in a process: activate() points it there.
 class Workstation
 {
 private:
     // Declared first: the public references below are bound to them.
     std::filesystem::path dir_;
+    std::unique_ptr<storage::DatabaseService> database_
+        = std::make_unique<storage::DatabaseService>(dir_);
     std::shared_ptr<storage::ProductRepositoryLocalImpl> products_
-        = std::make_shared<storage::ProductRepositoryLocalImpl>();
+        = std::make_shared<storage::ProductRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::SaleRepositoryLocalImpl> sales_
-        = std::make_shared<storage::SaleRepositoryLocalImpl>();
+        = std::make_shared<storage::SaleRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::BusinessRepositoryLocalImpl> businesses_
-        = std::make_shared<storage::BusinessRepositoryLocalImpl>();
+        = std::make_shared<storage::BusinessRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::CashierRepositoryLocalImpl> cashiers_
-        = std::make_shared<storage::CashierRepositoryLocalImpl>();
+        = std::make_shared<storage::CashierRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
+        = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
     std::shared_ptr<ApiClient> api_ = std::make_shared<ApiClient>(
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
-    std::shared_ptr<SyncService> service_
-        = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, api_);
+    std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
+        products_, sales_, businesses_, cashiers_, transactions_, api_);
 
 public:
     explicit Workstation(const std::string &name);
@@ -64,6 +70,7 @@ public:
 
     void activate();
     const std::filesystem::path &dir() const { return dir_; }
+    storage::DatabaseService &database() const { return *database_; }
 
     // Writes a session record for the user, as a login does.
     void login(const domain::Cashier &user);

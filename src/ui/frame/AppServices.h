@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/AuthServiceLocal.h"
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
 #include "domain/CreateProductUseCase.h"
@@ -22,22 +23,33 @@
 
 #include <memory>
 
+namespace tilva::storage {
+class DatabaseService;
+}
+
 namespace tilva::ui {
 
 // The repositories, services and use cases that every screen of one window shares, built once
 // when the window is. Plain C++: screens receive this object and call its members from their
 // workers.
+//
+// The database: the host opens the one DatabaseService of the data folder
+// (DatabaseServiceFactory::open) and keeps it for the whole process, so the services of the
+// window, which a full reload keeps, never open a second one on the same file; it must outlive
+// these services and every worker still using them. Built without one (a tool, a test), the
+// services open their own for the current data folder, and wait for the workers before
+// closing it.
 class AppServices final
 {
 public:
+    explicit AppServices(storage::DatabaseService &database);
     AppServices();
-    // The sales figures over repositories of their own, for reads made before any window is.
-    static std::shared_ptr<domain::SalesStatistics> standaloneSalesStatistics();
     // Stops the remote calls still under way, so closing a window never waits on the network.
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
+    storage::DatabaseService &database() const { return database_; }
     const std::shared_ptr<domain::ProductRepository> &productRepository() const
     {
         return productRepository_;
@@ -56,6 +68,9 @@ public:
     }
     const std::shared_ptr<domain::ImageService> &imageService() const { return imageService_; }
     const std::shared_ptr<sync::SyncService> &syncService() const { return syncService_; }
+    // Logins and the first administrator, over the cashier repository; the frame gives it the
+    // sync service and the online check.
+    accounts::AuthServiceLocal &authService() const { return *authService_; }
     const std::shared_ptr<domain::CreateProductUseCase> &createProductUseCase() const
     {
         return createProductUseCase_;
@@ -92,8 +107,13 @@ public:
     }
 
 private:
-    // Built in the order of declaration: repositories, image service, sync service, then the
-    // use cases.
+    // Over `shared` when given, else over `own`.
+    AppServices(std::unique_ptr<storage::DatabaseService> own, storage::DatabaseService *shared);
+
+    // Built in the order of declaration: the database, repositories, image service, sync
+    // service, then the use cases.
+    std::unique_ptr<storage::DatabaseService> ownDatabase_;
+    storage::DatabaseService &database_;
     std::shared_ptr<domain::ProductRepository> productRepository_;
     std::shared_ptr<domain::SaleRepository> saleRepository_;
     std::shared_ptr<domain::CashierRepository> cashierRepository_;
@@ -101,8 +121,8 @@ private:
     std::shared_ptr<domain::ImageService> imageService_;
     // The sync service, over the product, sale, business and cashier repositories.
     std::shared_ptr<sync::ApiClient> apiClient_;
-    std::shared_ptr<sync::SyncService> syncService_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;
+    std::shared_ptr<sync::SyncService> syncService_;
     std::shared_ptr<domain::CreateProductUseCase> createProductUseCase_;
     std::shared_ptr<domain::GetProductsUseCase> getProductsUseCase_;
     std::shared_ptr<domain::UpdateProductUseCase> updateProductUseCase_;
@@ -118,6 +138,7 @@ private:
         = std::make_shared<domain::GetBusiness>(businessRepository_);
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_
         = std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_);
+    std::unique_ptr<accounts::AuthServiceLocal> authService_;
 };
 
 } // namespace tilva::ui

@@ -10,23 +10,11 @@
 #include <QTimer>
 
 #include <future>
-#include <mutex>
 #include <optional>
 
 namespace tilva::ui {
 
 namespace {
-
-// The first check of the process, started before the window; taken by the next controller.
-struct AheadCheck
-{
-    std::shared_ptr<accounts::AuthState> state;
-    std::shared_future<std::optional<domain::Cashier>> told;
-    std::shared_future<void> done;
-};
-
-std::mutex g_aheadMutex;
-std::optional<AheadCheck> g_ahead;
 
 // Runs the check on a worker and, when asked, tells whom it found to those who read ahead: its
 // user, or nobody when it fails. A failure is thrown again.
@@ -44,44 +32,6 @@ void checkTelling(accounts::AuthState &state, std::promise<std::optional<domain:
 }
 
 } // namespace
-
-AuthController::AuthController(QObject *parent)
-    : AuthController(std::make_shared<accounts::AuthState>(), parent)
-{
-    std::lock_guard lock(g_aheadMutex);
-    if (g_ahead) {
-        state_ = std::move(g_ahead->state);
-        firstCheck_ = std::move(g_ahead->told);
-        ahead_ = std::move(g_ahead->done);
-        g_ahead.reset();
-    }
-}
-
-void AuthController::checkAhead()
-{
-    std::lock_guard lock(g_aheadMutex);
-    if (g_ahead)
-        return;
-    auto state = std::make_shared<accounts::AuthState>();
-    auto told = std::make_shared<std::promise<std::optional<domain::Cashier>>>();
-    auto done = std::make_shared<std::promise<void>>();
-    g_ahead = AheadCheck{state, told->get_future().share(), done->get_future().share()};
-    Background::pool()->start([state, told, done] {
-        try {
-            checkTelling(*state, told.get());
-        } catch (...) {
-            done->set_exception(std::current_exception());
-            return;
-        }
-        done->set_value();
-    });
-}
-
-std::shared_future<std::optional<domain::Cashier>> AuthController::aheadCheck()
-{
-    std::lock_guard lock(g_aheadMutex);
-    return g_ahead ? g_ahead->told : std::shared_future<std::optional<domain::Cashier>>();
-}
 
 AuthController::AuthController(std::shared_ptr<accounts::AuthState> state, QObject *parent)
     : QObject(parent)
@@ -128,13 +78,6 @@ void AuthController::setLoading(bool loading)
 
 void AuthController::checkAuth()
 {
-    if (ahead_.valid()) {
-        // The first check began before the window: its answer is this controller's first.
-        Background::run(
-            this, [done = std::exchange(ahead_, {})] { done.get(); }, [this] { adoptState(); },
-            [this](const QString &error) { checkFailed(error); });
-        return;
-    }
     auto state = state_;
     // Only the first check tells its user ahead; the worker keeps the promise alive.
     std::shared_ptr<std::promise<std::optional<domain::Cashier>>> told;

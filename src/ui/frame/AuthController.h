@@ -34,8 +34,6 @@ public:
 
     using Failed = std::function<void(const QString &message)>;
 
-    // Over a fresh auth state of the shared authentication service.
-    explicit AuthController(QObject *parent = nullptr);
     explicit AuthController(std::shared_ptr<accounts::AuthState> state, QObject *parent = nullptr);
     ~AuthController() override;
 
@@ -55,14 +53,6 @@ public:
     std::shared_future<std::optional<domain::Cashier>> firstCheck() const { return firstCheck_; }
     // The periodic check: nobody is logged in any more once the session has expired.
     void validateSession();
-
-    // Starts the process's first auth check now, on a worker, before any window exists: the
-    // start-up calls it as soon as the databases are open, from any thread. The next
-    // controller made over a fresh state takes that check as its own first one, and its
-    // checkAuth() waits for it on a worker instead of checking again.
-    static void checkAhead();
-    // The user that check finds, until a controller takes it; not valid otherwise.
-    static std::shared_future<std::optional<domain::Cashier>> aheadCheck();
 
     // Logs in with the name and password exactly as typed. On refusal `failed` receives
     // "Identifiants incorrects".
@@ -105,8 +95,6 @@ private:
     std::optional<domain::Cashier> user_;
     bool loading_ = true;
     std::shared_future<std::optional<domain::Cashier>> firstCheck_;
-    // The end of the check started ahead that this controller took, until checkAuth() waits.
-    std::shared_future<void> ahead_;
     QTimer *sessionTimer_;
 };
 

@@ -1,40 +1,44 @@
 #pragma once
 
+#include <QNetworkInformation>
 #include <QObject>
 
 #include <optional>
 
 namespace tilva::ui {
 
-class SystemReachability;
-
-// Whether the workstation is online, from the system's reachability. Until watchSystem() has
-// been called, and when no backend can tell (none installed, or it answers "unknown"), the
-// workstation counts as online.
+// Whether the workstation is online, from the system's reachability (Qt's network information).
+// Until watchSystem() has been called, and when the system cannot tell (no backend loads, or
+// it answers "unknown"), the workstation counts as online; the first time that happens, the log
+// says why. One per window, on the GUI thread.
 class Connectivity : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Connectivity)
 
 public:
-    explicit Connectivity(QObject *parent = nullptr);
-    ~Connectivity() override;
+    using Reachability = QNetworkInformation::Reachability;
 
-    // Why the module that reads the system's network status could not be loaded; empty when it
-    // was, or before it has been tried.
-    static QString systemModuleError();
+    explicit Connectivity(QObject *parent = nullptr);
 
     bool isOnline() const;
 
-    // Follows the system's network status from now on. The status is read on a thread of its
-    // own, where its plugin, the libraries it brings and its calls to the system cannot hold up
-    // the window; the window calls this once its first screen is on display, so that loading
-    // them does not compete with it either. The system's first answer, which comes later, is
-    // the state the workstation starts in: hasStarted() is still false while onlineChanged is
-    // emitted for it. Calling it again does nothing.
+    // Loads the system's network backend, once per process, and follows it from now on. The
+    // window calls this once its first screen is on display, so that loading the backend does
+    // not compete with it. The system's first answer is the state the workstation starts in:
+    // hasStarted() is still false while onlineChanged is emitted for it. Calling it again does
+    // nothing.
     void watchSystem();
     bool isWatchingSystem() const { return watching_; }
     bool hasStarted() const { return started_; }
+
+    // Follows the system's answers from `first`, its first one; systemReported() gives the
+    // next ones. watchSystem() feeds them from the backend, a test feeds them by hand. Calling it
+    // again does nothing.
+    void startFrom(Reachability first);
+    // A local network counts as online: the remote service may well be on this machine or on
+    // the shop's network.
+    void systemReported(Reachability reachability);
 
     // Holds the state regardless of the system (tests, demonstrations); emits onlineChanged when
     // the answer of isOnline() changes. clearForced() follows the system again.
@@ -44,25 +48,16 @@ public:
 signals:
     void onlineChanged(bool online);
 
-protected:
-    // The system's side, replaced in tests: attachSystem() starts following the system and has
-    // systemChanged() called with its first answer and at each change after it; systemOnline()
-    // tells the latest answer.
-    virtual void attachSystem();
-    virtual bool systemOnline() const;
-    void systemChanged();
-
 private:
-    friend class SystemReachability;
-    void systemReported(int reachability);
+    void cannotTell(const char *why);
     void refresh();
 
     std::optional<bool> forced_;
     bool last_ = true;
     bool watching_ = false;
     bool started_ = false;
-    bool following_ = false;      // the real system's answers are sent to this object
-    bool systemReachable_ = true; // the latest of them: online until one says otherwise
+    bool toldCannotTell_ = false;
+    bool systemReachable_ = true; // the system's latest answer: online until one says otherwise
 };
 
 } // namespace tilva::ui

@@ -1,6 +1,7 @@
 #include "ui/frame/Frame.h"
 
 #include "accounts/AuthServiceLocal.h"
+#include "accounts/AuthState.h"
 #include "domain/SyncRunner.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
@@ -32,7 +33,8 @@ public:
     Session(Frame &frame, AppServices &services)
         : QObject(&frame)
         , frame_(&frame)
-        , auth(new AuthController(this))
+        , auth(new AuthController(std::make_shared<accounts::AuthState>(services.authService()),
+                                  this))
         , context{services, *auth, ToastService::shared(), *this}
     {}
 
@@ -85,8 +87,8 @@ SyncButton::Operations syncOperations(AppServices &services)
 namespace {
 
 // The frame takes the window's router out of the window's middle and puts itself there.
-// Loading the network-status plugin, even on a thread of its own, would compete with the first
-// screen: the frame follows the system's status once the window has been painted.
+// Loading the network-status backend would compete with the first screen: the frame follows
+// the system's status once the window has been painted.
 template<typename Make>
 Frame *installIn(MainWindow &window, Make make)
 {
@@ -108,10 +110,10 @@ Frame *Frame::install(MainWindow &window, AppServices &services)
     });
 }
 
-Frame *Frame::install(MainWindow &window)
+Frame *Frame::install(MainWindow &window, storage::DatabaseService &database)
 {
-    return installIn(window, [](Router &router, QWidget *parent) {
-        return new Frame(router, std::make_unique<AppServices>(), parent);
+    return installIn(window, [&database](Router &router, QWidget *parent) {
+        return new Frame(router, std::make_unique<AppServices>(database), parent);
     });
 }
 
@@ -149,8 +151,8 @@ Frame::Frame(Router &router, AppServices &services, QWidget *parent)
     auto online = std::make_shared<std::atomic<bool>>(connectivity_->isOnline());
     connect(connectivity_, &Connectivity::onlineChanged, this,
             [online](bool isOnline) { online->store(isOnline); });
-    accounts::authService().setSyncRunner(services_.syncService());
-    accounts::authService().setOnlineCheck([online] { return online->load(); });
+    services_.authService().setSyncRunner(services_.syncService());
+    services_.authService().setOnlineCheck([online] { return online->load(); });
 
     // Both float over the column; made after it, they stay above it.
     banner_ = new OfflineIndicator(*connectivity_, this);

@@ -10,6 +10,10 @@
 
 class QVBoxLayout;
 
+namespace tilva::storage {
+class DatabaseService;
+}
+
 namespace tilva::ui {
 
 class AppServices;
@@ -36,8 +40,10 @@ public:
     // Wraps the router that the window holds and becomes the window's central widget. The
     // window's own navigate() stays an in-window navigation; Frame::reloadAt is the full one.
     static Frame *install(MainWindow &window, AppServices &services);
-    // The same, over services of its own that live as long as the frame.
-    static Frame *install(MainWindow &window);
+    // The same, over services of its own that live as long as the frame, built on the data
+    // folder's database, which the caller keeps open for longer: a full reload (reloadAt)
+    // keeps these services, so it never opens the database again.
+    static Frame *install(MainWindow &window, storage::DatabaseService &database);
 
     Frame(Router &router, AppServices &services, QWidget *parent = nullptr);
     Frame(Router &router, std::unique_ptr<AppServices> services, QWidget *parent = nullptr);

@@ -1,6 +1,5 @@
 #include "ui/screens/Screens.h"
 
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/AuthGuard.h"
 #include "ui/frame/Screen.h"
@@ -36,13 +35,6 @@ void prepareScreenIcons(const QString &route, qreal devicePixelRatio)
                                                 : std::vector<IconRequest>{};
     icons.insert(icons.end(), screen.begin(), screen.end());
     prepareIcons(icons, devicePixelRatio);
-}
-
-void prepareScreenData(const QString &route)
-{
-    AuthController::checkAhead();
-    if (normaliseRoute(route) == QLatin1String("/"))
-        HomeScreen::readFiguresAhead(AppServices::standaloneSalesStatistics());
 }
 
 void registerScreens(Router &router, ScreenContext &context)

@@ -19,9 +19,4 @@ Router::ScreenFactory adminOnly(ScreenContext &context, Router::ScreenFactory fa
 // that the window about to open finds them ready.
 void prepareScreenIcons(const QString &route, qreal devicePixelRatio);
 
-// Starts, on workers, the first auth check and the reads of the screen at `route`, so that the
-// window about to be built finds their answers sooner. Called once the databases are open,
-// from any thread; the first frame then takes the check, and the screen its reads.
-void prepareScreenData(const QString &route);
-
 } // namespace tilva::ui

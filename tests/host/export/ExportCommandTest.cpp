@@ -6,7 +6,7 @@
 #include "domain/Sale.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
-#include "storage/DatabaseServiceFactory.h"
+#include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
@@ -117,14 +117,13 @@ protected:
         fs::create_directories(root / "io");
         ::setenv("TILVA_DATA_DIR", (root / "data").c_str(), 1);
         ::setenv("TILVA_DOWNLOAD_DIR", (root / "downloads").c_str(), 1);
-        seed();
-        // The children open the database on their own.
-        storage::DatabaseServiceFactory::reset();
+        // The children open the database on their own: this one is closed before them.
+        storage::DatabaseService database(root / "data");
+        seed(database);
     }
 
     void TearDown() override
     {
-        storage::DatabaseServiceFactory::reset();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -142,15 +141,16 @@ protected:
                              .updatedAt = created});
     }
 
-    void seed()
+    void seed(storage::DatabaseService &database)
     {
-        storage::CashierRepositoryLocalImpl().upsert(admin);
-        storage::BusinessRepositoryLocalImpl().save(domain::Business{.id = "b-awa",
-                                                                     .name = "Boutique Awa",
-                                                                     .address = "Rue 12, Cocody",
-                                                                     .phone = "0700000000",
-                                                                     .userId = "u-admin"});
-        storage::ProductRepositoryLocalImpl products;
+        storage::CashierRepositoryLocalImpl(database).upsert(admin);
+        storage::BusinessRepositoryLocalImpl(database).save(
+            domain::Business{.id = "b-awa",
+                             .name = "Boutique Awa",
+                             .address = "Rue 12, Cocody",
+                             .phone = "0700000000",
+                             .userId = "u-admin"});
+        storage::ProductRepositoryLocalImpl products(database);
         products.save(domain::Product({.id = "prod_riz",
                                        .name = "Riz 5 kg",
                                        .price = 4500,
@@ -166,7 +166,7 @@ protected:
         products.save(domain::Product(
             {.id = "prod_mil", .name = "Mil", .price = 800, .stock = 40, .businessId = "bus_2"}));
         // Around the local day of 1 March 2026: both of its ends count, its neighbours do not.
-        storage::SaleRepositoryLocalImpl sales;
+        storage::SaleRepositoryLocalImpl sales(database);
         sales.save(sale("sale_s01-first", "bus_1", common::fromLocal(2026, 3, 1)));
         sales.save(sale("sale_s02-last", "bus_1", common::fromLocal(2026, 3, 1, 23, 59, 59, 999)));
         sales.save(sale("sale_s03-next", "bus_1", common::fromLocal(2026, 3, 2)));
@@ -359,12 +359,17 @@ TEST_F(ExportCommandTest, ASecondExportOfTheSameSaleGetsANumberedName)
 TEST_F(ExportCommandTest, ADamagedRowIsLeftOutButAFailedReadWritesNothing)
 {
     setSession(Session::None);
-    const auto db = storage::DatabaseServiceFactory::getInstance();
-    db->execute("UPDATE sales SET items = 'pas du json' WHERE id = ?", {"sale_s02-last"});
-    const auto rootPage
-        = db->query("SELECT rootpage FROM sqlite_master WHERE name = 'products'").at(0)[0].toInt();
-    const auto pageSize = db->query("PRAGMA page_size").at(0)[0].toInt();
-    storage::DatabaseServiceFactory::reset();
+    std::int64_t rootPage = 0;
+    std::int64_t pageSize = 0;
+    {
+        storage::DatabaseService database(root / "data");
+        auto &db = database.ready();
+        db.execute("UPDATE sales SET items = 'pas du json' WHERE id = ?", {"sale_s02-last"});
+        rootPage = db.query("SELECT rootpage FROM sqlite_master WHERE name = 'products'")
+                       .at(0)[0]
+                       .toInt();
+        pageSize = db.query("PRAGMA page_size").at(0)[0].toInt();
+    }
 
     // As on the screens, the other sales are still exported.
     const ChildRun skipped

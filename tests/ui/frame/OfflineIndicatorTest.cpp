@@ -1,40 +1,23 @@
 #include "ui/frame/OfflineIndicator.h"
+#include "common/Logger.h"
 #include "ui/frame/Connectivity.h"
 #include "ui/frame/Theme.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
-#include <memory>
+#include <string>
+#include <vector>
 
 using namespace tilva::ui;
 using State = OfflineIndicator::State;
 
 namespace {
 
-// The system's status as a test sets it, reported when it changes.
-class FakeSystem final : public Connectivity
-{
-public:
-    bool online = true;
-    int attached = 0;
-
-    void report(bool isOnline)
-    {
-        online = isOnline;
-        systemChanged();
-    }
-
-protected:
-    void attachSystem() override
-    {
-        ++attached;
-        systemChanged();
-    }
-    bool systemOnline() const override { return online; }
-};
+using Reachability = Connectivity::Reachability;
 
 struct Frame
 {
@@ -43,17 +26,15 @@ struct Frame
     OfflineIndicator *banner = nullptr;
     bool following = false; // the system's first answer has come
 
-    // `started`: the system's status is followed, so that later changes count as events.
-    explicit Frame(bool onlineAtStart, bool started = true)
+    // The system's status is followed from then on, so that later changes count as events.
+    explicit Frame(bool onlineAtStart)
     {
         connectivity.forceOnline(onlineAtStart);
         host.resize(1000, 700);
         banner = new OfflineIndicator(connectivity, &host);
         host.show();
-        if (started) {
-            connectivity.watchSystem();
-            following = QTest::qWaitFor([this] { return connectivity.hasStarted(); });
-        }
+        connectivity.startFrom(Reachability::Online);
+        following = connectivity.hasStarted();
     }
 };
 
@@ -80,27 +61,63 @@ private slots:
         QVERIFY(!c.isOnline());
     }
 
-    // The real system side: its module loads on the status thread, and each window's
-    // connectivity gets the system's answer from it later, on its own thread; one made after the
-    // first answer (a reload) gets it too, and one that goes before its answer is left out.
-    void systemAnswersReachEveryFollower()
+    // Only a system that says it is disconnected makes the workstation offline; one that cannot
+    // tell leaves it online and says so in the log, once.
+    void reachabilityDecidesTheState_data()
     {
-        auto gone = std::make_unique<Connectivity>();
-        gone->watchSystem();
-        gone.reset();
+        QTest::addColumn<Reachability>("reachability");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("logged");
+        QTest::newRow("online") << Reachability::Online << true << 0;
+        QTest::newRow("site") << Reachability::Site << true << 0;
+        QTest::newRow("local network") << Reachability::Local << true << 0;
+        QTest::newRow("disconnected") << Reachability::Disconnected << false << 0;
+        QTest::newRow("cannot tell") << Reachability::Unknown << true << 1;
+    }
 
+    void reachabilityDecidesTheState()
+    {
+        QFETCH(Reachability, reachability);
+        QFETCH(bool, online);
+        QFETCH(int, logged);
+        std::vector<std::string> lines;
+        tilva::common::logger().setSink(
+            [&lines](tilva::common::LogLevel, const std::string &line) { lines.push_back(line); });
+        const auto restore = qScopeGuard([] { tilva::common::logger().setSink({}); });
+
+        Connectivity c;
+        c.systemReported(Reachability::Disconnected); // not followed yet: ignored
+        QVERIFY(c.isOnline());
+        QVERIFY(!c.hasStarted());
+        c.startFrom(reachability);
+        QVERIFY(c.hasStarted());
+        QCOMPARE(c.isOnline(), online);
+        c.systemReported(Reachability::Online);
+        c.systemReported(reachability);
+        QCOMPARE(c.isOnline(), online);
+        QCOMPARE(int(lines.size()), logged);
+        if (logged)
+            QVERIFY(lines.front().find("considéré en ligne") != std::string::npos);
+    }
+
+    // The system's own backend, loaded in the process: every window's connectivity starts from
+    // its answer at once, the second one finding it loaded.
+    void theSystemsBackendGivesTheFirstAnswer()
+    {
         Connectivity first;
         QVERIFY(first.isOnline());
         first.watchSystem();
         QVERIFY(first.isWatchingSystem());
-        QVERIFY(!first.hasStarted());
-        QTRY_VERIFY(first.hasStarted());
-        QCOMPARE(Connectivity::systemModuleError(), QString());
+        QVERIFY(first.hasStarted());
+        const QNetworkInformation *system = QNetworkInformation::instance();
+        const bool disconnected
+            = system && system->reachability() == QNetworkInformation::Reachability::Disconnected;
+        QCOMPARE(first.isOnline(), !disconnected);
 
         Connectivity second;
         second.watchSystem();
-        QVERIFY(!second.hasStarted());
-        QTRY_VERIFY(second.hasStarted());
+        QVERIFY(second.hasStarted());
+        QCOMPARE(QNetworkInformation::instance(), system);
         QCOMPARE(second.isOnline(), first.isOnline());
     }
 
@@ -168,8 +185,7 @@ private slots:
         QFETCH(QString, how);
         QWidget host;
         host.resize(1000, 700);
-        FakeSystem system;
-        system.online = how != "system";
+        Connectivity system;
         if (how == "known")
             system.forceOnline(false);
         auto *banner = new OfflineIndicator(system, &host);
@@ -179,15 +195,14 @@ private slots:
         if (how == "set")
             system.forceOnline(false);
         QVERIFY(system.isOnline() == (how == "system"));
-        system.watchSystem();
-        QCOMPARE(system.attached, 1);
+        system.startFrom(how == "system" ? Reachability::Disconnected : Reachability::Online);
         QVERIFY(system.hasStarted());
         QCOMPARE(banner->state(), State::Offline);
         QVERIFY(banner->isVisible());
         QCOMPARE(offline.count(), 0);
 
         if (how == "system")
-            system.report(true);
+            system.systemReported(Reachability::Online);
         else
             system.forceOnline(true);
         QCOMPARE(banner->state(), State::Hidden);
@@ -195,15 +210,15 @@ private slots:
         QCOMPARE(online.count(), 0);
         QVERIFY(!banner->restoredRemainingMs());
 
-        // From then on the system's changes are events.
+        // From then on the system's changes are events; a second start changes nothing.
         system.clearForced();
-        system.report(false);
+        system.systemReported(Reachability::Disconnected);
         QCOMPARE(offline.count(), 1);
-        system.report(true);
+        system.startFrom(Reachability::Online);
+        QCOMPARE(banner->state(), State::Offline);
+        system.systemReported(Reachability::Online);
         QCOMPARE(banner->state(), State::Restored);
         QCOMPARE(online.count(), 1);
-        system.watchSystem();
-        QCOMPARE(system.attached, 1);
     }
 
     void theCrossHidesUntilTheNextChange()

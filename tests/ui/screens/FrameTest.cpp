@@ -1,5 +1,6 @@
 #include "ScreenTestSupport.h"
 
+#include "accounts/AuthState.h"
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
 #include "storage/CashierRepositoryLocalImpl.h"
@@ -187,8 +188,8 @@ private slots:
     {
         const domain::Cashier awa = createAccount("awa", "secret1", false);
         storeSession(awa);
-        storage::CashierRepositoryLocalImpl().remove(awa.id);
         Window w;
+        storage::CashierRepositoryLocalImpl(w.services->database()).remove(awa.id);
         w.open(QStringLiteral("/"));
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
         QVERIFY(!accounts::HybridSessionService::getSession());
@@ -304,9 +305,12 @@ private slots:
     // nobody; a reload's new check tells its own, and a controller never asked tells nothing.
     void firstCheckTellsItsUserAhead()
     {
-        QVERIFY(!ui::AuthController().firstCheck().valid());
-
         Window w;
+        QVERIFY(
+            !ui::AuthController(std::make_shared<accounts::AuthState>(w.services->authService()))
+                 .firstCheck()
+                 .valid());
+
         const auto told = [&w] {
             const auto future = w.frame->auth().firstCheck();
             return future.valid()
@@ -324,41 +328,6 @@ private slots:
         QVERIFY(awa && *awa);
         QCOMPARE((*awa)->username.valueOr(std::string()), std::string("awa"));
         QTRY_VERIFY(w.authReady());
-    }
-
-    // The first check started before any window is the next controller's own first check,
-    // with or without somebody logged in; the controller after it checks for itself.
-    void aCheckStartedAheadIsTheNextControllersFirst_data()
-    {
-        QTest::addColumn<bool>("session");
-        QTest::newRow("somebody logged in") << true;
-        QTest::newRow("nobody") << false;
-    }
-
-    void aCheckStartedAheadIsTheNextControllersFirst()
-    {
-        QFETCH(bool, session);
-        QVERIFY(!ui::AuthController::aheadCheck().valid());
-        if (session)
-            storeSession(createAccount("awa", "secret1", false));
-        ui::AuthController::checkAhead();
-        const auto ahead = ui::AuthController::aheadCheck();
-        QVERIFY(ahead.valid());
-        QVERIFY(ahead.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
-        QCOMPARE(ahead.get().has_value(), session);
-
-        ui::AuthController first;
-        QVERIFY(!ui::AuthController::aheadCheck().valid());
-        QVERIFY(first.firstCheck().valid());
-        QVERIFY(first.isLoading());
-        first.checkAuth();
-        QTRY_VERIFY(!first.isLoading());
-        QCOMPARE(first.user().has_value(), session);
-        if (session)
-            QCOMPARE(first.user()->username.valueOr(std::string()), std::string("awa"));
-
-        ui::AuthController second;
-        QVERIFY(!second.firstCheck().valid());
     }
 
     // The network-status plugin is loaded once the window has been painted, not before its

@@ -2,10 +2,12 @@
 #include "ScreenTestSupport.h"
 #include "SyncServerProcess.h"
 
+#include "common/Paths.h"
 #include "domain/Business.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
-#include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
 #include "sync/ApiClient.h"
+#include "ui/frame/AppServices.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/GlobalHeader.h"
 #include "ui/frame/MainWindow.h"
@@ -42,7 +44,8 @@ private slots:
         shop.id = "shop-1";
         shop.name = std::string("Boutique Awa");
         shop.userId = admin.id;
-        storage::BusinessRepositoryLocalImpl().create(shop);
+        storage::DatabaseService database(common::dataDir());
+        storage::BusinessRepositoryLocalImpl(database).create(shop);
         storeSession(admin);
     }
 
@@ -139,9 +142,9 @@ private slots:
                      qPrintable(trace));
             QVERIFY2(toasts.has(refused) == !accepted, qPrintable(trace));
             QCOMPARE(button->status(), accepted ? Status::Success : Status::Error);
-            QCOMPARE(storage::ProductRepositoryLocalImpl().findById("prod_deep").has_value(),
-                     accepted);
-            storage::ProductRepositoryLocalImpl().remove("prod_deep");
+            domain::ProductRepository &products = *w.services->productRepository();
+            QCOMPARE(products.findById("prod_deep").has_value(), accepted);
+            products.remove("prod_deep");
             QTRY_VERIFY_WITH_TIMEOUT(button->status() != Status::Success, 6000);
         }
     }

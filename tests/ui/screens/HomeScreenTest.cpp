@@ -71,17 +71,9 @@ private slots:
     void cleanup() { folder_.reset(); }
 
     // Today's figures of the user's business only: yesterday's sale and another shop's are
-    // left out; whether the screen reads them or the start-up did before the window was made.
-    void figuresOfTheDay_data()
-    {
-        QTest::addColumn<bool>("readBeforeTheWindow");
-        QTest::newRow("read by the screen") << false;
-        QTest::newRow("read before the window") << true;
-    }
-
+    // left out.
     void figuresOfTheDay()
     {
-        QFETCH(bool, readBeforeTheWindow);
         ui::AppServices services;
         const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
         const domain::Cashier other = createAccount("autre", "secret1", false, "bus_2");
@@ -102,14 +94,8 @@ private slots:
         services.saleRepository()->save(domain::Sale(old));
 
         storeSession(awa);
-        if (readBeforeTheWindow)
-            ui::prepareScreenData(QStringLiteral("/"));
-        QCOMPARE(HomeScreen::hasFiguresReadAhead(), readBeforeTheWindow);
         Window w;
-        // The window's controller took the check started before it, and its screen the read.
-        QVERIFY(!ui::AuthController::aheadCheck().valid());
         w.open(QStringLiteral("/"));
-        QVERIFY(!HomeScreen::hasFiguresReadAhead());
         HomeScreen *home = nullptr;
         QTRY_VERIFY((home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen()))
                     && home->isLoaded());

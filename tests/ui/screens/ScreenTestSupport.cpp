@@ -1,11 +1,10 @@
 #include "ScreenTestSupport.h"
 
-#include "accounts/AuthServiceLocal.h"
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
+#include "common/Paths.h"
 #include "storage/CashierRepositoryLocalImpl.h"
-#include "storage/DatabaseBridge.h"
-#include "storage/DatabaseServiceFactory.h"
+#include "storage/DatabaseService.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
@@ -21,26 +20,23 @@ namespace tilva::testing {
 
 namespace {
 
-void forgetDatabase()
+void finishWork()
 {
-    // Work still running from the last test would reopen the database under our feet.
+    // Work still running from the last test would write into the next test's folder.
     ui::Background::pool()->waitForDone();
-    accounts::authService().waitForBackgroundWork();
-    storage::DatabaseServiceFactory::reset();
-    storage::DatabaseBridge::instance().close();
 }
 
 } // namespace
 
 DataFolder::DataFolder()
 {
-    forgetDatabase();
+    finishWork();
     qputenv("TILVA_DATA_DIR", QFile::encodeName(dir_.path()));
 }
 
 DataFolder::~DataFolder()
 {
-    forgetDatabase();
+    finishWork();
 }
 
 Window::Window()
@@ -84,7 +80,8 @@ domain::Cashier createAccount(const std::string &username, const std::string &pa
     data.role = std::string(admin ? domain::kRoleAdmin : domain::kRoleCashier);
     data.businessId = businessId;
     data.permissions = admin ? domain::Permissions::all() : domain::Permissions::none();
-    return storage::CashierRepositoryLocalImpl().create(data, password);
+    storage::DatabaseService database(common::dataDir());
+    return storage::CashierRepositoryLocalImpl(database).create(data, password);
 }
 
 void storeSession(const domain::Cashier &user)

@@ -21,8 +21,8 @@ class MainWindow;
 
 namespace tilva::testing {
 
-// A fresh data folder for one test: TILVA_DATA_DIR points at it, and the shared database
-// service starts afresh over its own tilva.db.
+// A fresh data folder for one test: TILVA_DATA_DIR points at it, so the services made after it
+// open its own tilva.db.
 class DataFolder
 {
 public:

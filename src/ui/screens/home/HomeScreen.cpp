@@ -26,7 +26,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -140,36 +139,6 @@ private:
     QFuture<Read> read_;
 };
 
-namespace {
-
-// The read started before the window, until a home screen takes it.
-std::mutex g_figuresAheadMutex;
-std::shared_ptr<FiguresReadAhead> g_figuresAhead;
-
-std::shared_ptr<FiguresReadAhead> takeFiguresAhead()
-{
-    std::lock_guard lock(g_figuresAheadMutex);
-    return std::exchange(g_figuresAhead, nullptr);
-}
-
-} // namespace
-
-bool HomeScreen::hasFiguresReadAhead()
-{
-    std::lock_guard lock(g_figuresAheadMutex);
-    return g_figuresAhead != nullptr;
-}
-
-void HomeScreen::readFiguresAhead(std::shared_ptr<domain::SalesStatistics> statistics)
-{
-    const auto check = AuthController::aheadCheck();
-    if (!check.valid())
-        return;
-    auto read = std::make_shared<FiguresReadAhead>(check, std::move(statistics));
-    std::lock_guard lock(g_figuresAheadMutex);
-    g_figuresAhead = std::move(read);
-}
-
 HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     : Screen(parent)
     , context_(context)
@@ -182,14 +151,10 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     , menuGrid_(new QGridLayout)
 {
     setObjectName(QStringLiteral("HomeScreen"));
-    // First, so that the read runs while the rest is built; or the read started before the
-    // window, when there is one. That read is taken in any case, so that it cannot serve a later
-    // screen with figures grown old.
-    std::shared_ptr<FiguresReadAhead> early = takeFiguresAhead();
+    // First, so that the read runs while the rest is built.
     if (context_.auth.isLoading() && context_.auth.firstCheck().valid()) {
-        readAhead_ = early ? std::move(early)
-                           : std::make_shared<FiguresReadAhead>(
-                               context_.auth.firstCheck(), context_.services.salesStatistics());
+        readAhead_ = std::make_shared<FiguresReadAhead>(context_.auth.firstCheck(),
+                                                        context_.services.salesStatistics());
     }
     makeGradientBackground(this);
     auto *root = new QVBoxLayout(this);

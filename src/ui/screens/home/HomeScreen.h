@@ -43,12 +43,6 @@ public:
 
     // Every icon the screen draws, for an administrator (a cashier's are among them).
     static std::vector<IconRequest> icons();
-    // Starts reading today's figures for the user the auth check started ahead finds, before
-    // the screen exists (see AuthController::checkAhead); the next home screen takes the read.
-    // Does nothing without such a check. Any thread.
-    static void readFiguresAhead(std::shared_ptr<domain::SalesStatistics> statistics);
-    // Whether such a read is waiting for its screen.
-    static bool hasFiguresReadAhead();
 
     bool isShowingLoadingView() const;
     QList<MenuCard *> menuCards() const { return menuCards_; }

@@ -160,6 +160,13 @@ std::string timeoutMessage(milliseconds timeout)
     return "Le serveur n'a pas répondu dans le délai de " + std::to_string(timeout.count()) + " ms";
 }
 
+std::string slowAnswerMessage(std::chrono::seconds window)
+{
+    return "La réponse du serveur est trop lente : moins de "
+           + std::to_string(ApiClient::LOW_SPEED_LIMIT) + " octet/s pendant "
+           + std::to_string(window.count()) + " s";
+}
+
 // A proxy has no business between the workstation and a service on its own loopback; the
 // user's own exceptions still apply.
 std::string loopbackNoProxy()
@@ -309,6 +316,9 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
     libcurl().easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     libcurl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                           static_cast<long>(options_.timeout.count()));
+    libcurl().easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_LIMIT);
+    libcurl().easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                          static_cast<long>(options_.lowSpeedTime.count()));
     const std::string noProxy = loopbackNoProxy();
     libcurl().easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str());
     libcurl().easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
@@ -360,7 +370,13 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
                 transfer.response.status = status;
                 return std::move(transfer.response);
             }
-            if (result == CURLE_OPERATION_TIMEDOUT && !transfer.headersDone) {
+            if (result == CURLE_OPERATION_TIMEDOUT) {
+                // After the headers only the speed floor times out; the server may have acted
+                // on the request by then, so it is not sent again.
+                if (transfer.headersDone) {
+                    throw ApiTransportError(ApiTransportError::Kind::Timeout,
+                                            slowAnswerMessage(options_.lowSpeedTime), 0, true);
+                }
                 throw ApiTransportError(ApiTransportError::Kind::Timeout,
                                         timeoutMessage(options_.timeout));
             }

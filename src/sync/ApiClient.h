@@ -53,10 +53,16 @@ public:
     // the sync server applies to what it receives.
     static constexpr int MAX_ANSWER_DEPTH = 64;
 
+    // Once the headers are in, an answer that trickles slower than this for that long is
+    // abandoned: the time limit stops at the headers, and a body could otherwise take forever.
+    static constexpr long LOW_SPEED_LIMIT = 1; // bytes per second
+    static constexpr int LOW_SPEED_TIME = 30;  // seconds
+
     struct Options
     {
         std::chrono::milliseconds timeout{DEFAULT_TIMEOUT};
         std::chrono::milliseconds retryDelay{RETRY_DELAY};
+        std::chrono::seconds lowSpeedTime{LOW_SPEED_TIME};
     };
 
     ApiClient();

@@ -48,21 +48,21 @@ public:
     static constexpr int DEFAULT_TIMEOUT = 10000; // ms, from sending until status and headers
     static constexpr int MAX_RETRIES = 3;         // further attempts after the first
     static constexpr int RETRY_DELAY = 1000;      // ms, before each further attempt
-    static constexpr const char *DEFAULT_BASE_URL = "http://localhost:3001";
+    static constexpr const char *kDefaultBaseUrl = "http://localhost:3001";
     // Lists and objects nest at most this deep in an answer (the root is level 1), the limit
     // the sync server applies to what it receives.
-    static constexpr int MAX_ANSWER_DEPTH = 64;
+    static constexpr int kMaxAnswerDepth = 64;
 
     // Once the headers are in, an answer that trickles slower than this for that long is
     // abandoned: the time limit stops at the headers, and a body could otherwise take forever.
-    static constexpr long LOW_SPEED_LIMIT = 1; // bytes per second
-    static constexpr int LOW_SPEED_TIME = 30;  // seconds
+    static constexpr long kLowSpeedLimit = 1; // bytes per second
+    static constexpr int kLowSpeedTime = 30;  // seconds
 
     struct Options
     {
         std::chrono::milliseconds timeout{DEFAULT_TIMEOUT};
         std::chrono::milliseconds retryDelay{RETRY_DELAY};
-        std::chrono::seconds lowSpeedTime{LOW_SPEED_TIME};
+        std::chrono::seconds lowSpeedTime{kLowSpeedTime};
     };
 
     ApiClient();
@@ -73,7 +73,7 @@ public:
     // The parsed body of a 2xx answer. Throws ApiError for any other final status,
     // ApiTransportError when no answer came, nlohmann::json::parse_error when a 2xx body
     // (empty included) is not JSON, and std::runtime_error when it nests deeper than
-    // MAX_ANSWER_DEPTH.
+    // kMaxAnswerDepth.
     Json get(const std::string &path);
     // A null body sends no request body.
     Json post(const std::string &path, const Json &body = Json());
@@ -89,7 +89,7 @@ public:
     // The session record under "tilva_session", or null when absent or not JSON.
     static Json getSession();
     // The address of a path: used as given when it begins with "http", otherwise appended
-    // to TILVA_API_URL (read at each call) or to DEFAULT_BASE_URL.
+    // to TILVA_API_URL (read at each call) or to kDefaultBaseUrl.
     static std::string resolveUrl(const std::string &path);
 
     // Waits that long; returns early when the client is cancelled.

@@ -56,7 +56,7 @@ TEST(HostileAnswerTest, AnswersNestedPastTheLimitAreRefusedBeforeAnythingIsStore
             server.setBody(deepAnswer(kind, depth, member));
             const auto result = runTilvaSync(ws, server.url());
             EXPECT_EQ(result.signal, 0);
-            if (depth <= sync::ApiClient::MAX_ANSWER_DEPTH) {
+            if (depth <= sync::ApiClient::kMaxAnswerDepth) {
                 EXPECT_EQ(result.exitCode, 0) << result.err;
                 EXPECT_EQ(result.out, "Sync completed. Pushed: 0, Pulled: 1\n");
                 EXPECT_TRUE(storedDeepRecord(ws, kind));

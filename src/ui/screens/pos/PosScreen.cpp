@@ -17,6 +17,7 @@
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PaymentRules.h"
 #include "ui/screens/pos/PosProductDelegate.h"
+#include "ui/screens/pos/SaleFailureText.h"
 #include "ui/screens/pos/SaleRequest.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/BackArrow.h"
@@ -34,6 +35,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <stdexcept>
 
 namespace tilva::ui {
 
@@ -322,8 +324,20 @@ void PosScreen::confirmSale()
     auto useCase = services_.createSaleUseCase();
     payment_->setRecording(true);
     Background::run(
-        this, Background::guarded([useCase, input] { return useCase->execute(input); }),
-        [this, message](Background::Guarded<domain::Sale> outcome) {
+        this, Background::guarded([useCase, input] {
+            try {
+                return useCase->recordSale(input);
+            } catch (const std::exception &error) {
+                const std::string text = saleFailureText(error);
+                if (text != error.what()) {
+                    // The cashier reads French; SQLite's own words stay in the log.
+                    common::logger().error("[POS] Erreur disque lors de la vente:", error);
+                    throw std::runtime_error(text);
+                }
+                throw;
+            }
+        }),
+        [this, message](Background::Guarded<domain::RecordedSale> outcome) {
             payment_->setRecording(false);
             if (!outcome.value) {
                 common::logger().error("[POS] Erreur lors de la vente:",
@@ -334,7 +348,12 @@ void PosScreen::confirmSale()
                                     : QStringLiteral("Impossible d'enregistrer la vente"));
                 return;
             }
-            notifier_.success(QStringLiteral("Vente enregistrée avec succès"), message, 6000);
+            if (outcome.value->diskErrors) {
+                // Stored all the same: the cart empties and the history lists it.
+                notifier_.warning(QString::fromUtf8(kSaleStoredDiskFailing), message, 10000);
+            } else {
+                notifier_.success(QStringLiteral("Vente enregistrée avec succès"), message, 6000);
+            }
             cart_.clear();
             cartChanged();
             payment_->clearEntries();

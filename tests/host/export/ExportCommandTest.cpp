@@ -402,6 +402,11 @@ TEST_F(ExportCommandTest, ADamagedRowIsLeftOutButAFailedReadWritesNothing)
 // standard error, naming our hidden file; the user reads only the command's own French line.
 TEST_F(ExportCommandTest, AFailedWorkbookIsReportedWithoutTheLibrarysChatter)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's run-time takes descriptors of its own, at moments of its choosing: under
+    // it a starved process fails where no shop's program would.
+    GTEST_SKIP() << "file-descriptor starvation is not meaningful under AddressSanitizer";
+#endif
     setSession(Session::Valid);
     int failedWrites = 0;
     // How many descriptors the program needs before it reaches the workbook is its own

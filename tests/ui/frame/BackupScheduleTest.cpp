@@ -1,5 +1,7 @@
 #include "ui/frame/BackupSchedule.h"
 
+#include "ui/frame/Background.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -18,6 +20,7 @@ private slots:
     void copiesSoonAfterTheStartThenAtEachInterval()
     {
         QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(QDir(dir.path()).filePath("tilva.db").toUtf8().constData(), &db),
                  SQLITE_OK);
@@ -28,16 +31,20 @@ private slots:
         sqlite3_close(db);
         QVERIFY(QFile::exists(QDir(dir.path()).filePath("tilva.db")));
 
-        BackupSchedule schedule(dir.path().toStdString(), nullptr, 0ms, 200ms);
-        QSignalSpy done(&schedule, &BackupSchedule::finished);
+        auto schedule
+            = std::make_unique<BackupSchedule>(dir.path().toStdString(), nullptr, 0ms, 200ms);
+        QSignalSpy done(schedule.get(), &BackupSchedule::finished);
         QTRY_VERIFY_WITH_TIMEOUT(done.size() >= 2, 10000);
-        for (const auto &call : done) {
+        // Stopped, and its last copy finished, before the folder is looked at.
+        const QList<QList<QVariant>> reported = done;
+        schedule.reset();
+        tilva::ui::Background::pool()->waitForDone();
+        for (const auto &call : reported) {
             QVERIFY2(call.at(0).toBool(), qPrintable(call.at(1).toString()));
-            QVERIFY(QFile::exists(call.at(1).toString()));
+            QVERIFY2(QFile::exists(call.at(1).toString()), qPrintable(call.at(1).toString()));
         }
-        // A later turn may have written its copy without having reported it yet.
         QVERIFY(QDir(dir.filePath("backups")).entryList({"tilva-*.db"}).size()
-                >= static_cast<int>(done.size()));
+                >= static_cast<int>(reported.size()));
     }
 
     void aMissingDatabaseIsReportedAndTriedAgain()

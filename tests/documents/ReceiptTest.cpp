@@ -1,0 +1,208 @@
+#include "documents/EscPos.h"
+#include "documents/ReceiptLayout.h"
+#include "documents/ReceiptText.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace tilva::documents {
+namespace {
+
+using domain::Business;
+using domain::Sale;
+using domain::SaleLine;
+
+const std::string kNbsp = "\u00A0";
+const std::string kNnbsp = "\u202F";
+std::string money(const std::string &digits)
+{
+    return digits + kNbsp + "F" + kNnbsp + "CFA";
+}
+
+Sale counterSale()
+{
+    return Sale(
+        {.id = "sale_3f9c2b7e-1d4a-4c8e-9b2f-0a1b2c3d4e5f",
+         .items = std::vector<SaleLine>{{"p1", "Savon de Marseille parfumé à la lavande extra doux",
+                                         2, 1250, 2500},
+                                        {"p2", "Riz", 12, 12500, 150000}},
+         .total = 152500,
+         .paymentMethod = "mobile-money",
+         .mobileMoneyNumber = "+225 07 12 34 56",
+         .createdAt = common::fromLocal(2026, 3, 1, 9, 30)});
+}
+
+Business shop()
+{
+    Business b;
+    b.id = "b1";
+    b.name = "Boutique Ablé";
+    b.address = "Rue des Jardins, Cocody, près de la pharmacie";
+    b.phone = "+225 01 02 03 04";
+    return b;
+}
+
+TEST(ReceiptTextTest, LinesOfTheHistoryReceipt)
+{
+    const std::vector<std::string> expected = {
+        "Boutique Ablé",
+        "Rue des Jardins, Cocody, près de la pharmacie",
+        "Tel: +225 01 02 03 04",
+        "",
+        "========== REÇU ==========",
+        "",
+        "Date: 01/03/2026 09:30",
+        "N° Transaction: SALE_3F9C2B7E-1D4A-4C8E-9B2F-0A1B2C3D4E5F",
+        "",
+        "--- Articles ---",
+        "Savon de Marseille parfumé à la lavande extra doux",
+        "  2 x " + money("1" + kNnbsp + "250") + " = " + money("2" + kNnbsp + "500"),
+        "Riz",
+        "  12 x " + money("12" + kNnbsp + "500") + " = " + money("150" + kNnbsp + "000"),
+        "",
+        "--------------------------",
+        "TOTAL: " + money("152" + kNnbsp + "500"),
+        "Paiement: Mobile Money",
+        "Numéro: +225 07 12 34 56",
+        "",
+        "=============================",
+        "Merci de votre visite!",
+    };
+    EXPECT_EQ(receiptLines(counterSale(), shop()), expected);
+    EXPECT_TRUE(receiptText(counterSale(), shop()).ends_with("visite!\n"));
+}
+
+TEST(ReceiptTextTest, HeaderOnlyForANamedShop)
+{
+    Business unnamed = shop();
+    unnamed.name = "";
+    Business nameOnly;
+    nameOnly.id = "b2";
+    nameOnly.name = "Chez Awa";
+    nameOnly.email = "";
+    const struct
+    {
+        std::optional<Business> business;
+        std::vector<std::string> head;
+    } cases[] = {
+        {std::nullopt, {"========== REÇU ==========", ""}},
+        {unnamed, {"========== REÇU ==========", ""}},
+        {nameOnly, {"Chez Awa", "", "========== REÇU =========="}},
+    };
+    for (const auto &c : cases) {
+        const auto lines = receiptLines(counterSale(), c.business);
+        ASSERT_GE(lines.size(), c.head.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.head.size()), c.head);
+    }
+}
+
+TEST(ReceiptLayoutTest, WrapsToTheRollWidth)
+{
+    const auto lines = receiptLines(counterSale(), shop());
+    const std::vector<std::string> at58 = {
+        "Boutique Ablé",
+        "Rue des Jardins, Cocody, près de",
+        "la pharmacie",
+        "Tel: +225 01 02 03 04",
+        "",
+        "========== REÇU ==========",
+        "",
+        "Date: 01/03/2026 09:30",
+        "N° Transaction:",
+        "SALE_3F9C2B7E-1D4A-4C8E-9B2F-0A1",
+        "B2C3D4E5F",
+        "",
+        "--- Articles ---",
+        "Savon de Marseille parfumé à la",
+        "lavande extra doux",
+        "  2 x " + money("1" + kNnbsp + "250") + " = " + money("2" + kNnbsp + "500"),
+        "Riz",
+        "  12 x " + money("12" + kNnbsp + "500") + " =",
+        "  " + money("150" + kNnbsp + "000"),
+        "",
+        "--------------------------",
+        "TOTAL: " + money("152" + kNnbsp + "500"),
+        "Paiement: Mobile Money",
+        "Numéro: +225 07 12 34 56",
+        "",
+        "=============================",
+        "Merci de votre visite!",
+    };
+    std::vector<std::string> at80 = lines;
+    at80.erase(at80.begin() + 7);
+    at80.insert(at80.begin() + 7, {"N° Transaction:", "SALE_3F9C2B7E-1D4A-4C8E-9B2F-0A1B2C3D4E5F"});
+    at80.erase(at80.begin() + 11);
+    at80.insert(at80.begin() + 11, {"Savon de Marseille parfumé à la lavande extra", "doux"});
+
+    const struct
+    {
+        RollWidth width;
+        const std::vector<std::string> &expected;
+    } cases[] = {{RollWidth::Mm58, at58}, {RollWidth::Mm80, at80}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.width));
+        std::vector<std::string> texts;
+        for (const PrintLine &line : layoutReceipt(lines, c.width)) {
+            texts.push_back(line.text);
+            EXPECT_EQ(line.bold, line.text.starts_with("TOTAL: ")) << line.text;
+        }
+        EXPECT_EQ(texts, c.expected);
+    }
+}
+
+TEST(ReceiptLayoutTest, WrapEdgeCases)
+{
+    const struct
+    {
+        std::string line;
+        int columns;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"", 32, {""}},
+        {"exactement dix", 14, {"exactement dix"}},
+        {"éééé éééé", 4, {"éééé", "éééé"}},
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"    indenté et long", 10, {"    indent", "    é et", "    long"}},
+        {"a  b", 4, {"a  b"}},
+        {"a  b c", 3, {"a b", "c"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(wrapLine(c.line, c.columns), c.expected);
+    }
+}
+
+TEST(EscPosTest, Cp858Text)
+{
+    const struct
+    {
+        std::string utf8;
+        std::string bytes;
+    } cases[] = {
+        {"Reçu: été à Noël", "Re\x87u: \x82t\x82 \x85 No\x89l"},
+        {"ÀÇÉÈÊÔ ôûùü€", "\xB7\x80\x90\xD4\xD2\xE2 \x93\x96\x97\x81\xD5"},
+        {"1" + kNnbsp + "250" + kNbsp + "F", "1 250 F"},
+        {"œuvre ı 💳", "?uvre ? ?"},
+        {"\x1B@\x1DV\x01\x7F", "?@?V??"},
+        {"bad \xC3 \xE2\x82 \xC0\xAF end", "bad ? ?? ?? end"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(toCp858(c.utf8), c.bytes);
+    }
+}
+
+TEST(EscPosTest, ReceiptJobMatchesTheGoldenFile)
+{
+    const std::string job
+        = escPosJob(layoutReceipt(receiptLines(counterSale(), shop()), RollWidth::Mm58));
+    std::ifstream in(std::string(TILVA_TEST_DATA_DIR) + "/receipt-58.escpos", std::ios::binary);
+    ASSERT_TRUE(in) << "missing golden file";
+    const std::string golden{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(job, golden);
+}
+
+} // namespace
+} // namespace tilva::documents

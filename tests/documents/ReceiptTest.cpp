@@ -1,4 +1,5 @@
 #include "documents/EscPos.h"
+#include "documents/PrinterTarget.h"
 #include "documents/ReceiptLayout.h"
 #include "documents/ReceiptText.h"
 
@@ -202,6 +203,51 @@ TEST(EscPosTest, ReceiptJobMatchesTheGoldenFile)
     ASSERT_TRUE(in) << "missing golden file";
     const std::string golden{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(job, golden);
+}
+
+TEST(PrinterTargetTest, ParsesTheThreeForms)
+{
+    using Kind = PrinterTarget::Kind;
+    const struct
+    {
+        std::string uri;
+        PrinterTarget target;
+        std::string written;
+    } cases[] = {
+        {"tcp://192.168.1.50:9100", {Kind::Network, "192.168.1.50", 9100}, ""},
+        {"tcp://imprimante.local",
+         {Kind::Network, "imprimante.local", 9100},
+         "tcp://imprimante.local:9100"},
+        {"tcp://[::1]:9101", {Kind::Network, "::1", 9101}, ""},
+        {"file:/dev/usb/lp0", {Kind::Device, "/dev/usb/lp0", 9100}, ""},
+        {"file:///dev/usb/lp1", {Kind::Device, "/dev/usb/lp1", 9100}, "file:/dev/usb/lp1"},
+        {"system:EPSON_TM-T20", {Kind::System, "EPSON_TM-T20", 9100}, ""},
+        {"system:", {Kind::System, "", 9100}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(PrinterTarget::parse(c.uri), c.target);
+        EXPECT_EQ(c.target.uri(), c.written.empty() ? c.uri : c.written);
+    }
+    for (const std::string bad : {"", "lp0", "tcp://", "tcp://host:", "tcp://host:0",
+                                  "tcp://host:70000", "tcp://host:9100x", "tcp://a b:9100",
+                                  "tcp://[::1", "file:", "http://host", "system:a\nb"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(PrinterTarget::parse(bad), PrintError);
+    }
+}
+
+TEST(PrinterTargetTest, StoredChoiceReadsBackAndFallsBackOnDamage)
+{
+    const PrinterChoice chosen{PrinterTarget::parse("tcp://10.0.0.7:9100"), RollWidth::Mm58};
+    EXPECT_EQ(PrinterChoice::fromStoredText(chosen.toStoredText()), chosen);
+    const PrinterChoice none;
+    for (const std::optional<std::string> &damaged :
+         {std::optional<std::string>(), {"{"}, {"[]"}, {R"({"printer":"ftp://x","width":"58"})"}}) {
+        EXPECT_EQ(PrinterChoice::fromStoredText(damaged), none);
+    }
+    EXPECT_EQ(parseRollWidth("58"), RollWidth::Mm58);
+    EXPECT_THROW(parseRollWidth("57"), PrintError);
 }
 
 } // namespace

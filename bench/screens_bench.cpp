@@ -1,8 +1,9 @@
-// The point of sale over a 50 000-product shop. Each iteration times the screen beside the bare
-// work of the same size, in the same run: opening it until its first cards are painted beside
-// reading the products through the repository; one keystroke in its search, until the cards
-// are painted again, beside lower-casing and searching every name. The counters give the
-// medians and their ratio.
+// The point of sale over a shop of 10 000 or 50 000 products. Each iteration times the screen
+// beside the bare work of the same size, in the same run: opening it until its first cards are
+// painted beside reading the products through the repository; one keystroke in its search,
+// until the cards are painted again, beside searching every name and category as the screen
+// does, both lower-cased once when the products are loaded. The counters give the medians and
+// their ratio.
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "ui/frame/AppServices.h"
@@ -18,30 +19,36 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace tilva;
 
-constexpr std::size_t kProducts = 50'000;
 constexpr std::size_t kSales = 20'000;
 
-// The shop, the window's services and its administrator.
+// The shop of that many products, the window's services and its administrator, for the length
+// of one benchmark.
 struct PosShop
 {
-    bench::DataSet data = bench::ensureDataSet("screens", kProducts, kSales);
-    bench::ScopedDataDir dir{data.dataDir};
-    ui::ToastService toasts;
-    std::unique_ptr<ui::AppServices> services = std::make_unique<ui::AppServices>();
-    std::optional<domain::Cashier> admin = services->cashierRepository()->findById(data.adminId);
-
-    PosShop()
+    explicit PosShop(std::size_t products)
+        : data(bench::ensureDataSet(products == 50'000 ? "screens"
+                                                       : "screens-" + std::to_string(products),
+                                    products, kSales))
+        , dir(data.dataDir)
     {
         if (!admin)
             throw std::runtime_error("the data set has no administrator");
     }
+
+    bench::DataSet data;
+    bench::ScopedDataDir dir;
+    ui::ToastService toasts;
+    std::unique_ptr<ui::AppServices> services = std::make_unique<ui::AppServices>();
+    std::optional<domain::Cashier> admin = services->cashierRepository()->findById(data.adminId);
 
     template<typename Condition>
     static void waitFor(Condition condition)
@@ -55,12 +62,6 @@ struct PosShop
         }
     }
 };
-
-PosShop &shop()
-{
-    static PosShop instance;
-    return instance;
-}
 
 double median(std::vector<double> values)
 {
@@ -98,7 +99,7 @@ std::unique_ptr<ui::PosScreen> openScreen(PosShop &s)
 
 void BM_PosOpen(benchmark::State &state)
 {
-    PosShop &s = shop();
+    PosShop s(std::size_t(state.range(0)));
     storage::ProductRepositoryLocalImpl repository(s.services->database());
     std::vector<double> bare;
     std::vector<double> screen;
@@ -107,8 +108,8 @@ void BM_PosOpen(benchmark::State &state)
         clock.start();
         auto products = repository.findAll(s.data.businessId);
         bare.push_back(elapsedMs(clock));
-        if (products.size() != kProducts)
-            state.SkipWithError("the shop has not 50 000 products");
+        if (products.size() != std::size_t(state.range(0)))
+            state.SkipWithError("the shop has not the products asked for");
         benchmark::DoNotOptimize(products);
 
         clock.restart();
@@ -121,17 +122,23 @@ void BM_PosOpen(benchmark::State &state)
     }
     report(state, bare, screen);
 }
-BENCHMARK(BM_PosOpen)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosOpen)->Arg(50'000)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 void BM_PosKeystroke(benchmark::State &state)
 {
-    PosShop &s = shop();
+    PosShop s(std::size_t(state.range(0)));
     auto opened = openScreen(s);
     const ui::CataloguePtr catalogue = opened->productModel()->catalogue();
+    // What the screen searches, lower-cased once as it is when the products are loaded.
     std::vector<QString> names;
-    names.reserve(kProducts);
-    for (const domain::Product &p : catalogue->products())
-        names.push_back(QString::fromStdString(p.name()));
+    std::vector<QString> categories;
+    names.reserve(catalogue->products().size());
+    categories.reserve(catalogue->products().size());
+    for (const domain::Product &p : catalogue->products()) {
+        names.push_back(QString::fromStdString(p.name()).toLower());
+        categories.push_back(
+            p.category().hasValue() ? QString::fromStdString(*p.category()).toLower() : QString());
+    }
     // A letter most names hold: the most cards to keep and lay out again.
     const QString typed = QStringLiteral("e");
     std::vector<double> bare;
@@ -140,10 +147,11 @@ void BM_PosKeystroke(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         const QString needle = typed.toLower();
-        int found = 0;
-        for (const QString &name : names) {
-            if (name.toLower().contains(needle))
-                ++found;
+        std::vector<int> found;
+        found.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i].contains(needle) || categories[i].contains(needle))
+                found.push_back(int(i));
         }
         bare.push_back(elapsedMs(clock));
         benchmark::DoNotOptimize(found);
@@ -161,6 +169,11 @@ void BM_PosKeystroke(benchmark::State &state)
     }
     report(state, bare, screen);
 }
-BENCHMARK(BM_PosKeystroke)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosKeystroke)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

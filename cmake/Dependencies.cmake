@@ -13,7 +13,8 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
 find_library(HPDF_LIBRARY hpdf REQUIRED)
-add_library(tilva_hpdf INTERFACE)
+# libharu ships no pkg-config file: the library and its header are found by name.
+add_library(tilva_hpdf INTERFACE IMPORTED)
 target_include_directories(tilva_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
 target_link_libraries(tilva_hpdf INTERFACE ${HPDF_LIBRARY})
 

@@ -1,7 +1,6 @@
 #include "documents/PdfDocument.h"
 
 #include "documents/DocumentError.h"
-#include "documents/DocumentLibraries.h"
 #include "documents/Download.h"
 #include "documents/WinAnsi.h"
 
@@ -114,7 +113,7 @@ struct PdfDocument::State
     ~State()
     {
         if (doc) {
-            haru().Free(doc);
+            HPDF_Free(doc);
         }
     }
 
@@ -126,7 +125,7 @@ struct PdfDocument::State
         const HPDF_STATUS error = sink.error != HPDF_OK ? sink.error : status;
         const HPDF_STATUS detail = sink.detail;
         sink = {};
-        haru().ResetError(doc);
+        HPDF_ResetError(doc);
         throw DocumentError(hpdfMessage(error, detail));
     }
 
@@ -134,10 +133,10 @@ struct PdfDocument::State
 
     void addPage()
     {
-        HPDF_Page page = haru().AddPage(doc);
+        HPDF_Page page = HPDF_AddPage(doc);
         check(page ? HPDF_OK : HPDF_INVALID_PAGE);
-        check(haru().Page_SetWidth(page, static_cast<HPDF_REAL>(kPageWidthPt)));
-        check(haru().Page_SetHeight(page, static_cast<HPDF_REAL>(kPageHeightPt)));
+        check(HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(kPageWidthPt)));
+        check(HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(kPageHeightPt)));
         pages.push_back(page);
         pageFont = -1;
         pageSize = 0;
@@ -148,7 +147,7 @@ struct PdfDocument::State
     {
         const int index = s == FontStyle::Bold ? 1 : 0;
         if (index != pageFont || points != pageSize) {
-            check(haru().Page_SetFontAndSize(page(), fonts[index], static_cast<HPDF_REAL>(points)));
+            check(HPDF_Page_SetFontAndSize(page(), fonts[index], static_cast<HPDF_REAL>(points)));
             pageFont = index;
             pageSize = points;
         }
@@ -157,9 +156,9 @@ struct PdfDocument::State
     void useFill(const Rgb &colour)
     {
         if (!(colour == pageFill)) {
-            check(haru().Page_SetRGBFill(page(), static_cast<HPDF_REAL>(colour.r),
-                                         static_cast<HPDF_REAL>(colour.g),
-                                         static_cast<HPDF_REAL>(colour.b)));
+            check(HPDF_Page_SetRGBFill(page(), static_cast<HPDF_REAL>(colour.r),
+                                       static_cast<HPDF_REAL>(colour.g),
+                                       static_cast<HPDF_REAL>(colour.b)));
             pageFill = colour;
         }
     }
@@ -178,29 +177,27 @@ struct PdfDocument::State
     // Text output at a position in points from the page's top-left corner (baseline).
     void show(const std::string &winAnsi, double x, double yFromTop)
     {
-        check(haru().Page_TextOut(page(), static_cast<HPDF_REAL>(x),
-                                  static_cast<HPDF_REAL>(kPageHeightPt - yFromTop),
-                                  winAnsi.c_str()));
+        check(HPDF_Page_TextOut(page(), static_cast<HPDF_REAL>(x),
+                                static_cast<HPDF_REAL>(kPageHeightPt - yFromTop), winAnsi.c_str()));
     }
 };
 
 PdfDocument::PdfDocument()
     : d(std::make_unique<State>())
 {
-    d->doc = haru().New(onHpdfError, &d->sink);
+    d->doc = HPDF_New(onHpdfError, &d->sink);
     if (!d->doc) {
         throw DocumentError(hpdfMessage(HPDF_FAILD_TO_ALLOC_MEM, 0));
     }
-    d->check(haru().SetCompressionMode(d->doc, HPDF_COMP_ALL));
-    d->check(haru().SetInfoAttr(d->doc, HPDF_INFO_CREATOR, "Tilva"));
+    d->check(HPDF_SetCompressionMode(d->doc, HPDF_COMP_ALL));
+    d->check(HPDF_SetInfoAttr(d->doc, HPDF_INFO_CREATOR, "Tilva"));
     const char *names[2] = {"Helvetica", "Helvetica-Bold"};
     for (int i = 0; i < 2; ++i) {
-        d->fonts[i] = haru().GetFont(d->doc, names[i], "WinAnsiEncoding");
+        d->fonts[i] = HPDF_GetFont(d->doc, names[i], "WinAnsiEncoding");
         d->check(d->fonts[i] ? HPDF_OK : HPDF_INVALID_FONTDEF_DATA);
         for (int b = 1; b < 256; ++b) {
             const auto byte = static_cast<HPDF_BYTE>(b);
-            d->widths[i][b]
-                = static_cast<float>(haru().Font_TextWidth(d->fonts[i], &byte, 1).width);
+            d->widths[i][b] = static_cast<float>(HPDF_Font_TextWidth(d->fonts[i], &byte, 1).width);
         }
         d->check();
     }
@@ -230,9 +227,9 @@ void PdfDocument::text(std::string_view utf8, double x, double y, TextAlign alig
     }
     d->useFill(kBlack);
     d->useFont(d->style, d->size);
-    d->check(haru().Page_BeginText(d->page()));
+    d->check(HPDF_Page_BeginText(d->page()));
     d->show(text, xPt, toPoints(y));
-    d->check(haru().Page_EndText(d->page()));
+    d->check(HPDF_Page_EndText(d->page()));
 }
 
 namespace {
@@ -448,24 +445,24 @@ TableEnd PdfDocument::table(const std::vector<std::string> &header,
                     s.useFill(header ? kHeaderFill : kStripe);
                     any = true;
                 }
-                s.check(haru().Page_Rectangle(
+                s.check(HPDF_Page_Rectangle(
                     s.page(), static_cast<HPDF_REAL>(kMargin),
                     static_cast<HPDF_REAL>(kPageHeightPt - f.top - f.height),
                     static_cast<HPDF_REAL>(available), static_cast<HPDF_REAL>(f.height)));
             }
             if (any) {
-                s.check(haru().Page_Fill(s.page()));
+                s.check(HPDF_Page_Fill(s.page()));
             }
         }
         if (!texts.empty()) {
-            s.check(haru().Page_BeginText(s.page()));
+            s.check(HPDF_Page_BeginText(s.page()));
             for (const Text &t : texts) {
                 s.useFill(t.header ? kWhite : kBodyText);
                 s.useFont(t.header ? FontStyle::Bold : FontStyle::Normal, kCellFontSize);
                 lineText.assign(cells.text, t.line.begin, t.line.size);
                 s.show(lineText, t.x, t.baseline);
             }
-            s.check(haru().Page_EndText(s.page()));
+            s.check(HPDF_Page_EndText(s.page()));
         }
         fills.clear();
         texts.clear();
@@ -568,7 +565,7 @@ int PdfDocument::pageCount() const
 
 void PdfDocument::writeTo(const std::filesystem::path &file) const
 {
-    d->check(haru().SaveToStream(d->doc));
+    d->check(HPDF_SaveToStream(d->doc));
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         throw DocumentError(saveFailureMessage(errno));
@@ -576,7 +573,7 @@ void PdfDocument::writeTo(const std::filesystem::path &file) const
     std::array<HPDF_BYTE, 64 * 1024> buffer;
     for (;;) {
         HPDF_UINT32 size = buffer.size();
-        const HPDF_STATUS status = haru().ReadFromStream(d->doc, buffer.data(), &size);
+        const HPDF_STATUS status = HPDF_ReadFromStream(d->doc, buffer.data(), &size);
         if (status != HPDF_OK && status != HPDF_STREAM_EOF) {
             ::close(fd);
             d->check(status);
@@ -602,9 +599,9 @@ void PdfDocument::writeTo(const std::filesystem::path &file) const
         throw DocumentError(saveFailureMessage(errno));
     }
     // Another save starts from the beginning of the stream again.
-    haru().ResetStream(d->doc);
+    HPDF_ResetStream(d->doc);
     d->sink = {};
-    haru().ResetError(d->doc);
+    HPDF_ResetError(d->doc);
 }
 
 std::filesystem::path PdfDocument::save(std::string_view suggestedName) const

@@ -2,7 +2,6 @@
 
 #include "common/Utf8.h"
 #include "documents/DocumentError.h"
-#include "documents/DocumentLibraries.h"
 
 #include <xlsxwriter.h>
 
@@ -35,7 +34,7 @@ namespace {
             "plus)");
     default:
         throw DocumentError(std::string("Impossible de créer le fichier Excel: ")
-                            + xlsx().lxw_strerror(error));
+                            + lxw_strerror(error));
     }
 }
 
@@ -69,7 +68,7 @@ XlsxWorkbook::XlsxWorkbook(const std::filesystem::path &file, const std::filesys
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tempDir_.empty() ? nullptr : tempDir_.data();
     options.use_zip64 = LXW_TRUE;
-    workbook_ = xlsx().workbook_new_opt(file.c_str(), &options);
+    workbook_ = workbook_new_opt(file.c_str(), &options);
     if (!workbook_) {
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
@@ -78,16 +77,16 @@ XlsxWorkbook::XlsxWorkbook(const std::filesystem::path &file, const std::filesys
 XlsxWorkbook::~XlsxWorkbook()
 {
     if (workbook_) {
-        xlsx().lxw_workbook_free(book(workbook_));
+        lxw_workbook_free(book(workbook_));
     }
 }
 
 void XlsxWorkbook::addSheet(std::string_view name)
 {
     const std::string sheetName(name);
-    sheet_ = xlsx().workbook_add_worksheet(book(workbook_), sheetName.c_str());
+    sheet_ = workbook_add_worksheet(book(workbook_), sheetName.c_str());
     if (!sheet_) {
-        fail(xlsx().workbook_validate_sheet_name(book(workbook_), sheetName.c_str()));
+        fail(workbook_validate_sheet_name(book(workbook_), sheetName.c_str()));
     }
     row_ = 0;
 }
@@ -106,14 +105,13 @@ void XlsxWorkbook::writeRow(std::span<const XlsxCell> cells)
         lxw_error error = LXW_NO_ERROR;
         if (cell.isNumber()) {
             if (std::isfinite(cell.number())) {
-                error = xlsx().worksheet_write_number(sheet, row_, col, cell.number(), nullptr);
+                error = worksheet_write_number(sheet, row_, col, cell.number(), nullptr);
             }
         } else if (const std::string_view text = cell.text(); !text.empty()) {
             if (cell.isTerminated() && text.size() <= kMaxChars && common::isValidUtf8(text)) {
-                error = xlsx().worksheet_write_string(sheet, row_, col, text.data(), nullptr);
+                error = worksheet_write_string(sheet, row_, col, text.data(), nullptr);
             } else {
-                error = xlsx().worksheet_write_string(sheet, row_, col, cellText(text).c_str(),
-                                                      nullptr);
+                error = worksheet_write_string(sheet, row_, col, cellText(text).c_str(), nullptr);
             }
         }
         if (error != LXW_NO_ERROR) {
@@ -129,7 +127,7 @@ void XlsxWorkbook::close()
     lxw_workbook *workbook = book(workbook_);
     workbook_ = nullptr;
     sheet_ = nullptr;
-    const lxw_error error = xlsx().workbook_close(workbook);
+    const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
         fail(error);
     }

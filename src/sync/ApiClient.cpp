@@ -1,7 +1,6 @@
 #include "sync/ApiClient.h"
 
 #include "storage/LocalStorage.h"
-#include "sync/CurlLibrary.h"
 
 #include <curl/curl.h>
 
@@ -20,8 +19,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // How often a running transfer looks at the deadline and the cancellation flag.
-constexpr milliseconds POLL_SLICE{50};
-constexpr long MAX_REDIRECTS = 20;
+constexpr milliseconds kPollSlice{50};
+constexpr long kMaxRedirects = 20;
 
 bool iequals(std::string_view a, std::string_view b)
 {
@@ -59,15 +58,15 @@ bool hasLineBreak(const std::string &text)
 
 struct CurlEasyDeleter
 {
-    void operator()(CURL *handle) const { libcurl().easy_cleanup(handle); }
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
 struct CurlMultiDeleter
 {
-    void operator()(CURLM *handle) const { libcurl().multi_cleanup(handle); }
+    void operator()(CURLM *handle) const { curl_multi_cleanup(handle); }
 };
 struct CurlListDeleter
 {
-    void operator()(curl_slist *list) const { libcurl().slist_free_all(list); }
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, CurlEasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
@@ -149,7 +148,28 @@ bool isInvalidRequest(CURLcode code)
 std::string describe(CURLcode code, const char *errorBuffer)
 {
     return errorBuffer[0] != '\0' ? std::string(errorBuffer)
-                                  : std::string(libcurl().easy_strerror(code));
+                                  : std::string(curl_easy_strerror(code));
+}
+
+// libcurl's process-wide set-up, made before the first transfer rather than left to
+// curl_easy_init, which would make it on whichever thread asks first. A failure is not kept:
+// the next request tries again.
+void initialiseCurl()
+{
+    static std::mutex mutex;
+    static bool initialised = false;
+    std::lock_guard lock(mutex);
+    if (initialised) {
+        return;
+    }
+    const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK) {
+        throw ApiTransportError(
+            ApiTransportError::Kind::Invalid,
+            std::string("Initialisation de la bibliothèque réseau impossible : ")
+                + curl_easy_strerror(code));
+    }
+    initialised = true;
 }
 
 std::string timeoutMessage(milliseconds timeout)
@@ -192,16 +212,16 @@ HeaderList buildHeaderList(const RequestOptions &options)
     for (const auto &[name, value] : headers) {
         if (name.empty() || hasLineBreak(name) || hasLineBreak(value)
             || name.find(':') != std::string::npos) {
-            libcurl().slist_free_all(list);
+            curl_slist_free_all(list);
             throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                     "En-tête de requête invalide: " + name);
         }
         // "Name:" would remove a header; "Name;" sends it with an empty value.
         const std::string field
             = value.empty() && !iequals(name, "Expect") ? name + ";" : name + ": " + value;
-        curl_slist *grown = libcurl().slist_append(list, field.c_str());
+        curl_slist *grown = curl_slist_append(list, field.c_str());
         if (!grown) {
-            libcurl().slist_free_all(list);
+            curl_slist_free_all(list);
             throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                     "Mémoire insuffisante pour la requête");
         }
@@ -226,7 +246,6 @@ ApiClient::ApiClient()
     : ApiClient(Options{})
 {}
 
-// libcurl itself is loaded by the first request, not here: the window builds a client at start.
 ApiClient::ApiClient(Options options)
     : options_(options)
 {}
@@ -251,7 +270,7 @@ std::string ApiClient::resolveUrl(const std::string &path)
     if (path.starts_with("http")) {
         return path;
     }
-    std::string base = DEFAULT_BASE_URL;
+    std::string base = kDefaultBaseUrl;
     if (const char *configured = std::getenv("TILVA_API_URL"); configured && *configured) {
         base = configured;
         while (base.ends_with('/')) {
@@ -283,77 +302,77 @@ void ApiClient::resume()
 
 ApiResponse ApiClient::send(const std::string &url, const RequestOptions &options)
 {
+    initialiseCurl();
     Transfer transfer;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     HeaderList headers = buildHeaderList(options);
 
-    EasyHandle easy(libcurl().easy_init());
-    MultiHandle multi(libcurl().multi_init());
+    EasyHandle easy(curl_easy_init());
+    MultiHandle multi(curl_multi_init());
     if (!easy || !multi) {
         throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                 "Impossible de préparer la requête");
     }
     CURL *handle = easy.get();
-    libcurl().easy_setopt(handle, CURLOPT_URL, url.c_str());
-    libcurl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    libcurl().easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    libcurl().easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    libcurl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    libcurl().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    libcurl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-    libcurl().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    libcurl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    libcurl().easy_setopt(handle, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    libcurl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                          static_cast<long>(options_.timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options_.timeout.count()));
     const std::string noProxy = loopbackNoProxy();
-    libcurl().easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str());
-    libcurl().easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str());
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
 
     const bool sendsBody = options.body.has_value();
     if (options.method == "GET" && !sendsBody) {
-        libcurl().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     } else if (options.method == "HEAD") {
-        libcurl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else {
         if (sendsBody || options.method == "POST" || options.method == "PUT"
             || options.method == "PATCH") {
             // POST and PUT without a body still say "Content-Length: 0", as browsers do.
             static const char empty[] = "";
-            libcurl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                                  static_cast<curl_off_t>(sendsBody ? options.body->size() : 0));
-            libcurl().easy_setopt(handle, CURLOPT_POSTFIELDS,
-                                  sendsBody ? options.body->c_str() : empty);
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(sendsBody ? options.body->size() : 0));
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, sendsBody ? options.body->c_str() : empty);
         }
-        libcurl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, options.method.c_str());
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, options.method.c_str());
     }
 
-    libcurl().multi_add_handle(multi.get(), handle);
+    curl_multi_add_handle(multi.get(), handle);
     struct Detach
     {
         CURLM *multi;
         CURL *easy;
-        ~Detach() { libcurl().multi_remove_handle(multi, easy); }
+        ~Detach() { curl_multi_remove_handle(multi, easy); }
     } detach{multi.get(), handle};
 
     const auto deadline = Clock::now() + options_.timeout;
     while (true) {
         int running = 0;
-        const CURLMcode performed = libcurl().multi_perform(multi.get(), &running);
+        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
         if (performed != CURLM_OK) {
             throw ApiTransportError(ApiTransportError::Kind::Invalid,
                                     std::string("Requête impossible: ")
-                                        + libcurl().multi_strerror(performed));
+                                        + curl_multi_strerror(performed));
         }
         int queued = 0;
-        while (CURLMsg *message = libcurl().multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg *message = curl_multi_info_read(multi.get(), &queued)) {
             if (message->msg != CURLMSG_DONE) {
                 continue;
             }
             const CURLcode result = message->data.result;
             if (result == CURLE_OK) {
                 long status = 0;
-                libcurl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+                curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
                 transfer.response.status = status;
                 return std::move(transfer.response);
             }
@@ -373,7 +392,7 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
         if (cancelled_.load()) {
             throw ApiTransportError(ApiTransportError::Kind::Cancelled, "Requête annulée");
         }
-        milliseconds wait = POLL_SLICE;
+        milliseconds wait = kPollSlice;
         if (!transfer.headersDone) {
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
             if (left <= milliseconds::zero()) {
@@ -382,7 +401,7 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
             }
             wait = std::min(wait, left + milliseconds(1));
         }
-        libcurl().multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
 }
 

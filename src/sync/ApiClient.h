@@ -48,7 +48,7 @@ public:
     static constexpr int DEFAULT_TIMEOUT = 10000; // ms, from sending until status and headers
     static constexpr int MAX_RETRIES = 3;         // further attempts after the first
     static constexpr int RETRY_DELAY = 1000;      // ms, before each further attempt
-    static constexpr const char *DEFAULT_BASE_URL = "http://localhost:3001";
+    static constexpr const char *kDefaultBaseUrl = "http://localhost:3001";
 
     struct Options
     {
@@ -79,7 +79,7 @@ public:
     // The session record under "tilva_session", or null when absent or not JSON.
     static Json getSession();
     // The address of a path: used as given when it begins with "http", otherwise appended
-    // to TILVA_API_URL (read at each call) or to DEFAULT_BASE_URL.
+    // to TILVA_API_URL (read at each call) or to kDefaultBaseUrl.
     static std::string resolveUrl(const std::string &path);
 
     // Waits that long; returns early when the client is cancelled.

@@ -2,19 +2,26 @@
 
 #include "ui/frame/Palette.h"
 
+#include <QCache>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tilva::ui {
 
-void paintCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool focused)
+namespace {
+
+void drawCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool focused)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -37,11 +44,145 @@ void paintCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool fo
     painter->restore();
 }
 
-int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
-                     const QColor &color, int maxLines)
+// The frame of a card, drawn once on a small card and kept: its four corners as they are, and
+// for the straight parts the colours across each edge (from the outside in) and of the inside,
+// laid down as solid fills: much cheaper than filling and stroking the rounded path.
+struct FramePieces
 {
-    if (text.isEmpty() || rect.width() <= 0 || maxLines <= 0)
-        return 0;
+    static constexpr int kCorner = 16; // more than the corners' radius
+    static constexpr int kSide = 2 * kCorner + 1;
+    static constexpr int kBelow = 3; // the hover shadow reaches below the card
+    QImage tile;                     // the small card, kSide square, with kBelow rows under it
+    std::vector<QRgb> top, bottom, left, right;
+    QRgb inside = 0;
+};
+
+const FramePieces &framePieces(bool hovered, bool focused)
+{
+    // Painting happens on the GUI thread only.
+    static std::array<std::optional<FramePieces>, 4> cache;
+    std::optional<FramePieces> &slot = cache[std::size_t(hovered) * 2 + std::size_t(focused)];
+    if (slot)
+        return *slot;
+    constexpr int corner = FramePieces::kCorner;
+    constexpr int side = FramePieces::kSide;
+    FramePieces pieces;
+    pieces.tile = QImage(side, side + FramePieces::kBelow, QImage::Format_ARGB32_Premultiplied);
+    pieces.tile.fill(Qt::transparent);
+    {
+        QPainter on(&pieces.tile);
+        drawCardFrame(&on, QRectF(0, 0, side, side), hovered, focused);
+    }
+    for (int y = 0; y < corner; ++y)
+        pieces.top.push_back(pieces.tile.pixel(corner, y));
+    for (int y = corner + 1; y < pieces.tile.height(); ++y)
+        pieces.bottom.push_back(pieces.tile.pixel(corner, y));
+    for (int x = 0; x < corner; ++x)
+        pieces.left.push_back(pieces.tile.pixel(x, corner));
+    for (int x = corner + 1; x < side; ++x)
+        pieces.right.push_back(pieces.tile.pixel(x, corner));
+    pieces.inside = pieces.tile.pixel(corner, corner);
+    slot = std::move(pieces);
+    return *slot;
+}
+
+// One line per colour from `start`, each next one a pixel further along `step`, each
+// `across` long; runs of one colour are one fill, and transparent lines are not drawn.
+void fillLines(QPainter *painter, const std::vector<QRgb> &colours, QPoint start, QPoint step,
+               int across)
+{
+    std::size_t i = 0;
+    while (i < colours.size()) {
+        std::size_t end = i + 1;
+        while (end < colours.size() && colours[end] == colours[i])
+            ++end;
+        if (qAlpha(colours[i]) != 0) {
+            const int run = int(end - i);
+            const QPoint at = start + step * int(i);
+            const QSize size = step.y() != 0 ? QSize(across, run) : QSize(run, across);
+            painter->fillRect(QRect(at, size), QColor::fromRgba(colours[i]));
+        }
+        i = end;
+    }
+}
+
+} // namespace
+
+void paintCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool focused)
+{
+    // A grid paints a score of cards at every keystroke: on a painter that only moves (no
+    // scale), a whole-pixel card is laid down from the pieces of the small one.
+    constexpr int corner = FramePieces::kCorner;
+    const QRect card = rect.toRect();
+    const bool plain = painter->deviceTransform().type() <= QTransform::TxTranslate;
+    if (!plain || QRectF(card) != rect || card.width() <= 2 * corner
+        || card.height() <= 2 * corner) {
+        drawCardFrame(painter, rect, hovered, focused);
+        return;
+    }
+    const FramePieces &pieces = framePieces(hovered, focused);
+    const int left = card.left();
+    const int top = card.top();
+    const int innerLeft = left + corner;
+    const int innerTop = top + corner;
+    const int innerWidth = card.width() - 2 * corner;
+    const int innerHeight = card.height() - 2 * corner;
+    const int rightCorner = left + card.width() - corner;
+    const int bottomCorner = top + card.height() - corner;
+    constexpr int tileRight = FramePieces::kSide - corner;
+    constexpr int tileBottom = FramePieces::kSide - corner;
+    constexpr int bottomRows = corner + FramePieces::kBelow;
+    painter->drawImage(QPoint(left, top), pieces.tile, QRect(0, 0, corner, corner));
+    painter->drawImage(QPoint(rightCorner, top), pieces.tile, QRect(tileRight, 0, corner, corner));
+    painter->drawImage(QPoint(left, bottomCorner), pieces.tile,
+                       QRect(0, tileBottom, corner, bottomRows));
+    painter->drawImage(QPoint(rightCorner, bottomCorner), pieces.tile,
+                       QRect(tileRight, tileBottom, corner, bottomRows));
+    fillLines(painter, pieces.top, QPoint(innerLeft, top), QPoint(0, 1), innerWidth);
+    fillLines(painter, pieces.bottom, QPoint(innerLeft, bottomCorner), QPoint(0, 1), innerWidth);
+    fillLines(painter, pieces.left, QPoint(left, innerTop), QPoint(1, 0), innerHeight);
+    fillLines(painter, pieces.right, QPoint(rightCorner, innerTop), QPoint(1, 0), innerHeight);
+    painter->fillRect(QRect(innerLeft, innerTop, innerWidth, innerHeight),
+                      QColor::fromRgba(pieces.inside));
+}
+
+namespace {
+
+// The lines of a text laid out for a font and a width, kept for the next paints: a grid paints
+// the same names and figures again at every keystroke, and laying text out is most of the cost
+// of a card. Painting happens on the GUI thread only.
+struct LaidOutText
+{
+    std::vector<QStaticText> lines;
+    std::vector<qreal> widths;
+};
+
+QStaticText preparedLine(const QString &text, const QFont &font)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
+template<typename Make>
+const LaidOutText &laidOut(const QString &text, const QFont &font, int width, int maxLines,
+                           Make make)
+{
+    static QCache<QString, LaidOutText> cache(4000);
+    const QString key = font.key() + QChar(0x1f) + QString::number(width) + QChar(0x1f)
+                        + QString::number(maxLines) + QChar(0x1f) + text;
+    if (const LaidOutText *found = cache.object(key))
+        return *found;
+    auto *made = new LaidOutText(make());
+    cache.insert(key, made);
+    return *made;
+}
+
+// The lines of `text` wrapped to `width`, at most maxLines, the last one elided.
+LaidOutText wrap(const QString &text, const QFont &font, int width, int maxLines)
+{
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
     QTextOption option;
@@ -63,26 +204,70 @@ int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, 
             more = true;
             break;
         }
-        line.setLineWidth(rect.width());
+        line.setLineWidth(width);
         pieces.push_back({line.textStart(), line.textLength()});
     }
     layout.endLayout();
+    LaidOutText out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        QString piece = text.mid(pieces[i].start, pieces[i].length);
+        if (i + 1 == pieces.size() && more)
+            piece = metrics.elidedText(text.mid(pieces[i].start), Qt::ElideRight, width);
+        out.lines.push_back(preparedLine(piece.trimmed(), font));
+        out.widths.push_back(out.lines.back().size().width());
+    }
+    return out;
+}
 
+// Draws the line with its top at `top`, vertically centred in `height` as drawText would.
+void drawLine(QPainter *painter, const QStaticText &line, qreal x, int top, int height,
+              const QFontMetrics &metrics)
+{
+    painter->drawStaticText(QPointF(x, top + (height - metrics.height()) / 2.0), line);
+}
+
+} // namespace
+
+int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
+                     const QColor &color, int maxLines)
+{
+    if (text.isEmpty() || rect.width() <= 0 || maxLines <= 0)
+        return 0;
+    const LaidOutText &text_ = laidOut(text, font, rect.width(), maxLines,
+                                       [&] { return wrap(text, font, rect.width(), maxLines); });
+    const QFontMetrics metrics(font);
     painter->save();
     painter->setFont(font);
     painter->setPen(color);
     int y = rect.top();
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        QString piece = text.mid(pieces[i].start, pieces[i].length);
-        const bool last = i + 1 == pieces.size();
-        if (last && more)
-            piece = metrics.elidedText(text.mid(pieces[i].start), Qt::ElideRight, rect.width());
-        painter->drawText(QRect(rect.left(), y, rect.width(), metrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece.trimmed());
+    for (const QStaticText &line : text_.lines) {
+        drawLine(painter, line, rect.left(), y, metrics.height(), metrics);
         y += metrics.lineSpacing();
     }
     painter->restore();
-    return static_cast<int>(pieces.size()) * metrics.lineSpacing();
+    return static_cast<int>(text_.lines.size()) * metrics.lineSpacing();
+}
+
+void paintTextLine(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
+                   const QColor &color, Qt::Alignment horizontal)
+{
+    if (text.isEmpty())
+        return;
+    const LaidOutText &text_ = laidOut(text, font, 0, 1, [&] {
+        LaidOutText out;
+        out.lines.push_back(preparedLine(text, font));
+        out.widths.push_back(out.lines.back().size().width());
+        return out;
+    });
+    const qreal width = text_.widths.front();
+    qreal x = rect.left();
+    if (horizontal.testFlag(Qt::AlignRight))
+        x = rect.left() + rect.width() - width;
+    else if (horizontal.testFlag(Qt::AlignHCenter))
+        x = rect.left() + (rect.width() - width) / 2;
+    painter->setFont(font);
+    painter->setPen(color);
+    drawLine(painter, text_.lines.front(), x, rect.top(), rect.height(), QFontMetrics(font));
 }
 
 int linesHeight(const QFont &font, int lines)

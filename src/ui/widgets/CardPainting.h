@@ -21,9 +21,15 @@ inline constexpr qreal kCardRadius = 12;
 void paintCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool focused);
 
 // The text wrapped to the rectangle's width in at most `maxLines` lines, the last one elided;
-// returns the height used.
+// returns the height used. The lines' layout is kept for the next paints.
 int paintWrappedText(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
                      const QColor &color, int maxLines);
+
+// One line of text in the rectangle, vertically centred and placed across it by `horizontal`
+// (left, right or centred), as drawText would; the painter keeps the font and colour. Its
+// layout is kept for the next paints.
+void paintTextLine(QPainter *painter, const QRect &rect, const QString &text, const QFont &font,
+                   const QColor &color, Qt::Alignment horizontal = Qt::AlignLeft);
 
 // The height of `lines` lines of the font.
 int linesHeight(const QFont &font, int lines);

@@ -37,18 +37,11 @@ void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int priceHeight = linesHeight(priceFont, 1);
     const QRect priceRect(inner.left(), stockRow.top() - 6 - priceHeight, inner.width(),
                           priceHeight);
-    painter->setFont(priceFont);
-    painter->setPen(palette::emerald700);
-    painter->drawText(priceRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(ProductListModel::PriceTextRole).toString());
-
-    painter->setFont(smallFont);
-    painter->setPen(palette::mutedForeground);
-    painter->drawText(stockRow, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Stock"));
-    painter->setFont(stockFont);
-    painter->setPen(low ? palette::amber600 : palette::slate700);
-    painter->drawText(stockRow, Qt::AlignRight | Qt::AlignVCenter,
-                      index.data(ProductListModel::StockTextRole).toString());
+    paintTextLine(painter, priceRect, index.data(ProductListModel::PriceTextRole).toString(),
+                  priceFont, palette::emerald700);
+    paintTextLine(painter, stockRow, QStringLiteral("Stock"), smallFont, palette::mutedForeground);
+    paintTextLine(painter, stockRow, index.data(ProductListModel::StockTextRole).toString(),
+                  stockFont, low ? palette::amber600 : palette::slate700, Qt::AlignRight);
     painter->restore();
 }
 

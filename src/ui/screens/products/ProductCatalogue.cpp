@@ -43,23 +43,29 @@ ProductCatalogue::ProductCatalogue(std::vector<domain::Product> products)
     : products_(std::move(products))
 {
     rows_.reserve(products_.size());
+    keys_.reserve(products_.size());
     rowById_.reserve(products_.size());
-    // A shop has a few categories and thousands of products: each category text is converted
-    // once and shared by its products.
-    std::unordered_map<std::string_view, std::pair<QString, QString>> categories;
+    // Each category text is converted once and shared by its products.
+    std::unordered_map<std::string_view, std::pair<QString, int>> categories;
     for (std::size_t i = 0; i < products_.size(); ++i) {
         const domain::Product &p = products_[i];
         Row row;
+        SearchKey key;
         row.name = QString::fromStdString(p.name());
-        row.lowerName = searchLower(row.name);
+        const QString lowerName = searchLower(row.name);
+        key.nameAt = static_cast<std::uint32_t>(names_.size());
+        key.nameSize = static_cast<std::uint32_t>(lowerName.size());
+        names_.append(reinterpret_cast<const char16_t *>(lowerName.constData()),
+                      static_cast<std::size_t>(lowerName.size()));
         if (p.category().hasValue()) {
             auto [it, added] = categories.try_emplace(*p.category());
             if (added) {
                 it->second.first = QString::fromStdString(*p.category());
-                it->second.second = searchLower(it->second.first);
+                it->second.second = static_cast<int>(categories_.size());
+                categories_.push_back(searchLower(it->second.first));
             }
             row.category = it->second.first;
-            row.lowerCategory = it->second.second;
+            key.category = it->second.second;
         }
         if (p.image().hasValue() && !p.image()->empty()) {
             row.imageKey = std::hash<std::string_view>{}(*p.image());
@@ -67,6 +73,7 @@ ProductCatalogue::ProductCatalogue(std::vector<domain::Product> products)
                 row.imageKey = 1;
         }
         rows_.push_back(std::move(row));
+        keys_.push_back(key);
         // The first of a repeated id wins, as a lookup in the list would find it.
         rowById_.emplace(std::string_view(p.id()), static_cast<int>(i));
     }
@@ -87,12 +94,15 @@ const domain::Product *ProductCatalogue::find(const std::string &id) const
 std::vector<int> ProductCatalogue::filter(const QString &search) const
 {
     std::vector<int> rows;
-    rows.reserve(rows_.size());
+    rows.reserve(keys_.size());
     const QString needle = searchLower(search);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const Row &row = rows_[i];
-        if (needle.isEmpty() || row.lowerName.contains(needle)
-            || row.lowerCategory.contains(needle))
+    std::vector<char> categoryMatches(categories_.size());
+    for (std::size_t c = 0; c < categories_.size(); ++c)
+        categoryMatches[c] = categories_[c].contains(needle);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const SearchKey &key = keys_[i];
+        if (needle.isEmpty() || (key.category >= 0 && categoryMatches[std::size_t(key.category)])
+            || QStringView(names_.data() + key.nameAt, qsizetype(key.nameSize)).contains(needle))
             rows.push_back(static_cast<int>(i));
     }
     return rows;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,13 +52,24 @@ private:
     {
         QString name;
         QString category;
-        QString lowerName;
-        QString lowerCategory;
         std::size_t imageKey = 0;
+    };
+    // Where a row's lower-case name lies in names_, and its category's index in categories_
+    // (-1: none). A search reads these and names_ front to back, not the rows.
+    struct SearchKey
+    {
+        std::uint32_t nameAt = 0;
+        std::uint32_t nameSize = 0;
+        int category = -1;
     };
 
     std::vector<domain::Product> products_;
     std::vector<Row> rows_;
+    std::vector<SearchKey> keys_;
+    // Every name in lower case, one after the other.
+    std::u16string names_;
+    // Each category in lower case, once: a shop has a few categories and thousands of products.
+    std::vector<QString> categories_;
     // Keys are views of the products' own ids, which never move once the catalogue is built.
     std::unordered_map<std::string_view, int> rowById_;
 };

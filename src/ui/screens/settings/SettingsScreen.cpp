@@ -15,6 +15,7 @@
 #include "ui/frame/ToastService.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/settings/LogoPicker.h"
+#include "ui/screens/settings/PrinterPanel.h"
 #include "ui/screens/settings/SettingsRules.h"
 #include "ui/widgets/BackArrow.h"
 
@@ -190,6 +191,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     form->addSpacing(4);
     form->addWidget(save_);
     column->addWidget(card);
+    column->addWidget(new PrinterPanel(context_, columnBox));
 
     auto *rule = new QFrame(columnBox);
     rule->setFrameShape(QFrame::HLine);

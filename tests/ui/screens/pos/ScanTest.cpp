@@ -6,6 +6,7 @@
 #include "ui/screens/pos/ScanDetector.h"
 #include "ui/screens/pos/ScanLookup.h"
 #include "ui/screens/pos/ScanRules.h"
+#include "ui/screens/products/BarcodeCheck.h"
 #include "ui/screens/products/ProductCatalogue.h"
 
 #include <QTest>
@@ -141,6 +142,23 @@ private slots:
         outcome = applyScan(cart, ScanCode::parse("inconnu"), std::nullopt);
         QVERIFY(!outcome.found);
         QCOMPARE(cart.lineCount(), 1);
+    }
+
+    void aCodeTakenByAnotherLiveProductIsNamed()
+    {
+        test::ScreenTestShop shop;
+        const domain::Product riz = shop.addProduct("Riz 5 kg", 4500, 5, "Autre", 0, "6111");
+        const domain::Product gone = shop.addProduct("Ancien riz", 4000, 5, "Autre", 0, "6112");
+        QVERIFY(shop.services().productRepository()->remove(gone.id()));
+        domain::ProductRepository &products = *shop.services().productRepository();
+        const std::string business = test::ScreenTestShop::kBusiness;
+        QCOMPARE(barcodeTakenMessage(products, "6111", business),
+                 std::optional<QString>("Ce code-barres est déjà utilisé par « Riz 5 kg »"));
+        // Its own code, a deleted product's, another business's, and no code at all are free.
+        QCOMPARE(barcodeTakenMessage(products, "6111", business, riz.id()), std::nullopt);
+        QCOMPARE(barcodeTakenMessage(products, "6112", business), std::nullopt);
+        QCOMPARE(barcodeTakenMessage(products, "6111", "bus_other"), std::nullopt);
+        QCOMPARE(barcodeTakenMessage(products, "", business), std::nullopt);
     }
 
     // Twenty codes read at once come back in the order they were read, each looked up in the

@@ -10,9 +10,9 @@ ScanLookup::ScanLookup(FindFn find, ResolvedFn resolved, QObject *parent)
     , resolved_(std::move(resolved))
 {}
 
-void ScanLookup::submit(ScanCode scan)
+void ScanLookup::submit(ScanCode scan, std::string businessId)
 {
-    queue_.push_back(std::move(scan));
+    queue_.emplace_back(std::move(scan), std::move(businessId));
     if (!running_) {
         startNext();
     }
@@ -26,14 +26,18 @@ void ScanLookup::startNext()
     }
     running_ = true;
     auto deliver = [this](const std::optional<domain::Product> &found) {
-        const ScanCode scan = queue_.front();
+        const ScanCode scan = queue_.front().first;
         queue_.pop_front();
         // The next lookup starts before the cart changes, so the worker keeps busy.
         startNext();
         resolved_(scan, found);
     };
     Background::run(
-        this, [find = find_, code = queue_.front().code] { return find(code); }, deliver,
+        this,
+        [find = find_, code = queue_.front().first.code, business = queue_.front().second] {
+            return find(code, business);
+        },
+        deliver,
         // The repository logs its own failures; a failed lookup reads as an unknown code.
         [deliver](const QString &) { deliver(std::nullopt); });
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tilva::ui {
 
@@ -21,15 +22,16 @@ class ScanLookup final : public QObject
     Q_DISABLE_COPY_MOVE(ScanLookup)
 
 public:
-    // Runs on the worker: the product of the code, or none.
-    using FindFn = std::function<std::optional<domain::Product>(const std::string &code)>;
+    // Runs on the worker: the product of the code in the business, or none.
+    using FindFn = std::function<std::optional<domain::Product>(const std::string &code,
+                                                                const std::string &businessId)>;
     // Runs on the GUI thread, with the code and what `find` answered.
     using ResolvedFn
         = std::function<void(const ScanCode &scan, const std::optional<domain::Product> &found)>;
 
     ScanLookup(FindFn find, ResolvedFn resolved, QObject *parent = nullptr);
 
-    void submit(ScanCode scan);
+    void submit(ScanCode scan, std::string businessId);
     // Codes read and not answered yet.
     int pending() const { return static_cast<int>(queue_.size()); }
 
@@ -39,7 +41,7 @@ private:
     FindFn find_;
     ResolvedFn resolved_;
     // The code being looked up stays at the front until its answer is handed over.
-    std::deque<ScanCode> queue_;
+    std::deque<std::pair<ScanCode, std::string>> queue_;
     bool running_ = false;
 };
 

@@ -187,15 +187,15 @@ private slots:
         auto repository = shop.services().productRepository();
         std::vector<std::pair<std::string, std::optional<std::string>>> answers;
         ScanLookup lookup(
-            [repository](const std::string &code) {
-                return repository->findByBarcode(code, test::ScreenTestShop::kBusiness);
+            [repository](const std::string &code, const std::string &business) {
+                return repository->findByBarcode(code, business);
             },
             [&](const ScanCode &scan, const std::optional<domain::Product> &found) {
                 answers.emplace_back(scan.code,
                                      found ? std::optional(found->name()) : std::nullopt);
             });
         for (const std::string &code : codes) {
-            lookup.submit(ScanCode::parse(code));
+            lookup.submit(ScanCode::parse(code), test::ScreenTestShop::kBusiness);
         }
         QTRY_COMPARE(answers.size(), codes.size());
         QCOMPARE(lookup.pending(), 0);

@@ -3,7 +3,7 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: all deps ensure-deps configure build run test bench asan format clean
+.PHONY: all deps ensure-deps configure build run test bench asan format package clean
 
 all: build
 
@@ -33,6 +33,13 @@ bench: ensure-deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target tilva_bench tilva tilva-sync-server
 	@build/release/bench/tilva_bench $(BENCH_ARGS)
+
+# The Debian packages (tilva and tilva-sync-server), optimised, into build/package.
+package: ensure-deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target tilva tilva-sync-server
+	@cd build/release && cpack -G DEB -B $(CURDIR)/build/package >/dev/null
+	@ls $(CURDIR)/build/package/*.deb
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -101,16 +101,34 @@ std::string saleDetailsWorkbookName(const domain::Sale &sale)
 }
 
 void writeProductsWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
-                           const std::vector<domain::Product> &products)
+                           const std::vector<domain::Product> &products, SheetRights rights)
 {
     XlsxWorkbook book(file, tempDir);
     book.addSheet("Produits");
     double saleValue = 0;
     double costValue = 0;
     std::size_t lowStock = 0;
+    // A column shows when the user may see every figure it is made of.
+    const bool costs = rights.costs;
+    const bool margins = rights.margins && rights.costs;
+    const bool saleStockValue = rights.stockValue;
+    const bool costStockValue = rights.stockValue && rights.costs;
+    std::vector<XlsxCell> row;
+    const auto add = [&row](bool shown, XlsxCell cell) {
+        if (shown)
+            row.push_back(std::move(cell));
+    };
     if (!products.empty()) {
-        book.writeRow({"Nom", "Catégorie", "Prix de Vente", "Prix d'Achat", "Marge Unitaire",
-                       "Marge %", "Stock", "Valeur Stock (Vente)", "Valeur Stock (Achat)"});
+        add(true, "Nom");
+        add(true, "Catégorie");
+        add(true, "Prix de Vente");
+        add(costs, "Prix d'Achat");
+        add(margins, "Marge Unitaire");
+        add(margins, "Marge %");
+        add(true, "Stock");
+        add(saleStockValue, "Valeur Stock (Vente)");
+        add(costStockValue, "Valeur Stock (Achat)");
+        book.writeRow(row);
     }
     std::string percent;
     for (const domain::Product &product : products) {
@@ -118,9 +136,17 @@ void writeProductsWorkbook(const std::filesystem::path &file, const std::filesys
         const double cost = figure(product.cost());
         const double stock = figure(product.stock());
         percent = fixedOneDecimal(price > 0 ? (price - cost) / price * 100 : 0) + "%";
-        book.writeRow({product.name(), textOr(product.category(), "Non classé"),
-                       cell(product.price()), cell(product.cost()), price - cost, percent,
-                       cell(product.stock()), price * stock, cost * stock});
+        row.clear();
+        add(true, product.name());
+        add(true, textOr(product.category(), "Non classé"));
+        add(true, cell(product.price()));
+        add(costs, cell(product.cost()));
+        add(margins, price - cost);
+        add(margins, percent);
+        add(true, cell(product.stock()));
+        add(saleStockValue, price * stock);
+        add(costStockValue, cost * stock);
+        book.writeRow(row);
         addTo(saleValue, price * stock);
         addTo(costValue, cost * stock);
         if (stock <= 10) {
@@ -131,23 +157,30 @@ void writeProductsWorkbook(const std::filesystem::path &file, const std::filesys
     book.addSheet("Résumé");
     book.writeRow({"Métrique", "Valeur"});
     book.writeRow({"Nombre de produits", products.size()});
-    book.writeRow({"Valeur totale (Prix de vente)", saleValue});
-    book.writeRow({"Valeur totale (Prix d'achat)", costValue});
-    book.writeRow({"Profit potentiel", saleValue - costValue});
+    if (saleStockValue)
+        book.writeRow({"Valeur totale (Prix de vente)", saleValue});
+    if (costStockValue)
+        book.writeRow({"Valeur totale (Prix d'achat)", costValue});
+    if (margins && rights.stockValue)
+        book.writeRow({"Profit potentiel", saleValue - costValue});
     book.writeRow({"Produits en stock faible", lowStock});
     book.close();
 }
 
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
-                        const std::vector<domain::Product> &products)
+                        const std::vector<domain::Product> &products, SheetRights rights)
 {
+    const bool profits = rights.costs && rights.margins;
     const ProductIndex index = indexById(products);
     XlsxWorkbook book(file, tempDir);
     book.addSheet("Ventes");
     if (!sales.empty()) {
-        book.writeRow({"N° Vente", "Date", "Heure", "Nombre d'articles", "Mode de paiement",
-                       "Client", "Téléphone", "Total Vente", "Profit"});
+        std::vector<XlsxCell> header{"N° Vente",         "Date",   "Heure",     "Nombre d'articles",
+                                     "Mode de paiement", "Client", "Téléphone", "Total Vente"};
+        if (profits)
+            header.emplace_back("Profit");
+        book.writeRow(header);
     }
     double revenue = 0;
     double profitTotal = 0;
@@ -162,10 +195,17 @@ void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem
         number = shortSaleNumber(sale.id());
         date = dateText(sale.createdAt());
         time = sale.createdAt().hasValue() ? formatTimeOfDay(*sale.createdAt()) : std::string();
-        book.writeRow({number, date, time, sale.items().size(),
-                       sheetPaymentLabel(sale.paymentMethod()),
-                       textOr(sale.customerName(), "Anonyme"), textOr(sale.customerPhone(), ""),
-                       cell(sale.total()), profit});
+        std::vector<XlsxCell> row{number,
+                                  date,
+                                  time,
+                                  sale.items().size(),
+                                  sheetPaymentLabel(sale.paymentMethod()),
+                                  textOr(sale.customerName(), "Anonyme"),
+                                  textOr(sale.customerPhone(), ""),
+                                  cell(sale.total())};
+        if (profits)
+            row.emplace_back(profit);
+        book.writeRow(row);
         addTo(revenue, figure(sale.total()));
         addTo(profitTotal, profit);
     }
@@ -174,7 +214,8 @@ void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem
     book.writeRow({"Métrique", "Valeur"});
     book.writeRow({"Nombre de ventes", sales.size()});
     book.writeRow({"Chiffre d'affaires total", revenue});
-    book.writeRow({"Profit total", profitTotal});
+    if (profits)
+        book.writeRow({"Profit total", profitTotal});
     book.writeRow(
         {"Panier moyen", sales.empty() ? 0.0 : revenue / static_cast<double>(sales.size())});
     book.close();
@@ -207,19 +248,21 @@ void writeSaleDetailsWorkbook(const std::filesystem::path &file,
     book.close();
 }
 
-std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products)
+std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products,
+                                          SheetRights rights)
 {
     return saveDownload(productsWorkbookName(common::now()),
                         [&](const std::filesystem::path &file) {
-                            writeProductsWorkbook(file, file.parent_path(), products);
+                            writeProductsWorkbook(file, file.parent_path(), products, rights);
                         });
 }
 
 std::filesystem::path exportSalesExcel(const std::vector<domain::Sale> &sales,
-                                       const std::vector<domain::Product> &products)
+                                       const std::vector<domain::Product> &products,
+                                       SheetRights rights)
 {
     return saveDownload(salesWorkbookName(common::now()), [&](const std::filesystem::path &file) {
-        writeSalesWorkbook(file, file.parent_path(), sales, products);
+        writeSalesWorkbook(file, file.parent_path(), sales, products, rights);
     });
 }
 

@@ -10,6 +10,16 @@
 
 namespace tilva::documents {
 
+// The columns a sheet may carry for the user who exports it: who may not see purchase prices,
+// margins or the stock's value gets a workbook without them (and without the totals made of
+// them). Everything by default.
+struct SheetRights
+{
+    bool costs = true;
+    bool margins = true;
+    bool stockValue = true;
+};
+
 // "produits-{stamp}.xlsx", "ventes-{stamp}.xlsx" with formatDate of the moment given, and
 // "vente-{short sale number}.xlsx".
 std::string productsWorkbookName(common::Instant at);
@@ -19,19 +29,22 @@ std::string saleDetailsWorkbookName(const domain::Sale &sale);
 // The workbooks, written into `file`; `tempDir` holds the rows until the file is written.
 // Products are looked up by id (the first of a repeated id wins), as they are now.
 void writeProductsWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
-                           const std::vector<domain::Product> &products);
+                           const std::vector<domain::Product> &products, SheetRights rights = {});
+// Without costs or margins, the sales leave out their profit.
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
-                        const std::vector<domain::Product> &products);
+                        const std::vector<domain::Product> &products, SheetRights rights = {});
 void writeSaleDetailsWorkbook(const std::filesystem::path &file,
                               const std::filesystem::path &tempDir, const domain::Sale &sale,
                               const std::vector<domain::Product> &products);
 
 // Write the workbooks and deliver them into the download folder (see saveDownload) under the
 // names above; return the path written. Failures raise DocumentError with a French message.
-std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products);
+std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products,
+                                          SheetRights rights = {});
 std::filesystem::path exportSalesExcel(const std::vector<domain::Sale> &sales,
-                                       const std::vector<domain::Product> &products);
+                                       const std::vector<domain::Product> &products,
+                                       SheetRights rights = {});
 std::filesystem::path exportSaleDetailsExcel(const domain::Sale &sale,
                                              const std::vector<domain::Product> &products);
 

@@ -1,5 +1,6 @@
 #include "domain/Permissions.h"
 
+#include "domain/Cashier.h"
 #include "domain/FieldJson.h"
 
 namespace tilva::domain {
@@ -62,6 +63,35 @@ Permissions Permissions::fromJSON(const Json &object)
 Json jsonOf(const Permissions &permissions)
 {
     return permissions.toJSON();
+}
+
+Rights Rights::everything()
+{
+    return {true, true, true, true, true, true, true};
+}
+
+Rights Rights::of(std::string_view role, const Permissions &p)
+{
+    if (role == kRoleAdmin)
+        return everything();
+    if (role != kRoleCashier)
+        return {};
+    return {
+        .deleteSales = p.canDeleteSales,
+        .editPrices = p.canEditPrices,
+        .manageProducts = p.canManageProducts,
+        .viewCostPrices = p.canViewCostPrices,
+        .viewMargins = p.canViewMargins,
+        .viewStockValue = p.canViewStockValue,
+        .viewRevenue = p.canViewRevenue,
+    };
+}
+
+Rights Rights::of(const Cashier *user)
+{
+    if (!user || !user->role.hasValue())
+        return {};
+    return of(*user->role, user->permissionsOrNone());
 }
 
 } // namespace tilva::domain

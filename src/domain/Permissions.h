@@ -2,10 +2,14 @@
 
 #include "common/Json.h"
 
+#include <string_view>
+
 namespace tilva::domain {
 
-// What an account may do, seven flags in their order. Only canManageProducts is consulted
-// (by the products screen, for cashiers); the others are stored, shown and edited.
+struct Cashier;
+
+// What an account may do, seven flags in their order. They bind cashiers only: an
+// administrator may do everything whatever its flags say (see Rights).
 struct Permissions
 {
     bool canDeleteSales = false;
@@ -32,5 +36,26 @@ struct Permissions
 
 // For the records' JSON forms.
 Json jsonOf(const Permissions &permissions);
+
+// What the logged-in account may see and change, as the screens and exports apply it: an
+// administrator everything, a cashier what its flags allow, anybody else (nobody logged in, an
+// unknown role) nothing.
+struct Rights
+{
+    bool deleteSales = false;
+    bool editPrices = false;
+    bool manageProducts = false;
+    bool viewCostPrices = false;
+    bool viewMargins = false;
+    bool viewStockValue = false;
+    bool viewRevenue = false;
+
+    static Rights everything();
+    static Rights of(std::string_view role, const Permissions &permissions);
+    // Nothing for a null user.
+    static Rights of(const Cashier *user);
+
+    bool operator==(const Rights &) const = default;
+};
 
 } // namespace tilva::domain

@@ -4,11 +4,39 @@
 #include "domain/Sale.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tilva::domain {
+
+// A sale of a list too long to hold, named by its row's key; the number of its lines comes
+// with it, so a list can be laid out before its sales are read.
+struct SaleKey
+{
+    std::int64_t key = 0;
+    int lines = 0;
+};
+
+struct KeyedSale
+{
+    std::int64_t key = 0;
+    Sale sale;
+};
+
+// The count and the sum of the totals of a list of sales.
+struct SaleSummary
+{
+    std::int64_t count = 0;
+    double total = 0;
+};
+
+// Whether a sale belongs to a filtered list, by its id and the product names of its lines
+// (views that last for the call only).
+using SaleMatcher
+    = std::function<bool(std::string_view id, const std::vector<std::string_view> &productNames)>;
 
 // Where sales are kept. Every list belongs to one business and leaves out deleted sales,
 // except findChanges. Reads never throw: a failure is logged and reads as an empty list, no
@@ -58,6 +86,29 @@ public:
                                   std::optional<common::Instant> start,
                                   std::optional<common::Instant> end)
         = 0;
+
+    // Long lists, read a window at a time: the sales created from start to end when both are
+    // given, otherwise all of them; newest first, the later key first between equal times.
+    virtual SaleSummary summarize(const std::string &businessId,
+                                  std::optional<common::Instant> start,
+                                  std::optional<common::Instant> end)
+        = 0;
+    virtual std::vector<KeyedSale> findFirst(const std::string &businessId,
+                                             std::optional<common::Instant> start,
+                                             std::optional<common::Instant> end, int limit)
+        = 0;
+    // Every key in order; with a matcher only the sales it accepts, and then their summary,
+    // summed as they are read. A hint, when given, is ASCII text that every sale the matcher
+    // accepts holds, letters in any case, in its lines or its id, unless a line holds a
+    // character that lower-cases into ASCII (the Kelvin sign, the capital I with a dot):
+    // the other sales may be left unread.
+    virtual std::vector<SaleKey>
+    findKeys(const std::string &businessId, std::optional<common::Instant> start,
+             std::optional<common::Instant> end, const SaleMatcher &matcher = {},
+             SaleSummary *matched = nullptr, std::string_view hint = {})
+        = 0;
+    // The live sales of these keys, in the order given; a key without one is left out.
+    virtual std::vector<KeyedSale> findByKeys(const std::vector<std::int64_t> &keys) = 0;
 };
 
 } // namespace tilva::domain

@@ -1,5 +1,6 @@
 #include "host/Host.h"
 
+#include "common/Paths.h"
 #include "host/ApplicationContext.h"
 #include "host/CommandRegistry.h"
 #include "host/HostOptions.h"
@@ -7,8 +8,10 @@
 #include "host/Screenshot.h"
 #include "host/Startup.h"
 
+#include "storage/Backup.h"
 #include "storage/DatabaseService.h"
 #include "ui/frame/Background.h"
+#include "ui/frame/BackupSchedule.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/Screens.h"
 
@@ -156,6 +159,10 @@ int run(int argc, char **argv)
         window->show();
         return takeScreenshot(*window, *options->screenshotFile);
     }
+    // While the window is open the data folder is this process's: a restore waits for it to
+    // close. The lock goes with the process, however it ends.
+    const storage::backup::DataFolderLock dataFolder(common::dataDir());
+    ui::BackupSchedule backups(common::dataDir());
     // The dialogs take the application's icon; like the window's, it comes after the first
     // paint.
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),

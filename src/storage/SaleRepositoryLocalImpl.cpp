@@ -7,6 +7,9 @@
 #include "storage/RowMapping.h"
 #include "storage/SaleItemsText.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace tilva::storage {
 
 using domain::Sale;
@@ -43,6 +46,22 @@ constexpr const char *kFindByCashier = "SELECT * FROM sales WHERE cashier_id = ?
 constexpr const char *kRevenue = "SELECT SUM(total) as revenue FROM sales WHERE business_id = ? "
                                  "AND is_deleted = FALSE";
 constexpr const char *kRange = " AND created_at >= ? AND created_at <= ?";
+constexpr const char *kSummary = "SELECT COUNT(*) as count, SUM(total) as revenue FROM sales WHERE "
+                                 "business_id = ? AND is_deleted = FALSE";
+constexpr const char *kKeyed = "SELECT rowid as row_key, * FROM sales WHERE business_id = ? AND "
+                               "is_deleted = FALSE";
+constexpr const char *kKeyScan = "SELECT rowid as row_key, id, items, total, created_at FROM sales "
+                                 "WHERE business_id = ? AND is_deleted = FALSE";
+// LIKE folds ASCII letters only: the characters that lower-case into ASCII are let through.
+constexpr const char *kHinted = " AND (items LIKE ? ESCAPE '\\' OR id LIKE ? ESCAPE '\\' OR "
+                                "instr(items, ?) > 0 OR instr(items, ?) > 0)";
+constexpr const char *kAfterKey = " AND (created_at, rowid) < (?, ?)";
+constexpr const char *kNewestFirst = " ORDER BY created_at DESC, rowid DESC LIMIT ?";
+constexpr const char *kByKeys = "SELECT rowid as row_key, * FROM sales WHERE is_deleted = FALSE "
+                                "AND rowid IN (";
+// Rows read per statement of a long scan, so that a million sales never sit in memory at once.
+constexpr int kScanChunk = 20000;
+constexpr std::size_t kKeysPerStatement = 500;
 
 struct Columns
 {
@@ -139,6 +158,47 @@ std::pair<std::string, DbParams> ranged(const char *sql, const std::string &busi
         statement.second.push_back(rows::iso(*end));
     }
     return statement;
+}
+
+// The product names of a sale's lines, read in place from the form saleItemsText writes when
+// the text holds no escape and one name per object; anything else answers false and is read
+// through the full reading of the lines.
+bool namesInPlace(std::string_view text, std::vector<std::string_view> &names)
+{
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']'
+        || text.find('\\') != std::string_view::npos) {
+        return false;
+    }
+    constexpr std::string_view kKey = "\"productName\":";
+    for (std::size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at)) {
+        at += kKey.size();
+        if (at >= text.size() || text[at] != '"') {
+            return false;
+        }
+        const std::size_t end = text.find('"', at + 1);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        names.push_back(text.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')) == names.size();
+}
+
+std::vector<domain::KeyedSale> keyedSaleList(DatabaseService &db, const std::string &sql,
+                                             const DbParams &params)
+{
+    DbRows result = db.query(sql, params);
+    if (result.empty()) {
+        return {};
+    }
+    const Columns columns(result.front());
+    const int key = rows::columnIndex(result.front(), "row_key");
+    const common::Instant now = common::now();
+    return rows::mapRows<domain::KeyedSale>(
+        std::move(result), kTable, columns.id, [&](const DbRow &row) {
+            return domain::KeyedSale{rows::at(row, key).toInt(), mapToSale(row, columns, now)};
+        });
 }
 
 } // namespace
@@ -243,6 +303,150 @@ std::int64_t SaleRepositoryLocalImpl::getCount(const std::string &businessId,
         const auto [sql, params] = ranged(kCount, businessId, start, end);
         const DbRows result = database_.ready().query(sql, params);
         return result.empty() ? std::int64_t{0} : result.front()["count"].toInt();
+    });
+}
+
+domain::SaleSummary SaleRepositoryLocalImpl::summarize(const std::string &businessId,
+                                                       std::optional<common::Instant> start,
+                                                       std::optional<common::Instant> end)
+{
+    return calls::readOr("Erreur comptage ventes", domain::SaleSummary(), [&] {
+        const auto [sql, params] = ranged(kSummary, businessId, start, end);
+        const DbRows result = database_.ready().query(sql, params);
+        if (result.empty()) {
+            return domain::SaleSummary();
+        }
+        return domain::SaleSummary{result.front()["count"].toInt(),
+                                   result.front()["revenue"].toDouble()};
+    });
+}
+
+std::vector<domain::KeyedSale>
+SaleRepositoryLocalImpl::findFirst(const std::string &businessId,
+                                   std::optional<common::Instant> start,
+                                   std::optional<common::Instant> end, int limit)
+{
+    return calls::readOr("Erreur récupération ventes", std::vector<domain::KeyedSale>(), [&] {
+        auto [sql, params] = ranged(kKeyed, businessId, start, end);
+        sql += kNewestFirst;
+        params.push_back(limit);
+        return keyedSaleList(database_.ready(), sql, params);
+    });
+}
+
+std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string &businessId,
+                                                               std::optional<common::Instant> start,
+                                                               std::optional<common::Instant> end,
+                                                               const domain::SaleMatcher &matcher,
+                                                               domain::SaleSummary *matched,
+                                                               std::string_view hint)
+{
+    return calls::readOr("Erreur récupération ventes", std::vector<domain::SaleKey>(), [&] {
+        DatabaseService &db = database_.ready();
+        std::vector<domain::SaleKey> keys;
+        domain::SaleSummary summary;
+        auto [first, params] = ranged(kKeyScan, businessId, start, end);
+        if (!hint.empty()) {
+            std::string pattern = "%";
+            for (const char c : hint) {
+                if (c == '%' || c == '_' || c == '\\') {
+                    pattern += '\\';
+                }
+                pattern += c;
+            }
+            pattern += '%';
+            first += kHinted;
+            params.push_back(pattern);
+            params.push_back(pattern);
+            params.push_back("\u212A");
+            params.push_back("\u0130");
+        }
+        const std::string next = first + kAfterKey + kNewestFirst;
+        DbParams chunkParams = params;
+        chunkParams.push_back(kScanChunk);
+        std::vector<std::string_view> names;
+        std::vector<domain::SaleLine> lines;
+        for (std::string sql = first + kNewestFirst;;) {
+            DbRows chunk = db.query(sql, chunkParams);
+            for (const DbRow &row : chunk) {
+                const std::string_view items
+                    = row[2].isText() ? std::string_view(row[2].text()) : std::string_view();
+                names.clear();
+                if (!namesInPlace(items, names)) {
+                    names.clear();
+                    try {
+                        lines = parseSaleItems(items);
+                    } catch (const std::exception &error) {
+                        common::logger().error(std::string("Ligne illisible ignorée (table ")
+                                                   + kTable + ", id " + row[1].text() + ")",
+                                               error);
+                        continue;
+                    }
+                    for (const domain::SaleLine &line : lines) {
+                        names.push_back(line.productName);
+                    }
+                }
+                if (matcher) {
+                    if (!matcher(row[1].text(), names)) {
+                        continue;
+                    }
+                    ++summary.count;
+                    summary.total += row[3].toDouble();
+                }
+                keys.push_back({row[0].toInt(), static_cast<int>(names.size())});
+            }
+            if (chunk.size() < static_cast<std::size_t>(kScanChunk)) {
+                break;
+            }
+            // The next chunk starts after the last row read, in the same order.
+            chunkParams = params;
+            chunkParams.push_back(chunk.back()[4].text());
+            chunkParams.push_back(chunk.back()[0].toInt());
+            chunkParams.push_back(kScanChunk);
+            sql = next;
+        }
+        if (matched) {
+            *matched = summary;
+        }
+        return keys;
+    });
+}
+
+std::vector<domain::KeyedSale>
+SaleRepositoryLocalImpl::findByKeys(const std::vector<std::int64_t> &keys)
+{
+    return calls::readOr("Erreur récupération ventes", std::vector<domain::KeyedSale>(), [&] {
+        DatabaseService &db = database_.ready();
+        std::unordered_map<std::int64_t, std::size_t> place;
+        place.reserve(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            place.emplace(keys[i], i);
+        }
+        std::vector<std::optional<domain::KeyedSale>> ordered(keys.size());
+        for (std::size_t from = 0; from < keys.size(); from += kKeysPerStatement) {
+            const std::size_t to = std::min(keys.size(), from + kKeysPerStatement);
+            std::string sql = kByKeys;
+            DbParams params;
+            for (std::size_t i = from; i < to; ++i) {
+                sql += i == from ? "?" : ", ?";
+                params.push_back(keys[i]);
+            }
+            sql += ")";
+            for (domain::KeyedSale &sale : keyedSaleList(db, sql, params)) {
+                const auto it = place.find(sale.key);
+                if (it != place.end()) {
+                    ordered[it->second].emplace(std::move(sale));
+                }
+            }
+        }
+        std::vector<domain::KeyedSale> found;
+        found.reserve(keys.size());
+        for (auto &sale : ordered) {
+            if (sale) {
+                found.push_back(std::move(*sale));
+            }
+        }
+        return found;
     });
 }
 

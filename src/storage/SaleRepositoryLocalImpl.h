@@ -34,6 +34,19 @@ public:
     std::int64_t getCount(const std::string &businessId, std::optional<common::Instant> start,
                           std::optional<common::Instant> end) override;
 
+    domain::SaleSummary summarize(const std::string &businessId,
+                                  std::optional<common::Instant> start,
+                                  std::optional<common::Instant> end) override;
+    std::vector<domain::KeyedSale> findFirst(const std::string &businessId,
+                                             std::optional<common::Instant> start,
+                                             std::optional<common::Instant> end,
+                                             int limit) override;
+    std::vector<domain::SaleKey>
+    findKeys(const std::string &businessId, std::optional<common::Instant> start,
+             std::optional<common::Instant> end, const domain::SaleMatcher &matcher = {},
+             domain::SaleSummary *matched = nullptr, std::string_view hint = {}) override;
+    std::vector<domain::KeyedSale> findByKeys(const std::vector<std::int64_t> &keys) override;
+
 private:
     DatabaseService &database_;
 };

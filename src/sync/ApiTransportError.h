@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -38,5 +39,16 @@ private:
     int curlCode_;
     bool afterHeaders_;
 };
+
+// "host:port" of an address such as "http://localhost:3001/api", the address itself when it
+// has no such part.
+std::string hostAndPort(const std::string &url);
+
+// What a user reads for a failed exchange with the remote service at `serverUrl`, in plain
+// French: "serveur injoignable (localhost:3001)", "délai dépassé", "réponse invalide du
+// serveur", "accès refusé (401)"... Empty when the failure is not the exchange's own (a refused
+// record, a rule of ours): the caller keeps that failure's own text. The technical text is
+// the log's, not the user's.
+std::string plainReason(const std::exception_ptr &failure, const std::string &serverUrl);
 
 } // namespace tilva::sync

@@ -67,7 +67,10 @@ void logFailure(const char *line, std::exception_ptr failure)
 
 std::string failureMessage(std::exception_ptr failure)
 {
-    std::string message;
+    // A failed exchange reads plainly; the technical text has gone to the log.
+    std::string message = plainReason(failure, ApiClient::resolveUrl(""));
+    if (!message.empty())
+        return message;
     try {
         std::rethrow_exception(std::move(failure));
     } catch (const std::exception &e) {

@@ -142,6 +142,53 @@ TEST_F(ExcelExportsTest, ProductsWorkbookHasTheCatalogueAndItsSummary)
                            {str("Produits en stock faible"), num(1)}});
 }
 
+// Who may not see purchase prices, margins or the stock's value exports a sheet without the
+// columns and totals made of them.
+TEST_F(ExcelExportsTest, ProductsWorkbookLeavesOutWhatTheUserMayNotSee)
+{
+    const std::vector<Product> products{
+        Product({.id = "p2", .name = "Riz 5 kg", .price = 150, .cost = 100, .stock = 10})};
+    const struct
+    {
+        const char *name;
+        SheetRights rights;
+        std::vector<std::string> header;
+        std::vector<std::string> metrics;
+    } cases[] = {
+        {"no purchase prices",
+         {.costs = false},
+         {"Nom", "Catégorie", "Prix de Vente", "Stock", "Valeur Stock (Vente)"},
+         {"Métrique", "Nombre de produits", "Valeur totale (Prix de vente)",
+          "Produits en stock faible"}},
+        {"no margins",
+         {.margins = false},
+         {"Nom", "Catégorie", "Prix de Vente", "Prix d'Achat", "Stock", "Valeur Stock (Vente)",
+          "Valeur Stock (Achat)"},
+         {"Métrique", "Nombre de produits", "Valeur totale (Prix de vente)",
+          "Valeur totale (Prix d'achat)", "Produits en stock faible"}},
+        {"no stock value",
+         {.stockValue = false},
+         {"Nom", "Catégorie", "Prix de Vente", "Prix d'Achat", "Marge Unitaire", "Marge %",
+          "Stock"},
+         {"Métrique", "Nombre de produits", "Produits en stock faible"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = tmp.path() / (std::string(c.name) + ".xlsx");
+        writeProductsWorkbook(file, tmp.path(), products, c.rights);
+        const Json sheets = sheetsOf(file);
+        std::vector<std::string> header;
+        for (const Json &cellValue : sheets[0]["rows"][0])
+            header.push_back(cellValue.at("s").get<std::string>());
+        EXPECT_EQ(header, c.header);
+        EXPECT_EQ(sheets[0]["rows"][1].size(), c.header.size());
+        std::vector<std::string> metrics;
+        for (const Json &row : sheets[1]["rows"])
+            metrics.push_back(row[0].at("s").get<std::string>());
+        EXPECT_EQ(metrics, c.metrics);
+    }
+}
+
 TEST_F(ExcelExportsTest, EmptyListsGiveDataSheetsWithoutAnyRow)
 {
     const Json products = sheetsOf(exportProductsExcel({}));
@@ -204,6 +251,28 @@ TEST_F(ExcelExportsTest, SalesWorkbookComputesProfitFromTheCurrentCosts)
                            {str("Chiffre d'affaires total"), num(10000)},
                            {str("Profit total"), num(5600)},
                            {str("Panier moyen"), num(2500)}});
+}
+
+TEST_F(ExcelExportsTest, SalesWorkbookLeavesOutTheProfitOfWhoMayNotSeeIt)
+{
+    const std::vector<Product> products{
+        Product({.id = "p_riz", .name = "Riz", .price = 1500, .cost = 1000})};
+    const std::vector<Sale> sales{
+        makeSale("sale_aaa11111-x", {{"p_riz", "Riz", 2, 1500, 3000}}, "cash", kT1)};
+    for (const SheetRights rights : {SheetRights{.costs = false}, SheetRights{.margins = false}}) {
+        const fs::path file = tmp.path() / "ventes.xlsx";
+        writeSalesWorkbook(file, tmp.path(), sales, products, rights);
+        const Json sheets = sheetsOf(file);
+        expectRows(sheets[0],
+                   {{str("N° Vente"), str("Date"), str("Heure"), str("Nombre d'articles"),
+                     str("Mode de paiement"), str("Client"), str("Téléphone"), str("Total Vente")},
+                    {str("sale_aaa"), str(common::formatDate(kT1)), str("09:07:03"), num(1),
+                     str("Espèces"), str("Anonyme"), kBlank, num(3000)}});
+        expectRows(sheets[1], {{str("Métrique"), str("Valeur")},
+                               {str("Nombre de ventes"), num(1)},
+                               {str("Chiffre d'affaires total"), num(3000)},
+                               {str("Panier moyen"), num(3000)}});
+    }
 }
 
 TEST_F(ExcelExportsTest, AverageBasketIsUnrounded)

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 
 using tilva::ui::MainWindow;
 using tilva::ui::NotFoundScreen;
@@ -55,6 +56,36 @@ private slots:
         QVERIFY(qAbs((headingAt.x() + messageEnd.x()) / 2 - screen->width() / 2) <= 2);
         QVERIFY(qAbs(headingAt.y() + heading->height() / 2 - screen->height() / 2) <= 2);
         QVERIFY(rule->mapTo(screen, QPoint(0, 0)).x() > headingAt.x());
+    }
+
+    // No dead end: the back arrow, Escape and Alt+Left all lead to "/".
+    void everyWayBackLeadsHome_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("back arrow") << "click";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("Alt+Left") << "alt-left";
+    }
+
+    void everyWayBackLeadsHome()
+    {
+        QFETCH(QString, how);
+        MainWindow window(tilva::ui::WindowSettings{QStringLiteral("Titre"), {}, {}, {}});
+        window.navigate(QStringLiteral("/nulle-part"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        auto *screen = qobject_cast<NotFoundScreen *>(window.router()->currentScreen());
+        QVERIFY(screen);
+        QVERIFY(screen->backButton()->isVisible());
+        QCOMPARE(screen->backButton()->mapTo(screen, QPoint(0, 0)).x() < screen->width() / 4, true);
+        if (how == "click")
+            QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+        else if (how == "escape")
+            QTest::keyClick(&window, Qt::Key_Escape);
+        else
+            QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(window.router()->currentRoute(), QStringLiteral("/"));
     }
 
     void followsTheSystemTheme_data()

@@ -157,6 +157,8 @@ Frame::Frame(Router &router, AppServices &services, QWidget *parent)
     // Both float over the column; made after it, they stay above it.
     banner_ = new OfflineIndicator(*connectivity_, this);
     toaster_ = new Toaster(ToastService::shared(), this);
+    // Another screen may hold an action the toasts keep clear of; placed once it is laid out.
+    connect(&router, &Router::routeChanged, toaster_, &Toaster::relayout, Qt::QueuedConnection);
 
     build(router.currentRoute());
 }

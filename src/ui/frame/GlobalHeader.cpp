@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace tilva::ui {
 
@@ -27,6 +28,10 @@ GlobalHeader::GlobalHeader(AuthController &auth, Router &router, SyncButton::Ope
 
     title_->setObjectName(QStringLiteral("GlobalHeaderTitle"));
     title_->setAccessibleName(QStringLiteral("Tilva"));
+    // The name leads home from any screen, as on most sites.
+    title_->setToolTip(QStringLiteral("Accueil"));
+    title_->setCursor(Qt::PointingHandCursor);
+    title_->installEventFilter(this);
 
     layout_->setContentsMargins(16, 0, 12, 0);
     layout_->setSpacing(8);
@@ -37,6 +42,19 @@ GlobalHeader::GlobalHeader(AuthController &auth, Router &router, SyncButton::Ope
     connect(&router, &Router::routeChanged, this, &GlobalHeader::refresh);
     hide();
     refresh();
+}
+
+bool GlobalHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == title_ && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton
+            && title_->rect().contains(mouse->position().toPoint()) && router_) {
+            router_->navigate(QStringLiteral("/"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GlobalHeader::wanted() const

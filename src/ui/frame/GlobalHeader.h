@@ -28,6 +28,7 @@ public:
     GlobalHeader(AuthController &auth, Router &router, SyncButton::Operations operations,
                  ToastService &toasts, QWidget *parent = nullptr);
 
+    QLabel *title() const { return title_; }
     // The button while the header is shown; null otherwise.
     SyncButton *syncButton() const { return button_; }
     // Whether the header belongs on screen now.
@@ -35,6 +36,9 @@ public:
 
 public slots:
     void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<AuthController> auth_;

@@ -9,11 +9,15 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
+
 #include <QVariantAnimation>
+#include <cmath>
 
 namespace tilva::ui {
 
@@ -47,7 +51,7 @@ SyncButton::SyncButton(Operations operations, ToastService &toasts, QWidget *par
     , pendingTimer_(new QTimer(this))
     , successTimer_(new QTimer(this))
     , turn_(new QVariantAnimation(this))
-    , pulse_(new QVariantAnimation(this))
+    , pulse_(new QTimer(this))
 {
     setObjectName(QStringLiteral("SyncButton"));
     setCursor(Qt::PointingHandCursor);
@@ -72,16 +76,10 @@ SyncButton::SyncButton(Operations operations, ToastService &toasts, QWidget *par
         update();
     });
 
-    // The dot breathes between full and half strength, as a quiet reminder.
-    pulse_->setDuration(2000);
-    pulse_->setLoopCount(-1);
-    pulse_->setKeyValueAt(0.0, 1.0);
-    pulse_->setKeyValueAt(0.5, 0.5);
-    pulse_->setKeyValueAt(1.0, 1.0);
-    connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        dotOpacity_ = value.toReal();
-        update();
-    });
+    // The dot breathes between full and half strength, as a quiet reminder. A till waits idle
+    // for hours, often on battery: a few frames a second, repainting the dot alone, are enough.
+    pulse_->setInterval(kPulseFrameMs);
+    connect(pulse_, &QTimer::timeout, this, &SyncButton::pulseFrame);
 
     connect(this, &QAbstractButton::clicked, this, &SyncButton::startSync);
     refreshLook();
@@ -214,14 +212,57 @@ void SyncButton::refreshLook()
         description = QStringLiteral("Modifications en attente d'envoi");
     setAccessibleDescription(description);
 
-    if (isDotShown() && isVisible()) {
-        if (pulse_->state() != QAbstractAnimation::Running)
+    refreshPulse();
+    update();
+}
+
+bool SyncButton::isPulsing() const
+{
+    return pulse_->isActive();
+}
+
+QRect SyncButton::dotRect() const
+{
+    // The dot's square, with a pixel around it for the antialiased edge.
+    return QRect(width() - kDotSize - 4, 2, kDotSize + 2, kDotSize + 2);
+}
+
+void SyncButton::refreshPulse()
+{
+    const QWidget *w = window();
+    const bool onDisplay = isVisible() && w && !w->isMinimized();
+    if (isDotShown() && onDisplay) {
+        if (!pulse_->isActive()) {
+            pulseClock_.start();
             pulse_->start();
-    } else {
+        }
+        return;
+    }
+    if (pulse_->isActive()) {
         pulse_->stop();
         dotOpacity_ = 1;
+        update(dotRect());
     }
-    update();
+}
+
+void SyncButton::pulseFrame()
+{
+    const QWidget *w = window();
+    if (!w || w->isMinimized()) {
+        refreshPulse();
+        return;
+    }
+    // Covered by another window: nothing to draw for now.
+    if (w->windowHandle() && !w->windowHandle()->isExposed())
+        return;
+    const qreal phase = qreal(pulseClock_.elapsed() % kPulsePeriodMs) / kPulsePeriodMs;
+    // Full at the start of a breath, half in its middle; in twentieths, so that a frame that
+    // would look the same is not drawn.
+    const qreal opacity = std::round((0.75 + 0.25 * std::cos(2 * M_PI * phase)) * 20) / 20;
+    if (opacity == dotOpacity_)
+        return;
+    dotOpacity_ = opacity;
+    update(dotRect());
 }
 
 void SyncButton::showEvent(QShowEvent *event)
@@ -239,8 +280,8 @@ void SyncButton::hideEvent(QHideEvent *event)
 {
     if (!event->spontaneous())
         pendingTimer_->stop();
-    pulse_->stop();
     QAbstractButton::hideEvent(event);
+    refreshPulse();
 }
 
 void SyncButton::watchWindow()
@@ -258,9 +299,21 @@ void SyncButton::watchWindow()
 
 bool SyncButton::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window_ && event->type() == QEvent::Resize) {
-        updateGeometry();
-        update();
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            updateGeometry();
+            update();
+            break;
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+            // Minimised, hidden or shown again: the pulse follows.
+            refreshPulse();
+            break;
+        default:
+            break;
+        }
     }
     return QAbstractButton::eventFilter(watched, event);
 }
@@ -295,10 +348,19 @@ void SyncButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
-void SyncButton::paintEvent(QPaintEvent *)
+void SyncButton::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A frame of the pulse: the dot alone is drawn again (the window repaints what is under it).
+    if (isDotShown() && dotRect().contains(event->rect()) && !hovered_ && !isDown()
+        && !(hasFocus() && keyboardFocus_)) {
+        painter.setOpacity(dotOpacity_);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette::red500);
+        painter.drawEllipse(QRectF(width() - kDotSize - 3, 3, kDotSize, kDotSize));
+        return;
+    }
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
     if (!isEnabled())

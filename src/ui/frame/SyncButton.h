@@ -11,6 +11,8 @@
 class QTimer;
 class QVariantAnimation;
 
+#include <QElapsedTimer>
+
 namespace tilva::ui {
 
 class ToastService;
@@ -44,6 +46,9 @@ public:
     static constexpr int kPendingCheckMs = 30000;
     static constexpr int kSuccessShownMs = 3000;
     static constexpr int kNarrowWidth = 640;
+    // The dot's pulse: at most 15 frames a second, over a breath of 2 s.
+    static constexpr int kPulseFrameMs = 67;
+    static constexpr int kPulsePeriodMs = 2000;
 
     SyncButton(Operations operations, ToastService &toasts, QWidget *parent = nullptr);
     ~SyncButton() override;
@@ -55,6 +60,10 @@ public:
     Status status() const { return status_; }
     bool hasPending() const { return pending_; }
     bool isDotShown() const { return pending_ && !syncing_ && status_ == Status::Idle; }
+    // The dot is shown and pulses: only while its window is on display and not minimised.
+    bool isPulsing() const;
+    // Where the dot is drawn; a frame of the pulse repaints only this.
+    QRect dotRect() const;
     bool isLabelShown() const;
     bool isIconSpinning() const;
     // "Synchroniser", or "Sync..." while a run goes.
@@ -86,6 +95,9 @@ private:
     void setStatus(Status status);
     void watchWindow();
     void refreshLook();
+    // Starts or stops the pulse as the dot and its window stand.
+    void refreshPulse();
+    void pulseFrame();
 
     Operations operations_;
     QPointer<ToastService> toasts_;
@@ -93,7 +105,8 @@ private:
     QTimer *pendingTimer_;
     QTimer *successTimer_;
     QVariantAnimation *turn_;
-    QVariantAnimation *pulse_;
+    QTimer *pulse_;
+    QElapsedTimer pulseClock_;
     bool syncing_ = false;
     Status status_ = Status::Idle;
     bool pending_ = false;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QRegularExpression>
@@ -162,9 +163,45 @@ void applyTheme(QApplication &app)
     applyThemeFonts(app);
 }
 
+namespace {
+
+// Enter and Return on a focused button press it, as Space does, on every screen and in every
+// dialog: a shop's keyboard user reaches for Enter.
+class EnterPressesButtons final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+} // namespace
+
 void applyThemeStyle(QApplication &app)
 {
     ensureResources();
+    const QString filterName = QStringLiteral("EnterPressesButtons");
+    if (!app.findChild<QObject *>(filterName, Qt::FindDirectChildrenOnly)) {
+        auto *filter = new EnterPressesButtons(&app);
+        filter->setObjectName(filterName);
+        app.installEventFilter(filter);
+    }
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setPalette(themePalette());

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@ constexpr int kMaxWidthFrom = 768;
 constexpr int kMaxViewportWidth = 420;
 constexpr int kCloseButtonSize = 24;
 constexpr int kAnimationMs = 180;
+constexpr const char *kKeepClearProperty = "keepClearOfToasts";
 
 QString fromUtf8(const std::optional<std::string> &text)
 {
@@ -79,12 +81,6 @@ public:
         close_->setFixedSize(kCloseButtonSize, kCloseButtonSize);
         close_->setIconSize(QSize(14, 14));
         close_->installEventFilter(this);
-
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(24);
-        shadow->setOffset(0, 6);
-        shadow->setColor(QColor(15, 23, 42, 38));
-        setGraphicsEffect(shadow);
 
         animation_ = new QVariantAnimation(this);
         QObject::connect(animation_, &QVariantAnimation::valueChanged, this,
@@ -153,6 +149,7 @@ public:
     {
         offset_ = offset;
         move(base_ + QPoint(offset_, 0));
+        toaster_->updateMask();
     }
 
     void slideIn()
@@ -326,6 +323,12 @@ Toaster::~Toaster()
         service_->setDurationsPaused(false);
 }
 
+void Toaster::keepClear(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kKeepClearProperty, true);
+}
+
 Toaster::Placement Toaster::placementFor(int hostWidth)
 {
     return hostWidth >= kMinViewportWidthForCorner ? Placement::BottomRight : Placement::Top;
@@ -448,15 +451,67 @@ void Toaster::relayout()
     }
     content += kGap * static_cast<int>(stack.size() - 1);
 
-    setGeometry(viewportRect(hostSize, content));
+    setGeometry(avoidKeptClear(viewportRect(hostSize, content)));
     int y = kPadding;
     for (std::size_t i = 0; i < stack.size(); ++i) {
         stack[i]->resize(cardWidth, heights[i]);
         stack[i]->setBase(QPoint(kPadding, y));
         y += heights[i] + kGap;
     }
+    updateMask();
     show();
     raise();
+}
+
+QRect Toaster::avoidKeptClear(QRect stack)
+{
+    const bool corner = placementFor(host_->width()) == Placement::BottomRight;
+    for (QWidget *widget : host_->findChildren<QWidget *>()) {
+        if (widget == this || isAncestorOf(widget)
+            || !widget->property(kKeepClearProperty).toBool())
+            continue;
+        // Followed from now on: when it moves, the stack moves with it.
+        if (!widget->property("keepClearWatched").toBool()) {
+            widget->setProperty("keepClearWatched", true);
+            widget->installEventFilter(this);
+        }
+        if (!widget->isVisible())
+            continue;
+        const QRect kept(widget->mapTo(host_, QPoint(0, 0)), widget->size());
+        if (!stack.intersects(kept))
+            continue;
+        if (corner)
+            stack.moveBottom(std::max(stack.height() - 1, kept.top() - 1));
+        else
+            stack.moveTop(std::min(host_->height() - stack.height(), kept.bottom() + 1));
+    }
+    return stack;
+}
+
+void Toaster::updateMask()
+{
+    // Only the cards take the pointer; the padding and the gaps let clicks through.
+    QRegion region;
+    for (const auto &[id, card] : cards_) {
+        if (!card->isHidden())
+            region += card->geometry();
+    }
+    if (region.isEmpty())
+        region = QRect(0, 0, 1, 1);
+    if (region != mask())
+        setMask(region);
+}
+
+void Toaster::scheduleRelayout()
+{
+    if (relayoutPending_)
+        return;
+    relayoutPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        relayoutPending_ = false;
+        if (!cards_.empty())
+            relayout();
+    });
 }
 
 void Toaster::updatePause()
@@ -493,6 +548,19 @@ void Toaster::onCardClosed(ToastCard *)
 
 bool Toaster::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != host_ && watched != window_ && watched->property("keepClearWatched").toBool()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            scheduleRelayout();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == host_) {
         switch (event->type()) {
         case QEvent::Resize:

@@ -20,6 +20,9 @@ class ToastCard;
 // keyboard focus is on the toasts, or the window is inactive, their durations are paused. F8
 // anywhere in the window moves the focus to the newest toast; Escape there dismisses it; a swipe
 // of 50 px to the right dismisses a toast too.
+// Toasts never cover a primary action: a widget of the host marked with keepClear() pushes the
+// stack off it (above it at the corner, below it along the top), and a click between or around
+// the cards goes through to what lies beneath.
 class Toaster final : public QWidget
 {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
 
     Toaster(ToastService &service, QWidget *host);
     ~Toaster() override;
+
+    // Marks a widget (a screen's primary action and what belongs with it) that no toast covers.
+    static void keepClear(QWidget *widget);
 
     static Placement placementFor(int hostWidth);
     // Where the stack goes in a host of `hostSize` for cards that take `contentHeight` in all.
@@ -52,11 +58,19 @@ protected:
     void leaveEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
+public slots:
+    // Places the stack again, as when the host changes size; for the frame when another screen
+    // shows.
+    void relayout();
+
 private:
     friend class ToastCard;
 
     void sync();
-    void relayout();
+    // Where a stack of that rect goes so that it covers no widget marked keepClear().
+    QRect avoidKeptClear(QRect stack);
+    void updateMask();
+    void scheduleRelayout();
     void updatePause();
     void watchWindow();
     void onFocusChanged(QWidget *now);
@@ -71,6 +85,7 @@ private:
     bool focusInside_ = false;
     bool windowInactive_ = false;
     bool swiping_ = false;
+    bool relayoutPending_ = false;
 };
 
 } // namespace tilva::ui

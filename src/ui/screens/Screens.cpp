@@ -6,6 +6,7 @@
 #include "ui/frame/SyncButton.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/cashiers/CashiersScreen.h"
+#include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
 #include "ui/screens/pos/PosScreen.h"
@@ -47,6 +48,9 @@ void registerScreens(Router &router, ScreenContext &context)
                          [&context](QWidget *parent) { return new PosScreen(context, parent); });
     router.registerRoute(QStringLiteral("/products"), [&context](QWidget *parent) {
         return new ProductsScreen(context, parent);
+    });
+    router.registerRoute(QStringLiteral("/history"), [&context](QWidget *parent) {
+        return new HistoryScreen(context, parent);
     });
     router.registerRoute(QStringLiteral("/cashiers"),
                          adminOnly(context, [&context](QWidget *parent) {

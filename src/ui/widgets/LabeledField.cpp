@@ -27,10 +27,18 @@ LabeledField::LabeledField(const QString &label, QWidget *field, QWidget *parent
     error_->setObjectName(QStringLiteral("FormFieldError"));
     setTextRole(error_, TextRole::Error);
     error_->setWordWrap(true);
+    // One line is kept for the message even while none shows, and any height the row gives
+    // beyond it goes below: a message appearing under a field moves neither the fields below
+    // nor the neighbour beside it.
+    QSizePolicy keep = error_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    error_->setSizePolicy(keep);
+    error_->setMinimumHeight(error_->fontMetrics().height());
     error_->hide();
     layout->addWidget(label_);
     layout->addWidget(field_);
     layout->addWidget(error_);
+    layout->addStretch(1);
     if (auto *edit = qobject_cast<QLineEdit *>(field_))
         connect(edit, &QLineEdit::textEdited, this, [this] { clearError(); });
 }

@@ -5,6 +5,7 @@
 #include "ui/frame/ToastService.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <atomic>
@@ -32,6 +33,55 @@ class SyncButtonTest : public QObject
 
 private slots:
     void initTestCase() { ui::applyTheme(*qApp); }
+
+    // The pending dot pulses only while its window is on display and not minimised, and each
+    // frame repaints the dot alone.
+    void thePulseRestsWhenTheWindowIsOutOfSight()
+    {
+        ui::ToastService toasts;
+        QWidget window;
+        auto *button = new ui::SyncButton({.hasPendingChanges = [] { return true; },
+                                           .sync =
+                                               [] {
+                                                   return ui::SyncOutcome{true, QString()};
+                                               }},
+                                          toasts, &window);
+        struct PaintLog : QObject
+        {
+            std::vector<QRect> rects;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    rects.push_back(static_cast<QPaintEvent *>(event)->rect());
+                return false;
+            }
+        } paints;
+        button->installEventFilter(&paints);
+        window.resize(800, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(button->isDotShown());
+        QVERIFY(button->isPulsing());
+
+        // Frames of the pulse: nothing but the dot is drawn again.
+        paints.rects.clear();
+        QTRY_VERIFY(paints.rects.size() >= 2);
+        for (const QRect &rect : paints.rects)
+            QVERIFY2(button->dotRect().contains(rect), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(rect.x())
+                                                                      .arg(rect.y())
+                                                                      .arg(rect.width())
+                                                                      .arg(rect.height())));
+
+        window.showMinimized();
+        QTRY_VERIFY(!button->isPulsing());
+        window.showNormal();
+        QTRY_VERIFY(button->isPulsing());
+        window.hide();
+        QTRY_VERIFY(!button->isPulsing());
+        window.show();
+        QTRY_VERIFY(button->isPulsing());
+    }
 
     void failedPendingCheckIsLoggedAndLeavesTheButtonUsable()
     {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -98,6 +99,69 @@ private slots:
         f.window.resize(620, 700);
         QTRY_COMPARE(f.toaster->geometry().top(), 0);
         QCOMPARE(f.toaster->width(), f.central->width());
+    }
+
+    // A click on the toast area outside the cards reaches what lies beneath; on a card it is
+    // the card's.
+    void clicksBesideTheCardsGoThrough()
+    {
+        Frame f(QSize(1200, 700));
+        f.service.toast({.title = std::string("Premier"), .description = std::string("un")});
+        f.service.toast({.title = std::string("Second"), .description = std::string("deux")});
+        QTRY_VERIFY(f.toaster->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const auto cards = f.toaster->visibleCards();
+        QCOMPARE(cards.size(), std::size_t(2));
+        QTRY_COMPARE(cards[0]->x(), Toaster::kPadding);
+        const QRect area = f.toaster->geometry();
+        const QPoint padding = area.topLeft() + QPoint(4, 4);
+        const QPoint gap(area.center().x(),
+                         (cards[0]->geometry().bottom() + cards[1]->geometry().top()) / 2
+                             + area.top());
+        const QPoint onCard = area.topLeft() + cards[0]->geometry().center();
+        f.content->setGeometry(area);
+
+        QSignalSpy clicked(f.content, &QPushButton::clicked);
+        for (const QPoint at : {padding, gap}) {
+            QCOMPARE(f.central->childAt(at), static_cast<QWidget *>(f.content));
+            QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {},
+                              f.central->mapTo(&f.window, at));
+        }
+        QCOMPARE(clicked.count(), 2);
+        QVERIFY(f.central->childAt(onCard) != f.content);
+        QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {},
+                          f.central->mapTo(&f.window, onCard));
+        QCOMPARE(clicked.count(), 2);
+    }
+
+    // A widget marked to be kept clear pushes the stack off it: above it at the corner, below
+    // it along the top; and the stack follows it when it moves.
+    void theStackKeepsClearOfMarkedActions_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("corner") << 1200;
+        QTest::newRow("top") << 600;
+    }
+
+    void theStackKeepsClearOfMarkedActions()
+    {
+        QFETCH(int, width);
+        Frame f(QSize(width, 700));
+        auto *pay = new QPushButton(QStringLiteral("Finaliser la vente"), f.central);
+        Toaster::keepClear(pay);
+        const bool corner = Toaster::placementFor(width) == Toaster::Placement::BottomRight;
+        pay->setGeometry(corner ? QRect(width - 300, 600, 280, 80) : QRect(0, 10, width, 60));
+        pay->show();
+        f.service.toast({.title = std::string("Vente enregistrée avec succès")});
+        QTRY_VERIFY(f.toaster->isVisible());
+        QVERIFY(!f.toaster->geometry().intersects(pay->geometry()));
+        if (corner)
+            QCOMPARE(f.toaster->geometry().bottom(), pay->geometry().top() - 1);
+        else
+            QCOMPARE(f.toaster->geometry().top(), pay->geometry().bottom() + 1);
+
+        pay->move(pay->x(), corner ? 500 : 40);
+        QTRY_VERIFY(!f.toaster->geometry().intersects(pay->geometry()));
     }
 
     void variantsAndTextsAreDrawn()

@@ -136,6 +136,20 @@ private slots:
         QVERIFY(headerShown(w));
     }
 
+    // "Tilva" in the header leads home from any screen, the not-found one included.
+    void theNameInTheHeaderLeadsHome()
+    {
+        storeSession(createAccount("awa", "secret1", false));
+        for (const QString &route : {QStringLiteral("/nulle-part"), QStringLiteral("/pos")}) {
+            Window w;
+            w.open(route);
+            QTRY_VERIFY(headerShown(w));
+            QCOMPARE(w.route(), route);
+            QTest::mouseClick(w.frame->header()->title(), Qt::LeftButton);
+            QTRY_COMPARE(w.route(), QStringLiteral("/"));
+        }
+    }
+
     void administratorsRoutesSendCashiersHome()
     {
         storeSession(createAccount("awa", "secret1", false));
@@ -224,7 +238,7 @@ private slots:
         QCOMPARE(home->findChild<QLabel *>(QStringLiteral("HomeUserName"))->text(),
                  QStringLiteral("awa"));
         QCOMPARE(home->findChild<QLabel *>(QStringLiteral("HomeUserRole"))->text(),
-                 admin ? QStringLiteral("• admin") : QStringLiteral("• cashier"));
+                 admin ? QStringLiteral("• Administrateur") : QStringLiteral("• Caissier"));
 
         // Keyboard: a card takes the focus and Enter opens its screen.
         ui::MenuCard *first = home->menuCards().first();

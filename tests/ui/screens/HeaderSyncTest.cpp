@@ -1,5 +1,7 @@
 #include "ScreenTestSupport.h"
+
 #include "SyncServerProcess.h"
+#include "sync/ApiTransportError.h"
 
 #include "common/Paths.h"
 #include "domain/Business.h"
@@ -97,11 +99,14 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!button->isSyncing(), 20000);
         QCOMPARE(button->status(), Status::Error);
-        const auto failure = std::find_if(
-            toasts.entries().begin(), toasts.entries().end(), [](const ToastLog::Entry &e) {
-                return e.title.startsWith(QStringLiteral("Erreur de synchro: Sync failed: "));
-            });
-        QVERIFY(failure != toasts.entries().end());
+        // The reason in plain French, naming the server that did not answer.
+        const QString expected
+            = QStringLiteral("Erreur de synchro: Sync failed: serveur injoignable (%1)")
+                  .arg(QString::fromStdString(sync::hostAndPort(server_->url())));
+        const auto failure
+            = std::find_if(toasts.entries().begin(), toasts.entries().end(),
+                           [&expected](const ToastLog::Entry &e) { return e.title == expected; });
+        QVERIFY2(failure != toasts.entries().end(), qPrintable(expected));
         QCOMPARE(failure->variant, ui::ToastVariant::Destructive);
         QVERIFY(!toasts.has(QStringLiteral("Synchronisation terminée avec succès !")));
         QVERIFY(button->isEnabled());

@@ -1,9 +1,12 @@
 #include "ScreenTestSupport.h"
 
+#include "common/Paths.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/Identifiers.h"
 #include "domain/Sale.h"
+#include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/DisplayText.h"
@@ -155,6 +158,59 @@ private slots:
         QTRY_VERIFY(home->isLoaded());
         QCOMPARE(home->figureCards()[0]->value(), moneyText(0));
         QCOMPARE(home->figureCards()[2]->value(), QStringLiteral("0"));
+    }
+
+    // A cashier sees the figures of the day its rights allow, the others filling the row; an
+    // administrator sees all three, and the pill names the role in words.
+    void figuresFollowTheRights_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("revenue");
+        QTest::addColumn<bool>("margins");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("cashier with both") << false << true << true << "• Caissier";
+        QTest::newRow("cashier without revenue") << false << false << true << "• Caissier";
+        QTest::newRow("cashier without margins") << false << true << false << "• Caissier";
+        QTest::newRow("cashier without either") << false << false << false << "• Caissier";
+        QTest::newRow("administrator whatever its flags")
+            << true << false << false << "• Administrateur";
+    }
+
+    void figuresFollowTheRights()
+    {
+        QFETCH(bool, admin);
+        QFETCH(bool, revenue);
+        QFETCH(bool, margins);
+        QFETCH(QString, role);
+        const domain::Cashier account = createAccount("awa", "secret1", admin);
+        domain::Permissions permissions = domain::Permissions::all();
+        permissions.canViewRevenue = revenue;
+        permissions.canViewMargins = margins;
+        domain::CashierChanges changes;
+        changes.permissions = permissions;
+        storage::DatabaseService database(common::dataDir());
+        const auto stored
+            = storage::CashierRepositoryLocalImpl(database).update(account.id, changes);
+        QVERIFY(stored);
+        storeSession(*stored);
+        Window w;
+        w.window->resize(1200, 800);
+        w.open(QStringLiteral("/"));
+        auto *home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen());
+        QVERIFY(home);
+        QTRY_VERIFY(home->isLoaded());
+        const auto cards = home->figureCards();
+        QCOMPARE(cards[0]->isVisible(), admin || revenue);
+        QCOMPARE(cards[1]->isVisible(), admin || margins);
+        QVERIFY(cards[2]->isVisible());
+        const int shown = (admin || revenue) + (admin || margins) + 1;
+        QCOMPARE(home->figureColumns(), shown);
+        // The shown cards share the row evenly: no hole where a hidden one would be.
+        for (auto *card : cards) {
+            if (card->isVisible())
+                QVERIFY(qAbs(card->width() - cards[2]->width()) <= 2);
+        }
+        QCOMPARE(home->findChild<QLabel *>(QStringLiteral("HomeUserRole"))->text(), role);
     }
 
 private:

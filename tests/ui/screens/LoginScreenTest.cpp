@@ -95,6 +95,24 @@ private slots:
         QVERIFY(!login->findChild<QLabel *>(QStringLiteral("LoginLogo"))->pixmap().isNull());
     }
 
+    // The name of the shown tab has the focus on opening and after a change of tab: typing
+    // goes there at once.
+    void theNameFieldHasTheFocus()
+    {
+        Window w;
+        LoginScreen *login = openLogin(w);
+        QVERIFY(login);
+        QTRY_COMPARE(QApplication::focusWidget(), login->loginUsername()->edit());
+        QTest::keyClicks(QApplication::focusWidget(), "awa");
+        QCOMPARE(login->loginUsername()->edit()->text(), QStringLiteral("awa"));
+
+        QTRY_VERIFY(login->adminExists().has_value());
+        QTest::mouseClick(login->registerTab(), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), login->registerUsername()->edit());
+        QTest::mouseClick(login->loginTab(), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), login->loginUsername()->edit());
+    }
+
     void existingAdministratorClosesRegistration()
     {
         createAccount("gerant", "secret1", true);

@@ -14,11 +14,11 @@
 #include "ui/screens/cashiers/CashierListModel.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/ConfirmDialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -324,17 +324,14 @@ void CashiersScreen::askDelete(int row)
     if (!cashier || confirm_)
         return;
     const std::string id = cashier->id;
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Supprimer le caissier"),
-                                QStringLiteral("Êtes-vous sûr de vouloir supprimer ce caissier ?"),
-                                QMessageBox::NoButton, this);
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    box->setDefaultButton(ok);
+    auto *box = new ConfirmDialog(
+        QStringLiteral("Supprimer le caissier"),
+        QStringLiteral("Êtes-vous sûr de vouloir supprimer ce caissier ?"), this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     confirm_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, ok, id] {
+    connect(box, &QDialog::finished, this, [this, id](int result) {
         confirm_.clear();
-        if (box->clickedButton() == ok)
+        if (result == QDialog::Accepted)
             deleteCashier(id);
         else
             emit actionFinished();

@@ -10,12 +10,12 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QStackedWidget;
 
 namespace tilva::ui {
 
+class ConfirmDialog;
 class AppServices;
 class CardGridView;
 class CashierCardDelegate;
@@ -81,7 +81,7 @@ private:
     CashierListModel *model_ = nullptr;
     CashierCardDelegate *delegate_ = nullptr;
     CashierFormDialog *dialog_ = nullptr;
-    QPointer<QMessageBox> confirm_;
+    QPointer<ConfirmDialog> confirm_;
 };
 
 } // namespace tilva::ui

@@ -334,6 +334,15 @@ IconRequest FigureCard::iconOf(Icon icon, const QColor &accent)
     return {icon, accent, QSize(kFigureIconSize, kFigureIconSize)};
 }
 
+int FigureCard::neededWidth() const
+{
+    // The amount is one word: its whole width, however narrow a label could wrap it, and
+    // measured now, whatever the layouts of a card not yet shown still remember.
+    const QMargins margins = layout()->contentsMargins();
+    const int texts = std::max(caption_->sizeHint().width(), value_->sizeHint().width());
+    return margins.left() + texts + layout()->spacing() + kFigureTileSize + margins.right();
+}
+
 QString FigureCard::caption() const
 {
     return caption_->text();

@@ -80,6 +80,8 @@ public:
     FigureCard(Icon icon, const QColor &accent, const QColor &tint, const QString &caption,
                QWidget *parent = nullptr);
 
+    // The width that shows the caption and the whole amount on one line.
+    int neededWidth() const;
     QString caption() const;
     QString value() const;
     void setValue(const QString &value);

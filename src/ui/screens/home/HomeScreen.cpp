@@ -327,9 +327,23 @@ void HomeScreen::onUser()
 void HomeScreen::showUser(const domain::Cashier &user)
 {
     userName_->setText(QString::fromStdString(user.username.valueOr(std::string())));
-    userRole_->setText(QStringLiteral("• ")
-                       + QString::fromStdString(user.role.valueOr(std::string())));
+    userRole_->setText(QStringLiteral("• ") + roleLabel(user.role.valueOr(std::string())));
+    // A cashier sees the figures its rights allow; the others fill the row.
+    const domain::Rights rights = domain::Rights::of(&user);
+    figures_[0]->setVisible(rights.viewRevenue);
+    figures_[1]->setVisible(rights.viewMargins);
+    figureColumns_ = 0;
     buildMenu(user.isAdmin());
+    relayout();
+}
+
+QString HomeScreen::roleLabel(const std::string &role)
+{
+    if (role == domain::kRoleAdmin)
+        return QStringLiteral("Administrateur");
+    if (role == domain::kRoleCashier)
+        return QStringLiteral("Caissier");
+    return QString::fromStdString(role);
 }
 
 void HomeScreen::loadFigures(const std::string &businessId, std::shared_ptr<FiguresReadAhead> ahead)
@@ -371,6 +385,8 @@ void HomeScreen::showFigures(double sales, double profit, long long transactions
     figures_[0]->setValue(moneyText(sales));
     figures_[1]->setValue(moneyText(profit));
     figures_[2]->setValue(QString::number(transactions));
+    // Large amounts may need the figures on more rows.
+    relayout();
 }
 
 void HomeScreen::buildMenu(bool admin)
@@ -407,14 +423,44 @@ void HomeScreen::buildMenu(bool admin)
 void HomeScreen::relayout()
 {
     const bool narrow = width() < kNarrowWidth;
-    const int figureColumns = narrow ? 1 : 3;
-    const int menuColumns = narrow ? 1 : 2;
+    QList<FigureCard *> shown;
+    for (FigureCard *card : std::as_const(figures_)) {
+        if (!card->isHidden() || !card->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            shown << card;
+    }
+    // Below 640 px one column; otherwise as many as the column's width holds whole, so that
+    // large amounts or long titles wrap to another row instead of running past the edge.
+    const int available = std::min(kColumnMaxWidth, width() - 48);
+    const auto columnsFitting = [available](int wanted, int spacing, int widest) {
+        int columns = std::max(1, wanted);
+        while (columns > 1 && columns * widest + (columns - 1) * spacing > available)
+            --columns;
+        return columns;
+    };
+    // Measured in their styled fonts and with their current texts, also while the loading view
+    // still hides them.
+    int widestFigure = 0;
+    for (FigureCard *card : std::as_const(shown)) {
+        card->ensurePolished();
+        widestFigure = std::max(widestFigure, card->neededWidth());
+    }
+    int widestMenu = 0;
+    for (MenuCard *card : std::as_const(menuCards_)) {
+        card->ensurePolished();
+        widestMenu = std::max(widestMenu, card->minimumSizeHint().width());
+    }
+    const int figureColumns
+        = narrow ? 1 : columnsFitting(int(shown.size()), figureGrid_->spacing(), widestFigure);
+    const int menuColumns
+        = narrow ? 1 : columnsFitting(2, menuGrid_->horizontalSpacing(), widestMenu);
 
     if (figureColumns != figureColumns_) {
         for (FigureCard *card : std::as_const(figures_))
             figureGrid_->removeWidget(card);
-        for (int i = 0; i < figures_.size(); ++i)
-            figureGrid_->addWidget(figures_[i], i / figureColumns, i % figureColumns);
+        for (int i = 0; i < shown.size(); ++i)
+            figureGrid_->addWidget(shown[i], i / figureColumns, i % figureColumns);
+        for (int c = 0; c < 3; ++c)
+            figureGrid_->setColumnStretch(c, c < figureColumns ? 1 : 0);
         figureColumns_ = figureColumns;
     }
     if (menuColumns != menuColumns_) {

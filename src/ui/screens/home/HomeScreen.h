@@ -44,6 +44,9 @@ public:
     // Every icon the screen draws, for an administrator (a cashier's are among them).
     static std::vector<IconRequest> icons();
 
+    // The role as the pill shows it: "Administrateur", "Caissier", else the stored word.
+    static QString roleLabel(const std::string &role);
+
     bool isShowingLoadingView() const;
     QList<MenuCard *> menuCards() const { return menuCards_; }
     QList<FigureCard *> figureCards() const { return figures_; }

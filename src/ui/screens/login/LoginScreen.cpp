@@ -367,6 +367,19 @@ void LoginScreen::resizeEvent(QResizeEvent *event)
     setCompact(height() < kCompactHeight);
 }
 
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    QTimer::singleShot(0, this, [this] { focusUsername(); });
+}
+
+void LoginScreen::focusUsername()
+{
+    FormField *field = currentTab() == Tab::Login ? loginUsername_ : registerUsername_;
+    if (field && field->edit()->isEnabled() && isVisible())
+        field->edit()->setFocus(Qt::OtherFocusReason);
+}
+
 void LoginScreen::setCurrentTab(Tab tab)
 {
     forms_->setCurrentIndex(tab == Tab::Login ? 0 : 1);
@@ -378,6 +391,8 @@ void LoginScreen::setCurrentTab(Tab tab)
                                                                      : QSizePolicy::Ignored);
     }
     forms_->adjustSize();
+    // The name of the shown tab takes the focus, so that typing starts at once.
+    focusUsername();
 }
 
 void LoginScreen::setAdminExists(bool exists)

@@ -68,6 +68,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Gap
@@ -85,6 +86,7 @@ private:
     void setBusy(bool busy, BusyButton *button, const QString &busyText);
     void setAdminExists(bool exists);
     void reloadHomeSoon();
+    void focusUsername();
 
     ScreenContext &context_;
     QLabel *logo_ = nullptr;

@@ -1,5 +1,8 @@
 #include "ui/screens/notfound/NotFoundScreen.h"
 
+#include "ui/frame/Router.h"
+#include "ui/widgets/BackArrow.h"
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -7,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QShortcut>
+#include <QToolButton>
 
 namespace tilva::ui {
 
@@ -63,14 +68,37 @@ NotFoundScreen::NotFoundScreen(QWidget *parent)
     row->addSpacing(20);
     row->addWidget(message);
 
+    back_ = makeBackArrow(this);
+    connect(back_, &QToolButton::clicked, this, &NotFoundScreen::goHome);
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &NotFoundScreen::goHome);
+    }
+
+    // The arrow sits in the top-left corner; the texts stay centred in the whole screen.
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
     layout->addLayout(row);
     layout->setAlignment(row, Qt::AlignHCenter);
     layout->addStretch(1);
+    back_->move(24, 16);
+    back_->raise();
 
     applyColours();
     markLoaded();
+}
+
+void NotFoundScreen::goHome()
+{
+    emit backRequested();
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *router = qobject_cast<Router *>(up)) {
+            router->navigate(QStringLiteral("/"));
+            return;
+        }
+    }
 }
 
 void NotFoundScreen::changeEvent(QEvent *event)

@@ -38,6 +38,8 @@ public:
     std::optional<CartNotice> setQuantity(const std::string &productId, double quantity);
     void remove(const std::string &productId);
     void clear() { lines_.clear(); }
+    // The lines of a cart kept from an earlier visit, as they were.
+    void restore(std::vector<domain::SaleLine> lines) { lines_ = std::move(lines); }
 
     const std::vector<domain::SaleLine> &lines() const { return lines_; }
     int lineCount() const { return static_cast<int>(lines_.size()); }

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QToolButton>
@@ -61,13 +63,43 @@ QWidget *amountRow(const QString &label, QLabel *value, const QColor &background
     return row;
 }
 
+// A pale veil over the dialog's window: a press on it closes the dialog.
+class OutsideVeil final : public QWidget
+{
+public:
+    OutsideVeil(QDialog *dialog, QWidget *window)
+        : QWidget(window)
+        , dialog_(dialog)
+    {
+        setObjectName(QStringLiteral("PaymentDialogVeil"));
+        setAccessibleName(QStringLiteral("Fermer"));
+        setGeometry(window->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), QColor(15, 23, 42, 70));
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        dialog_->reject();
+    }
+
+private:
+    QDialog *dialog_;
+};
+
 } // namespace
 
 PaymentDialog::PaymentDialog(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Finaliser la vente"));
-    setModal(true);
+    // Not modal: the veil stands in for it, and lets a click outside reach the dialog.
+    setModal(false);
     setMinimumWidth(440);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 24);
@@ -241,7 +273,32 @@ QString PaymentDialog::cashFeedback() const
 void PaymentDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (!veil_ && parentWidget()) {
+        QWidget *window = parentWidget()->window();
+        veil_ = new OutsideVeil(this, window);
+        window->installEventFilter(this);
+        veil_->show();
+        veil_->raise();
+    }
     focusFirstField();
+}
+
+void PaymentDialog::hideEvent(QHideEvent *event)
+{
+    if (veil_) {
+        veil_->window()->removeEventFilter(this);
+        veil_->hide();
+        veil_->deleteLater();
+        veil_ = nullptr;
+    }
+    QDialog::hideEvent(event);
+}
+
+bool PaymentDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (veil_ && watched == veil_->parentWidget() && event->type() == QEvent::Resize)
+        veil_->setGeometry(veil_->parentWidget()->rect());
+    return QDialog::eventFilter(watched, event);
 }
 
 void PaymentDialog::render()

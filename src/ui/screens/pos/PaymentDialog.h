@@ -17,8 +17,10 @@ namespace tilva::ui {
 class NumberField;
 
 // "Finaliser la vente": the total, the three ways to pay, the cash panel with the change, the
-// Mobile Money number, and "Confirmer la vente". Dismissing it (Escape, its close control)
-// keeps everything typed in it; Enter confirms.
+// Mobile Money number, and "Confirmer la vente". Dismissing it (Escape, its close control, a
+// click outside it) keeps everything typed in it; Enter confirms. While it shows, a veil over
+// its window takes every click there: the cart cannot change under it, and a click outside
+// the dialog closes it.
 class PaymentDialog final : public QDialog
 {
     Q_OBJECT
@@ -48,11 +50,16 @@ public:
     // The text under the amount: the change, the insufficient text, or nothing.
     QString cashFeedback() const;
 
+    // The veil over the window while the dialog shows; null otherwise.
+    QWidget *outsideArea() const { return veil_; }
+
 signals:
     void confirmRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
@@ -73,6 +80,7 @@ private:
     QWidget *mobilePanel_ = nullptr;
     QLineEdit *number_ = nullptr;
     QPushButton *confirm_ = nullptr;
+    QWidget *veil_ = nullptr;
 };
 
 } // namespace tilva::ui

@@ -10,11 +10,13 @@
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
+#include "ui/frame/Toaster.h"
 #include "ui/printing/PrintJob.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/pos/CartModel.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/CounterKeys.h"
+#include "ui/screens/pos/KeptCarts.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PaymentRules.h"
 #include "ui/screens/pos/PosProductDelegate.h"
@@ -22,6 +24,7 @@
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/DialogFocus.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -47,6 +50,7 @@ const QString kCatalogueKey = QStringLiteral("catalogue");
 PosScreen::PosScreen(ScreenContext &context, QWidget *parent)
     : PosScreen(context.services, context.toasts, parent)
 {
+    kept_ = &KeptCarts::of(context.auth);
     connect(&context.auth, &AuthController::userChanged, this,
             [this, &context] { setUser(context.auth.user()); });
     connect(this, &PosScreen::backRequested, this,
@@ -148,19 +152,26 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     totalRow->addStretch(1);
     totalRow->addWidget(total_);
     // The total over the button beside the products; side by side under them, to leave the
-    // lines as much height as the cart can have.
-    footer_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    // lines as much height as the cart can have. No toast covers them.
+    footerWidget_ = new QWidget(cartPanel_);
+    footerWidget_->setObjectName(QStringLiteral("PosCartFooter"));
+    Toaster::keepClear(footerWidget_);
+    footer_ = new QBoxLayout(QBoxLayout::TopToBottom, footerWidget_);
+    footer_->setContentsMargins(0, 0, 0, 0);
     footer_->setSpacing(12);
     footer_->addLayout(totalRow, 1);
-    checkout_ = new QPushButton(QStringLiteral("Finaliser la vente"), cartPanel_);
+    checkout_ = new QPushButton(QStringLiteral("Finaliser la vente"), footerWidget_);
     setButtonVariant(checkout_, ButtonVariant::Primary);
     checkout_->setMinimumHeight(46);
     checkout_->setCursor(Qt::PointingHandCursor);
     footer_->addWidget(checkout_);
-    panel->addLayout(footer_);
+    panel->addWidget(footerWidget_);
     body_->addWidget(cartPanel_, 1);
 
     payment_ = new PaymentDialog(this);
+    // However the dialog closes (a sale, Escape, a click outside), the next key or scan goes
+    // to the search.
+    returnFocusOnClose(payment_, search_);
 
     auto repository = services_.productRepository();
     scanner_ = new PosScanner(
@@ -197,7 +208,13 @@ void PosScreen::setUser(const std::optional<domain::Cashier> &user)
 {
     if (user == user_)
         return;
+    const bool sameAccount = user && user_ && user->id == user_->id;
     user_ = user;
+    // The cart this user left here is shown again; another user's is not.
+    if (kept_ && !sameAccount) {
+        cart_.restore(user_ ? kept_->linesOf(user_->id) : std::vector<domain::SaleLine>());
+        cartChanged();
+    }
     if (user_)
         loadCatalogue();
 }
@@ -273,6 +290,8 @@ void PosScreen::removeLine(int row)
 
 void PosScreen::cartChanged()
 {
+    if (kept_ && user_)
+        kept_->keep(user_->id, cart_.lines());
     cartModel_->sync(cart_);
     cartHeading_->setText(QStringLiteral("Panier (%1)").arg(cart_.lineCount()));
     total_->setText(moneyText(cart_.total()));
@@ -293,9 +312,11 @@ void PosScreen::openPayment()
                           QStringLiteral("Ajoutez des produits avant de finaliser la vente"));
         return;
     }
-    // The dialog is modal: the cart cannot change while it shows, so its total is set here only.
+    // The dialog's veil keeps the cart from changing while it shows: its total is set here only.
     payment_->setTotal(cart_.total());
-    payment_->open();
+    payment_->show();
+    payment_->raise();
+    payment_->activateWindow();
 }
 
 void PosScreen::confirmSale()
@@ -434,7 +455,8 @@ void PosScreen::adaptToWidth()
         footer_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         checkout_->setMinimumWidth(wide ? 0 : 260);
         cartPanelLayout_->setContentsMargins(wide ? QMargins(18, 16, 18, 18)
-                                                  : QMargins(16, 12, 16, 12));
+                                                  : QMargins(16, 8, 16, 8));
+        cartPanelLayout_->setSpacing(wide ? 12 : 6);
         rootLayout_->setContentsMargins(wide ? QMargins(24, 16, 24, 24) : QMargins(20, 10, 20, 14));
         rootLayout_->setSpacing(wide ? 16 : 10);
         body_->setSpacing(wide ? 20 : 12);
@@ -450,7 +472,7 @@ void PosScreen::fitCartPanel()
         return;
     }
     // Below the products, the cart is as tall as its lines, and at most half the window's
-    // height: the products keep the rest.
+    // height, a third in a short window: the products keep at least a whole row of cards.
     const QMargins margins = cartPanelLayout_->contentsMargins();
     const int lines = cart_.lineCount();
     // Across the window, the lines stand on one row each.
@@ -461,7 +483,8 @@ void PosScreen::fitCartPanel()
     const int wanted = margins.top() + margins.bottom() + cartHeading_->sizeHint().height()
                        + listHeight + 1 + checkout_->sizeHint().height() + 3 * spacing;
     const int windowHeight = window() ? window()->height() : height();
-    const int height = std::min(wanted, std::max(200, windowHeight / 2));
+    const int limit = windowHeight < kTallFrom ? windowHeight / 3 : windowHeight / 2;
+    const int height = std::min(wanted, limit);
     cartPanel_->setMinimumHeight(height);
     cartPanel_->setMaximumHeight(height);
 }

@@ -21,6 +21,7 @@ struct ScreenContext;
 class CardGridView;
 class CartModel;
 class CartView;
+class KeptCarts;
 class PaymentDialog;
 class ProductListModel;
 
@@ -35,6 +36,8 @@ class PosScreen final : public Screen
 public:
     // The side-by-side layout, by the window's width.
     static constexpr int kWideFrom = 1024;
+    // Below this window height the stacked cart takes a third of it, not a half.
+    static constexpr int kTallFrom = 720;
 
     // The route's screen: the window's user, its toasts, and the back arrow leading home.
     explicit PosScreen(ScreenContext &context, QWidget *parent = nullptr);
@@ -54,6 +57,8 @@ public:
     QLabel *cartHeading() const { return cartHeading_; }
     QLabel *totalLabel() const { return total_; }
     QPushButton *checkoutButton() const { return checkout_; }
+    // The total and the button: kept clear of toasts.
+    QWidget *cartFooter() const { return footerWidget_; }
     PaymentDialog *paymentDialog() const { return payment_; }
     // The "Aucun produit trouvé" card is showing.
     bool showsNoProductCard() const;
@@ -103,6 +108,8 @@ private:
     ToastService &toasts_;
     std::optional<domain::Cashier> user_;
     Cart cart_;
+    // Where the cart is kept between visits; none for the screen on its own.
+    KeptCarts *kept_ = nullptr;
     int loads_ = 0;
     bool wide_ = false;
 
@@ -113,6 +120,7 @@ private:
     QBoxLayout *body_ = nullptr;
     QBoxLayout *cartPanelLayout_ = nullptr;
     QBoxLayout *footer_ = nullptr;
+    QWidget *footerWidget_ = nullptr;
     QWidget *productArea_ = nullptr;
     QWidget *cartPanel_ = nullptr;
     QLabel *cartHeading_ = nullptr;

@@ -46,6 +46,27 @@ ProductCardDelegate::ProductCardDelegate(const ProductListModel &model, PictureC
     , pictures_(pictures)
 {}
 
+void ProductCardDelegate::setShownAmounts(bool cost, bool margin)
+{
+    showCost_ = cost;
+    showMargin_ = margin;
+}
+
+QStringList ProductCardDelegate::amountLabels() const
+{
+    QStringList labels{QStringLiteral("Prix de vente")};
+    if (showCost_)
+        labels << QStringLiteral("Prix d'achat");
+    if (showMargin_)
+        labels << QStringLiteral("Marge");
+    return labels;
+}
+
+QColor ProductCardDelegate::marginColor(const QModelIndex &index)
+{
+    return index.data(ProductListModel::LossRole).toBool() ? palette::red600 : palette::emerald700;
+}
+
 int ProductCardDelegate::cardHeight(bool withPictures)
 {
     return kBodyHeight + (withPictures ? kPictureHeight : 0);
@@ -168,9 +189,13 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     } lines[] = {
         {"Prix de vente", ProductListModel::PriceTextRole, palette::foreground},
         {"Prix d'achat", ProductListModel::CostTextRole, palette::slate600},
-        {"Marge", ProductListModel::MarginTextRole, palette::emerald700},
+        {"Marge", ProductListModel::MarginTextRole, marginColor(index)},
     };
+    // The lines the user may see, as amountLabels() tells them.
+    const QStringList shown = amountLabels();
     for (const auto &line : lines) {
+        if (!shown.contains(QString::fromUtf8(line.label)))
+            continue;
         const QRect rect(body.left(), y, body.width(), lineHeight);
         painter->setFont(lineFont);
         painter->setPen(palette::mutedForeground);

@@ -26,6 +26,12 @@ public:
 
     void setCanManage(bool canManage) { canManage_ = canManage; }
     bool canManage() const { return canManage_; }
+    // Who may not see costs or margins gets cards without those lines.
+    void setShownAmounts(bool cost, bool margin);
+    // The amount lines a card shows, top to bottom.
+    QStringList amountLabels() const;
+    // The colour of a card's margin: the error colour for a loss.
+    static QColor marginColor(const QModelIndex &index);
     // The card's height with or without its picture; a row takes its tallest card's.
     static int cardHeight(bool withPicture);
     // Whether a card drawn in `rect` has room for the picture at its top.
@@ -49,6 +55,8 @@ private:
     const ProductListModel &model_;
     PictureCache &pictures_;
     bool canManage_ = false;
+    bool showCost_ = true;
+    bool showMargin_ = true;
 };
 
 } // namespace tilva::ui

@@ -105,6 +105,10 @@ ProductFormDialog::ProductFormDialog(Mode mode, QWidget *parent)
     lossText->setWordWrap(true);
     loss->addWidget(lossIcon, 0, Qt::AlignTop);
     loss->addWidget(lossText, 1);
+    // Its place is kept while it is hidden, so the fields below never move as one types.
+    QSizePolicy keep = lossWarning_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lossWarning_->setSizePolicy(keep);
     layout->addWidget(lossWarning_);
 
     auto *stockRow = new QHBoxLayout;
@@ -130,6 +134,8 @@ ProductFormDialog::ProductFormDialog(Mode mode, QWidget *parent)
     submit_->setCursor(Qt::PointingHandCursor);
     layout->addSpacing(4);
     layout->addWidget(submit_);
+    // Height beyond the form's own goes below it, never between the fields.
+    layout->addStretch(1);
 
     connect(price_, &QLineEdit::textChanged, this, &ProductFormDialog::updateLossWarning);
     connect(cost_, &QLineEdit::textChanged, this, &ProductFormDialog::updateLossWarning);
@@ -179,8 +185,8 @@ std::optional<ProductFormValues> ProductFormDialog::validatedValues()
     const Check checks[] = {
         {name_,
          name_->text().isEmpty() ? QStringLiteral("Veuillez renseigner ce champ.") : QString()},
-        {price_, price_->validationMessage()},
-        {cost_, cost_->validationMessage()},
+        {price_, pricesEditable_ ? price_->validationMessage() : QString()},
+        {cost_, costGiven() ? cost_->validationMessage() : QString()},
         {stock_, stock_->validationMessage()},
     };
     clearErrors();
@@ -188,13 +194,15 @@ std::optional<ProductFormValues> ProductFormDialog::validatedValues()
         if (check.message.isEmpty())
             continue;
         rowOf(check.field)->showError(check.message);
+        // A message longer than its kept line grows the dialog rather than scroll the form.
+        fitHeight();
         check.field->setFocus(Qt::OtherFocusReason);
         return std::nullopt;
     }
     ProductFormValues values;
     values.name = name_->text().toStdString();
     values.price = price_->value().value_or(0);
-    values.cost = cost_->value().value_or(0);
+    values.cost = costGiven() ? cost_->value().value_or(0) : 0;
     values.stock = stock_->value().value_or(0);
     values.category = category_->text().toStdString();
     values.barcode = barcode_->text().toStdString();
@@ -205,6 +213,24 @@ std::optional<ProductFormValues> ProductFormDialog::validatedValues()
 bool ProductFormDialog::showsLossWarning() const
 {
     return !lossWarning_->isHidden();
+}
+
+void ProductFormDialog::setRights(bool showCost, bool pricesEditable, bool showLossWarning)
+{
+    showCost_ = showCost;
+    pricesEditable_ = pricesEditable;
+    lossWarningAllowed_ = showLossWarning;
+    rowOf(cost_)->setVisible(showCost);
+    for (NumberField *field : {price_, cost_}) {
+        field->setReadOnly(!pricesEditable);
+        field->setFocusPolicy(pricesEditable ? Qt::StrongFocus : Qt::ClickFocus);
+        repolish(field);
+    }
+    // Without the warning's permission its place is not kept either.
+    QSizePolicy policy = lossWarning_->sizePolicy();
+    policy.setRetainSizeWhenHidden(showLossWarning);
+    lossWarning_->setSizePolicy(policy);
+    updateLossWarning();
 }
 
 QString ProductFormDialog::errorShownFor(QWidget *field) const
@@ -249,8 +275,9 @@ void ProductFormDialog::updateLossWarning()
 {
     const double price = price_->value().value_or(0);
     const double cost = cost_->value().value_or(0);
-    if (lossWarning_->isHidden() == (cost > price)) {
-        lossWarning_->setVisible(cost > price);
+    const bool loss = lossWarningAllowed_ && cost > price;
+    if (lossWarning_->isHidden() == loss) {
+        lossWarning_->setVisible(loss);
         fitHeight();
     }
 }

@@ -22,6 +22,7 @@ struct ProductFormValues
 {
     std::string name;
     double price = 0;
+    // Left at 0 when the form does not give it (see ProductFormDialog::costGiven).
     double cost = 0;
     double stock = 0;
     std::string category;
@@ -49,6 +50,13 @@ public:
     // The form filled from the product; its stored picture shows until another is picked.
     void startWith(const domain::Product &product);
     const std::string &productId() const { return productId_; }
+
+    // What the user may see and change here: without the cost, its field is hidden (the form
+    // then gives no cost); with prices fixed, both amounts are read-only and not given; the
+    // loss warning needs both the cost and the margins.
+    void setRights(bool showCost, bool pricesEditable, bool showLossWarning);
+    bool pricesGiven() const { return pricesEditable_; }
+    bool costGiven() const { return showCost_ && pricesEditable_; }
 
     // Runs the checks; the values when they pass.
     std::optional<ProductFormValues> validatedValues();
@@ -91,6 +99,9 @@ private:
     QLineEdit *barcode_ = nullptr;
     QWidget *lossWarning_ = nullptr;
     QPushButton *submit_ = nullptr;
+    bool showCost_ = true;
+    bool pricesEditable_ = true;
+    bool lossWarningAllowed_ = true;
 };
 
 } // namespace tilva::ui

@@ -68,6 +68,8 @@ QVariant ProductListModel::data(const QModelIndex &index, int role) const
         return moneyText(p->cost().valueOr(0.0));
     case MarginTextRole:
         return moneyText(std::abs(p->price().valueOr(0.0) - p->cost().valueOr(0.0)));
+    case LossRole:
+        return p->cost().valueOr(0.0) > p->price().valueOr(0.0);
     case StockTextRole:
         return p->stock().hasValue() ? numberText(stock) : QString();
     case LowStockRole:

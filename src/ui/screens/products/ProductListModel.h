@@ -22,6 +22,8 @@ public:
         CostTextRole,
         // The absolute difference of price and cost.
         MarginTextRole,
+        // The cost is above the price: the margin is a loss.
+        LossRole,
         StockTextRole,
         // Stock of 10 or less.
         LowStockRole,

@@ -4,11 +4,7 @@ namespace tilva::ui {
 
 bool canManageProducts(const std::optional<domain::Cashier> &user)
 {
-    if (!user || !user->role.hasValue())
-        return false;
-    if (*user->role == domain::kRoleAdmin)
-        return true;
-    return *user->role == domain::kRoleCashier && user->permissionsOrNone().canManageProducts;
+    return domain::Rights::of(user ? &*user : nullptr).manageProducts;
 }
 
 } // namespace tilva::ui

@@ -21,19 +21,23 @@
 #include "ui/screens/products/ProductRights.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/ConfirmDialog.h"
+#include "ui/widgets/DialogFocus.h"
 #include "ui/widgets/PictureCache.h"
 #include "ui/widgets/SummaryCard.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -70,6 +74,7 @@ ProductsScreen::ProductsScreen(ScreenContext &context, QWidget *parent)
 ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWidget *parent)
     : Screen(parent)
     , services_(services)
+    , toasts_(toasts)
     , notifier_(toasts)
 {
     setObjectName(QStringLiteral("ProductsScreen"));
@@ -143,7 +148,7 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
                         content),
         new SummaryCard(QStringLiteral("Catégories"), Icon::Tag, palette::slate600, content),
     };
-    layout->addLayout(figureGrid_);
+    headerLayout->addLayout(figureGrid_);
 
     search_ = new QLineEdit(content);
     search_->setPlaceholderText(QStringLiteral("Rechercher un produit..."));
@@ -172,6 +177,8 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
 
     addDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Add, this);
     editDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Edit, this);
+    returnFocusOnClose(addDialog_);
+    returnFocusOnClose(editDialog_);
 
     loadingDelay_ = new QTimer(this);
     loadingDelay_->setSingleShot(true);
@@ -319,9 +326,16 @@ void ProductsScreen::setList(CataloguePtr catalogue)
 
 void ProductsScreen::refreshRights()
 {
+    rights_ = domain::Rights::of(user_ ? &*user_ : nullptr);
     canManage_ = canManageProducts(user_);
     add_->setVisible(canManage_);
     delegate_->setCanManage(canManage_);
+    delegate_->setShownAmounts(rights_.viewCostPrices, rights_.viewMargins);
+    const bool lossWarning = rights_.viewCostPrices && rights_.viewMargins;
+    addDialog_->setRights(rights_.viewCostPrices, true, lossWarning);
+    editDialog_->setRights(rights_.viewCostPrices, rights_.editPrices, lossWarning);
+    figures_[1]->setVisible(rights_.viewStockValue);
+    placeFigures(true);
     if (!canManage_) {
         addDialog_->reject();
         editDialog_->reject();
@@ -347,18 +361,27 @@ void ProductsScreen::adaptToWidth()
     const int w = width();
     grid_->setColumns(CardGridView::columnsForWidth(w));
     export_->setText(w < 640 ? QString() : QStringLiteral("Exporter"));
-    const bool four = w >= 1024;
-    if (four == fourFigures_ && figureGrid_->count() == 4)
+    placeFigures(false);
+}
+
+void ProductsScreen::placeFigures(bool force)
+{
+    std::vector<SummaryCard *> shown;
+    for (SummaryCard *card : figures_) {
+        if (card != figures_[1] || rights_.viewStockValue)
+            shown.push_back(card);
+    }
+    const int count = static_cast<int>(shown.size());
+    const int perRow = width() >= 1024 ? count : std::min(2, count);
+    if (!force && perRow == figuresPerRow_)
         return;
-    fourFigures_ = four;
+    figuresPerRow_ = perRow;
     for (SummaryCard *card : figures_)
         figureGrid_->removeWidget(card);
-    for (int i = 0; i < 4; ++i) {
-        const int perRow = four ? 4 : 2;
-        figureGrid_->addWidget(figures_[static_cast<std::size_t>(i)], i / perRow, i % perRow);
-    }
+    for (int i = 0; i < count; ++i)
+        figureGrid_->addWidget(shown[static_cast<std::size_t>(i)], i / perRow, i % perRow);
     for (int c = 0; c < 4; ++c)
-        figureGrid_->setColumnStretch(c, c < (four ? 4 : 2) ? 1 : 0);
+        figureGrid_->setColumnStretch(c, c < perRow ? 1 : 0);
 }
 
 void ProductsScreen::openAdd()
@@ -385,17 +408,13 @@ void ProductsScreen::askDelete(int row)
         return;
     const std::string id = product->id();
     const std::string name = product->name();
-    auto *box
-        = new QMessageBox(QMessageBox::Question, QStringLiteral("Supprimer le produit"),
-                          QStringLiteral("Voulez-vous vraiment supprimer %1 ?").arg(quoted(name)),
-                          QMessageBox::NoButton, this);
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    box->setDefaultButton(ok);
+    auto *box = new ConfirmDialog(
+        QStringLiteral("Supprimer le produit"),
+        QStringLiteral("Voulez-vous vraiment supprimer %1 ?").arg(quoted(name)), this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     confirm_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, ok, id, name] {
-        if (box->clickedButton() == ok)
+    connect(box, &QDialog::finished, this, [this, id, name](int result) {
+        if (result == QDialog::Accepted)
             deleteProduct(id, name);
         else
             emit actionFinished();
@@ -443,8 +462,11 @@ void ProductsScreen::submitEdit(const ProductFormValues &values)
     }
     domain::ProductChanges changes;
     changes.name = values.name;
-    changes.price = values.price;
-    changes.cost = values.cost;
+    // What the user may not change or see is not sent: the stored amount stays.
+    if (editDialog_->pricesGiven())
+        changes.price = values.price;
+    if (editDialog_->costGiven())
+        changes.cost = values.cost;
     changes.stock = values.stock;
     changes.category = values.category;
     changes.barcode = values.barcode;
@@ -497,10 +519,14 @@ void ProductsScreen::finishAction(bool succeeded, const QString &error, const QS
 void ProductsScreen::exportList()
 {
     const CataloguePtr catalogue = catalogue_;
+    // A cashier's file leaves out what that cashier may not see on screen.
+    const documents::SheetRights columns{.costs = rights_.viewCostPrices,
+                                         .margins = rights_.viewMargins,
+                                         .stockValue = rights_.viewStockValue};
     export_->setEnabled(false);
     Background::run(
-        this, Background::guarded([catalogue] {
-            return documents::exportProductsExcel(catalogue->products()).string();
+        this, Background::guarded([catalogue, columns] {
+            return documents::exportProductsExcel(catalogue->products(), columns).string();
         }),
         [this](Background::Guarded<std::string> outcome) {
             export_->setEnabled(true);
@@ -514,8 +540,18 @@ void ProductsScreen::exportList()
                 emit actionFinished();
                 return;
             }
-            notifier_.success(QStringLiteral("Export réussi"),
-                              QStringLiteral("La liste des produits a été exportée en Excel"));
+            // Where the file went, and the way to its folder.
+            const QFileInfo file(QString::fromStdString(*outcome.value));
+            const QString folder = file.absolutePath();
+            ToastProps toast;
+            toast.title = std::string("Export réussi");
+            toast.description = QStringLiteral("La liste des produits a été exportée en Excel : %1")
+                                    .arg(file.fileName())
+                                    .toStdString();
+            toast.action = ToastAction{"Ouvrir le dossier", [folder] {
+                                           QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                                       }};
+            toasts_.toast(std::move(toast));
             emit actionFinished();
         });
 }

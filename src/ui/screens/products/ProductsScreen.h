@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/Cashier.h"
+#include "domain/Permissions.h"
 #include "ui/frame/Screen.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/products/ProductCatalogue.h"
@@ -13,7 +14,6 @@ class QDialog;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -23,6 +23,7 @@ namespace tilva::ui {
 class AppServices;
 struct ScreenContext;
 class CardGridView;
+class ConfirmDialog;
 class SummaryCard;
 class PictureCache;
 class ProductCardDelegate;
@@ -58,6 +59,8 @@ public:
     bool isLoading() const { return loading_; }
     bool showsLoadingView() const;
     bool canManage() const { return canManage_; }
+    // What the logged-in user may see and change here.
+    const domain::Rights &rights() const { return rights_; }
     const CataloguePtr &catalogue() const { return catalogue_; }
 
     QLabel *countLabel() const { return count_; }
@@ -93,6 +96,8 @@ private:
     void refreshRights();
     void render();
     void adaptToWidth();
+    // The shown figures, so many per row; a hidden one takes no room.
+    void placeFigures(bool force);
     void submitAdd(const ProductFormValues &values);
     void submitEdit(const ProductFormValues &values);
     void deleteProduct(const std::string &id, const std::string &name);
@@ -105,13 +110,15 @@ private:
     void finishLoad();
 
     AppServices &services_;
+    ToastService &toasts_;
     Notifier notifier_;
     std::optional<domain::Cashier> user_;
     bool loadedOnce_ = false;
     CataloguePtr catalogue_;
     bool loading_ = true;
     bool canManage_ = false;
-    bool fourFigures_ = false;
+    domain::Rights rights_;
+    int figuresPerRow_ = 0;
 
     QStackedWidget *pages_ = nullptr;
     QTimer *loadingDelay_ = nullptr;
@@ -127,7 +134,7 @@ private:
     ProductCardDelegate *delegate_ = nullptr;
     ProductFormDialog *addDialog_ = nullptr;
     ProductFormDialog *editDialog_ = nullptr;
-    QPointer<QMessageBox> confirm_;
+    QPointer<ConfirmDialog> confirm_;
 };
 
 } // namespace tilva::ui

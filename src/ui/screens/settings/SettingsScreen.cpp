@@ -1,6 +1,7 @@
 #include "ui/screens/settings/SettingsScreen.h"
 
 #include "common/Logger.h"
+#include "common/Paths.h"
 #include "domain/GetBusiness.h"
 #include "domain/UpdateBusinessUseCase.h"
 #include "storage/LocalStorage.h"
@@ -14,16 +15,17 @@
 #include "ui/frame/Theme.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/settings/BackupPanel.h"
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/PrinterPanel.h"
 #include "ui/screens/settings/SettingsRules.h"
 #include "ui/widgets/BackArrow.h"
+#include "ui/widgets/ConfirmDialog.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -193,6 +195,9 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     column->addWidget(card);
     column->addWidget(new PrinterPanel(context_, columnBox));
 
+    backups_ = new BackupPanel(common::dataDir(), context.toasts, columnBox);
+    column->addWidget(backups_);
+
     auto *rule = new QFrame(columnBox);
     rule->setFrameShape(QFrame::HLine);
     rule->setStyleSheet(QStringLiteral("color: %1;").arg(palette::border.name()));
@@ -359,19 +364,16 @@ void SettingsScreen::askReset()
 {
     if (confirm_)
         return;
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Réinitialiser la synchronisation"),
+    auto *box = new ConfirmDialog(
+        QStringLiteral("Réinitialiser la synchronisation"),
         QStringLiteral(
             "Attention : Cela va réinitialiser l'historique de synchronisation. Êtes-vous sûr ?"),
-        QMessageBox::NoButton, this);
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    QPushButton *cancel = box->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
+        this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     confirm_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, ok] {
+    connect(box, &QDialog::finished, this, [this](int result) {
         confirm_.clear();
-        if (box->clickedButton() == ok)
+        if (result == QDialog::Accepted)
             resetSync();
     });
     box->open();

@@ -11,13 +11,14 @@
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 
 namespace tilva::ui {
 
+class ConfirmDialog;
+class BackupPanel;
 class BusyButton;
 class LogoPicker;
 struct ScreenContext;
@@ -47,6 +48,7 @@ public:
     QLineEdit *registreField() const { return registre_; }
     BusyButton *saveButton() const { return save_; }
     QPushButton *resetButton() const { return reset_; }
+    BackupPanel *backupPanel() const { return backups_; }
     // Whether telephone and e-mail sit side by side.
     bool contactsSideBySide() const;
 
@@ -82,7 +84,8 @@ private:
     QBoxLayout *contacts_ = nullptr;
     BusyButton *save_ = nullptr;
     QPushButton *reset_ = nullptr;
-    QPointer<QMessageBox> confirm_;
+    BackupPanel *backups_ = nullptr;
+    QPointer<ConfirmDialog> confirm_;
 };
 
 } // namespace tilva::ui

@@ -11,12 +11,12 @@
 #include "ui/screens/cashiers/CashierFormDialog.h"
 #include "ui/screens/cashiers/CashierListModel.h"
 #include "ui/screens/cashiers/CashiersScreen.h"
+#include "ui/widgets/ConfirmDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -94,11 +94,11 @@ private:
         return submit(name, password, boxes) && !screen_->dialog()->isVisible();
     }
 
-    QMessageBox *confirmation() const
+    ui::ConfirmDialog *confirmation() const
     {
-        QMessageBox *box = nullptr;
+        ui::ConfirmDialog *box = nullptr;
         const bool shown = QTest::qWaitFor([&] {
-            for (QMessageBox *shown : screen_->findChildren<QMessageBox *>()) {
+            for (ui::ConfirmDialog *shown : screen_->findChildren<ui::ConfirmDialog *>()) {
                 if (shown->isVisible())
                     box = shown;
             }
@@ -107,9 +107,9 @@ private:
         return shown ? box : nullptr;
     }
 
-    void answer(QMessageBox *box, const QString &text)
+    void answer(ui::ConfirmDialog *box, const QString &text)
     {
-        for (QAbstractButton *b : box->buttons()) {
+        for (QPushButton *b : {box->okButton(), box->cancelButton()}) {
             if (b->text() == text) {
                 QTest::mouseClick(b, Qt::LeftButton);
                 return;
@@ -268,7 +268,7 @@ private slots:
         const domain::Cashier awa = createAccount("awa", "secret1", false, kBusiness);
         QVERIFY(openAsAdmin());
         screen_->askDelete(0);
-        QMessageBox *box = confirmation();
+        ui::ConfirmDialog *box = confirmation();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Êtes-vous sûr de vouloir supprimer ce caissier ?"));
         QSignalSpy finished(screen_, &CashiersScreen::actionFinished);

@@ -3,6 +3,7 @@
 #include "domain/SaleRepository.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/DisplayText.h"
+#include "ui/frame/Theme.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PosScreen.h"
@@ -11,6 +12,7 @@
 #include "ui/widgets/NumberField.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +87,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { applyTheme(*qApp); }
+
     void init()
     {
         shop = std::make_unique<ScreenTestShop>();
@@ -288,6 +292,58 @@ private slots:
         QCOMPARE(screen->cart().lines().at(0).quantity, 2.0);
         QVERIFY(sales().empty());
         QVERIFY(dialog->confirmButton()->isEnabled());
+    }
+
+    // A click outside the dialog closes it as Escape does, keeping its fields and the cart;
+    // the search has the focus again either way, and after a sale.
+    void theDialogClosesOnAClickOutsideAndTheSearchTakesTheFocus_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click outside") << "outside";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("a recorded sale") << "sale";
+    }
+
+    void theDialogClosesOnAClickOutsideAndTheSearchTakesTheFocus()
+    {
+        QFETCH(QString, how);
+        const auto egg = shop->addProduct("Œufs", 100, 30, "Frais");
+        open();
+        clickCard(egg.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTRY_VERIFY(QApplication::focusWidget() != screen->searchField());
+        QTest::keyClicks(dialog->amountField(), "150");
+        if (how == "outside") {
+            QVERIFY(dialog->outsideArea());
+            // Over the product grid, far from the dialog.
+            const QPoint at = screen->productGrid()->mapTo(screen.get(), QPoint(10, 10));
+            QTest::mouseClick(screen->windowHandle(), Qt::LeftButton, {}, at);
+        } else if (how == "escape") {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), screen->searchField());
+        QCOMPARE(screen->cart().lineCount(), how == "sale" ? 0 : 1);
+        QCOMPARE(dialog->amountReceived(), how == "sale" ? QString() : QStringLiteral("150"));
+        // Typed at once, the next code lands in the search.
+        QTest::keyClicks(QApplication::focusWidget(), "oeu");
+        QCOMPARE(screen->searchField()->text(), QStringLiteral("oeu"));
+        QVERIFY(!dialog->outsideArea());
+    }
+
+    // Enter on the focused pay button opens the dialog, as Space does.
+    void enterOnTheFocusedPayButtonOpensTheDialog()
+    {
+        const auto egg = shop->addProduct("Œufs", 100, 30, "Frais");
+        open();
+        clickCard(egg.id());
+        screen->checkoutButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), screen->checkoutButton());
+        QTest::keyClick(screen->checkoutButton(), Qt::Key_Return);
+        QTRY_VERIFY(screen->paymentDialog()->isVisible());
     }
 
     void escapeClosesTheDialogAndKeepsItsFields()

@@ -1,14 +1,18 @@
 #include "../ScreenTestSupport.h"
 
 #include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/screens/products/ProductsScreen.h"
+#include "ui/widgets/CardGridView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -50,6 +54,65 @@ private slots:
         QTest::mouseClick(pos->findChild<QToolButton *>(QStringLiteral("BackButton")),
                           Qt::LeftButton);
         QTRY_COMPARE(w.route(), QStringLiteral("/"));
+    }
+
+    // The cart outlives a visit to home for the same user, and goes with a logout.
+    void theCartIsKeptUntilLogout()
+    {
+        const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
+        {
+            ui::AppServices services;
+            services.productRepository()->save(domain::Product(
+                {.id = "prod_1", .name = "Riz", .price = 4500, .stock = 4, .businessId = "bus_1"}));
+        }
+        storeSession(awa);
+        Window w;
+        const auto openPos = [&w] {
+            w.window->navigate(QStringLiteral("/pos"));
+            ui::PosScreen *pos = nullptr;
+            const bool shown = QTest::qWaitFor([&] {
+                pos = qobject_cast<ui::PosScreen *>(w.window->router()->currentScreen());
+                return pos && pos->isLoaded();
+            });
+            return shown ? pos : nullptr;
+        };
+        w.open(QStringLiteral("/pos"));
+        ui::PosScreen *pos = openPos();
+        QVERIFY(pos);
+        pos->productGrid()->setFocus();
+        emit pos->productGrid()->cardTriggered(pos->productModel()->index(0));
+        emit pos->productGrid()->cardTriggered(pos->productModel()->index(0));
+        QCOMPARE(pos->cart().lineCount(), 1);
+
+        QTest::mouseClick(pos->findChild<QToolButton *>(QStringLiteral("BackButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(w.route(), QStringLiteral("/"));
+        pos = openPos();
+        QVERIFY(pos);
+        QCOMPARE(pos->cart().lineCount(), 1);
+        QCOMPARE(pos->cart().lines().at(0).quantity, 2.0);
+        QCOMPARE(pos->cartHeading()->text(), QStringLiteral("Panier (1)"));
+        QVERIFY(pos->checkoutButton()->isEnabled());
+
+        // A full reload starts without it.
+        w.frame->reloadAt(QStringLiteral("/pos"));
+        pos = openPos();
+        QVERIFY(pos);
+        QTRY_VERIFY(w.authReady());
+        QCOMPARE(pos->cart().lineCount(), 0);
+        emit pos->productGrid()->cardTriggered(pos->productModel()->index(0));
+        QCOMPARE(pos->cart().lineCount(), 1);
+
+        // A logout empties it.
+        bool loggedOut = false;
+        w.frame->auth().logout(w.frame, [&loggedOut] { loggedOut = true; });
+        QTRY_VERIFY(loggedOut);
+        storeSession(awa);
+        w.frame->auth().checkAuth();
+        QTRY_VERIFY(w.frame->auth().isAuthenticated());
+        pos = openPos();
+        QVERIFY(pos);
+        QCOMPARE(pos->cart().lineCount(), 0);
     }
 
     // The right to manage products is the stored account's, not the session's copy of it.

@@ -29,14 +29,19 @@ ScreenTestShop::~ScreenTestShop()
 
 bool ScreenTestShop::logIn(const std::string &role, bool canManageProducts)
 {
+    domain::Permissions permissions
+        = role == domain::kRoleAdmin ? domain::Permissions::all() : domain::Permissions::none();
+    permissions.canManageProducts = canManageProducts || role == domain::kRoleAdmin;
+    return logInWith(role, permissions);
+}
+
+bool ScreenTestShop::logInWith(const std::string &role, const domain::Permissions &permissions)
+{
     domain::Cashier data;
     data.username = role + "-" + std::to_string(++counter_);
     data.email = nullptr;
     data.role = role;
     data.businessId = std::string(kBusiness);
-    domain::Permissions permissions
-        = role == domain::kRoleAdmin ? domain::Permissions::all() : domain::Permissions::none();
-    permissions.canManageProducts = canManageProducts || role == domain::kRoleAdmin;
     data.permissions = permissions;
     const domain::Cashier created = services_->cashierRepository()->create(data, "secret1");
     user_ = services_->cashierRepository()->findById(created.id);

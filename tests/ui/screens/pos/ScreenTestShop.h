@@ -36,6 +36,7 @@ public:
 
     // Creates the account and reads it back as stored; false when that failed.
     bool logIn(const std::string &role, bool canManageProducts = false);
+    bool logInWith(const std::string &role, const domain::Permissions &permissions);
     const domain::Cashier &user() const { return *user_; }
 
     domain::Product addProduct(const std::string &name, double price, double stock,

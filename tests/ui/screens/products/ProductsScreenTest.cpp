@@ -1,11 +1,13 @@
 #include "../pos/ScreenTestShop.h"
 
 #include "ui/frame/DisplayText.h"
+#include "ui/frame/Palette.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFormDialog.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/screens/products/ProductsScreen.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/ImagePicker.h"
 #include "ui/widgets/NumberField.h"
 #include "ui/widgets/SummaryCard.h"
@@ -17,7 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -81,23 +83,14 @@ private:
         QVERIFY(loaded.wait(10000));
     }
 
-    QMessageBox *confirmation() const
+    ConfirmDialog *confirmation() const
     {
-        QMessageBox *box = nullptr;
+        ConfirmDialog *box = nullptr;
         const bool shown = QTest::qWaitFor([&] {
-            box = screen->findChild<QMessageBox *>();
+            box = screen->findChild<ConfirmDialog *>();
             return box && box->isVisible();
         });
         return shown ? box : nullptr;
-    }
-
-    static QPushButton *button(QMessageBox *box, const QString &text)
-    {
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == text)
-                return qobject_cast<QPushButton *>(b);
-        }
-        return nullptr;
     }
 
 private slots:
@@ -189,7 +182,7 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        QVERIFY(shop->logIn("cashier", true));
+        QVERIFY(shop->logInWith("cashier", domain::Permissions::all()));
         open();
         screen->openAdd();
         ProductFormDialog *dialog = screen->addDialog();
@@ -235,7 +228,7 @@ private slots:
         screen->askDelete(0);
         QTest::qWait(50);
         QVERIFY(!screen->editDialog()->isVisible());
-        QVERIFY(!screen->findChild<QMessageBox *>());
+        QVERIFY(!screen->findChild<ConfirmDialog *>());
         QCOMPARE(screen->summaryCard(0)->value(), QStringLiteral("1"));
     }
 
@@ -248,17 +241,28 @@ private slots:
         QTest::mouseClick(
             screen->productGrid()->viewport(), Qt::LeftButton, {},
             screen->cardDelegate()->buttonRect(card, ProductCardDelegate::Button::Delete).center());
-        QMessageBox *box = confirmation();
+        ConfirmDialog *box = confirmation();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Voulez-vous vraiment supprimer \"Bougie\" ?"));
-        QTest::mouseClick(button(box, QStringLiteral("Annuler")), Qt::LeftButton);
+        // "Annuler" is the default: Enter cancels; so does its button.
+        QTRY_COMPARE(QApplication::focusWidget(), box->cancelButton());
+        QVERIFY(box->cancelButton()->isDefault() && !box->okButton()->isDefault());
+        const QPointer<ConfirmDialog> asked = box;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!asked || !asked->isVisible());
+        QTest::qWait(50);
+        QVERIFY(shop->storedProduct(kept.id()));
+        screen->askDelete(0);
+        box = confirmation();
+        QVERIFY(box);
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
         QTest::qWait(50);
         QVERIFY(shop->storedProduct(kept.id()));
 
         screen->askDelete(0);
         box = confirmation();
         QVERIFY(box);
-        waitReload([&] { QTest::mouseClick(button(box, QStringLiteral("OK")), Qt::LeftButton); });
+        waitReload([&] { QTest::mouseClick(box->okButton(), Qt::LeftButton); });
         QVERIFY(!shop->storedProduct(kept.id()));
         QCOMPARE(shop->toastText("Produit supprimé"),
                  QStringLiteral("\"Bougie\" a été supprimé du catalogue"));
@@ -301,6 +305,143 @@ private slots:
         QCOMPARE(shop->storedProduct(product.id())->stock().valueOr(0), 7.0);
     }
 
+    // Each right off in turn for a cashier who may manage products: what it hides, and that
+    // an edit then leaves the stored amounts it could not see or change as they were.
+    void aCashierSeesAndChangesOnlyWhatItsRightsAllow_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("flagOff");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("stockValue");
+        QTest::addColumn<bool>("costField");
+        QTest::addColumn<bool>("pricesEditable");
+        QTest::addColumn<bool>("lossWarning");
+        const QStringList all{"Prix de vente", "Prix d'achat", "Marge"};
+        QTest::newRow("every right") << "cashier"
+                                     << "" << all << true << true << true << true;
+        QTest::newRow("no cost prices")
+            << "cashier"
+            << "canViewCostPrices" << QStringList{"Prix de vente", "Marge"} << true << false << true
+            << false;
+        QTest::newRow("no margins")
+            << "cashier"
+            << "canViewMargins" << QStringList{"Prix de vente", "Prix d'achat"} << true << true
+            << true << false;
+        QTest::newRow("no stock value")
+            << "cashier"
+            << "canViewStockValue" << all << false << true << true << true;
+        QTest::newRow("no price edits") << "cashier"
+                                        << "canEditPrices" << all << true << true << false << true;
+        QTest::newRow("administrator without any flag")
+            << "admin"
+            << "*" << all << true << true << true << true;
+    }
+
+    void aCashierSeesAndChangesOnlyWhatItsRightsAllow()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, flagOff);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, stockValue);
+        QFETCH(bool, costField);
+        QFETCH(bool, pricesEditable);
+        QFETCH(bool, lossWarning);
+        domain::Permissions permissions = domain::Permissions::all();
+        Json flags = permissions.toJSON();
+        if (flagOff == "*")
+            permissions = domain::Permissions::none();
+        else if (!flagOff.isEmpty()) {
+            flags[flagOff.toStdString()] = false;
+            permissions = domain::Permissions::fromJSON(flags);
+        }
+        QVERIFY(shop->logInWith(role.toStdString(), permissions));
+        const auto product = shop->addProduct("Sac de riz", 100, 20, "Épicerie", 150);
+        open();
+
+        QCOMPARE(screen->cardDelegate()->amountLabels(), lines);
+        QCOMPARE(screen->summaryCard(1)->isVisible(), stockValue);
+        // The figures left fill their row.
+        const int width = screen->summaryCard(0)->width();
+        QVERIFY(qAbs(screen->summaryCard(3)->width() - width) <= 2);
+
+        screen->openEdit(rowOf(product.id()));
+        ProductFormDialog *dialog = screen->editDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->costField()->isVisible(), costField);
+        QCOMPARE(dialog->priceField()->isReadOnly(), !pricesEditable);
+        // The stored loss shows its warning only to who may see costs and margins.
+        QCOMPARE(dialog->showsLossWarning(), lossWarning);
+
+        // Whatever the fields hold, only what the user may change is written.
+        dialog->priceField()->setText(QStringLiteral("400"));
+        dialog->costField()->setText(QStringLiteral("300"));
+        dialog->nameField()->setText(QStringLiteral("Riz parfumé"));
+        waitReload([&] { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); });
+        const auto stored = shop->storedProduct(product.id());
+        QVERIFY(stored);
+        QCOMPARE(QString::fromStdString(stored->name()), QStringLiteral("Riz parfumé"));
+        QCOMPARE(stored->price().valueOr(0), pricesEditable ? 400.0 : 100.0);
+        QCOMPARE(stored->cost().valueOr(0), pricesEditable && costField ? 300.0 : 150.0);
+    }
+
+    // Nothing moves as one types: the loss warning shifts no field below it, and a message
+    // under a field leaves its neighbour in line.
+    void theFormDoesNotJumpAsOneTypes()
+    {
+        QVERIFY(shop->logIn("admin"));
+        open();
+        screen->openAdd();
+        ProductFormDialog *dialog = screen->addDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        const auto at = [dialog](QWidget *field) { return field->mapTo(dialog, QPoint(0, 0)); };
+        QTest::keyClicks(dialog->nameField(), "Cahier");
+        QTest::keyClicks(dialog->stockField(), "4");
+        const QPoint stock = at(dialog->stockField());
+        const QPoint cost = at(dialog->costField());
+        const QPoint barcode = at(dialog->barcodeField());
+
+        setText(dialog->costField(), QStringLiteral("150"));
+        QTRY_VERIFY(dialog->showsLossWarning());
+        QApplication::processEvents();
+        QCOMPARE(at(dialog->stockField()), stock);
+        QCOMPARE(at(dialog->barcodeField()), barcode);
+
+        setText(dialog->priceField(), QStringLiteral("12.5"));
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        QVERIFY(!dialog->errorShownFor(dialog->priceField()).isEmpty());
+        QApplication::processEvents();
+        QCOMPARE(at(dialog->costField()), cost);
+    }
+
+    // Closing a dialog gives the focus back to where it was.
+    void theFocusReturnsWhereItWasAfterADialog()
+    {
+        QVERIFY(shop->logIn("admin"));
+        open();
+        screen->addButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->addButton()));
+        QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+        ProductFormDialog *dialog = screen->addDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->nameField()));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->addButton()));
+    }
+
+    void aLossIsDrawnInTheErrorColour()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto loss = shop->addProduct("Lait", 100, 20, "", 150);
+        const auto profit = shop->addProduct("Thé", 150, 20, "", 100);
+        open();
+        QCOMPARE(cardData(loss.id(), ProductListModel::MarginTextRole).toString(), moneyText(50));
+        const auto index
+            = [&](const std::string &id) { return screen->productModel()->index(rowOf(id)); };
+        QCOMPARE(ProductCardDelegate::marginColor(index(loss.id())), palette::destructive);
+        QCOMPARE(ProductCardDelegate::marginColor(index(profit.id())), palette::emerald700);
+    }
+
     void theExportWritesTheWholeList()
     {
         QVERIFY(shop->logIn("cashier", false));
@@ -310,10 +451,15 @@ private slots:
         QCOMPARE(screen->exportButton()->text(), QStringLiteral("Exporter"));
         setText(screen->searchField(), "A");
         QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
-        QTRY_COMPARE(shop->toastText("Export réussi"),
-                     QStringLiteral("La liste des produits a été exportée en Excel"));
+        QTRY_VERIFY(shop->toast("Export réussi"));
         const QStringList files = QDir(shop->downloadDir()).entryList({"produits-*.xlsx"});
         QCOMPARE(files.size(), 1);
+        // The toast names the file and leads to its folder.
+        QCOMPARE(shop->toastText("Export réussi"),
+                 QStringLiteral("La liste des produits a été exportée en Excel : ") + files[0]);
+        const auto toast = shop->toast("Export réussi");
+        QVERIFY(toast->action);
+        QCOMPARE(toast->action->label, std::string("Ouvrir le dossier"));
         // The whole list, not the filtered one: the header and both products.
         QProcess reader;
         reader.start(QStringLiteral("python3"),

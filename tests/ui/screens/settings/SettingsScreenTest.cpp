@@ -2,6 +2,7 @@
 
 #include "documents/PdfExports.h"
 #include "domain/Sale.h"
+#include "storage/Backup.h"
 #include "storage/LocalStorage.h"
 #include "sync/SyncService.h"
 #include "ui/frame/AppServices.h"
@@ -11,15 +12,17 @@
 #include "ui/frame/Router.h"
 #include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/settings/BackupPanel.h"
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/SettingsScreen.h"
+#include "ui/widgets/ConfirmDialog.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -123,6 +126,40 @@ private slots:
     {
         window_.reset();
         folder_.reset();
+    }
+
+    // The line on backups: none yet, then the time of the newest automatic copy; the button's
+    // copy is a whole database, and a place that cannot be written is said in French.
+    void theBackupLineShowsTheLastCopyAndSavesWhereAsked()
+    {
+        SettingsScreen *screen = openAsAdmin();
+        QVERIFY(screen);
+        ui::BackupPanel *panel = screen->backupPanel();
+        QTRY_COMPARE(panel->lastBackupLabel()->text(),
+                     QStringLiteral("Dernière sauvegarde : aucune"));
+        QCOMPARE(panel->saveNowButton()->text(), QStringLiteral("Sauvegarder maintenant"));
+
+        QTemporaryDir target;
+        const QString file = target.filePath("caisse.db");
+        QSignalSpy finished(panel, &ui::BackupPanel::saveFinished);
+        panel->saveTo(file);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        storage::backup::checkRestorable(file.toStdString());
+        ToastLog toasts;
+        panel->saveTo(target.filePath("absent/dossier/caisse.db"));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+        QVERIFY(toasts.has(QStringLiteral("Sauvegarde impossible")));
+
+        storage::backup::backupDataFolder(folder_->path().toStdString());
+        window_.reset();
+        screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->backupPanel()->lastBackupLabel()->text().startsWith(
+            QStringLiteral("Dernière sauvegarde : ")));
+        QVERIFY(
+            !screen->backupPanel()->lastBackupLabel()->text().endsWith(QStringLiteral("aucune")));
     }
 
     void aCashierIsSentHomeWithoutSeeingTheForm()
@@ -240,32 +277,28 @@ private slots:
                                         "2026-01-05T09:07:00.000Z");
 
         screen->askReset();
-        QMessageBox *box = screen->findChild<QMessageBox *>();
+        auto *box = screen->findChild<ui::ConfirmDialog *>();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Attention : Cela va réinitialiser l'historique de "
                                              "synchronisation. Êtes-vous sûr ?"));
-        QPushButton *cancel = nullptr;
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == QStringLiteral("Annuler"))
-                cancel = qobject_cast<QPushButton *>(b);
-        }
-        QVERIFY(cancel);
-        QTest::mouseClick(cancel, Qt::LeftButton);
+        // Enter cancels: the destructive answer is never the default.
+        QTRY_VERIFY(box->cancelButton()->hasFocus() || box->cancelButton()->isDefault());
+        QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
         QCOMPARE(window_->frame->buildCount(), 1);
 
         screen->askReset();
-        QMessageBox *again = nullptr;
-        for (QMessageBox *shown : screen->findChildren<QMessageBox *>()) {
-            if (shown->isVisible())
-                again = shown;
-        }
-        QVERIFY(again);
+        ui::ConfirmDialog *again = nullptr;
+        QTRY_VERIFY([&] {
+            for (ui::ConfirmDialog *shown : screen->findChildren<ui::ConfirmDialog *>()) {
+                if (shown->isVisible())
+                    again = shown;
+            }
+            return again != nullptr;
+        }());
         QSignalSpy rebuilt(window_->frame, &ui::Frame::rebuilt);
-        for (QAbstractButton *b : again->buttons()) {
-            if (b->text() == QStringLiteral("OK"))
-                QTest::mouseClick(b, Qt::LeftButton);
-        }
+        QCOMPARE(again->okButton()->text(), QStringLiteral("OK"));
+        QTest::mouseClick(again->okButton(), Qt::LeftButton);
         QVERIFY(rebuilt.wait(10000));
         QVERIFY(!storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
         QTRY_VERIFY(window_->authReady());

@@ -1,0 +1,71 @@
+#include "host/CommandRegistry.h"
+
+#include "common/Paths.h"
+#include "storage/Backup.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace tilva::host {
+
+namespace {
+
+namespace backup = storage::backup;
+
+std::filesystem::path argumentPath(const QString &arg)
+{
+    return std::filesystem::path(arg.toLocal8Bit().toStdString());
+}
+
+// One backup now: into FILE when given (a USB stick, say), otherwise into the data folder's
+// backups, which then keeps its newest copies. The path written goes to standard output.
+int runBackup(const QStringList &args)
+{
+    if (args.size() > 1 || (args.size() == 1 && args.front().startsWith(QLatin1Char('-')))) {
+        std::fprintf(stderr, "usage: tilva backup [FICHIER]\n");
+        return 2;
+    }
+    const std::filesystem::path dataDir = common::dataDir();
+    try {
+        std::filesystem::path written;
+        if (args.isEmpty()) {
+            written = backup::backupDataFolder(dataDir);
+        } else {
+            written = argumentPath(args.front());
+            backup::copyDatabase(dataDir / "tilva.db", written);
+        }
+        std::printf("%s\n", written.string().c_str());
+        return 0;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "tilva: %s\n", error.what());
+        return 1;
+    }
+}
+
+// Puts a backup in place of the data folder's database, keeping the one it replaces.
+int runRestore(const QStringList &args)
+{
+    if (args.size() != 1 || args.front().startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: tilva restore FICHIER\n");
+        return 2;
+    }
+    try {
+        const auto kept = backup::restore(common::dataDir(), argumentPath(args.front()));
+        std::printf("Sauvegarde restaurée.\n");
+        if (kept)
+            std::printf("Ancienne base conservée : %s\n", kept->string().c_str());
+        return 0;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "tilva: %s\n", error.what());
+        return 1;
+    }
+}
+
+const CommandRegistrar backupCommand{"backup", &runBackup,
+                                     "copy the database now, into FILE or the backups folder"};
+const CommandRegistrar restoreCommand{"restore", &runRestore,
+                                      "put a backup in place of the database"};
+
+} // namespace
+
+} // namespace tilva::host

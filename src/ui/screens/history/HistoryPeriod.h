@@ -1,0 +1,31 @@
+#pragma once
+
+#include "common/Time.h"
+
+#include <optional>
+
+namespace tilva::ui {
+
+// The three spans the history lists.
+enum class HistoryPeriod { Today, Week, All };
+
+inline constexpr std::int64_t kWeekMs = 604'800'000;
+inline constexpr std::int64_t kYearMs = 31'536'000'000;
+
+// The sales a period lists: from `start` to `end`, both included, or every sale when neither
+// is given.
+struct PeriodBounds
+{
+    std::optional<common::Instant> start;
+    std::optional<common::Instant> end;
+};
+
+// Today: from local midnight to now; the week: the last 604 800 000 ms up to now; all: no
+// bounds.
+PeriodBounds periodBounds(HistoryPeriod period, common::Instant now);
+
+// The start printed on the sales report: local midnight, now − 7 days, or now − 365 days for
+// "all" whatever the age of the oldest sale listed.
+common::Instant reportStart(HistoryPeriod period, common::Instant now);
+
+} // namespace tilva::ui

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "domain/Sale.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tilva::ui {
+
+// "Détails de la vente", drawn over the screen it belongs to: the date and the transaction
+// reference, the lines, the total and the payment, then "Partager", "PDF" and "Exporter en
+// Excel". It scrolls when long and closes on its close control, Escape or a click beside it.
+class SaleDetailsDialog final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SaleDetailsDialog(QWidget *parent);
+
+    void showSale(const domain::Sale &sale);
+    // The sale shown; none once closed.
+    const std::optional<domain::Sale> &sale() const { return sale_; }
+    void dismiss();
+
+    QWidget *panel() const { return panel_; }
+    QToolButton *closeButton() const { return close_; }
+    QPushButton *shareButton() const { return share_; }
+    QPushButton *pdfButton() const { return pdf_; }
+    QPushButton *excelButton() const { return excel_; }
+    QScrollArea *scrollArea() const { return scroll_; }
+    // Every text the dialog shows, in order, for the tests.
+    QStringList texts() const;
+
+signals:
+    void shareRequested();
+    void pdfRequested();
+    void excelRequested();
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    void fill(const domain::Sale &sale);
+
+    std::optional<domain::Sale> sale_;
+    QWidget *panel_ = nullptr;
+    QToolButton *close_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    QWidget *body_ = nullptr;
+    QVBoxLayout *bodyLayout_ = nullptr;
+    QPushButton *share_ = nullptr;
+    QPushButton *pdf_ = nullptr;
+    QPushButton *excel_ = nullptr;
+};
+
+} // namespace tilva::ui

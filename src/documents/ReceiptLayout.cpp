@@ -45,6 +45,17 @@ int rollColumns(RollWidth width)
     return width == RollWidth::Mm58 ? 32 : 48;
 }
 
+std::vector<std::string> textLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
+
 std::vector<std::string> wrapLine(std::string_view line, int columns)
 {
     const auto width = static_cast<std::size_t>(columns > 0 ? columns : 1);

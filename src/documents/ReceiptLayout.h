@@ -26,6 +26,9 @@ struct PrintLine
 // break. Widths count characters, not bytes. The total line is printed bold.
 std::vector<PrintLine> layoutReceipt(const std::vector<std::string> &lines, RollWidth width);
 
+// The lines of a text, without their line feeds; a final line feed ends the last line.
+std::vector<std::string> textLines(std::string_view text);
+
 // One text line wrapped to `columns` characters.
 std::vector<std::string> wrapLine(std::string_view line, int columns);
 

@@ -8,13 +8,13 @@
 #include "common/Time.h"
 #include "documents/PrinterTarget.h"
 #include "documents/ReceiptLayout.h"
-#include "documents/ReceiptText.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/LocalStorage.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 #include "ui/printing/ReceiptPrinter.h"
+#include "ui/screens/history/ReceiptText.h"
 
 #include <QGuiApplication>
 
@@ -152,7 +152,7 @@ std::vector<std::string> receiptForSale(const std::string &saleId,
         throw PrintError("Vente introuvable: " + saleId);
     }
     const auto shop = storage::BusinessRepositoryLocalImpl(database).getByUserId(user->id);
-    return documents::receiptLines(*sale, shop);
+    return documents::textLines(ui::receiptText(*sale, shop));
 }
 
 std::vector<std::string> testPage(documents::RollWidth width, storage::DatabaseService &database)

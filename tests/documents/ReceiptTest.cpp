@@ -1,7 +1,6 @@
 #include "documents/EscPos.h"
 #include "documents/PrinterTarget.h"
 #include "documents/ReceiptLayout.h"
-#include "documents/ReceiptText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +10,6 @@
 namespace tilva::documents {
 namespace {
 
-using domain::Business;
-using domain::Sale;
-using domain::SaleLine;
-
 const std::string kNbsp = "\u00A0";
 const std::string kNnbsp = "\u202F";
 std::string money(const std::string &digits)
@@ -22,86 +17,51 @@ std::string money(const std::string &digits)
     return digits + kNbsp + "F" + kNnbsp + "CFA";
 }
 
-Sale counterSale()
+// The text receipt of a sale as the sales history builds it, with a long address, a long
+// product name, a long reference and amounts that fill a narrow line.
+std::string historyReceipt()
 {
-    return Sale(
-        {.id = "sale_3f9c2b7e-1d4a-4c8e-9b2f-0a1b2c3d4e5f",
-         .items = std::vector<SaleLine>{{"p1", "Savon de Marseille parfumé à la lavande extra doux",
-                                         2, 1250, 2500},
-                                        {"p2", "Riz", 12, 12500, 150000}},
-         .total = 152500,
-         .paymentMethod = "mobile-money",
-         .mobileMoneyNumber = "+225 07 12 34 56",
-         .createdAt = common::fromLocal(2026, 3, 1, 9, 30)});
+    return "Boutique Ablé\n"
+           "Rue des Jardins, Cocody, près de la pharmacie\n"
+           "Tel: +225 01 02 03 04\n"
+           "\n"
+           "========== REÇU ==========\n"
+           "\n"
+           "Date: 01/03/2026 09:30\n"
+           "N° Transaction: SALE_3F9C2B7E-1D4A-4C8E-9B2F-0A1B2C3D4E5F\n"
+           "\n"
+           "--- Articles ---\n"
+           "Savon de Marseille parfumé à la lavande extra doux\n"
+           "  2 x "
+           + money("1" + kNnbsp + "250") + " = " + money("2" + kNnbsp + "500")
+           + "\n"
+             "Riz\n"
+             "  12 x "
+           + money("12" + kNnbsp + "500") + " = " + money("150" + kNnbsp + "000")
+           + "\n"
+             "\n"
+             "--------------------------\n"
+             "TOTAL: "
+           + money("152" + kNnbsp + "500")
+           + "\n"
+             "Paiement: Mobile Money\n"
+             "Numéro: +225 07 12 34 56\n"
+             "\n"
+             "=============================\n"
+             "Merci de votre visite!\n";
 }
 
-Business shop()
+TEST(ReceiptLayoutTest, TextLinesOfAText)
 {
-    Business b;
-    b.id = "b1";
-    b.name = "Boutique Ablé";
-    b.address = "Rue des Jardins, Cocody, près de la pharmacie";
-    b.phone = "+225 01 02 03 04";
-    return b;
-}
-
-TEST(ReceiptTextTest, LinesOfTheHistoryReceipt)
-{
-    const std::vector<std::string> expected = {
-        "Boutique Ablé",
-        "Rue des Jardins, Cocody, près de la pharmacie",
-        "Tel: +225 01 02 03 04",
-        "",
-        "========== REÇU ==========",
-        "",
-        "Date: 01/03/2026 09:30",
-        "N° Transaction: SALE_3F9C2B7E-1D4A-4C8E-9B2F-0A1B2C3D4E5F",
-        "",
-        "--- Articles ---",
-        "Savon de Marseille parfumé à la lavande extra doux",
-        "  2 x " + money("1" + kNnbsp + "250") + " = " + money("2" + kNnbsp + "500"),
-        "Riz",
-        "  12 x " + money("12" + kNnbsp + "500") + " = " + money("150" + kNnbsp + "000"),
-        "",
-        "--------------------------",
-        "TOTAL: " + money("152" + kNnbsp + "500"),
-        "Paiement: Mobile Money",
-        "Numéro: +225 07 12 34 56",
-        "",
-        "=============================",
-        "Merci de votre visite!",
-    };
-    EXPECT_EQ(receiptLines(counterSale(), shop()), expected);
-    EXPECT_TRUE(receiptText(counterSale(), shop()).ends_with("visite!\n"));
-}
-
-TEST(ReceiptTextTest, HeaderOnlyForANamedShop)
-{
-    Business unnamed = shop();
-    unnamed.name = "";
-    Business nameOnly;
-    nameOnly.id = "b2";
-    nameOnly.name = "Chez Awa";
-    nameOnly.email = "";
-    const struct
-    {
-        std::optional<Business> business;
-        std::vector<std::string> head;
-    } cases[] = {
-        {std::nullopt, {"========== REÇU ==========", ""}},
-        {unnamed, {"========== REÇU ==========", ""}},
-        {nameOnly, {"Chez Awa", "", "========== REÇU =========="}},
-    };
-    for (const auto &c : cases) {
-        const auto lines = receiptLines(counterSale(), c.business);
-        ASSERT_GE(lines.size(), c.head.size());
-        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.head.size()), c.head);
-    }
+    EXPECT_EQ(textLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(textLines("a\nb"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(textLines(""), std::vector<std::string>{});
+    EXPECT_EQ(textLines(historyReceipt()).size(), 22u);
 }
 
 TEST(ReceiptLayoutTest, WrapsToTheRollWidth)
 {
-    const auto lines = receiptLines(counterSale(), shop());
+    const auto lines = textLines(historyReceipt());
     const std::vector<std::string> at58 = {
         "Boutique Ablé",
         "Rue des Jardins, Cocody, près de",
@@ -197,8 +157,7 @@ TEST(EscPosTest, Cp858Text)
 
 TEST(EscPosTest, ReceiptJobMatchesTheGoldenFile)
 {
-    const std::string job
-        = escPosJob(layoutReceipt(receiptLines(counterSale(), shop()), RollWidth::Mm58));
+    const std::string job = escPosJob(layoutReceipt(textLines(historyReceipt()), RollWidth::Mm58));
     std::ifstream in(std::string(TILVA_TEST_DATA_DIR) + "/receipt-58.escpos", std::ios::binary);
     ASSERT_TRUE(in) << "missing golden file";
     const std::string golden{std::istreambuf_iterator<char>(in), {}};

@@ -2,12 +2,12 @@
 #include "common/Time.h"
 #include "documents/EscPos.h"
 #include "documents/PrinterTarget.h"
-#include "documents/ReceiptText.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "ui/screens/history/ReceiptText.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -105,7 +105,7 @@ class PrintCommandTest : public QObject
         const auto sale = storage::SaleRepositoryLocalImpl(database).findById("sale_s01-first");
         const auto shop = storage::BusinessRepositoryLocalImpl(database).getByUserId("u-admin");
         return QByteArray::fromStdString(documents::escPosJob(
-            documents::layoutReceipt(documents::receiptLines(*sale, shop), width)));
+            documents::layoutReceipt(documents::textLines(ui::receiptText(*sale, shop)), width)));
     }
 
 private slots:

@@ -1,7 +1,7 @@
 #include "ui/screens/pos/PosScreen.h"
 
 #include "common/Logger.h"
-#include "documents/ReceiptText.h"
+#include "documents/ReceiptLayout.h"
 #include "domain/PaymentMethod.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
@@ -13,6 +13,7 @@
 #include "ui/frame/Toaster.h"
 #include "ui/printing/PrintJob.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/history/ReceiptText.h"
 #include "ui/screens/pos/CartModel.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/CounterKeys.h"
@@ -406,8 +407,8 @@ void PosScreen::printLastReceipt()
     printing::PrintJob::start(
         this, toasts_,
         [sale, userId, getBusiness] {
-            return documents::receiptLines(sale, userId.empty() ? std::nullopt
-                                                                : getBusiness->execute(userId));
+            return documents::textLines(
+                receiptText(sale, userId.empty() ? std::nullopt : getBusiness->execute(userId)));
         },
         QStringLiteral("Reçu imprimé"), std::nullopt,
         [this](const std::optional<std::string> &error) { emit printFinished(!error); });

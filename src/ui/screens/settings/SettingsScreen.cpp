@@ -193,10 +193,10 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     form->addSpacing(4);
     form->addWidget(save_);
     column->addWidget(card);
-    column->addWidget(new PrinterPanel(context_, columnBox));
 
     backups_ = new BackupPanel(common::dataDir(), context.toasts, columnBox);
     column->addWidget(backups_);
+    column->addWidget(new PrinterPanel(context_, columnBox));
 
     auto *rule = new QFrame(columnBox);
     rule->setFrameShape(QFrame::HLine);

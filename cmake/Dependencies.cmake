@@ -21,3 +21,7 @@ target_link_libraries(tilva_hpdf INTERFACE ${HPDF_LIBRARY})
 # The JSON reader of the texts read in bulk (a push to the sync server, the lines of the sales
 # history); nlohmann/json writes them and reads the rest.
 find_package(simdjson CONFIG REQUIRED)
+
+# The sync server's PostgreSQL store (libpqxx over libpq) and its tokens and HTTPS (OpenSSL).
+pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
+find_package(OpenSSL REQUIRED)

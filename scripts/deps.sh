@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     poppler-utils qpdf python3 python3-openpyxl
     tzdata fonts-dejavu-core xvfb xauth
+    postgresql-15 libpqxx-dev libssl-dev
     file dpkg-dev lintian appstream desktop-file-utils
 )
 

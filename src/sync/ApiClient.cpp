@@ -199,10 +199,18 @@ HeaderList buildHeaderList(const RequestOptions &options)
         setHeader(headers, name, value);
     }
     const Json session = ApiClient::getSession();
+    bool sessionToken = false;
     if (session.is_object()) {
         const auto token = session.find("token");
         if (token != session.end() && token->is_string() && !token->get<std::string>().empty()) {
             setHeader(headers, "Authorization", "Bearer " + token->get<std::string>());
+            sessionToken = true;
+        }
+    }
+    // The till's own token, set with "tilva sync-token", when the session brings none.
+    if (!sessionToken) {
+        if (const auto token = ApiClient::getSyncToken()) {
+            setHeader(headers, "Authorization", "Bearer " + *token);
         }
     }
     // Waiting for "100 Continue" would only delay large pushes.
@@ -249,6 +257,19 @@ ApiClient::ApiClient()
 ApiClient::ApiClient(Options options)
     : options_(options)
 {}
+
+std::optional<std::string> ApiClient::getSyncToken()
+{
+    try {
+        auto token = storage::LocalStorage().getItem(kSyncTokenKey);
+        if (token && !token->empty()) {
+            return token;
+        }
+    } catch (const std::exception &) {
+        // An unreadable store holds no token.
+    }
+    return std::nullopt;
+}
 
 Json ApiClient::getSession()
 {
@@ -315,6 +336,11 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
     }
     CURL *handle = easy.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    // An https:// service is verified with libcurl's defaults; a private authority may be
+    // trusted instead of the system's.
+    if (const char *ca = std::getenv("TILVA_API_CA"); ca && *ca) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, ca);
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
@@ -451,6 +477,11 @@ Json ApiClient::request(const std::string &method, const std::string &path, cons
                 && !error->get<std::string>().empty()) {
                 message = error->get<std::string>();
             }
+        }
+        // The sync service refuses a till it does not know, or a write beyond its business.
+        if ((response.status == 401 || response.status == 403)
+            && path.find("/api/sync") != std::string::npos) {
+            message = kAccessDeniedMessage;
         }
         throw ApiError(message, response.status);
     }

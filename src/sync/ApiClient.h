@@ -49,6 +49,11 @@ public:
     static constexpr int MAX_RETRIES = 3;         // further attempts after the first
     static constexpr int RETRY_DELAY = 1000;      // ms, before each further attempt
     static constexpr const char *kDefaultBaseUrl = "http://localhost:3001";
+    // The till's token for the sync service, in the local key-value store.
+    static constexpr const char *kSyncTokenKey = "tilva_sync_token";
+    // The message of a 401 or 403 answer of the sync endpoint, whatever the service said.
+    static constexpr const char *kAccessDeniedMessage
+        = "accès refusé par le serveur de synchronisation";
 
     struct Options
     {
@@ -78,6 +83,9 @@ public:
 
     // The session record under "tilva_session", or null when absent or not JSON.
     static Json getSession();
+    // The till's token under kSyncTokenKey; nullopt when absent, empty or unreadable. Sent as
+    // "Bearer" when the session carries no token of its own.
+    static std::optional<std::string> getSyncToken();
     // The address of a path: used as given when it begins with "http", otherwise appended
     // to TILVA_API_URL (read at each call) or to kDefaultBaseUrl.
     static std::string resolveUrl(const std::string &path);

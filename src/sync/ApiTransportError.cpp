@@ -47,7 +47,8 @@ std::string plainReason(const std::exception_ptr &failure, const std::string &se
         }
     } catch (const ApiError &error) {
         if (error.statusCode() == 401 || error.statusCode() == 403)
-            return "accès refusé (" + std::to_string(error.statusCode()) + ")";
+            return "accès refusé par le serveur de synchronisation ("
+                   + std::to_string(error.statusCode()) + ")";
         // Otherwise the server's own text, or our French fallback.
         return {};
     } catch (const Json::exception &) {

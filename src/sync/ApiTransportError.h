@@ -46,9 +46,9 @@ std::string hostAndPort(const std::string &url);
 
 // What a user reads for a failed exchange with the remote service at `serverUrl`, in plain
 // French: "serveur injoignable (localhost:3001)", "délai dépassé", "réponse invalide du
-// serveur", "accès refusé (401)"... Empty when the failure is not the exchange's own (a refused
-// record, a rule of ours): the caller keeps that failure's own text. The technical text is
-// the log's, not the user's.
+// serveur", "accès refusé par le serveur de synchronisation (401)"... Empty when the failure
+// is not the exchange's own (a refused record, a rule of ours): the caller keeps that
+// failure's own text. The technical text is the log's, not the user's.
 std::string plainReason(const std::exception_ptr &failure, const std::string &serverUrl);
 
 } // namespace tilva::sync

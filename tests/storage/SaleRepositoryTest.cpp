@@ -264,6 +264,8 @@ TEST(SaleItemsTextTest, EveryTextReadsAsTheJsonReaderReadsIt)
         R"([{"quantity":12345678901234567890,"unitPrice":1e300,"subtotal":9007199254740993}])",
         R"([{"productName":"Lait","extra":{"a":[1,2]},"quantity":[1]}, 5, "x", null])",
         R"([{"productName":"x\u00e9\n","quantity":1}])",
+        "\xEF\xBB\xBF[{\"productId\":\"p1\",\"quantity\":1}]",
+        R"([{"productId":"p1","quantity":-0,"subtotal":1e-99999999999999999999}])",
         R"({"productId":"p1"})",
         "[]",
     };
@@ -289,9 +291,9 @@ TEST(SaleItemsTextTest, EveryTextReadsAsTheJsonReaderReadsIt)
             EXPECT_TRUE(same(lines[i].subtotal, expected[i].subtotal)) << lines[i].subtotal;
         }
     }
-    for (const char *broken :
-         {"[{\"productId\":\"p1\"", "[{\"quantity\":01}]", "[1,]", "[{\"quantity\":1.}]",
-          "[{\"productId\":\"a\tb\"}]", "[] x", "[{\"quantity\":1e400}]"}) {
+    for (const char *broken : {"[{\"productId\":\"p1\"", "[{\"quantity\":01}]", "[1,]",
+                               "[{\"quantity\":1.}]", "[{\"productId\":\"a\tb\"}]", "[] x",
+                               "[{\"quantity\":1e400}]", "[{\"productName\":\"\xC3\"}]"}) {
         SCOPED_TRACE(broken);
         EXPECT_THROW(parseSaleItems(broken), Json::exception);
     }

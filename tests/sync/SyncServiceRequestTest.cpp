@@ -274,7 +274,7 @@ TEST(SyncFailureTest, AFailedRunKeepsTheMarkAndTheNextRunSendsTheSameRecords)
          true},
         {"pull unauthorised",
          {{"GET", {401, R"({"error":"Unauthorized"})"}}},
-         "Sync failed: accès refusé (401)",
+         "Sync failed: accès refusé par le serveur de synchronisation (401)",
          "[ERROR] Error during pullChanges",
          true},
         {"pull answer not JSON",

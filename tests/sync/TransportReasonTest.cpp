@@ -44,8 +44,9 @@ TEST(TransportReason, EachFailedExchangeReadsPlainlyInFrench)
          std::make_exception_ptr(ApiTransportError(Kind::Timeout, "Operation timed out")),
          "délai dépassé"},
         {"unauthorised", std::make_exception_ptr(ApiError("Unauthorized", 401)),
-         "accès refusé (401)"},
-        {"forbidden", std::make_exception_ptr(ApiError("Forbidden", 403)), "accès refusé (403)"},
+         "accès refusé par le serveur de synchronisation (401)"},
+        {"forbidden", std::make_exception_ptr(ApiError("Forbidden", 403)),
+         "accès refusé par le serveur de synchronisation (403)"},
         {"body that is not JSON", parseFailure("<html>"), "réponse invalide du serveur"},
         // The server's own text, and our own rules, keep their words.
         {"server's error text", std::make_exception_ptr(ApiError("Serveur indisponible", 500)), ""},

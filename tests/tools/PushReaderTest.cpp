@@ -105,7 +105,13 @@ Outcome viaTree(std::string_view body)
                     }
                 }
             }
-            out.records.push_back({name, id, *at, kept.dump()});
+            // A business is its own; other records name theirs.
+            std::string business = kind == "businesses" ? id : "";
+            if (kind != "businesses" && item.contains("businessId")
+                && item["businessId"].is_string()) {
+                business = item["businessId"].get<std::string>();
+            }
+            out.records.push_back({name, id, business, *at, kept.dump()});
         }
     }
     return out;
@@ -125,6 +131,7 @@ void expectSameAsTree(const std::string &body)
         const auto &e = expected.records[i];
         EXPECT_EQ(a.kind, e.kind);
         EXPECT_EQ(a.id, e.id);
+        EXPECT_EQ(a.businessId, e.businessId);
         EXPECT_EQ(a.updatedAt, e.updatedAt);
         const Json stored = Json::parse(a.json, nullptr, false);
         EXPECT_FALSE(stored.is_discarded()) << a.json;

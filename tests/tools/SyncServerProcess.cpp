@@ -31,11 +31,13 @@ int remainingMs(Clock::time_point deadline)
 
 } // namespace
 
-SyncServerProcess::SyncServerProcess(const std::string &executable, const std::filesystem::path &db,
+SyncServerProcess::SyncServerProcess(const std::string &executable, const std::string &db,
                                      const std::vector<std::string> &extraArgs, bool discardLog)
 {
-    std::vector<std::string> args
-        = {executable, "--host", "127.0.0.1", "--port", "0", "--db", db.string()};
+    std::vector<std::string> args = {executable, "--host", "127.0.0.1", "--port", "0", "--db", db};
+    for (const auto &arg : extraArgs) {
+        tls_ = tls_ || arg == "--tls-cert";
+    }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char *> argv;
     for (auto &arg : args) {
@@ -98,7 +100,7 @@ SyncServerProcess::~SyncServerProcess()
 
 std::string SyncServerProcess::url() const
 {
-    return "http://" + host_ + ":" + std::to_string(port_);
+    return (tls_ ? "https://" : "http://") + host_ + ":" + std::to_string(port_);
 }
 
 int SyncServerProcess::stop(int signal)

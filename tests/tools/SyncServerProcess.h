@@ -14,7 +14,8 @@ namespace tilva::testing {
 class SyncServerProcess
 {
 public:
-    SyncServerProcess(const std::string &executable, const std::filesystem::path &db,
+    // `db` is a SQLite file or a "postgresql://" address.
+    SyncServerProcess(const std::string &executable, const std::string &db,
                       const std::vector<std::string> &extraArgs = {}, bool discardLog = false);
     ~SyncServerProcess();
     SyncServerProcess(const SyncServerProcess &) = delete;
@@ -22,7 +23,8 @@ public:
 
     const std::string &host() const { return host_; }
     int port() const { return port_; }
-    // "http://127.0.0.1:PORT", the form TILVA_API_URL takes.
+    // "http://127.0.0.1:PORT" ("https://" when started with --tls-cert), the form
+    // TILVA_API_URL takes.
     std::string url() const;
 
     // Sends the signal and waits for the exit; answers the exit status, or -1 when the process
@@ -35,6 +37,7 @@ private:
     std::string host_;
     int port_ = 0;
     int status_ = -1;
+    bool tls_ = false;
 };
 
 } // namespace tilva::testing

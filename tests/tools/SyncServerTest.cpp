@@ -1,18 +1,28 @@
+#include "PostgresServer.h"
 #include "SyncServerProcess.h"
+#include "TestCertificate.h"
 
 #include <common/Json.h>
+#include <common/Time.h>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 using tilva::Json;
+using tilva::testing::PostgresServer;
 using tilva::testing::SyncServerProcess;
 
 namespace {
@@ -107,14 +117,63 @@ std::vector<std::string> ids(const Json &list)
     return out;
 }
 
-class SyncServerTest : public ::testing::Test
+// The stores and transports the same protocol runs over.
+struct Backend
+{
+    const char *name;
+    bool postgres;
+    bool https;
+};
+
+std::string bearer(const std::string &token)
+{
+    return "Bearer " + token;
+}
+
+// Runs the server's command line (token add / list / revoke) over a store; answers its
+// standard output, and its exit status in `status`.
+std::string runServerCommand(const std::vector<std::string> &args, int &status)
+{
+    std::string command = TILVA_SYNC_SERVER_EXE;
+    for (const auto &arg : args) {
+        command += " '" + arg + "'";
+    }
+    command += " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 512> buffer{};
+    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe)) {
+        out += buffer.data();
+    }
+    const int raw = pipe ? pclose(pipe) : -1;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+class SyncServerTest : public ::testing::TestWithParam<Backend>
 {
 protected:
     void SetUp() override
     {
+        // A server that refuses may close the connection while a TLS client still writes.
+        std::signal(SIGPIPE, SIG_IGN);
         std::string pattern = (fs::temp_directory_path() / "tilva-sync-server-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+        if (GetParam().postgres) {
+            std::string why;
+            pg_ = PostgresServer::shared(why);
+            if (!pg_) {
+                GTEST_SKIP() << "PostgreSQL indisponible, tests du magasin PostgreSQL sautés : "
+                             << why;
+            }
+            db_ = pg_->createDatabase();
+        } else {
+            db_ = (dir_ / "sync.db").string();
+        }
+        if (GetParam().https) {
+            certificate_ = tilva::testing::makeTestCertificate(dir_);
+        }
     }
 
     void TearDown() override
@@ -123,16 +182,22 @@ protected:
         fs::remove_all(dir_);
     }
 
-    fs::path db() const { return dir_ / "sync.db"; }
-
-    void start(const std::vector<std::string> &extraArgs = {})
+    void start(std::vector<std::string> extraArgs = {})
     {
-        server_ = std::make_unique<SyncServerProcess>(TILVA_SYNC_SERVER_EXE, db(), extraArgs);
+        if (GetParam().https) {
+            extraArgs.insert(extraArgs.end(), {"--tls-cert", certificate_.cert.string(),
+                                               "--tls-key", certificate_.key.string()});
+        }
+        server_ = std::make_unique<SyncServerProcess>(TILVA_SYNC_SERVER_EXE, db_, extraArgs);
     }
 
     httplib::Client client() const
     {
-        httplib::Client cli(server_->host(), server_->port());
+        httplib::Client cli(server_->url());
+        if (GetParam().https) {
+            cli.set_ca_cert_path(certificate_.cert.c_str());
+            cli.enable_server_certificate_verification(true);
+        }
         cli.set_connection_timeout(5);
         cli.set_read_timeout(5);
         cli.set_write_timeout(5);
@@ -145,45 +210,77 @@ protected:
     }
 
     // Posts and expects the acknowledgement; answers how many records the server kept.
-    int post(const Json &body)
+    int post(const Json &body, const httplib::Headers &headers = {})
     {
-        const auto res = postText(body.dump());
+        const auto res = postText(body.dump(), headers);
         EXPECT_TRUE(res) << httplib::to_string(res.error());
         if (!res) {
             return -1;
         }
         EXPECT_EQ(res->status, 200) << res->body;
-        const auto answer = Json::parse(res->body);
+        const auto answer = Json::parse(res->body, nullptr, false);
+        if (!answer.is_object() || !answer.contains("stored")) {
+            return -1;
+        }
         EXPECT_EQ(answer.at("ok"), true);
         return answer.at("stored").get<int>();
     }
 
-    httplib::Result get(const std::string &target, bool encode = true)
+    httplib::Result get(const std::string &target, bool encode = true,
+                        const httplib::Headers &headers = {})
     {
         auto cli = client();
         cli.set_url_encode(encode);
-        return cli.Get(target);
+        return cli.Get(target, headers);
     }
 
-    Json pull(const std::string &mark, bool encode = true)
+    Json pull(const std::string &mark, bool encode = true, const httplib::Headers &headers = {})
     {
-        const auto res = get("/api/sync?lastSyncTime=" + mark, encode);
+        const auto res = get("/api/sync?lastSyncTime=" + mark, encode, headers);
         EXPECT_TRUE(res) << httplib::to_string(res.error());
         if (!res) {
             return Json::object();
         }
         EXPECT_EQ(res->status, 200) << res->body;
         EXPECT_EQ(res->get_header_value("Content-Type").rfind("application/json", 0), 0u);
-        return Json::parse(res->body);
+        return Json::parse(res->body, nullptr, false);
+    }
+
+    // A new till token of `business`, made by the server's command line.
+    std::string addToken(const std::string &business, const std::string &label = "Caisse 1")
+    {
+        int status = -1;
+        auto out = runServerCommand(
+            {"token", "add", "--business", business, "--label", label, "--db", db_}, status);
+        EXPECT_EQ(status, 0) << out;
+        // The token is the first line; a note for the operator follows.
+        out.resize(out.find('\n') == std::string::npos ? out.size() : out.find('\n'));
+        return out;
     }
 
     fs::path dir_;
+    std::string db_;
+    PostgresServer *pg_ = nullptr;
+    tilva::testing::TestCertificate certificate_;
     std::unique_ptr<SyncServerProcess> server_;
 };
 
 constexpr const char *epoch = "1970-01-01T00:00:00.000Z";
 
-TEST_F(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
+// The instant `offset` from now as a till would send it, with "Z" or with an offset.
+std::string markFromNow(std::chrono::minutes offset, bool withPlusOffset = false)
+{
+    using namespace std::chrono;
+    const auto at = tilva::common::now() + offset;
+    if (!withPlusOffset) {
+        return tilva::common::toIso(at);
+    }
+    auto text = tilva::common::toIso(at + hours(1));
+    text.back() = '+';
+    return text + "01:00";
+}
+
+TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
 {
     start();
     const auto b = business("8d0e6f1a-2b3c-4d5e-8f90-a1b2c3d4e5f6", "2025-03-01T09:30:00.000Z");
@@ -191,7 +288,7 @@ TEST_F(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
     const auto s = sale("sale_1", "2025-03-01T09:32:00.000Z");
     const auto u = user("3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21", "2025-03-01T09:33:00.000Z");
 
-    // A token is accepted but not required.
+    // While the store holds no token, a loopback server takes any token or none.
     const auto res
         = postText(push({b}, {p}, {s}, {u}).dump(), {{"Authorization", "Bearer jeton-de-caisse"}});
     ASSERT_TRUE(res);
@@ -207,7 +304,7 @@ TEST_F(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
     EXPECT_EQ(pull(epoch).dump(), expected.dump());
 }
 
-TEST_F(SyncServerTest, OlderChangeNeverReplacesNewerOne)
+TEST_P(SyncServerTest, OlderChangeNeverReplacesNewerOne)
 {
     start();
     struct Case
@@ -240,43 +337,93 @@ TEST_F(SyncServerTest, OlderChangeNeverReplacesNewerOne)
         }
         EXPECT_EQ(name, c.replaces ? "après" : "avant");
     }
+    // One push naming the same record twice keeps the newer of the two.
+    EXPECT_EQ(post(push({},
+                        {product("twice", "2025-03-01T10:00:00.000Z", "nouveau"),
+                         product("twice", "2025-03-01T09:00:00.000Z", "ancien")},
+                        {}, {})),
+              1);
+    for (const auto &record : pull(epoch).at("products")) {
+        if (record.at("id") == "twice") {
+            EXPECT_EQ(record.at("name"), "nouveau");
+        }
+    }
 }
 
-TEST_F(SyncServerTest, PullAnswersWhatChangedStrictlyAfterTheMark)
+TEST_P(SyncServerTest, PullAnswersWhatArrivedAfterTheMarkLessTheOverlap)
 {
     start();
+    // Changes made long ago arrive now: it is their arrival that a pull goes by.
     ASSERT_EQ(post(push({business("b1", "2025-01-01T00:00:00.000Z")},
                         {product("p2", "2025-02-01T00:00:00.000Z"),
                          product("p1", "2024-12-01T00:00:00.000Z")},
                         {sale("s1", "2025-03-01T00:00:00.000Z")}, {})),
               4);
 
+    using std::chrono::minutes;
     struct Case
     {
-        const char *mark;
+        std::string mark;
         bool encode;
-        std::vector<std::string> businesses, products, sales;
+        bool seen;
     };
     const Case cases[] = {
-        {epoch, true, {"b1"}, {"p1", "p2"}, {"s1"}},
-        {"2024-12-31T23:59:59.999Z", true, {"b1"}, {"p2"}, {"s1"}},
-        {"2025-02-01T00:00:00.000Z", true, {}, {}, {"s1"}},
-        {"2025-02-01T01:00:00.000+01:00", true, {}, {}, {"s1"}},
+        {epoch, true, true},
+        {"2025-03-02T00:00:00.000Z", true, true},
+        {markFromNow(minutes(-60)), true, true},
+        // A till whose clock is ahead by less than the overlap (15 minutes) still sees them.
+        {markFromNow(minutes(10)), true, true},
+        {markFromNow(minutes(10), true), true, true},
         // As a till sends it: the "+" of the offset is not percent-encoded.
-        {"2025-02-01T01:00:00.000+01:00", false, {}, {}, {"s1"}},
-        {"2025-03-01T00:00:00.000Z", true, {}, {}, {}},
+        {markFromNow(minutes(10), true), false, true},
+        {markFromNow(minutes(20)), true, false},
+        {markFromNow(minutes(20), true), false, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.mark) + (c.encode ? "" : " (raw)"));
+        SCOPED_TRACE(c.mark + (c.encode ? "" : " (raw)"));
         const auto answer = pull(c.mark, c.encode);
-        EXPECT_EQ(ids(answer.at("businesses")), c.businesses);
-        EXPECT_EQ(ids(answer.at("products")), c.products);
-        EXPECT_EQ(ids(answer.at("sales")), c.sales);
+        using V = std::vector<std::string>;
+        // Each kind oldest change first.
+        EXPECT_EQ(ids(answer.at("businesses")), c.seen ? V{"b1"} : V{});
+        EXPECT_EQ(ids(answer.at("products")), c.seen ? (V{"p1", "p2"}) : V{});
+        EXPECT_EQ(ids(answer.at("sales")), c.seen ? V{"s1"} : V{});
         EXPECT_EQ(answer.at("users"), Json::array());
     }
 }
 
-TEST_F(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
+// Two tills of one shop, the second's clock ten minutes behind the first's: each pulls with
+// the mark its own clock gave at its last run, and each still gets the other's changes,
+// including one pushed late with a date older than the first till's mark.
+TEST_P(SyncServerTest, LatePushFromATillTenMinutesBehindIsStillPulled)
+{
+    using std::chrono::minutes;
+    start();
+    const auto tillA = [] { return tilva::common::now(); };
+    const auto tillB = [] { return tilva::common::now() - minutes(10); };
+
+    // Both tills have run once: their marks are their own clocks' times.
+    const auto markA = tilva::common::toIso(tillA());
+    const auto markB = tilva::common::toIso(tillB());
+
+    // B records a sale by its clock, older than A's mark, and pushes it; A pushes one too.
+    ASSERT_EQ(post(push({}, {}, {sale("sale_b", tilva::common::toIso(tillB()))}, {})), 1);
+    ASSERT_EQ(post(push({}, {}, {sale("sale_a", tilva::common::toIso(tillA()))}, {})), 1);
+    // A sale that B made an hour ago and pushes only now (a till that was offline).
+    ASSERT_EQ(post(push({}, {},
+                        {sale("sale_b_offline", tilva::common::toIso(tillB() - minutes(60)))}, {})),
+              1);
+
+    auto salesOf = [](const Json &answer) {
+        auto out = ids(answer.at("sales"));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> all = {"sale_a", "sale_b", "sale_b_offline"};
+    EXPECT_EQ(salesOf(pull(markA)), all);
+    EXPECT_EQ(salesOf(pull(markB)), all);
+}
+
+TEST_P(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
 {
     start({"--max-body", "4096"});
     const auto valid = business("b1", "2025-03-01T10:00:00.000Z");
@@ -331,7 +478,7 @@ TEST_F(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
     EXPECT_EQ(post(push({valid}, {}, {}, {})), 1);
 }
 
-TEST_F(SyncServerTest, PasswordHashIsNeitherStoredNorSent)
+TEST_P(SyncServerTest, PasswordHashIsNeitherStoredNorSent)
 {
     start();
     const auto clean = user("u1", "2025-03-01T10:00:00.000Z");
@@ -344,18 +491,26 @@ TEST_F(SyncServerTest, PasswordHashIsNeitherStoredNorSent)
     EXPECT_EQ(pull(epoch).at("users").dump(), Json::array({clean}).dump());
 
     ASSERT_EQ(server_->stop(), 0);
+    const char *secrets[] = {"hashdelacaisse", "autrehashdelacaisse", "motdepasse-en-clair"};
+    if (GetParam().postgres) {
+        const auto rows = pg_->query(db_, "SELECT body::text FROM users");
+        ASSERT_EQ(rows.size(), 1u);
+        for (const char *secret : secrets) {
+            EXPECT_EQ(rows[0].find(secret), std::string::npos) << secret;
+        }
+        return;
+    }
     for (const char *suffix : {"", "-wal", "-journal"}) {
-        std::ifstream file(db().string() + suffix, std::ios::binary);
+        std::ifstream file(db_ + suffix, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)),
                                 std::istreambuf_iterator<char>());
-        for (const char *secret :
-             {"hashdelacaisse", "autrehashdelacaisse", "motdepasse-en-clair"}) {
+        for (const char *secret : secrets) {
             EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in sync.db" << suffix;
         }
     }
 }
 
-TEST_F(SyncServerTest, StoreSurvivesARestart)
+TEST_P(SyncServerTest, StoreSurvivesARestart)
 {
     start();
     const auto p = product("prod_1", "2025-03-01T10:00:00.000Z");
@@ -367,6 +522,257 @@ TEST_F(SyncServerTest, StoreSurvivesARestart)
     // The newer-wins rule holds against what the previous run stored.
     EXPECT_EQ(post(push({}, {product("prod_1", "2025-03-01T09:00:00.000Z", "ancien")}, {}, {})), 0);
     EXPECT_EQ(server_->stop(SIGTERM), 0);
+}
+
+// Records of two businesses, each with its till token: a till sees and writes its own
+// business only, and a token that is missing, unknown or revoked is refused.
+TEST_P(SyncServerTest, TillTokensHoldEachTillToItsOwnBusiness)
+{
+    start();
+    auto ofBusiness = [](Json record, const std::string &bus) {
+        record["businessId"] = bus;
+        return record;
+    };
+    const auto when = "2025-03-01T10:00:00.000Z";
+    // Stored while the server was still open, before any token.
+    ASSERT_EQ(
+        post(
+            push({business("busA", when), business("busB", when)},
+                 {ofBusiness(product("pA", when), "busA"), ofBusiness(product("pB", when), "busB")},
+                 {ofBusiness(sale("sB", when), "busB")},
+                 {ofBusiness(user("uA", when), "busA"), ofBusiness(user("uB", when), "busB")})),
+        7);
+
+    const auto tokenA = addToken("busA", "Caisse 2");
+    const auto tokenB = addToken("busB");
+    ASSERT_EQ(tokenA.size(), 43u) << tokenA;
+    ASSERT_NE(tokenA, tokenB);
+    const httplib::Headers asA = {{"Authorization", bearer(tokenA)}};
+    const httplib::Headers asB = {{"Authorization", bearer(tokenB)}};
+
+    const auto seenByA = pull(epoch, true, asA);
+    EXPECT_EQ(ids(seenByA.at("businesses")), std::vector<std::string>{"busA"});
+    EXPECT_EQ(ids(seenByA.at("products")), std::vector<std::string>{"pA"});
+    EXPECT_EQ(ids(seenByA.at("sales")), std::vector<std::string>{});
+    EXPECT_EQ(ids(seenByA.at("users")), std::vector<std::string>{"uA"});
+
+    // A push holding one record of another business is refused whole.
+    const auto later = "2025-03-02T10:00:00.000Z";
+    const auto mixed = push({}, {ofBusiness(product("pA2", later), "busA")},
+                            {ofBusiness(sale("sB", later), "busB")}, {});
+    const auto refused = postText(mixed.dump(), asA);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    EXPECT_FALSE(Json::parse(refused->body).value("error", "").empty()) << refused->body;
+    // A business record is its own business: A cannot rewrite B's.
+    const auto other = postText(push({business("busB", later)}, {}, {}, {}).dump(), asA);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 403);
+    EXPECT_EQ(ids(pull(epoch, true, asB).at("products")), std::vector<std::string>{"pB"});
+    EXPECT_EQ(ids(pull(epoch, true, asA).at("products")), std::vector<std::string>{"pA"});
+    EXPECT_EQ(pull(epoch, true, asB).at("sales").at(0).at("updatedAt"), when);
+    // Its own records go through.
+    EXPECT_EQ(post(push({}, {ofBusiness(product("pA2", later), "busA")}, {}, {}), asA), 1);
+
+    struct Case
+    {
+        const char *name;
+        httplib::Headers headers;
+    };
+    const Case refusals[] = {
+        {"no token once tokens exist", {}},
+        {"an unknown token", {{"Authorization", bearer(std::string(43, 'A'))}}},
+        {"not a bearer token", {{"Authorization", "Basic " + tokenA}}},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.name);
+        const auto res = get(std::string("/api/sync?lastSyncTime=") + epoch, true, c.headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 401);
+        EXPECT_FALSE(Json::parse(res->body).value("error", "").empty()) << res->body;
+        const auto pushed = postText(push({}, {}, {}, {}).dump(), c.headers);
+        ASSERT_TRUE(pushed);
+        EXPECT_EQ(pushed->status, 401);
+    }
+
+    // The list names each token's business and label, never the token itself.
+    // Listed through TILVA_SYNC_DB, which names the store when --db is not given.
+    int status = -1;
+    setenv("TILVA_SYNC_DB", db_.c_str(), 1);
+    const auto list = runServerCommand({"token", "list"}, status);
+    unsetenv("TILVA_SYNC_DB");
+    EXPECT_EQ(status, 0) << list;
+    EXPECT_NE(list.find("busA"), std::string::npos) << list;
+    EXPECT_NE(list.find("Caisse 2"), std::string::npos) << list;
+    EXPECT_EQ(list.find(tokenA), std::string::npos) << list;
+    if (!GetParam().postgres) {
+        std::ifstream file(db_, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(tokenA), std::string::npos);
+    } else {
+        for (const auto &row : pg_->query(db_, "SELECT sha256 || id || label FROM tokens")) {
+            EXPECT_EQ(row.find(tokenA), std::string::npos);
+        }
+    }
+
+    // Revoked, the token no longer opens anything; the other still does.
+    // Listed by business: busA's token is the first after the heading.
+    ASSERT_NE(list.find("tok_"), std::string::npos) << list;
+    const auto idA = list.substr(list.find("tok_"), 16);
+    const auto revoke = runServerCommand({"token", "revoke", idA, "--db", db_}, status);
+    EXPECT_EQ(status, 0) << revoke;
+    const auto afterRevoke = get(std::string("/api/sync?lastSyncTime=") + epoch, true, asA);
+    ASSERT_TRUE(afterRevoke);
+    EXPECT_EQ(afterRevoke->status, 401);
+    EXPECT_EQ(ids(pull(epoch, true, asB).at("businesses")), std::vector<std::string>{"busB"});
+    runServerCommand({"token", "revoke", "tok_inconnu", "--db", db_}, status);
+    EXPECT_EQ(status, 1);
+
+    // Repeated refusals from one address lock it out for a while; a good token still gets in.
+    int lockedOut = 0;
+    for (int i = 0; i < 12; ++i) {
+        const auto res = get(std::string("/api/sync?lastSyncTime=") + epoch, true,
+                             {{"Authorization", bearer("mauvais")}});
+        ASSERT_TRUE(res);
+        if (res->status == 429) {
+            ++lockedOut;
+            EXPECT_FALSE(res->get_header_value("Retry-After").empty());
+        } else {
+            EXPECT_EQ(res->status, 401);
+        }
+    }
+    EXPECT_GE(lockedOut, 1);
+    const auto meanwhile = get(std::string("/api/sync?lastSyncTime=") + epoch, true, asB);
+    ASSERT_TRUE(meanwhile);
+    EXPECT_EQ(meanwhile->status, 200);
+    const auto withoutToken = get(std::string("/api/sync?lastSyncTime=") + epoch);
+    ASSERT_TRUE(withoutToken);
+    EXPECT_EQ(withoutToken->status, 429);
+}
+
+TEST_P(SyncServerTest, RefusesToListenBeyondLoopbackWithoutAToken)
+{
+    int status = -1;
+    const auto out = runServerCommand({"--host", "0.0.0.0", "--port", "0", "--db", db_}, status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("--open"), std::string::npos) << out;
+    EXPECT_EQ(out.find("listening"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SyncServerTest,
+                         ::testing::Values(Backend{"sqlite", false, false},
+                                           Backend{"postgresql", true, false},
+                                           Backend{"sqlite_https", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A store written by the first version of the server, which kept neither the records' business
+// nor their arrival: upgraded on start, every record is pulled again and belongs to its business.
+TEST(SyncServerSqliteTest, StoreOfTheFirstVersionIsUpgraded)
+{
+    std::string pattern = (fs::temp_directory_path() / "tilva-sync-v1-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const auto db = (dir / "sync.db").string();
+    auto p = product("p1", "2025-03-01T10:00:00.000Z");
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        const std::string sql
+            = "CREATE TABLE records (kind TEXT NOT NULL, id TEXT NOT NULL, updated_at INTEGER NOT"
+              " NULL, body TEXT NOT NULL, PRIMARY KEY (kind, id));"
+              "CREATE INDEX records_updated_at ON records (updated_at);"
+              "INSERT INTO records VALUES ('products', 'p1', 1740823200000, '"
+              + p.dump() + "'), ('businesses', 'bus_1735718400000', 1740823200000, '"
+              + business("bus_1735718400000", "2025-03-01T10:00:00.000Z").dump()
+              + "');PRAGMA user_version = 1;";
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    int status = -1;
+    auto token
+        = runServerCommand({"token", "add", "--business", "bus_1735718400000", "--db", db}, status);
+    ASSERT_EQ(status, 0) << token;
+    token.resize(token.find('\n'));
+    {
+        SyncServerProcess server(TILVA_SYNC_SERVER_EXE, db);
+        httplib::Client cli(server.host(), server.port());
+        // Marked long after the records' dates: they arrived with the upgrade, so they come.
+        const auto res = cli.Get("/api/sync?lastSyncTime=" + markFromNow(std::chrono::minutes(-1)),
+                                 {{"Authorization", bearer(token)}});
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+        const auto answer = Json::parse(res->body);
+        EXPECT_EQ(answer.at("products").dump(), Json::array({p}).dump());
+        EXPECT_EQ(ids(answer.at("businesses")), std::vector<std::string>{"bus_1735718400000"});
+    }
+    fs::remove_all(dir);
+}
+
+// A PostgreSQL that stops answering: requests end with 503 within their time limit, and the
+// server recovers once the database answers again.
+TEST(SyncServerPostgresTest, DatabaseThatDoesNotAnswerGives503)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    SyncServerProcess server(TILVA_SYNC_SERVER_EXE, pg->createDatabase(), {"--db-timeout", "1s"});
+    httplib::Client cli(server.host(), server.port());
+    cli.set_read_timeout(20);
+    const auto body = push({business("b1", "2025-03-01T10:00:00.000Z")}, {}, {}, {}).dump();
+    ASSERT_EQ(cli.Post("/api/sync", body, "application/json")->status, 200);
+
+    pg->freeze();
+    const auto pulled = cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+    const auto pushed = cli.Post("/api/sync", body, "application/json");
+    pg->thaw();
+    ASSERT_TRUE(pulled) << httplib::to_string(pulled.error());
+    EXPECT_EQ(pulled->status, 503) << pulled->body;
+    EXPECT_FALSE(Json::parse(pulled->body).value("error", "").empty());
+    ASSERT_TRUE(pushed) << httplib::to_string(pushed.error());
+    EXPECT_EQ(pushed->status, 503) << pushed->body;
+
+    const auto again = cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200) << again->body;
+    EXPECT_EQ(ids(Json::parse(again->body).at("businesses")), std::vector<std::string>{"b1"});
+}
+
+// A PostgreSQL restart breaks every pooled connection: the server opens new ones instead of
+// failing one request per broken connection.
+TEST(SyncServerPostgresTest, ServerRecoversFromADatabaseRestart)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    SyncServerProcess server(TILVA_SYNC_SERVER_EXE, pg->createDatabase(), {"--pool-size", "4"});
+    // Several connections at once fill the pool.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&server] {
+            httplib::Client cli(server.host(), server.port());
+            cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    ASSERT_TRUE(pg->restart());
+
+    httplib::Client cli(server.host(), server.port());
+    std::vector<int> statuses;
+    for (int i = 0; i < 4; ++i) {
+        const auto res = cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+        statuses.push_back(res ? res->status : 0);
+    }
+    // At most the first request meets a broken connection (503, which the tills retry).
+    EXPECT_TRUE(statuses[0] == 200 || statuses[0] == 503) << statuses[0];
+    EXPECT_EQ(std::vector<int>(statuses.begin() + 1, statuses.end()), std::vector<int>(3, 200));
 }
 
 } // namespace

@@ -20,12 +20,64 @@ bool parseNumber(const std::string &text, T min, T max, T &out)
     return true;
 }
 
+bool takesValue(const std::string &name)
+{
+    return name == "--host" || name == "--port" || name == "--db" || name == "--max-body"
+           || name == "--pull-overlap" || name == "--tls-cert" || name == "--tls-key"
+           || name == "--pool-size" || name == "--db-timeout" || name == "--business"
+           || name == "--label";
+}
+
 } // namespace
+
+std::optional<std::chrono::milliseconds> parseDuration(const std::string &text)
+{
+    struct Unit
+    {
+        const char *suffix;
+        long long millis;
+    };
+    static constexpr Unit kUnits[] = {{"ms", 1}, {"s", 1000}, {"m", 60000}, {"h", 3600000}};
+    std::string number = text;
+    long long scale = 1000;
+    for (const auto &unit : kUnits) {
+        const std::string suffix = unit.suffix;
+        if (text.size() > suffix.size() && text.ends_with(suffix)) {
+            number = text.substr(0, text.size() - suffix.size());
+            scale = unit.millis;
+            break;
+        }
+    }
+    long long value = 0;
+    if (!parseNumber(number, 0LL, std::numeric_limits<long long>::max() / 3600000, value)) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(value * scale);
+}
 
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &error)
 {
     Options options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    std::size_t i = 0;
+    if (!args.empty() && args[0] == "token") {
+        if (args.size() < 2) {
+            error = "Sous-commande manquante : token add, token list ou token revoke";
+            return std::nullopt;
+        }
+        if (args[1] == "add") {
+            options.command = Options::Command::TokenAdd;
+        } else if (args[1] == "list") {
+            options.command = Options::Command::TokenList;
+        } else if (args[1] == "revoke") {
+            options.command = Options::Command::TokenRevoke;
+        } else {
+            error = "Sous-commande inconnue : token " + args[1];
+            return std::nullopt;
+        }
+        i = 2;
+    }
+    const bool serving = options.command == Options::Command::Serve;
+    for (; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> value;
         if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -36,7 +88,21 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             options.help = true;
             continue;
         }
-        if (name != "--host" && name != "--port" && name != "--db" && name != "--max-body") {
+        if (options.command == Options::Command::TokenRevoke && name.rfind("-", 0) != 0
+            && options.tokenId.empty()) {
+            options.tokenId = name;
+            continue;
+        }
+        if (serving && name == "--open" && !value) {
+            options.open = true;
+            continue;
+        }
+        const bool known
+            = name == "--db"
+              || (serving ? takesValue(name) && name != "--business" && name != "--label"
+                          : options.command == Options::Command::TokenAdd
+                                && (name == "--business" || name == "--label"));
+        if (!known) {
             error = "Option inconnue : " + args[i];
             return std::nullopt;
         }
@@ -64,13 +130,51 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 return std::nullopt;
             }
             options.db = *value;
-        } else {
+            options.dbGiven = true;
+        } else if (name == "--max-body") {
             if (!parseNumber(*value, std::size_t{1}, std::numeric_limits<std::size_t>::max(),
                              options.maxBody)) {
                 error = "Taille maximale invalide : " + *value + " (attendu : un nombre d'octets)";
                 return std::nullopt;
             }
+        } else if (name == "--pull-overlap" || name == "--db-timeout") {
+            const auto duration = parseDuration(*value);
+            if (!duration || (name == "--db-timeout" && duration->count() == 0)) {
+                error = "Durée invalide pour " + name + " : " + *value
+                        + " (attendu par exemple : 900s, 15m, 500ms)";
+                return std::nullopt;
+            }
+            (name == "--pull-overlap" ? options.pullOverlap : options.dbTimeout) = *duration;
+        } else if (name == "--pool-size") {
+            if (!parseNumber(*value, 1, 1000, options.poolSize)) {
+                error = "Taille du groupe de connexions invalide : " + *value
+                        + " (attendu : 1 à 1000)";
+                return std::nullopt;
+            }
+        } else if (name == "--tls-cert") {
+            options.tlsCert = *value;
+        } else if (name == "--tls-key") {
+            options.tlsKey = *value;
+        } else if (name == "--business") {
+            options.business = *value;
+        } else {
+            options.label = *value;
         }
+    }
+    if (options.help) {
+        return options;
+    }
+    if (options.tlsCert.empty() != options.tlsKey.empty()) {
+        error = "--tls-cert et --tls-key vont ensemble : donnez les deux fichiers";
+        return std::nullopt;
+    }
+    if (options.command == Options::Command::TokenAdd && options.business.empty()) {
+        error = "Entreprise manquante : token add --business IDENTIFIANT";
+        return std::nullopt;
+    }
+    if (options.command == Options::Command::TokenRevoke && options.tokenId.empty()) {
+        error = "Jeton manquant : token revoke IDENTIFIANT (voir token list)";
+        return std::nullopt;
     }
     return options;
 }
@@ -78,11 +182,27 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
 std::string usage(const std::string &program)
 {
     return "Usage : " + program
-           + " [--host ADRESSE] [--port PORT] [--db FICHIER] [--max-body OCTETS]\n"
-             "  --host      adresse d'écoute (127.0.0.1 par défaut)\n"
-             "  --port      port d'écoute (3001 par défaut ; 0 choisit un port libre)\n"
-             "  --db        fichier SQLite du serveur (tilva-sync.db par défaut)\n"
-             "  --max-body  taille maximale d'une requête en octets (64 Mio par défaut)\n"
+           + " [--host ADRESSE] [--port PORT] [--db BASE] [--max-body OCTETS]\n"
+             "         [--pull-overlap DURÉE] [--tls-cert FICHIER --tls-key FICHIER] [--open]\n"
+             "         [--pool-size N] [--db-timeout DURÉE]\n"
+             "       "
+           + program + " token add --business ENTREPRISE [--label TEXTE] [--db BASE]\n" + "       "
+           + program + " token list [--db BASE]\n" + "       " + program
+           + " token revoke IDENTIFIANT [--db BASE]\n"
+             "  --host          adresse d'écoute (127.0.0.1 par défaut)\n"
+             "  --port          port d'écoute (3001 par défaut ; 0 choisit un port libre)\n"
+             "  --db            fichier SQLite (tilva-sync.db par défaut) ou adresse\n"
+             "                  postgresql://… ; à défaut, la variable TILVA_SYNC_DB\n"
+             "  --max-body      taille maximale d'une requête en octets (64 Mio par défaut)\n"
+             "  --pull-overlap  marge de relecture des changements arrivés avant la marque\n"
+             "                  d'une caisse (15m par défaut)\n"
+             "  --tls-cert      certificat du serveur (PEM) : le serveur parle HTTPS\n"
+             "  --tls-key       clé privée du certificat (PEM)\n"
+             "  --open          accepte d'écouter hors de la boucle locale sans aucun jeton\n"
+             "  --pool-size     connexions PostgreSQL par processus (8 par défaut)\n"
+             "  --db-timeout    attente maximale de la base par requête (8s par défaut)\n"
+             "Sans jeton enregistré, seul un serveur sur la boucle locale répond sans jeton ;\n"
+             "dès qu'un jeton existe, chaque requête doit en porter un (Authorization: Bearer).\n"
              "La première ligne écrite sur la sortie standard est « listening ADRESSE:PORT ».\n";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -9,16 +10,35 @@ namespace tilva::syncserver {
 
 struct Options
 {
+    enum class Command { Serve, TokenAdd, TokenList, TokenRevoke };
+    Command command = Command::Serve;
+
     std::string host = "127.0.0.1";
     int port = 3001; // 0: the system picks a free port
     std::string db = "tilva-sync.db";
+    bool dbGiven = false; // --db was given; otherwise TILVA_SYNC_DB may name the store
     std::size_t maxBody = std::size_t{64} * 1024 * 1024;
+    std::chrono::milliseconds pullOverlap{std::chrono::minutes(15)};
+    std::string tlsCert;
+    std::string tlsKey;
+    bool open = false;
+    int poolSize = 8;
+    std::chrono::milliseconds dbTimeout{8000};
     bool help = false;
+
+    // token add / revoke
+    std::string business;
+    std::string label;
+    std::string tokenId;
 };
 
-// Reads the command line (without the program name). On a bad argument, answers nothing and
-// sets `error` to a French message.
+// Reads the command line (without the program name): the server's options, or
+// "token add --business BUS [--label TEXT]", "token list", "token revoke ID" with --db.
+// On a bad argument, answers nothing and sets `error` to a French message.
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &error);
+
+// "900", "900s", "15m", "1h" or "500ms"; nullopt when not a duration.
+std::optional<std::chrono::milliseconds> parseDuration(const std::string &text);
 
 std::string usage(const std::string &program);
 

@@ -176,7 +176,7 @@ private:
         }
     }
 
-    // One element of a list of changes, with the id and updatedAt of an object.
+    // One element of a list of changes, with the id, updatedAt and businessId of an object.
     void item(PushList &list, od::value v)
     {
         PushItem &item = list.items.emplace_back();
@@ -191,9 +191,10 @@ private:
             od::field member = need(std::move(field));
             const std::string_view name = need(member.unescaped_key());
             od::value memberValue = member.value();
-            std::optional<std::string> *slot = name == "id"          ? &item.id
-                                               : name == "updatedAt" ? &item.updatedAt
-                                                                     : nullptr;
+            std::optional<std::string> *slot = name == "id"           ? &item.id
+                                               : name == "updatedAt"  ? &item.updatedAt
+                                               : name == "businessId" ? &item.businessId
+                                                                      : nullptr;
             if (slot && need(memberValue.type()) == od::json_type::string) {
                 *slot = std::string(need(memberValue.get_string()));
                 continue;

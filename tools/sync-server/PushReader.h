@@ -28,10 +28,11 @@ struct PushItem
     // The element's own text, exactly as it came (a slice of the body read).
     std::string_view text;
     bool isObject = false;
-    // The last "id" and "updatedAt" members of the object, decoded; nullopt when the member is
-    // absent or not a string.
+    // The last "id", "updatedAt" and "businessId" members of the object, decoded; nullopt when
+    // the member is absent or not a string.
     std::optional<std::string> id;
     std::optional<std::string> updatedAt;
+    std::optional<std::string> businessId;
 };
 
 struct PushList

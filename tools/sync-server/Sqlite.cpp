@@ -11,6 +11,10 @@ namespace {
     std::string message(what);
     message += ": ";
     message += db ? sqlite3_errmsg(db) : "mémoire insuffisante";
+    const int code = db ? (sqlite3_errcode(db) & 0xff) : SQLITE_NOMEM;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        throw SqliteBusy(message);
+    }
     throw SqliteError(message);
 }
 
@@ -43,6 +47,10 @@ void Database::exec(const char *sql)
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
+        const int code = sqlite3_errcode(db_) & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            throw SqliteBusy("Erreur SQLite: " + message);
+        }
         throw SqliteError("Erreur SQLite: " + message);
     }
 }
@@ -115,6 +123,11 @@ std::string_view Statement::columnView(int column) const
 std::int64_t Statement::columnInt64(int column) const
 {
     return sqlite3_column_int64(stmt_, column);
+}
+
+bool Statement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 Transaction::Transaction(Database &db)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SyncStore.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -10,10 +12,17 @@ struct sqlite3_stmt;
 
 namespace tilva::syncserver {
 
-class SqliteError : public std::runtime_error
+class SqliteError : public StoreError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using StoreError::StoreError;
+};
+
+// The file is locked by another writer for longer than the busy timeout: worth trying again.
+class SqliteBusy : public StoreUnavailable
+{
+public:
+    using StoreUnavailable::StoreUnavailable;
 };
 
 // One open connection; closed with the object.
@@ -54,6 +63,7 @@ public:
     // The column's text without a copy; valid until the next step() or reset().
     std::string_view columnView(int column) const;
     std::int64_t columnInt64(int column) const;
+    bool columnIsNull(int column) const;
 
 private:
     sqlite3 *db_;

@@ -57,12 +57,62 @@ void logRequest(const httplib::Request &req, const httplib::Response &res)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void handlePush(SyncStore &store, std::size_t maxBody, const httplib::Request &req,
-                httplib::Response &res, const httplib::ContentReader &reader)
+// The answer of a store that failed: 503 when it may answer later (the tills retry on 503),
+// 500 otherwise.
+void sendStoreFailure(httplib::Response &res, const std::exception &e, const char *what)
+{
+    common::logger().error(what, e);
+    if (dynamic_cast<const StoreUnavailable *>(&e) != nullptr) {
+        res.set_header("Retry-After", "1");
+        sendError(res, 503, "Service de synchronisation momentanément indisponible");
+    } else {
+        sendError(res, 500, what);
+    }
+}
+
+// Lets the request in, or answers the refusal and gives nothing.
+std::optional<AccessGate::Decision> admit(AccessGate &gate, const httplib::Request &req,
+                                          httplib::Response &res)
+{
+    try {
+        auto decision = gate.check(req.remote_addr, req.get_header_value("Authorization"));
+        if (decision.status == 0) {
+            return decision;
+        }
+        if (decision.retryAfterSeconds > 0) {
+            res.set_header("Retry-After", std::to_string(decision.retryAfterSeconds));
+        }
+        if (decision.status == 401) {
+            res.set_header("WWW-Authenticate", "Bearer");
+        }
+        sendError(res, decision.status, decision.error);
+    } catch (const std::exception &e) {
+        sendStoreFailure(res, e, "Vérification du jeton impossible");
+    }
+    return std::nullopt;
+}
+
+void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
+                const httplib::Request &req, httplib::Response &res,
+                const httplib::ContentReader &reader)
 {
     const std::size_t cutOff = maxBody > std::numeric_limits<std::size_t>::max() - kDrainAllowance
                                    ? std::numeric_limits<std::size_t>::max()
                                    : maxBody + kDrainAllowance;
+    const auto access = admit(gate, req, res);
+    if (!access) {
+        // Read and thrown away, not kept, so that the till reads the refusal instead of a
+        // reset connection.
+        std::size_t drained = 0;
+        const bool complete = reader([&](const char *, std::size_t size) {
+            drained = size >= cutOff - drained ? cutOff : drained + size;
+            return drained < cutOff;
+        });
+        if (!complete) {
+            res.set_header("Connection", "close");
+        }
+        return;
+    }
     std::string body;
     // Room for the JSON reader's padding from the start, so that the body is read in place.
     if (const auto declared = req.get_header_value<std::uint64_t>("Content-Length");
@@ -98,19 +148,36 @@ void handlePush(SyncStore &store, std::size_t maxBody, const httplib::Request &r
     }
     try {
         const auto records = recordsFromPush(body, body.capacity());
+        if (access->business) {
+            // A till writes its own business only: one stray record refuses the whole push.
+            for (const auto &record : records) {
+                if (record.businessId != *access->business) {
+                    sendError(res, 403,
+                              "Ce jeton ne permet pas d'écrire l'enregistrement " + record.id
+                                  + " (\"" + record.kind
+                                  + "\") : il appartient à une autre"
+                                    " entreprise");
+                    return;
+                }
+            }
+        }
         const int stored = store.store(records);
         res.status = 200;
         res.set_content(Json{{"ok", true}, {"stored", stored}}.dump(), kJsonType);
     } catch (const BadRequest &e) {
         sendError(res, 400, e.what());
-    } catch (const SqliteError &e) {
-        common::logger().error("Enregistrement des changements impossible", e);
-        sendError(res, 500, "Enregistrement des changements impossible");
+    } catch (const std::exception &e) {
+        sendStoreFailure(res, e, "Enregistrement des changements impossible");
     }
 }
 
-void handlePull(SyncStore &store, const httplib::Request &req, httplib::Response &res)
+void handlePull(SyncStore &store, AccessGate &gate, std::chrono::milliseconds overlap,
+                const httplib::Request &req, httplib::Response &res)
 {
+    const auto access = admit(gate, req, res);
+    if (!access) {
+        return;
+    }
     // Without a mark, everything counts as changed.
     auto since = common::fromMillis(std::numeric_limits<std::int64_t>::min());
     if (req.has_param("lastSyncTime")) {
@@ -120,16 +187,17 @@ void handlePull(SyncStore &store, const httplib::Request &req, httplib::Response
             sendError(res, 400, "Paramètre lastSyncTime invalide : " + text);
             return;
         }
-        since = *mark;
+        // The mark is the till's clock, the arrival times the server's: the overlap covers a
+        // push that arrived just before the till's last pull ended, or a clock a little off.
+        since = *mark - overlap;
     }
     try {
         // The answer is tens of megabytes on a first run: moved into place, not copied.
-        res.body = pullAnswer(store, since);
+        res.body = pullAnswer(store, since, access->business);
         res.set_header("Content-Type", kJsonType);
         res.status = 200;
-    } catch (const SqliteError &e) {
-        common::logger().error("Lecture des changements impossible", e);
-        sendError(res, 500, "Lecture des changements impossible");
+    } catch (const std::exception &e) {
+        sendStoreFailure(res, e, "Lecture des changements impossible");
     }
 }
 
@@ -179,7 +247,12 @@ std::vector<StoredRecord> recordsOf(PushBody push)
                                  + *item.id + " dans \"" + name + "\"");
             }
             std::string json;
-            if (kChangeKinds[k] == "users") {
+            std::string businessId;
+            if (kChangeKinds[k] == "businesses") {
+                // A business belongs to itself.
+                businessId = *item.id;
+                json = item.text;
+            } else if (kChangeKinds[k] == "users") {
                 // The server never keeps a password or its hash, whatever a till sends.
                 const Json parsed = Json::parse(item.text);
                 Json user = Json::object();
@@ -188,12 +261,15 @@ std::vector<StoredRecord> recordsOf(PushBody push)
                         user[member] = value;
                     }
                 }
+                businessId = item.businessId.value_or("");
                 json = user.dump();
             } else {
+                businessId = item.businessId.value_or("");
                 // Checked JSON already: kept as it came, it goes back out as it is.
                 json = item.text;
             }
-            records.push_back({name, std::move(*item.id), *changedAt, std::move(json)});
+            records.push_back(
+                {name, std::move(*item.id), std::move(businessId), *changedAt, std::move(json)});
         }
     }
     return records;
@@ -227,10 +303,11 @@ std::optional<common::Instant> parseSyncMark(std::string text)
     return std::nullopt;
 }
 
-std::string pullAnswer(SyncStore &store, common::Instant since)
+std::string pullAnswer(SyncStore &store, common::Instant since,
+                       const std::optional<std::string> &business)
 {
     std::array<std::string, kChangeKinds.size()> lists;
-    store.forEachChangedAfter(since, [&lists](const StoredRecord &record) {
+    store.forEachArrivedAfter(since, business, [&lists](const StoredRecord &record) {
         const auto it = std::find(kChangeKinds.begin(), kChangeKinds.end(), record.kind);
         if (it == kChangeKinds.end()) {
             return;
@@ -263,14 +340,17 @@ std::string pullAnswer(SyncStore &store, common::Instant since)
     return answer;
 }
 
-void installSyncApi(httplib::Server &server, SyncStore &store, std::size_t maxBody)
+void installSyncApi(httplib::Server &server, SyncStore &store, AccessGate &gate,
+                    const ApiSettings &settings)
 {
-    server.Post("/api/sync", [&store, maxBody](const httplib::Request &req, httplib::Response &res,
-                                               const httplib::ContentReader &reader) {
-        handlePush(store, maxBody, req, res, reader);
+    server.Post("/api/sync", [&store, &gate, maxBody = settings.maxBody](
+                                 const httplib::Request &req, httplib::Response &res,
+                                 const httplib::ContentReader &reader) {
+        handlePush(store, gate, maxBody, req, res, reader);
     });
-    server.Get("/api/sync", [&store](const httplib::Request &req, httplib::Response &res) {
-        handlePull(store, req, res);
+    server.Get("/api/sync", [&store, &gate, overlap = settings.pullOverlap](
+                                const httplib::Request &req, httplib::Response &res) {
+        handlePull(store, gate, overlap, req, res);
     });
 
     // Every refusal carries a JSON error, including those httplib makes on its own.

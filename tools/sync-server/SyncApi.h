@@ -1,9 +1,11 @@
 #pragma once
 
+#include "AccessGate.h"
 #include "SyncStore.h"
 
 #include <common/Time.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -34,10 +36,22 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body);
 // The mark of a pull; nullopt when it is not a date.
 std::optional<common::Instant> parseSyncMark(std::string text);
 
-// The pull answer: the four lists of every record changed strictly after `since`.
-std::string pullAnswer(SyncStore &store, common::Instant since);
+// The pull answer: the four lists of every record that arrived strictly after `since`, of
+// `business` only when one is given.
+std::string pullAnswer(SyncStore &store, common::Instant since,
+                       const std::optional<std::string> &business = std::nullopt);
 
-// Routes GET and POST /api/sync to the store, with JSON errors and one log line per request.
-void installSyncApi(httplib::Server &server, SyncStore &store, std::size_t maxBody);
+struct ApiSettings
+{
+    std::size_t maxBody = std::size_t{64} * 1024 * 1024;
+    // A pull answers what arrived after its mark minus this: a change pushed late by another
+    // till, or a till whose clock is a little off, is still seen.
+    std::chrono::milliseconds pullOverlap{std::chrono::minutes(15)};
+};
+
+// Routes GET and POST /api/sync to the store behind the gate, with JSON errors and one log
+// line per request.
+void installSyncApi(httplib::Server &server, SyncStore &store, AccessGate &gate,
+                    const ApiSettings &settings);
 
 } // namespace tilva::syncserver

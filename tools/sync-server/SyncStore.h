@@ -1,45 +1,97 @@
 #pragma once
 
-#include "Sqlite.h"
-
 #include <common/Time.h>
 
+#include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tilva::syncserver {
 
 // One record as it is kept: its kind ("businesses", "products", "sales" or "users"), its
-// identifier, its last change and its JSON text exactly as it will be sent back.
+// identifier, the business it belongs to (a business belongs to itself; empty when the record
+// names none), its last change and its JSON text exactly as it will be sent back.
 struct StoredRecord
 {
     std::string kind;
     std::string id;
+    std::string businessId;
     common::Instant updatedAt;
     std::string json;
 };
 
-// The server's own store: one SQLite file, one table of records keyed by kind and id.
-// Safe to call from several threads; calls are serialised over the one connection.
+// A till's token as the store lists it; the token itself is never kept, only its SHA-256.
+struct TokenInfo
+{
+    std::string id; // short public name, used to revoke it
+    std::string businessId;
+    std::string label;
+    common::Instant createdAt;
+    std::optional<common::Instant> lastUsedAt;
+    std::string sha256; // filled by useToken only
+};
+
+// The store cannot be reached in time (no connection free, the database does not answer): the
+// request may be tried again later.
+class StoreUnavailable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Any other failure of the store.
+class StoreError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The server's records and tokens. Every answer comes from the store itself, never from the
+// process's memory, so that several server processes may share one store. Safe to call from
+// several threads. Failures throw StoreUnavailable or StoreError.
 class SyncStore
 {
 public:
-    explicit SyncStore(const std::string &path);
+    virtual ~SyncStore() = default;
 
-    // Writes every record in one transaction. A record replaces the stored one with the same
-    // kind and id unless the stored one changed later. Answers how many records were written;
-    // on failure nothing is written.
-    int store(const std::vector<StoredRecord> &records);
+    // Writes every record in one transaction and stamps each written one with the store's own
+    // arrival time. A record replaces the stored one with the same kind and id unless the
+    // stored one changed later. Answers how many records were written; on failure nothing is
+    // written.
+    virtual int store(const std::vector<StoredRecord> &records) = 0;
 
-    // Every record changed strictly after `since`, oldest change first.
-    void forEachChangedAfter(common::Instant since,
-                             const std::function<void(const StoredRecord &)> &visit);
+    // Every record that arrived strictly after `since`, only those of `business` when one is
+    // given, read from one consistent picture of the store, each kind's oldest change first.
+    virtual void forEachArrivedAfter(common::Instant since,
+                                     const std::optional<std::string> &business,
+                                     const std::function<void(const StoredRecord &)> &visit)
+        = 0;
 
-private:
-    std::mutex mutex_;
-    Database db_;
+    virtual void addToken(const std::string &sha256, const TokenInfo &token) = 0;
+    virtual std::vector<TokenInfo> tokens() = 0;
+    // False when no token has that id.
+    virtual bool revokeToken(const std::string &id) = 0;
+    virtual bool hasTokens() = 0;
+    // The token with that SHA-256 (hex), marked as used at `now`; nullopt when unknown.
+    virtual std::optional<TokenInfo> useToken(const std::string &sha256, common::Instant now) = 0;
 };
+
+struct StoreOptions
+{
+    // Connections a process keeps to a database server at most.
+    int poolSize = 8;
+    // How long one request may wait for the database (a free connection, then the answer).
+    std::chrono::milliseconds timeout{8000};
+};
+
+bool isPostgresUrl(const std::string &db);
+
+// A PostgreSQL store for a "postgresql://" or "postgres://" address, a SQLite file otherwise.
+// Creates or upgrades the schema.
+std::unique_ptr<SyncStore> openStore(const std::string &db, const StoreOptions &options = {});
 
 } // namespace tilva::syncserver

@@ -6,6 +6,7 @@
 #include "ui/frame/SyncButton.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/cashiers/CashiersScreen.h"
+#include "ui/screens/dashboard/DashboardScreen.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
@@ -46,6 +47,9 @@ void registerScreens(Router &router, ScreenContext &context)
                          [&context](QWidget *parent) { return new LoginScreen(context, parent); });
     router.registerRoute(QStringLiteral("/pos"),
                          [&context](QWidget *parent) { return new PosScreen(context, parent); });
+    router.registerRoute(QStringLiteral("/dashboard"), [&context](QWidget *parent) {
+        return new DashboardScreen(context, parent);
+    });
     router.registerRoute(QStringLiteral("/products"), [&context](QWidget *parent) {
         return new ProductsScreen(context, parent);
     });

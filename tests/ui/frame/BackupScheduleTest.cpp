@@ -34,8 +34,9 @@ private slots:
             QVERIFY2(call.at(0).toBool(), qPrintable(call.at(1).toString()));
             QVERIFY(QFile::exists(call.at(1).toString()));
         }
-        QCOMPARE(QDir(dir.filePath("backups")).entryList({"tilva-*.db"}).size(),
-                 static_cast<int>(done.size()));
+        // A later turn may have written its copy without having reported it yet.
+        QVERIFY(QDir(dir.filePath("backups")).entryList({"tilva-*.db"}).size()
+                >= static_cast<int>(done.size()));
     }
 
     void aMissingDatabaseIsReportedAndTriedAgain()

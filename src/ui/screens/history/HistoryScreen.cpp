@@ -4,6 +4,7 @@
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
 #include "documents/ReceiptLayout.h"
+#include "domain/Permissions.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
@@ -485,10 +486,16 @@ void HistoryScreen::exportWorkbook()
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     const SaleSearch search = searchRule_;
+    // A cashier's file leaves out the profit that cashier may not see on screen.
+    const domain::Rights rights = domain::Rights::of(&*user_);
+    const documents::SheetRights columns{.costs = rights.viewCostPrices,
+                                         .margins = rights.viewMargins,
+                                         .stockValue = rights.viewStockValue};
     runExport(
         workbook_,
-        [sales, businessId, bounds, search](const std::vector<domain::Product> &products) {
-            documents::exportSalesExcel(visibleSales(*sales, businessId, bounds, search), products);
+        [sales, businessId, bounds, search, columns](const std::vector<domain::Product> &products) {
+            documents::exportSalesExcel(visibleSales(*sales, businessId, bounds, search), products,
+                                        columns);
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le fichier Excel a été téléchargé"));
 }

@@ -357,6 +357,14 @@ private slots:
         clickCard(0, true);
         QTRY_VERIFY(QApplication::clipboard()->text().startsWith(
             QStringLiteral("========== REÇU ==========\n")));
+
+        // The cashier's workbook leaves out the profit that cashier may not see.
+        exportAndWait([&] { QTest::mouseClick(screen->workbookButton(), Qt::LeftButton); });
+        const auto books = downloads("ventes-");
+        QCOMPARE(books.size(), std::size_t(1));
+        const Json header = documents::test::readWorkbook(books.front())["sheets"][0]["rows"][0];
+        QCOMPARE(header.size(), std::size_t(8));
+        QCOMPARE(header[7]["s"].get<std::string>(), std::string("Total Vente"));
     }
 
     // The four exports, read back with the real readers: over the visible sales, the report

@@ -1,0 +1,142 @@
+// Loading the dashboard's "30 derniers jours" on the large shop (figures, chart points, best
+// sellers, parts of the day, low stock), beside bare sqlite3 stepping the same rows of the
+// same two statements in the same iteration. "ratio" is the measured time / bare time.
+#include "domain/LowStockNotifier.h"
+#include "generator/DataSetGenerator.h"
+#include "ui/frame/AppServices.h"
+#include "ui/screens/dashboard/DashboardLoad.h"
+#include "ui/screens/dashboard/DashboardPeriod.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Quiet final : tilva::domain::LowStockNotifier
+{
+    void warning(const std::string &, const std::string &, int) override {}
+};
+
+// Steps every row of the statement and copies every column, as a mapping to records reads
+// them, without building the records.
+std::size_t stepAll(sqlite3 *db, const char *sql, const std::vector<std::string> &params)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        sqlite3_bind_text(statement, static_cast<int>(i + 1), params[i].c_str(), -1,
+                          SQLITE_TRANSIENT);
+    }
+    std::size_t rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        const int columns = sqlite3_column_count(statement);
+        for (int c = 0; c < columns; ++c) {
+            const unsigned char *text = sqlite3_column_text(statement, c);
+            const std::string value = text ? reinterpret_cast<const char *>(text) : "";
+            benchmark::DoNotOptimize(value.data());
+        }
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// Times `work` over the thirty days of the large shop, and beside it in each iteration the bare
+// reads of the rows the load reads: the business's products and the sales of the period and of
+// the chart's days.
+template<typename Work>
+void compareWithBareReads(benchmark::State &state, Work work)
+{
+    const tilva::bench::DataSet &data
+        = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
+    tilva::bench::ScopedDataDir scope(data.dataDir);
+    tilva::ui::AppServices services(scope.database());
+    // "Now" is the last sale, so that the thirty days are full whenever the set was made.
+    const tilva::ui::TimeRange period
+        = tilva::ui::periodRange(tilva::ui::Period::ThirtyDays, data.lastSale, {});
+    const tilva::ui::TimeRange charted = tilva::ui::chartRange(tilva::ui::chartPoints(period));
+    const tilva::ui::TimeRange read{std::min(period.start, charted.start),
+                                    std::max(period.end, charted.end)};
+
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(data.dbFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK)
+        throw std::runtime_error("cannot open the data set");
+    // The settings of the application's own connection, so that both sides read alike.
+    tilva::bench::applyConnectionSettings(db);
+    double workSeconds = 0;
+    double bareSeconds = 0;
+    std::size_t sales = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        work(services, data.businessId, period, read);
+        const auto t1 = Clock::now();
+        stepAll(db,
+                "SELECT * FROM products WHERE business_id = ? AND is_deleted = FALSE ORDER BY "
+                "name ASC",
+                {data.businessId});
+        sales = stepAll(
+            db,
+            "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND "
+            "business_id = ? AND is_deleted = FALSE ORDER BY created_at DESC",
+            {tilva::common::toIso(read.start), tilva::common::toIso(read.end), data.businessId});
+        const auto t2 = Clock::now();
+        const double elapsed = std::chrono::duration<double>(t1 - t0).count();
+        workSeconds += elapsed;
+        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(elapsed);
+    }
+    sqlite3_close_v2(db);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["work_ms"] = benchmark::Counter(workSeconds * 1e3 / n);
+    state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1e3 / n);
+    state.counters["ratio"] = benchmark::Counter(bareSeconds > 0 ? workSeconds / bareSeconds : 0);
+    state.counters["sales"] = benchmark::Counter(static_cast<double>(sales));
+}
+
+// The whole load, as the screen's worker runs it.
+void BM_DashboardLoad30Days(benchmark::State &state)
+{
+    Quiet quiet;
+    compareWithBareReads(state, [&](tilva::ui::AppServices &services, const std::string &business,
+                                    const tilva::ui::TimeRange &period,
+                                    const tilva::ui::TimeRange &) {
+        benchmark::DoNotOptimize(tilva::ui::loadDashboard(
+            *services.productRepository(), *services.saleRepository(), quiet, business, period));
+    });
+}
+BENCHMARK(BM_DashboardLoad30Days)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Only the two repository reads the load makes, records built and nothing worked out: what the
+// load costs beyond them is the dashboard's own work.
+void BM_DashboardRepositoryReads30Days(benchmark::State &state)
+{
+    compareWithBareReads(state, [](tilva::ui::AppServices &services, const std::string &business,
+                                   const tilva::ui::TimeRange &, const tilva::ui::TimeRange &read) {
+        benchmark::DoNotOptimize(services.productRepository()->findAll(business));
+        benchmark::DoNotOptimize(
+            services.saleRepository()->findByDateRange(read.start, read.end, business));
+    });
+}
+BENCHMARK(BM_DashboardRepositoryReads30Days)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

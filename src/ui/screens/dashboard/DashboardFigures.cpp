@@ -1,0 +1,193 @@
+#include "ui/screens/dashboard/DashboardFigures.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace tilva::ui {
+
+namespace {
+
+double orZero(double value)
+{
+    return std::isnan(value) ? 0 : value;
+}
+
+} // namespace
+
+domain::PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period)
+{
+    domain::PeriodStats stats;
+    for (const SoldSale &sale : sales) {
+        if (!sale.at || *sale.at < period.start || *sale.at > period.end)
+            continue;
+        ++stats.transactions;
+        stats.sales += sale.total;
+        for (const SoldLine &line : sale.lines) {
+            const domain::Product *product = line.product;
+            const double cost = product ? orZero(product->cost().valueOr(0.0)) : 0;
+            double unit = line.unitPrice;
+            if (std::isnan(unit) || unit == 0)
+                unit = product ? orZero(product->price().valueOr(0.0)) : 0;
+            stats.profit += (unit - cost) * line.quantity;
+        }
+    }
+    return stats;
+}
+
+domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
+                                  const ProductLookup &products, const TimeRange &period)
+{
+    return periodFigures(SoldSales(sales, products).sales(), period);
+}
+
+double averageMargin(const domain::PeriodStats &figures)
+{
+    return figures.sales > 0 ? figures.profit / figures.sales * 100 : 0;
+}
+
+std::string marginText(double margin)
+{
+    if (!std::isfinite(margin))
+        margin = 0;
+    // Rounded to one decimal first, so that a small loss reads "0.0%" rather than "-0.0%".
+    double rounded = std::round(margin * 10) / 10;
+    if (rounded == 0)
+        rounded = 0;
+    char text[64];
+    const auto result
+        = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, 1);
+    return std::string(text, result.ptr) + "%";
+}
+
+std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t limit)
+{
+    // One tally per line, gathered by product after a sort, without names: over a long period
+    // most of the catalogue sells, and only the first few entries are kept.
+    struct Tally
+    {
+        const domain::Product *product;
+        std::size_t firstSeen;
+        double quantity;
+        double revenue;
+    };
+    std::vector<Tally> lines;
+    for (const SoldSale &sale : sales) {
+        for (const SoldLine &line : sale.lines) {
+            if (!line.product)
+                continue;
+            const double quantity = orZero(line.quantity);
+            const double unit
+                = line.unitPrice > 0 ? line.unitPrice : orZero(line.product->price().valueOr(0.0));
+            lines.push_back({line.product, lines.size(), quantity, quantity * unit});
+        }
+    }
+    std::sort(lines.begin(), lines.end(), [](const Tally &a, const Tally &b) {
+        return a.product != b.product ? std::less<>()(a.product, b.product)
+                                      : a.firstSeen < b.firstSeen;
+    });
+    std::vector<Tally> tallies;
+    for (const Tally &line : lines) {
+        if (!tallies.empty() && tallies.back().product == line.product) {
+            tallies.back().quantity += line.quantity;
+            tallies.back().revenue += line.revenue;
+        } else {
+            tallies.push_back(line);
+        }
+    }
+    std::erase_if(tallies,
+                  [](const Tally &t) { return !(t.quantity > 0) || std::isnan(t.revenue); });
+    // Equal quantities keep the order in which the products were first met.
+    std::sort(tallies.begin(), tallies.end(), [](const Tally &a, const Tally &b) {
+        return a.quantity != b.quantity ? a.quantity > b.quantity : a.firstSeen < b.firstSeen;
+    });
+    std::vector<TopProduct> top;
+    for (std::size_t i = 0; i < tallies.size() && i < limit; ++i) {
+        const Tally &t = tallies[i];
+        top.push_back({t.product->id(), t.product->name(), t.quantity, t.revenue});
+    }
+    return top;
+}
+
+std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
+                                    const ProductLookup &products, std::size_t limit)
+{
+    return topProducts(SoldSales(sales, products).sales(), limit);
+}
+
+DayPart dayPartOf(common::Instant instant)
+{
+    const int hour = common::toLocal(instant).hour;
+    if (hour >= 6 && hour <= 11)
+        return DayPart::Morning;
+    if (hour >= 12 && hour <= 17)
+        return DayPart::Afternoon;
+    if (hour >= 18 && hour <= 22)
+        return DayPart::Evening;
+    return DayPart::Night;
+}
+
+const char *dayPartLabel(DayPart part)
+{
+    switch (part) {
+    case DayPart::Morning:
+        return "Matin";
+    case DayPart::Afternoon:
+        return "Après-midi";
+    case DayPart::Evening:
+        return "Soirée";
+    case DayPart::Night:
+        break;
+    }
+    return "Nuit";
+}
+
+std::vector<BusyPart> busyParts(std::span<const SoldSale> sales)
+{
+    std::vector<BusyPart> parts;
+    std::array<int, 4> index{-1, -1, -1, -1};
+    for (const SoldSale &sale : sales) {
+        if (!sale.at)
+            continue;
+        const DayPart part = dayPartOf(*sale.at);
+        int &slot = index[static_cast<std::size_t>(part)];
+        if (slot < 0) {
+            slot = static_cast<int>(parts.size());
+            parts.push_back({part, 0, 0, 0});
+        }
+        BusyPart &entry = parts[static_cast<std::size_t>(slot)];
+        ++entry.sales;
+        entry.revenue += sale.total;
+    }
+    for (BusyPart &entry : parts)
+        entry.average = entry.revenue / static_cast<double>(entry.sales);
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const BusyPart &a, const BusyPart &b) { return a.sales > b.sales; });
+    return parts;
+}
+
+std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales)
+{
+    return busyParts(SoldSales(sales, {}).sales());
+}
+
+LowStock lowStockOf(const std::vector<domain::Product> &products, std::size_t shown)
+{
+    // A shop can have thousands of products running low; only a few are copied.
+    std::vector<const domain::Product *> low;
+    for (const domain::Product &product : products) {
+        if (product.isLowStock())
+            low.push_back(&product);
+    }
+    std::stable_sort(low.begin(), low.end(),
+                     [](const domain::Product *a, const domain::Product *b) {
+                         return orZero(a->stock().valueOr(0.0)) < orZero(b->stock().valueOr(0.0));
+                     });
+    LowStock result{low.size(), {}};
+    for (std::size_t i = 0; i < low.size() && i < shown; ++i)
+        result.lowest.push_back(*low[i]);
+    return result;
+}
+
+} // namespace tilva::ui

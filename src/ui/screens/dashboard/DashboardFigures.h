@@ -1,0 +1,76 @@
+#pragma once
+
+#include "domain/Product.h"
+#include "domain/Sale.h"
+#include "domain/SalesFigures.h"
+#include "ui/screens/dashboard/ChartPoints.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tilva::ui {
+
+// The period figures over sales already read, by the rule of the shared statistics: totals
+// (missing counts 0), and over the lines (unit price, or the product's current price when it is
+// missing or 0, − the product's cost, 0 without a product) × the quantity. Only the sales
+// created from `period.start` to `period.end` count.
+domain::PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period);
+domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
+                                  const ProductLookup &products, const TimeRange &period);
+
+// profit ÷ sales × 100 when sales > 0, else 0.
+double averageMargin(const domain::PeriodStats &figures);
+// The margin with one decimal and a point: "23.5%".
+std::string marginText(double margin);
+
+struct TopProduct
+{
+    std::string productId;
+    std::string name;
+    double quantity = 0;
+    double revenue = 0;
+
+    bool operator==(const TopProduct &) const = default;
+};
+
+// The five best sellers by units, over the sales as given (newest first) and their lines in
+// order. Lines of products no longer in the list are left out; a line without a unit price is
+// valued at the product's current price. Equal quantities keep the order first met.
+std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t limit = 5);
+std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
+                                    const ProductLookup &products, std::size_t limit = 5);
+
+enum class DayPart { Morning, Afternoon, Evening, Night };
+
+// By the local hour: 6–11 morning, 12–17 afternoon, 18–22 evening, 23 and 0–5 night.
+DayPart dayPartOf(common::Instant instant);
+// "Matin", "Après-midi", "Soirée", "Nuit".
+const char *dayPartLabel(DayPart part);
+
+struct BusyPart
+{
+    DayPart part = DayPart::Morning;
+    std::int64_t sales = 0;
+    double revenue = 0;
+    double average = 0;
+
+    bool operator==(const BusyPart &) const = default;
+};
+
+// The parts of the day that hold at least one sale, busiest first (equal counts keep the
+// order first met), each with its revenue and its average sale.
+std::vector<BusyPart> busyParts(std::span<const SoldSale> sales);
+std::vector<BusyPart> busyParts(std::span<const domain::Sale> sales);
+
+// The products under 10 in stock: how many, and the `shown` lowest, lowest first (equal
+// stocks keep the list's order).
+struct LowStock
+{
+    std::size_t count = 0;
+    std::vector<domain::Product> lowest;
+};
+LowStock lowStockOf(const std::vector<domain::Product> &products, std::size_t shown = 5);
+
+} // namespace tilva::ui

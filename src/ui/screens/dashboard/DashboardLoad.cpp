@@ -1,0 +1,84 @@
+#include "ui/screens/dashboard/DashboardLoad.h"
+
+#include "domain/CheckLowStock.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <span>
+
+namespace tilva::ui {
+
+namespace {
+
+// The check warns through the notifier it is given; it keeps no hold on it beyond the call.
+struct ForwardingNotifier final : domain::LowStockNotifier
+{
+    explicit ForwardingNotifier(domain::LowStockNotifier &target)
+        : target(target)
+    {}
+    void warning(const std::string &title, const std::string &message, int durationMs) override
+    {
+        target.warning(title, message, durationMs);
+    }
+    domain::LowStockNotifier &target;
+};
+
+bool createdIn(const SoldSale &sale, const TimeRange &period)
+{
+    return sale.at && *sale.at >= period.start && *sale.at <= period.end;
+}
+
+// The period's sales among those read. Read newest first, they are one run of the list; should
+// the list be out of order, they are gathered, in their order, into `gathered`.
+std::span<const SoldSale> periodPart(std::span<const SoldSale> read, const TimeRange &period,
+                                     std::vector<SoldSale> &gathered)
+{
+    const auto newerFirst = [](const SoldSale &a, const SoldSale &b) {
+        return a.at.value_or(common::Instant{}) > b.at.value_or(common::Instant{});
+    };
+    if (std::is_sorted(read.begin(), read.end(), newerFirst)) {
+        const auto first = std::find_if(read.begin(), read.end(),
+                                        [&](const SoldSale &s) { return createdIn(s, period); });
+        const auto last = std::find_if(first, read.end(),
+                                       [&](const SoldSale &s) { return !createdIn(s, period); });
+        return {first, last};
+    }
+    std::copy_if(read.begin(), read.end(), std::back_inserter(gathered),
+                 [&](const SoldSale &s) { return createdIn(s, period); });
+    return gathered;
+}
+
+} // namespace
+
+DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
+                            domain::LowStockNotifier &notifier, const std::string &businessId,
+                            const TimeRange &period)
+{
+    DashboardData data;
+    const std::vector<domain::Product> catalogue = products.findAll(businessId);
+    const ProductLookup lookup = lookupOf(catalogue);
+
+    data.lowStock = lowStockOf(catalogue, DashboardData::kLowStockShown);
+    if (data.lowStock.count > 0) {
+        domain::CheckLowStock(nullptr, std::make_shared<ForwardingNotifier>(notifier))
+            .check(catalogue);
+    }
+
+    data.chart = chartPoints(period);
+    const TimeRange charted = chartRange(data.chart);
+    // One read over the period and the chart's days together; each part takes its own.
+    const std::vector<domain::Sale> read = sales.findByDateRange(
+        std::min(period.start, charted.start), std::max(period.end, charted.end), businessId);
+    const SoldSales sold(read, lookup);
+    addSales(data.chart, sold.sales());
+
+    std::vector<SoldSale> gathered;
+    const std::span<const SoldSale> inPeriod = periodPart(sold.sales(), period, gathered);
+    data.figures = periodFigures(inPeriod, period);
+    data.topProducts = topProducts(inPeriod);
+    data.busyParts = busyParts(inPeriod);
+    return data;
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "common/Time.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace tilva::ui {
+
+// The periods of the select, in its order.
+enum class Period { Today, Yesterday, SevenDays, ThirtyDays, Month, Custom };
+
+struct PeriodEntry
+{
+    Period period;
+    const char *key;
+    // The select's entry.
+    const char *entry;
+    // The heading above the figures.
+    const char *heading;
+};
+
+const std::array<PeriodEntry, 6> &periodEntries();
+const PeriodEntry &periodEntry(Period period);
+
+// From start to end, both included.
+struct TimeRange
+{
+    common::Instant start{};
+    common::Instant end{};
+
+    bool operator==(const TimeRange &) const = default;
+};
+
+// A calendar day of the local time zone.
+using Day = std::chrono::year_month_day;
+
+Day localDay(common::Instant instant);
+common::Instant localMidnight(Day day);
+
+// The period's bounds, "now" read by the caller. The custom range is used as it stands.
+TimeRange periodRange(Period period, common::Instant now, const TimeRange &custom);
+
+// The custom range the screen opens with: the 7 × 24 hours up to the opening.
+TimeRange openingCustomRange(common::Instant opened);
+
+// The range of the chosen days, the last one included: from the first day's local midnight to
+// the local midnight after the last day.
+TimeRange rangeOfDays(Day first, Day last);
+
+// What the range button reads: "05/12/25 - 19/12/25", only the start without an end,
+// "Choisir dates" without a start.
+std::string rangeButtonText(const std::optional<Day> &from, const std::optional<Day> &to);
+
+} // namespace tilva::ui

@@ -1,0 +1,727 @@
+#include "ui/screens/dashboard/DashboardScreen.h"
+
+#include "common/Logger.h"
+#include "documents/PdfExports.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/AuthController.h"
+#include "ui/frame/Background.h"
+#include "ui/frame/DisplayText.h"
+#include "ui/frame/Icons.h"
+#include "ui/frame/Palette.h"
+#include "ui/frame/Spinner.h"
+#include "ui/frame/Theme.h"
+#include "ui/screens/ScreenContext.h"
+#include "ui/screens/products/LowStockWarnings.h"
+#include "ui/widgets/BackArrow.h"
+#include "ui/widgets/LineBarChart.h"
+#include "ui/widgets/RangeCalendar.h"
+#include "ui/widgets/SummaryCard.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tilva::ui {
+
+namespace {
+
+constexpr int kNarrow = 640;
+constexpr int kWide = 1024;
+const QColor kOrange(0xea, 0x58, 0x0c);
+
+QDate toQDate(Day day)
+{
+    return QDate(static_cast<int>(day.year()), static_cast<int>(unsigned(day.month())),
+                 static_cast<int>(unsigned(day.day())));
+}
+
+Day toDay(QDate date)
+{
+    return Day{std::chrono::year(date.year()), std::chrono::month(unsigned(date.month())),
+               std::chrono::day(unsigned(date.day()))};
+}
+
+// The crown of the best sellers' heading, drawn as the line icons are: a 2 px outline.
+QPixmap crownPixmap(const QColor &color, int size, qreal ratio)
+{
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(size / 24.0, size / 24.0);
+    QPainterPath crown;
+    crown.moveTo(3, 7);
+    crown.lineTo(7.5, 11.5);
+    crown.lineTo(12, 4);
+    crown.lineTo(16.5, 11.5);
+    crown.lineTo(21, 7);
+    crown.lineTo(19, 18);
+    crown.lineTo(5, 18);
+    crown.closeSubpath();
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(crown);
+    painter.drawLine(QPointF(5, 21), QPointF(19, 21));
+    return pixmap;
+}
+
+QLabel *iconLabel(const QPixmap &pixmap, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(pixmap);
+    label->setFixedSize(pixmap.deviceIndependentSize().toSize());
+    return label;
+}
+
+QLabel *iconLabel(Icon icon, const QColor &color, int size, QWidget *parent)
+{
+    return iconLabel(iconPixmap(icon, color, QSize(size, size), parent->devicePixelRatioF()),
+                     parent);
+}
+
+QLabel *rankCircle(int rank, QWidget *parent)
+{
+    auto *label = new QLabel(QString::number(rank), parent);
+    label->setFixedSize(28, 28);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("background: #d1fae5; color: #047857; border-radius: 14px;"
+                                        " font-weight: 600; font-size: 13px;"));
+    return label;
+}
+
+// A white card with a heading (its icon before it) over a body the caller fills.
+QWidget *titledCard(const QString &title, QLabel *icon, QVBoxLayout **body, QWidget *parent)
+{
+    auto *card = new QWidget(parent);
+    makeCard(card);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(12);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    if (icon) {
+        icon->setParent(card);
+        head->addWidget(icon);
+    }
+    auto *label = new QLabel(title, card);
+    setTextRole(label, TextRole::Heading);
+    head->addWidget(label);
+    head->addStretch(1);
+    layout->addLayout(head);
+    *body = layout;
+    card->setAccessibleName(title);
+    return card;
+}
+
+void clearLayout(QVBoxLayout *layout, int keep)
+{
+    while (layout->count() > keep) {
+        QLayoutItem *item = layout->takeAt(keep);
+        if (QWidget *w = item->widget())
+            delete w;
+        delete item;
+    }
+}
+
+struct Loaded
+{
+    DashboardData data;
+    std::vector<LowStockWarnings::Warning> warnings;
+};
+
+} // namespace
+
+DashboardScreen::DashboardScreen(ScreenContext &context, QWidget *parent)
+    : DashboardScreen(context.services, context.toasts, parent)
+{
+    connect(&context.auth, &AuthController::userChanged, this,
+            [this, &context] { setUser(context.auth.user()); });
+    connect(this, &DashboardScreen::backRequested, this,
+            [&context] { context.navigator.navigate(QStringLiteral("/")); });
+    connect(this, &DashboardScreen::productsRequested, this,
+            [&context] { context.navigator.navigate(QStringLiteral("/products")); });
+    if (context.auth.user())
+        setUser(context.auth.user());
+}
+
+DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QWidget *parent)
+    : Screen(parent)
+    , services_(services)
+    , notifier_(toasts)
+    , custom_(openingCustomRange(common::now()))
+{
+    setObjectName(QStringLiteral("DashboardScreen"));
+    chosen_ = {toQDate(localDay(custom_.start)), toQDate(localDay(custom_.end))};
+    chosenInForce_ = chosen_;
+    makeGradientBackground(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QStackedWidget(this);
+    root->addWidget(pages_);
+
+    auto *loadingPage = new QWidget(pages_);
+    auto *loading = new QVBoxLayout(loadingPage);
+    loading->addStretch(1);
+    loading->addWidget(new Spinner(44, palette::emerald600, loadingPage), 0, Qt::AlignHCenter);
+    auto *loadingText = new QLabel(QStringLiteral("Chargement du tableau de bord..."), loadingPage);
+    setTextRole(loadingText, TextRole::Muted);
+    loading->addSpacing(12);
+    loading->addWidget(loadingText, 0, Qt::AlignHCenter);
+    loading->addStretch(1);
+    pages_->addWidget(loadingPage);
+
+    auto *scroll = new QScrollArea(pages_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("DashboardContent"));
+    content->setStyleSheet(QStringLiteral("#DashboardContent { background: transparent; }"));
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    pages_->addWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 16, 24, 24);
+    layout->setSpacing(16);
+
+    // The title row.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    QToolButton *back = makeBackArrow(content);
+    connect(back, &QToolButton::clicked, this, &DashboardScreen::backRequested);
+    titleRow->addWidget(back, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("Tableau de Bord"), content);
+    setTextRole(title, TextRole::Title);
+    auto *subtitle = new QLabel(QStringLiteral("Analyse de performance"), content);
+    setTextRole(subtitle, TextRole::Muted);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    titleRow->addLayout(titles);
+    titleRow->addStretch(1);
+    rangeButton_
+        = new QPushButton(themedIcon(Icon::Calendar, palette::slate700), QString(), content);
+    setButtonVariant(rangeButton_, ButtonVariant::Outline);
+    rangeButton_->setCursor(Qt::PointingHandCursor);
+    periodSelect_ = new QComboBox(content);
+    periodSelect_->setPlaceholderText(QStringLiteral("Période"));
+    periodSelect_->setAccessibleName(QStringLiteral("Période"));
+    periodSelect_->setMinimumWidth(180);
+    for (const PeriodEntry &entry : periodEntries())
+        periodSelect_->addItem(QString::fromUtf8(entry.entry), QString::fromLatin1(entry.key));
+    periodSelect_->setCurrentIndex(static_cast<int>(period_));
+    export_ = new QPushButton(themedIcon(Icon::Download, palette::slate700),
+                              QStringLiteral("Exporter"), content);
+    export_->setAccessibleName(QStringLiteral("Exporter"));
+    setButtonVariant(export_, ButtonVariant::Outline);
+    export_->setCursor(Qt::PointingHandCursor);
+    titleRow->addWidget(rangeButton_, 0, Qt::AlignVCenter);
+    titleRow->addWidget(periodSelect_, 0, Qt::AlignVCenter);
+    titleRow->addWidget(export_, 0, Qt::AlignVCenter);
+    layout->addLayout(titleRow);
+
+    // The calendar, in a popup under the range button.
+    calendarPopup_ = new QFrame(this, Qt::Popup);
+    calendarPopup_->setObjectName(QStringLiteral("CalendarPopup"));
+    calendarPopup_->setStyleSheet(QStringLiteral(
+        "#CalendarPopup { background: white; border: 1px solid #e5e7eb; border-radius: 8px; }"));
+    auto *popupLayout = new QVBoxLayout(calendarPopup_);
+    popupLayout->setContentsMargins(1, 1, 1, 1);
+    calendar_ = new RangeCalendar(calendarPopup_);
+    popupLayout->addWidget(calendar_);
+    calendarPopup_->installEventFilter(this);
+
+    // The low-stock alert.
+    lowStock_ = new QFrame(content);
+    lowStock_->setObjectName(QStringLiteral("LowStockCard"));
+    lowStock_->setStyleSheet(QStringLiteral(
+        "#LowStockCard { background: #fff7ed; border: 1px solid #fdba74; border-radius: 12px; }"
+        " #LowStockCard QLabel { background: transparent; }"));
+    auto *lowLayout = new QVBoxLayout(lowStock_);
+    lowLayout->setContentsMargins(18, 14, 18, 14);
+    lowLayout->setSpacing(6);
+    auto *lowHead = new QHBoxLayout;
+    lowHead->addWidget(iconLabel(Icon::TriangleAlert, kOrange, 20, lowStock_));
+    lowHead->addWidget(makeLabel(QStringLiteral("Alerte stock faible"), 16, QFont::DemiBold,
+                                 QColor(0x9a, 0x34, 0x12), lowStock_));
+    lowHead->addStretch(1);
+    lowLayout->addLayout(lowHead);
+    lowStockLine_ = makeLabel(QString(), 14, QFont::Normal, QColor(0xc2, 0x41, 0x0c), lowStock_);
+    lowLayout->addWidget(lowStockLine_);
+    lowStockList_ = new QVBoxLayout;
+    lowStockList_->setSpacing(4);
+    lowLayout->addLayout(lowStockList_);
+    allProducts_ = new QPushButton(lowStock_);
+    setButtonVariant(allProducts_, ButtonVariant::Link);
+    allProducts_->setCursor(Qt::PointingHandCursor);
+    allProducts_->setStyleSheet(QStringLiteral("color: #c2410c;"));
+    lowLayout->addWidget(allProducts_, 0, Qt::AlignLeft);
+    connect(allProducts_, &QPushButton::clicked, this, &DashboardScreen::productsRequested);
+    layout->addWidget(lowStock_);
+    lowStock_->hide();
+
+    heading_ = new QLabel(content);
+    setTextRole(heading_, TextRole::Subheading);
+    layout->addWidget(heading_);
+
+    figureGrid_ = new QGridLayout;
+    figureGrid_->setSpacing(12);
+    figures_ = {
+        new SummaryCard(QStringLiteral("VENTES"), Icon::DollarSign, palette::emerald600, content),
+        new SummaryCard(QStringLiteral("BÉNÉFICES"), Icon::TrendingUp, palette::teal600, content),
+        new SummaryCard(QStringLiteral("TRANSACTIONS"), Icon::ShoppingCart,
+                        QColor(0x02, 0x84, 0xc7), content),
+        new SummaryCard(QStringLiteral("MARGE MOYENNE"), Icon::ChartColumn, palette::amber600,
+                        content),
+    };
+    layout->addLayout(figureGrid_);
+
+    QVBoxLayout *body = nullptr;
+    chartGrid_ = new QGridLayout;
+    chartGrid_->setSpacing(16);
+    salesCard_ = titledCard(QStringLiteral("Ventes sur la période"), nullptr, &body, content);
+    salesChart_ = new LineBarChart(LineBarChart::Style::Bars, palette::emerald600,
+                                   QStringLiteral("sales"), salesCard_);
+    salesChart_->setAccessibleName(QStringLiteral("Ventes sur la période"));
+    body->addWidget(salesChart_);
+    profitCard_ = titledCard(QStringLiteral("Bénéfices sur la période"), nullptr, &body, content);
+    profitChart_ = new LineBarChart(LineBarChart::Style::Line, palette::teal600,
+                                    QStringLiteral("profit"), profitCard_);
+    profitChart_->setAccessibleName(QStringLiteral("Bénéfices sur la période"));
+    body->addWidget(profitChart_);
+    layout->addLayout(chartGrid_);
+
+    listGrid_ = new QGridLayout;
+    listGrid_->setSpacing(16);
+    topCard_
+        = titledCard(QStringLiteral("Produits les plus vendus"),
+                     iconLabel(crownPixmap(palette::amber500, 20, devicePixelRatioF()), content),
+                     &topRows_, content);
+    topEmpty_ = new QLabel(QStringLiteral("Aucune vente cette semaine"), topCard_);
+    busyCard_
+        = titledCard(QStringLiteral("Périodes de forte activité"),
+                     iconLabel(Icon::Clock, palette::teal600, 20, content), &busyRows_, content);
+    busyEmpty_ = new QLabel(QStringLiteral("Aucune donnée disponible"), busyCard_);
+    for (auto [rows, empty, icon] : {std::tuple{topRows_, topEmpty_, Icon::Package},
+                                     std::tuple{busyRows_, busyEmpty_, Icon::Clock}}) {
+        auto *box = new QWidget(empty->parentWidget());
+        auto *boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(0, 24, 0, 24);
+        QLabel *faded = iconLabel(icon, palette::slate300, 44, box);
+        boxLayout->addWidget(faded, 0, Qt::AlignHCenter);
+        empty->setParent(box);
+        setTextRole(empty, TextRole::Muted);
+        boxLayout->addWidget(empty, 0, Qt::AlignHCenter);
+        rows->addWidget(box);
+    }
+    layout->addLayout(listGrid_);
+    layout->addStretch(1);
+
+    connect(periodSelect_, &QComboBox::activated, this, [this](int index) {
+        // Choosing the period already shown reads nothing again.
+        if (index >= 0 && static_cast<Period>(index) != period_)
+            setPeriod(static_cast<Period>(index));
+    });
+    connect(rangeButton_, &QPushButton::clicked, this, &DashboardScreen::openCalendar);
+    connect(export_, &QPushButton::clicked, this, &DashboardScreen::exportReport);
+    connect(calendar_, &RangeCalendar::selectionChanged, this,
+            [this](const RangeSelection &selection) {
+                chosen_ = selection;
+                refreshRangeButton();
+            });
+    connect(calendar_, &RangeCalendar::rangeChosen, this, [this](QDate from, QDate to) {
+        calendarPopup_->hide();
+        chooseDays(from, to);
+    });
+
+    refreshRangeButton();
+    applyRights();
+    showData(data_);
+    pages_->setCurrentIndex(0);
+    relayout();
+}
+
+DashboardScreen::~DashboardScreen() = default;
+
+void DashboardScreen::setUser(const std::optional<domain::Cashier> &user)
+{
+    if (everLoaded_ && user == user_)
+        return;
+    user_ = user;
+    rights_ = dashboardRights(user_);
+    applyRights();
+    load();
+}
+
+void DashboardScreen::setPeriod(Period period)
+{
+    period_ = period;
+    periodSelect_->setCurrentIndex(static_cast<int>(period));
+    refreshRangeButton();
+    load();
+}
+
+void DashboardScreen::chooseDays(QDate first, QDate last)
+{
+    chosen_ = {std::min(first, last), std::max(first, last)};
+    chosenInForce_ = chosen_;
+    custom_ = rangeOfDays(toDay(first), toDay(last));
+    calendar_->setSelection(chosen_);
+    refreshRangeButton();
+    load();
+}
+
+bool DashboardScreen::showsLoadingView() const
+{
+    return pages_->currentIndex() == 0;
+}
+
+void DashboardScreen::refreshRangeButton()
+{
+    rangeButton_->setVisible(period_ == Period::Custom);
+    const std::optional<Day> from
+        = chosen_.from.isValid() ? std::optional<Day>(toDay(chosen_.from)) : std::nullopt;
+    const std::optional<Day> to
+        = chosen_.to.isValid() ? std::optional<Day>(toDay(chosen_.to)) : std::nullopt;
+    rangeButton_->setText(QString::fromStdString(rangeButtonText(from, to)));
+    rangeButton_->setAccessibleName(rangeButton_->text());
+}
+
+void DashboardScreen::openCalendar()
+{
+    calendar_->setSelection(chosen_);
+    calendar_->showMonthOf(chosen_.from.isValid() ? chosen_.from
+                                                  : toQDate(localDay(custom_.start)));
+    calendarPopup_->adjustSize();
+    const QPoint below = rangeButton_->mapToGlobal(QPoint(0, rangeButton_->height() + 4));
+    calendarPopup_->move(below);
+    calendarPopup_->show();
+    calendar_->setFocus();
+}
+
+void DashboardScreen::load()
+{
+    loading_ = true;
+    pages_->setCurrentIndex(0);
+    if (!user_) {
+        // Nobody to read for: the loading view stays, and a read under way is dropped.
+        Background::cancel(this, QStringLiteral("load"));
+        return;
+    }
+    const std::string businessId = user_->businessId.valueOr(std::string());
+    const TimeRange period = periodRange(period_, common::now(), custom_);
+    auto products = services_.productRepository();
+    auto sales = services_.saleRepository();
+    heading_->setText(QString::fromUtf8(periodEntry(period_).heading));
+    Background::runLatest(
+        this, QStringLiteral("load"),
+        [products, sales, businessId, period] {
+            LowStockWarnings warnings;
+            Loaded loaded;
+            loaded.data = loadDashboard(*products, *sales, warnings, businessId, period);
+            loaded.warnings = warnings.take();
+            return loaded;
+        },
+        [this](Loaded loaded) {
+            data_ = std::move(loaded.data);
+            showData(data_);
+            for (const auto &w : loaded.warnings) {
+                notifier_.warning(QString::fromStdString(w.title),
+                                  QString::fromStdString(w.message), w.durationMs);
+            }
+            finishLoad();
+        },
+        [this](const QString &message) {
+            common::logger().error("[Dashboard] Error loading dashboard:", message.toStdString());
+            notifier_.error(QStringLiteral("Erreur"),
+                            QStringLiteral("Impossible de charger les données du tableau de bord"));
+            finishLoad();
+        });
+}
+
+void DashboardScreen::finishLoad()
+{
+    loading_ = false;
+    everLoaded_ = true;
+    pages_->setCurrentIndex(1);
+    markLoaded();
+    emit dataLoaded();
+}
+
+void DashboardScreen::showData(const DashboardData &data)
+{
+    figures_[0]->setValue(moneyText(data.figures.sales));
+    figures_[1]->setValue(moneyText(data.figures.profit));
+    figures_[2]->setValue(QString::number(data.figures.transactions));
+    figures_[3]->setValue(QString::fromStdString(marginText(averageMargin(data.figures))));
+    std::vector<LineBarChart::Point> salesPoints;
+    std::vector<LineBarChart::Point> profitPoints;
+    for (const ChartPoint &p : data.chart) {
+        salesPoints.push_back({QString::fromStdString(p.label), p.sales});
+        profitPoints.push_back({QString::fromStdString(p.label), p.profit});
+    }
+    salesChart_->setPoints(std::move(salesPoints));
+    profitChart_->setPoints(std::move(profitPoints));
+    showLowStock();
+    showLists();
+}
+
+void DashboardScreen::showLowStock()
+{
+    const std::vector<domain::Product> &low = data_.lowStock.lowest;
+    const std::size_t count = data_.lowStock.count;
+    lowStock_->setVisible(count > 0);
+    clearLayout(lowStockList_, 0);
+    if (count == 0)
+        return;
+    lowStockLine_->setText(QString::number(count)
+                           + QStringLiteral(" produit(s) nécessite(nt) un réapprovisionnement"));
+    for (std::size_t i = 0; i < low.size() && i < kLowStockShown; ++i) {
+        auto *row = new QWidget(lowStock_);
+        row->setObjectName(QStringLiteral("LowStockRow"));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 2, 0, 2);
+        rowLayout->setSpacing(8);
+        rowLayout->addWidget(iconLabel(Icon::Package, kOrange, 16, row));
+        auto *name = makeLabel(QString::fromStdString(low[i].name()), 14, QFont::Medium,
+                               palette::slate900, row);
+        name->setObjectName(QStringLiteral("LowStockName"));
+        rowLayout->addWidget(name);
+        rowLayout->addStretch(1);
+        rowLayout->addWidget(
+            makeLabel(QStringLiteral("Stock: ") + numberText(low[i].stock().valueOr(0.0)), 13,
+                      QFont::Normal, QColor(0xc2, 0x41, 0x0c), row));
+        lowStockList_->addWidget(row);
+    }
+    allProducts_->setVisible(count > kLowStockShown);
+    allProducts_->setText(QStringLiteral("Voir tous les produits (%1)").arg(count));
+}
+
+QList<QLabel *> DashboardScreen::lowStockNames() const
+{
+    QList<QLabel *> names;
+    for (int i = 0; i < lowStockList_->count(); ++i) {
+        if (QWidget *row = lowStockList_->itemAt(i)->widget())
+            names << row->findChild<QLabel *>(QStringLiteral("LowStockName"));
+    }
+    return names;
+}
+
+void DashboardScreen::showLists()
+{
+    clearLayout(topRows_, 2);
+    clearLayout(busyRows_, 2);
+    topRowTexts_.clear();
+    busyRowTexts_.clear();
+    topRows_->itemAt(1)->widget()->setVisible(data_.topProducts.empty());
+    busyRows_->itemAt(1)->widget()->setVisible(data_.busyParts.empty());
+
+    int rank = 0;
+    for (const TopProduct &top : data_.topProducts) {
+        auto *row = new QWidget(topCard_);
+        row->setObjectName(QStringLiteral("TopProductRow"));
+        row->setStyleSheet(
+            QStringLiteral("#TopProductRow { background: #f9fafb; border-radius: 8px; }"));
+        row->setAttribute(Qt::WA_StyledBackground, true);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(10, 8, 12, 8);
+        rowLayout->setSpacing(10);
+        rowLayout->addWidget(rankCircle(++rank, row));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        const QString name = QString::fromStdString(top.name);
+        const QString units = numberText(top.quantity) + QStringLiteral(" unités vendues");
+        texts->addWidget(makeLabel(name, 14, QFont::Medium, palette::slate900, row));
+        texts->addWidget(makeLabel(units, 12, QFont::Normal, palette::slate500, row));
+        rowLayout->addLayout(texts, 1);
+        QStringList parts{QString::number(rank), name, units};
+        if (rights_.revenue) {
+            const QString revenue = moneyText(top.revenue);
+            rowLayout->addWidget(makeLabel(revenue, 14, QFont::DemiBold, palette::emerald700, row));
+            parts << revenue;
+        }
+        row->setAccessibleName(parts.join(QStringLiteral(", ")));
+        topRows_->addWidget(row);
+        topRowTexts_ << parts.join(QStringLiteral(" | "));
+    }
+
+    rank = 0;
+    for (const BusyPart &part : data_.busyParts) {
+        auto *block = new QWidget(busyCard_);
+        block->setObjectName(QStringLiteral("BusyPartBlock"));
+        block->setStyleSheet(
+            QStringLiteral("#BusyPartBlock { background: #f9fafb; border-radius: 8px; }"));
+        block->setAttribute(Qt::WA_StyledBackground, true);
+        auto *blockLayout = new QVBoxLayout(block);
+        blockLayout->setContentsMargins(10, 8, 12, 8);
+        blockLayout->setSpacing(6);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(10);
+        top->addWidget(rankCircle(++rank, block));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        const QString label = QString::fromUtf8(dayPartLabel(part.part));
+        const QString count = QString::number(part.sales) + QStringLiteral(" ventes");
+        texts->addWidget(makeLabel(label, 14, QFont::Medium, palette::slate900, block));
+        texts->addWidget(makeLabel(count, 12, QFont::Normal, palette::slate500, block));
+        top->addLayout(texts, 1);
+        QStringList parts{QString::number(rank), label, count};
+        blockLayout->addLayout(top);
+        if (rights_.revenue) {
+            const QString revenue = moneyText(part.revenue);
+            top->addWidget(makeLabel(revenue, 14, QFont::DemiBold, palette::teal700, block));
+            auto *rule = new QFrame(block);
+            rule->setFixedHeight(1);
+            rule->setStyleSheet(QStringLiteral("background: #e5e7eb;"));
+            blockLayout->addWidget(rule);
+            const QString average = QStringLiteral("Panier moyen: ") + moneyText(part.average);
+            blockLayout->addWidget(makeLabel(average, 12, QFont::Normal, palette::slate600, block));
+            parts << revenue << average;
+        }
+        block->setAccessibleName(parts.join(QStringLiteral(", ")));
+        busyRows_->addWidget(block);
+        busyRowTexts_ << parts.join(QStringLiteral(" | "));
+    }
+}
+
+QStringList DashboardScreen::topProductRows() const
+{
+    return topRowTexts_;
+}
+
+QStringList DashboardScreen::busyPartRows() const
+{
+    return busyRowTexts_;
+}
+
+QString DashboardScreen::topProductsEmptyText() const
+{
+    return data_.topProducts.empty() ? topEmpty_->text() : QString();
+}
+
+QString DashboardScreen::busyPartsEmptyText() const
+{
+    return data_.busyParts.empty() ? busyEmpty_->text() : QString();
+}
+
+void DashboardScreen::applyRights()
+{
+    export_->setVisible(rights_.revenue);
+    salesCard_->setVisible(rights_.revenue);
+    profitCard_->setVisible(rights_.margins);
+    figures_[0]->setVisible(rights_.revenue);
+    figures_[1]->setVisible(rights_.margins);
+    figures_[3]->setVisible(rights_.margins);
+    showLists();
+    figureColumns_ = 0;
+    relayout();
+}
+
+bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // A range left half-chosen when the calendar closes changes nothing: the button reads the
+    // range in force again.
+    if (watched == calendarPopup_ && event->type() == QEvent::Hide && !chosen_.isComplete()) {
+        chosen_ = chosenInForce_;
+        refreshRangeButton();
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void DashboardScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    relayout();
+}
+
+void DashboardScreen::relayout()
+{
+    const int w = width();
+    export_->setText(w < kNarrow ? QString() : QStringLiteral("Exporter"));
+    const int columns = w >= kWide ? 4 : w >= kNarrow ? 2 : 1;
+    // The charts and the lists go side by side exactly when the figures go four in a row.
+    if (columns == figureColumns_)
+        return;
+    figureColumns_ = columns;
+    for (SummaryCard *card : figures_)
+        figureGrid_->removeWidget(card);
+    // What the rights hide takes no room: the others share the row.
+    std::vector<QWidget *> shown;
+    for (SummaryCard *card : figures_) {
+        if (card == figures_[2] || (card == figures_[0] ? rights_.revenue : rights_.margins))
+            shown.push_back(card);
+    }
+    const int perRow = std::min(columns, static_cast<int>(shown.size()));
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+        figureGrid_->addWidget(shown[static_cast<std::size_t>(i)], i / perRow, i % perRow);
+    for (int c = 0; c < 4; ++c)
+        figureGrid_->setColumnStretch(c, c < perRow ? 1 : 0);
+    const bool wide = w >= kWide;
+    chartGrid_->removeWidget(salesCard_);
+    chartGrid_->removeWidget(profitCard_);
+    shown.clear();
+    if (rights_.revenue)
+        shown.push_back(salesCard_);
+    if (rights_.margins)
+        shown.push_back(profitCard_);
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+        chartGrid_->addWidget(shown[static_cast<std::size_t>(i)], wide ? 0 : i, wide ? i : 0);
+    chartGrid_->setColumnStretch(0, 1);
+    chartGrid_->setColumnStretch(1, wide && shown.size() > 1 ? 1 : 0);
+    listGrid_->removeWidget(topCard_);
+    listGrid_->removeWidget(busyCard_);
+    listGrid_->addWidget(topCard_, 0, 0);
+    listGrid_->addWidget(busyCard_, wide ? 0 : 1, wide ? 1 : 0);
+    listGrid_->setColumnStretch(0, 1);
+    listGrid_->setColumnStretch(1, wide ? 1 : 0);
+}
+
+void DashboardScreen::exportReport()
+{
+    if (!user_ || !rights_.revenue)
+        return;
+    const std::string businessId = user_->businessId.valueOr(std::string());
+    const TimeRange period = periodRange(period_, common::now(), custom_);
+    auto products = services_.productRepository();
+    auto sales = services_.saleRepository();
+    export_->setEnabled(false);
+    Background::run(this, Background::guarded([products, sales, businessId, period] {
+                        const std::vector<domain::Sale> list
+                            = sales->findByDateRange(period.start, period.end, businessId);
+                        return documents::exportSalesReportPDF(list, products->findAll(businessId),
+                                                               period.start, period.end,
+                                                               std::nullopt)
+                            .string();
+                    }),
+                    [this](Background::Guarded<std::string> outcome) {
+                        export_->setEnabled(true);
+                        if (outcome.value) {
+                            notifier_.success(QStringLiteral("Export réussi"),
+                                              QStringLiteral("Le rapport PDF a été téléchargé"));
+                        } else {
+                            common::logger().error("[Dashboard] Export failed:",
+                                                   outcome.error.value_or("(not an error)"));
+                            notifier_.error(QStringLiteral("Erreur"),
+                                            QStringLiteral("Impossible d'exporter le rapport"));
+                        }
+                        emit exportFinished();
+                    });
+}
+
+} // namespace tilva::ui

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+namespace tilva::testing {
+
+struct TestCertificate
+{
+    std::filesystem::path cert; // PEM, self-signed: it is its own authority
+    std::filesystem::path key;
+};
+
+// A fresh certificate for 127.0.0.1 and localhost, made with the openssl program into `dir`.
+// Throws when it cannot be made.
+TestCertificate makeTestCertificate(const std::filesystem::path &dir, const char *name = "server");
+
+} // namespace tilva::testing

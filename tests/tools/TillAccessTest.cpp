@@ -1,0 +1,209 @@
+// The till's side of the sync service's access rules: its token from the local key-value store,
+// an https:// service verified against a private authority, and refusals reported in French
+// without any local change.
+#include "SyncServerProcess.h"
+#include "SyncServiceTestSupport.h"
+#include "TestCertificate.h"
+
+#include "storage/LocalStorage.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tilva;
+using namespace tilva::sync::test;
+
+constexpr const char *kShopA = "bus_awa";
+constexpr const char *kShopB = "bus_binta";
+
+std::string run(const std::string &command, int &status)
+{
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    std::string out;
+    std::array<char, 512> buffer{};
+    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe)) {
+        out += buffer.data();
+    }
+    const int raw = pipe ? pclose(pipe) : -1;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+class TillAccessTest : public ::testing::Test
+{
+protected:
+    TillAccessTest()
+        : serverDir_("server")
+        , certificate_(tilva::testing::makeTestCertificate(serverDir_.dir()))
+        , server_(
+              TILVA_SYNC_SERVER_EXE, (serverDir_.dir() / "remote.db").string(),
+              {"--tls-cert", certificate_.cert.string(), "--tls-key", certificate_.key.string()})
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        setenv("TILVA_API_URL", server_.url().c_str(), 1);
+        setenv("TILVA_API_CA", certificate_.cert.c_str(), 1);
+    }
+    ~TillAccessTest() override
+    {
+        unsetenv("TILVA_API_CA");
+        unsetenv("TILVA_API_URL");
+    }
+
+    // A token made by the server's command line: its first line of output.
+    std::string addToken(const std::string &business)
+    {
+        int status = -1;
+        auto out = run(std::string(TILVA_SYNC_SERVER_EXE) + " token add --business " + business
+                           + " --db '" + (serverDir_.dir() / "remote.db").string() + "'",
+                       status);
+        EXPECT_EQ(status, 0) << out;
+        return out.substr(0, out.find('\n'));
+    }
+
+    // Sets the till's token as the shop owner does, with "tilva sync-token".
+    int setTokenOnTill(const Workstation &till, const std::string &argument)
+    {
+        int status = -1;
+        const auto out = run("TILVA_DATA_DIR='" + till.dir().string() + "' " + TILVA_EXE
+                                 + " sync-token '" + argument + "'",
+                             status);
+        EXPECT_EQ(out.find(argument == "--clear" ? "\x01" : argument), std::string::npos)
+            << "the token is never printed: " << out;
+        return status;
+    }
+
+    static std::optional<std::string> storedToken(const Workstation &till)
+    {
+        return storage::LocalStorage(till.dir() / "local-storage.json")
+            .getItem(sync::ApiClient::kSyncTokenKey);
+    }
+
+    Workstation serverDir_;
+    tilva::testing::TestCertificate certificate_;
+    tilva::testing::SyncServerProcess server_;
+};
+
+TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
+{
+    const auto tokenA = addToken(kShopA);
+    const auto tokenB = addToken(kShopB);
+
+    const auto adminB = user("admin-b", "binta", kShopB, "admin");
+    Workstation b("till-b");
+    b.businesses.save(business(kShopB, "Boutique Binta", "admin-b"));
+    b.products.save(product("prod_b", "Mil", kShopB));
+    b.login(adminB);
+    ASSERT_EQ(setTokenOnTill(b, tokenB), 0);
+    const auto ofB = b.service.sync();
+    ASSERT_TRUE(ofB.success) << ofB.message;
+
+    const auto adminA = user("admin-a", "awa", kShopA, "admin");
+    Workstation a("till-a");
+    a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
+    a.products.save(product("prod_a", "Riz", kShopA));
+    a.login(adminA);
+
+    // Without a token the server, which now holds tokens, refuses; nothing changes here.
+    const auto refused = a.service.sync();
+    EXPECT_FALSE(refused.success);
+    EXPECT_THAT(refused.message, ::testing::StartsWith("Sync failed: accès refusé"));
+    EXPECT_FALSE(a.mark());
+    try {
+        sync::ApiClient().get("/api/sync");
+        ADD_FAILURE() << "a pull without a token was answered";
+    } catch (const sync::ApiError &error) {
+        EXPECT_EQ(error.statusCode(), 401);
+        EXPECT_STREQ(error.what(), "accès refusé par le serveur de synchronisation");
+    }
+
+    ASSERT_EQ(setTokenOnTill(a, tokenA), 0);
+    EXPECT_EQ(storedToken(a), tokenA);
+    const auto ofA = a.service.sync();
+    ASSERT_TRUE(ofA.success) << ofA.message;
+    // Its own records only: B's shop never reaches this till.
+    EXPECT_TRUE(a.products.findById("prod_a"));
+    EXPECT_FALSE(a.products.findById("prod_b"));
+    EXPECT_FALSE(a.businesses.get(kShopB));
+
+    // The session's own token, when it has one, wins over the till's.
+    Json session = Json::parse(*storage::LocalStorage(a.dir() / "local-storage.json")
+                                    .getItem(sync::SyncService::SESSION_KEY));
+    session["token"] = "jeton-de-session-inconnu";
+    storage::LocalStorage(a.dir() / "local-storage.json")
+        .setItem(sync::SyncService::SESSION_KEY, session.dump());
+    const auto mark = a.mark();
+    const auto withSessionToken = a.service.sync();
+    EXPECT_FALSE(withSessionToken.success);
+    EXPECT_EQ(a.mark(), mark);
+    a.login(adminA);
+
+    // B's token on A's till: its push of A's records is refused whole, and it changes nothing.
+    ASSERT_EQ(setTokenOnTill(a, tokenB), 0);
+    passMillisecond();
+    a.products.save(product("prod_a2", "Sucre", kShopA));
+    const auto crossed = a.service.sync();
+    EXPECT_FALSE(crossed.success);
+    EXPECT_THAT(crossed.message, ::testing::StartsWith("Sync failed: accès refusé"));
+    EXPECT_EQ(a.mark(), mark);
+    EXPECT_FALSE(a.products.findById("prod_b"));
+    b.activate();
+    ASSERT_TRUE(b.service.sync().success);
+    EXPECT_FALSE(b.products.findById("prod_a2"));
+
+    a.activate();
+    ASSERT_EQ(setTokenOnTill(a, "--clear"), 0);
+    EXPECT_FALSE(storedToken(a));
+}
+
+TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)
+{
+    const auto adminA = user("admin-a", "awa", kShopA, "admin");
+    Workstation a("till-a");
+    a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
+    a.login(adminA);
+
+    struct Case
+    {
+        const char *name;
+        std::optional<fs::path> ca;
+    };
+    const auto other = tilva::testing::makeTestCertificate(a.dir(), "other");
+    const Case cases[] = {
+        {"the system's authorities only", std::nullopt},
+        {"another private authority", other.cert},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ca) {
+            setenv("TILVA_API_CA", c.ca->c_str(), 1);
+        } else {
+            unsetenv("TILVA_API_CA");
+        }
+        const auto result = a.service.sync();
+        EXPECT_FALSE(result.success);
+        EXPECT_FALSE(a.mark());
+    }
+    // Nothing reached the server.
+    setenv("TILVA_API_CA", certificate_.cert.c_str(), 1);
+    a.logout();
+    EXPECT_EQ(sync::ApiClient().get("/api/sync")["businesses"], Json::array());
+}
+
+TEST_F(TillAccessTest, SyncTokenCommandRefusesWhatCannotBeAToken)
+{
+    Workstation a("till-a");
+    for (const char *bad : {"deux mots", "accentué"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(setTokenOnTill(a, bad), 2);
+        EXPECT_FALSE(storedToken(a));
+    }
+}
+
+} // namespace

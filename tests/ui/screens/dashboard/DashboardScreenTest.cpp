@@ -1,0 +1,325 @@
+#include "../pos/ScreenTestShop.h"
+
+#include "common/Time.h"
+#include "domain/Identifiers.h"
+#include "ui/frame/AppServices.h"
+#include "ui/frame/DisplayText.h"
+#include "ui/screens/dashboard/DashboardScreen.h"
+#include "ui/widgets/LineBarChart.h"
+#include "ui/widgets/RangeCalendar.h"
+#include "ui/widgets/SummaryCard.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace tilva;
+using namespace tilva::ui;
+using std::chrono::days;
+using std::chrono::hours;
+using std::chrono::minutes;
+using tilva::ui::test::ScreenTestShop;
+
+class DashboardScreenTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenTestShop> shop;
+    std::unique_ptr<DashboardScreen> screen;
+
+    void open(const domain::Cashier &user, QSize size = QSize(1200, 800))
+    {
+        screen = std::make_unique<DashboardScreen>(shop->services(), shop->toasts());
+        QVERIFY(screen->showsLoadingView());
+        QSignalSpy loaded(screen.get(), &DashboardScreen::dataLoaded);
+        screen->setUser(user);
+        screen->resize(size);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+        QVERIFY(!screen->showsLoadingView());
+    }
+
+    // Waits for the read that the action starts.
+    void reload(const std::function<void()> &action)
+    {
+        QSignalSpy loaded(screen.get(), &DashboardScreen::dataLoaded);
+        action();
+        QVERIFY(screen->showsLoadingView());
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+    }
+
+    void sell(common::Instant at, const std::vector<std::pair<domain::Product, double>> &lines)
+    {
+        std::vector<domain::SaleLine> items;
+        double total = 0;
+        for (const auto &[product, quantity] : lines) {
+            const double price = product.price().valueOr(0.0);
+            items.push_back({.productId = product.id(),
+                             .productName = product.name(),
+                             .quantity = quantity,
+                             .unitPrice = price,
+                             .subtotal = quantity * price});
+            total += quantity * price;
+        }
+        shop->services().saleRepository()->save(
+            domain::Sale({.id = domain::newSaleId(),
+                          .items = items,
+                          .total = total,
+                          .paymentMethod = "cash",
+                          .businessId = ScreenTestShop::kBusiness,
+                          .createdAt = at}));
+    }
+
+    domain::Cashier cashier(bool revenue, bool margins)
+    {
+        domain::Cashier data;
+        data.username = std::string(revenue ? "awa" : "koffi") + (margins ? "-m" : "");
+        data.email = nullptr;
+        data.role = std::string(domain::kRoleCashier);
+        data.businessId = std::string(ScreenTestShop::kBusiness);
+        domain::Permissions permissions;
+        permissions.canViewRevenue = revenue;
+        permissions.canViewMargins = margins;
+        data.permissions = permissions;
+        const auto created = shop->services().cashierRepository()->create(data, "secret1");
+        return *shop->services().cashierRepository()->findById(created.id);
+    }
+
+    static double sum(const std::vector<LineBarChart::Point> &points)
+    {
+        double total = 0;
+        for (const auto &p : points)
+            total += p.value;
+        return total;
+    }
+
+private slots:
+    void init() { shop = std::make_unique<ScreenTestShop>(); }
+
+    void cleanup()
+    {
+        screen.reset();
+        shop.reset();
+    }
+
+    void theFiguresChartsAndListsShowTheShop()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto soap = shop->addProduct("Savon", 1000, 9, "Hygiène", 600);
+        const auto rice = shop->addProduct("Riz", 5000, 50, "Épicerie", 4000);
+        const auto gone = shop->addProduct("Ancien", 300, 50, "Autre", 100);
+        const common::Instant now = common::now();
+        // Today, however close to midnight the test runs.
+        const common::Instant recent = std::max(common::startOfLocalDay(now), now - minutes(1));
+        sell(recent, {{soap, 2}, {rice, 1}});
+        sell(now - days(2), {{soap, 1}});
+        sell(now - days(3), {{gone, 4}});
+        sell(now - days(9), {{rice, 10}});
+        shop->services().productRepository()->remove(gone.id());
+
+        open(shop->user());
+        QCOMPARE(screen->periodSelect()->currentText(), QStringLiteral("7 derniers jours"));
+        QVERIFY(!screen->rangeButton()->isVisible());
+        QCOMPARE(screen->periodHeading()->text(), QStringLiteral("7 derniers jours"));
+        QCOMPARE(screen->figureCard(0)->value(), moneyText(7000 + 1000 + 1200));
+        QCOMPARE(screen->figureCard(1)->value(), moneyText(1800 + 400 + 1200));
+        QCOMPARE(screen->figureCard(2)->value(), QStringLiteral("3"));
+        QCOMPARE(screen->figureCard(3)->value(), QStringLiteral("37.0%"));
+        QCOMPARE(screen->figureColumns(), 4);
+        // The deleted product counts in the charts, its cost 0.
+        QCOMPARE(screen->salesChart()->points().size(), std::size_t(8));
+        QCOMPARE(sum(screen->salesChart()->points()), 9200.0);
+        QCOMPARE(sum(screen->profitChart()->points()), 3400.0);
+        QCOMPARE(screen->salesChart()->points().back().value, 7000.0);
+        // ... but not among the best sellers.
+        QCOMPARE(screen->topProductRows(),
+                 QStringList({QStringLiteral("1 | Savon | 3 unités vendues | ") + moneyText(3000),
+                              QStringLiteral("2 | Riz | 1 unités vendues | ") + moneyText(5000)}));
+        std::int64_t counted = 0;
+        for (const BusyPart &part : screen->data().busyParts)
+            counted += part.sales;
+        QCOMPARE(counted, std::int64_t(3));
+        QCOMPARE(screen->busyPartRows().size(), qsizetype(screen->data().busyParts.size()));
+        QVERIFY(screen->busyPartRows().front().contains(QStringLiteral("Panier moyen: ")));
+        QVERIFY(screen->busyPartsEmptyText().isEmpty());
+        QVERIFY(screen->lowStockCard()->isVisible());
+        QCOMPARE(screen->lowStockLine()->text(),
+                 QStringLiteral("1 produit(s) nécessite(nt) un réapprovisionnement"));
+        QCOMPARE(screen->lowStockNames().size(), 1);
+        QVERIFY(!screen->allProductsLink()->isVisible());
+        QCOMPARE(shop->toastText("Stock faible"),
+                 QStringLiteral("Le produit \"Savon\" a un stock faible (9 restants)"));
+
+        // Two choices in a row: the latest one is shown, whichever read ends last.
+        QSignalSpy loaded(screen.get(), &DashboardScreen::dataLoaded);
+        screen->setPeriod(Period::ThirtyDays);
+        screen->setPeriod(Period::Today);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+        // The first read's answer, if it comes at all, is dropped.
+        QVERIFY(!loaded.wait(200));
+        QCOMPARE(screen->periodHeading()->text(), QStringLiteral("Aujourd'hui"));
+        QCOMPARE(screen->figureCard(2)->value(), QStringLiteral("1"));
+        QCOMPARE(screen->salesChart()->points().front().label, QStringLiteral("0h"));
+        QCOMPARE(screen->salesChart()->points().size(), std::size_t(8));
+        QCOMPARE(sum(screen->salesChart()->points()), 7000.0);
+        // The check warns again at every load.
+        int warnings = 0;
+        for (const Toast &t : shop->shownToasts())
+            warnings += t.title == std::optional<std::string>("Stock faible");
+        QCOMPARE(warnings, 2);
+    }
+
+    void aShopWithoutSalesAndSevenLowProducts()
+    {
+        QVERIFY(shop->logIn("admin"));
+        for (int i = 0; i < 7; ++i)
+            shop->addProduct("Produit " + std::to_string(i), 100, 9 - i);
+        shop->addProduct("Plein", 100, 10);
+        open(shop->user(), QSize(900, 700));
+        QCOMPARE(screen->figureCard(3)->value(), QStringLiteral("0.0%"));
+        QCOMPARE(screen->topProductsEmptyText(), QStringLiteral("Aucune vente cette semaine"));
+        QCOMPARE(screen->busyPartsEmptyText(), QStringLiteral("Aucune donnée disponible"));
+        QCOMPARE(screen->figureColumns(), 2);
+        const QList<QLabel *> names = screen->lowStockNames();
+        QCOMPARE(names.size(), 5);
+        QCOMPARE(names.front()->text(), QStringLiteral("Produit 6"));
+        QCOMPARE(names.back()->text(), QStringLiteral("Produit 2"));
+        QVERIFY(screen->allProductsLink()->isVisible());
+        QCOMPARE(screen->allProductsLink()->text(), QStringLiteral("Voir tous les produits (7)"));
+        QSignalSpy products(screen.get(), &DashboardScreen::productsRequested);
+        QTest::mouseClick(screen->allProductsLink(), Qt::LeftButton);
+        QCOMPARE(products.count(), 1);
+        screen->resize(600, 700);
+        QTRY_COMPARE(screen->figureColumns(), 1);
+        QVERIFY(screen->exportButton()->text().isEmpty());
+
+        // A download folder that cannot be made: the export says so.
+        QFile blocker(QDir(shop->downloadDir()).filePath(QStringLiteral("fichier")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("TILVA_DOWNLOAD_DIR", QFile::encodeName(blocker.fileName() + "/rapports"));
+        QSignalSpy exported(screen.get(), &DashboardScreen::exportFinished);
+        QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+        QTRY_COMPARE(exported.count(), 1);
+        QCOMPARE(shop->toastText("Erreur"), QStringLiteral("Impossible d'exporter le rapport"));
+        QVERIFY(!shop->toastTitles().contains(QStringLiteral("Export réussi")));
+    }
+
+    void aCashierSeesOnlyWhatTheRightsAllow()
+    {
+        const auto soap = shop->addProduct("Savon", 1000, 50, "Hygiène", 600);
+        sell(common::now() - hours(1), {{soap, 2}});
+        struct Case
+        {
+            bool revenue;
+            bool margins;
+        };
+        for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+            open(cashier(c.revenue, c.margins));
+            QCOMPARE(screen->exportButton()->isVisible(), c.revenue);
+            QCOMPARE(screen->figureCard(0)->isVisible(), c.revenue);
+            QCOMPARE(screen->salesChartCard()->isVisible(), c.revenue);
+            QCOMPARE(screen->figureCard(1)->isVisible(), c.margins);
+            QCOMPARE(screen->figureCard(3)->isVisible(), c.margins);
+            QCOMPARE(screen->profitChartCard()->isVisible(), c.margins);
+            QVERIFY(screen->figureCard(2)->isVisible());
+            // What is hidden takes no room: the figures shown share the row.
+            const int shown = 1 + (c.revenue ? 1 : 0) + (c.margins ? 2 : 0);
+            QTRY_VERIFY(screen->figureCard(2)->width() * shown > screen->width() * 3 / 4);
+            const QString row = QStringLiteral("1 | Savon | 2 unités vendues");
+            QCOMPARE(
+                screen->topProductRows(),
+                QStringList({c.revenue ? row + QStringLiteral(" | ") + moneyText(2000) : row}));
+            QCOMPARE(screen->busyPartRows().front().contains(QStringLiteral("Panier moyen")),
+                     c.revenue);
+        }
+    }
+
+    void aRangeChosenInTheCalendarIncludesItsLastDayAndExports()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto soap = shop->addProduct("Savon", 1000, 50, "Hygiène", 600);
+        const QDate today = QDate::currentDate();
+        const QDate first = today.addDays(-40);
+        const QDate last = today.addDays(-38);
+        auto at = [](QDate day, int hour) {
+            return common::fromLocal(day.year(), day.month(), day.day(), hour);
+        };
+        sell(at(first, 9), {{soap, 1}});
+        sell(at(last, 23), {{soap, 2}}); // the last chosen day counts
+        sell(at(last.addDays(1), 1), {{soap, 4}});
+        open(shop->user());
+        const common::Instant opened = common::now();
+        // Recorded after the screen opened: outside the custom range it opened with.
+        sell(opened, {{soap, 8}});
+
+        reload([&] {
+            screen->periodSelect()->setCurrentIndex(5);
+            emit screen->periodSelect()->activated(5);
+        });
+        QCOMPARE(screen->periodHeading()->text(), QStringLiteral("Période sélectionnée"));
+        QVERIFY(screen->rangeButton()->isVisible());
+        QVERIFY(screen->customRange().end <= opened);
+        QCOMPARE(screen->figureCard(2)->value(), QStringLiteral("0"));
+        QCOMPARE(screen->rangeButton()->text(),
+                 today.addDays(-7).toString(QStringLiteral("dd/MM/yy")) + QStringLiteral(" - ")
+                     + today.toString(QStringLiteral("dd/MM/yy")));
+
+        QTest::mouseClick(screen->rangeButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->calendarPopup()->isVisible());
+        RangeCalendar *calendar = screen->calendar();
+        // It opens on the month of the range's start.
+        QCOMPARE(calendar->firstMonth(),
+                 QDate(today.addDays(-7).year(), today.addDays(-7).month(), 1));
+        calendar->showMonthOf(first);
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(first).center());
+        QCOMPARE(screen->rangeButton()->text(), first.toString(QStringLiteral("dd/MM/yy")));
+        // Closed half-chosen, the calendar changes nothing.
+        const QString inForce = today.addDays(-7).toString(QStringLiteral("dd/MM/yy"))
+                                + QStringLiteral(" - ")
+                                + today.toString(QStringLiteral("dd/MM/yy"));
+        screen->calendarPopup()->hide();
+        QCOMPARE(screen->rangeButton()->text(), inForce);
+        QTest::mouseClick(screen->rangeButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->calendarPopup()->isVisible());
+        calendar->showMonthOf(first);
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(first).center());
+        QVERIFY(!calendar->dayRect(last).isEmpty());
+        reload([&] {
+            QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayRect(last).center());
+        });
+        QVERIFY(!screen->calendarPopup()->isVisible());
+        QCOMPARE(screen->rangeButton()->text(), first.toString(QStringLiteral("dd/MM/yy"))
+                                                    + QStringLiteral(" - ")
+                                                    + last.toString(QStringLiteral("dd/MM/yy")));
+        QCOMPARE(screen->figureCard(2)->value(), QStringLiteral("2"));
+        QCOMPARE(screen->figureCard(0)->value(), moneyText(3000));
+
+        QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
+        QTRY_COMPARE(shop->toastText("Export réussi"),
+                     QStringLiteral("Le rapport PDF a été téléchargé"));
+        const QStringList files = QDir(shop->downloadDir()).entryList({"rapport-ventes-*.pdf"});
+        QCOMPARE(files.size(), 1);
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"),
+                     {QDir(shop->downloadDir()).filePath(files.front()), QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(20000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("RAPPORT DE VENTES")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Nombre de ventes: 2")), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(DashboardScreenTest)
+#include "DashboardScreenTest.moc"

@@ -1,0 +1,314 @@
+#include "PostgresSyncStore.h"
+
+#include "PostgresPool.h"
+
+#include <pqxx/pqxx>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+namespace tilva::syncserver {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+// Held while the schema is created or upgraded, so that processes starting together do it once.
+constexpr std::int64_t kMigrationLock = 0x74696c7661; // "tilva"
+// Records written by one statement: large pushes go in a few statements, not one per record.
+constexpr std::size_t kBatch = 2000;
+constexpr std::size_t kFetch = 2000;
+constexpr std::int64_t kLastUseStepMs = 60 * 1000;
+
+// The tables, one per kind; the names never come from a request.
+constexpr std::array<std::string_view, 4> kKinds = {"businesses", "products", "sales", "users"};
+
+std::int64_t millis(common::Instant instant)
+{
+    return static_cast<std::int64_t>(common::toMillis(instant));
+}
+
+// The SQL text of an array of texts, for one parameter: every element quoted.
+void appendArrayText(std::string &out, std::string_view text)
+{
+    out += out.empty() ? "{\"" : ",\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+void appendArrayNumber(std::string &out, std::int64_t value)
+{
+    out += out.empty() ? "{" : ",";
+    out += std::to_string(value);
+}
+
+std::string closeArray(std::string text)
+{
+    if (text.empty()) {
+        return "{}";
+    }
+    text += '}';
+    return text;
+}
+
+const char *kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens (
+    sha256 text PRIMARY KEY,
+    id text NOT NULL UNIQUE,
+    business_id text NOT NULL,
+    label text NOT NULL,
+    created_at timestamptz NOT NULL,
+    last_used_at timestamptz
+);
+)sql";
+
+// One table per kind. The record is kept as json, not jsonb: json keeps the text as it came,
+// members in the order the tills read them; jsonb would reorder them.
+std::string kindSchema(std::string_view kind)
+{
+    const std::string t(kind);
+    return "CREATE TABLE IF NOT EXISTS " + t
+           + " (id text PRIMARY KEY, business_id text NOT NULL, updated_at timestamptz NOT NULL,"
+             " arrived_at timestamptz NOT NULL, body json NOT NULL);"
+             "CREATE INDEX IF NOT EXISTS "
+           + t + "_arrived_at ON " + t + " (arrived_at);" + "CREATE INDEX IF NOT EXISTS " + t
+           + "_business ON " + t + " (business_id, arrived_at);";
+}
+
+std::string upsertSql(std::string_view kind)
+{
+    const std::string t(kind);
+    // Newer wins (an equal change is taken again, as a till resending what it sent), and a
+    // record never moves to another business under the same id.
+    return "INSERT INTO " + t
+           + " AS t (id, business_id, updated_at, arrived_at, body)"
+             " SELECT i, b, timestamptz 'epoch' + u * interval '1 millisecond', clock_timestamp(),"
+             " j::json FROM unnest($1::text[], $2::text[], $3::bigint[], $4::text[]) AS x(i, b, u, "
+             "j)"
+             " ON CONFLICT (id) DO UPDATE SET business_id = excluded.business_id,"
+             " updated_at = excluded.updated_at, arrived_at = excluded.arrived_at,"
+             " body = excluded.body"
+             " WHERE excluded.updated_at >= t.updated_at"
+             " AND (t.business_id = excluded.business_id OR t.business_id = '')";
+}
+
+std::string pullSql(std::string_view kind, bool scoped)
+{
+    const std::string t(kind);
+    return "DECLARE pull_" + t
+           + " NO SCROLL CURSOR FOR SELECT id, business_id,"
+             " (extract(epoch FROM updated_at) * 1000)::bigint, body::text FROM "
+           + t + " WHERE arrived_at > timestamptz 'epoch' + $1::bigint * interval '1 millisecond'"
+           + (scoped ? " AND business_id = $2" : "") + " ORDER BY updated_at, id";
+}
+
+TokenInfo tokenFrom(const pqxx::row &row)
+{
+    TokenInfo token;
+    token.id = row[0].as<std::string>();
+    token.businessId = row[1].as<std::string>();
+    token.label = row[2].as<std::string>();
+    token.createdAt = common::fromMillis(row[3].as<std::int64_t>());
+    if (!row[4].is_null()) {
+        token.lastUsedAt = common::fromMillis(row[4].as<std::int64_t>());
+    }
+    return token;
+}
+
+constexpr const char *kTokenColumns
+    = "id, business_id, label, (extract(epoch FROM created_at) * 1000)::bigint,"
+      " (extract(epoch FROM last_used_at) * 1000)::bigint";
+
+} // namespace
+
+PostgresSyncStore::PostgresSyncStore(const std::string &url, const StoreOptions &options)
+    : pool_(std::make_unique<PostgresPool>(url, options.poolSize, options.timeout))
+{
+    pool_->run([](pqxx::connection &c) {
+        pqxx::work tx(c);
+        tx.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
+        tx.exec(kSchema);
+        const auto row = tx.exec("SELECT max(version) FROM schema_version");
+        const int current = row[0][0].is_null() ? 0 : row[0][0].as<int>();
+        if (current > kSchemaVersion) {
+            throw StoreError("La base PostgreSQL vient d'une version plus récente du serveur");
+        }
+        if (current < kSchemaVersion) {
+            for (const auto kind : kKinds) {
+                tx.exec(kindSchema(kind));
+            }
+            tx.exec("DELETE FROM schema_version");
+            tx.exec_params("INSERT INTO schema_version (version) VALUES ($1)", kSchemaVersion);
+        }
+        tx.commit();
+    });
+}
+
+PostgresSyncStore::~PostgresSyncStore() = default;
+
+int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
+{
+    // Per kind, one record per id: the newest, the last one sent when equal. One statement
+    // cannot touch a row twice.
+    std::array<std::vector<const StoredRecord *>, kKinds.size()> byKind;
+    std::array<std::unordered_map<std::string_view, std::size_t>, kKinds.size()> seen;
+    for (const auto &record : records) {
+        std::size_t k = 0;
+        while (k < kKinds.size() && kKinds[k] != record.kind) {
+            ++k;
+        }
+        if (k == kKinds.size()) {
+            continue;
+        }
+        const auto [it, inserted] = seen[k].emplace(record.id, byKind[k].size());
+        if (inserted) {
+            byKind[k].push_back(&record);
+        } else if (byKind[k][it->second]->updatedAt <= record.updatedAt) {
+            byKind[k][it->second] = &record;
+        }
+    }
+
+    int written = 0;
+    pool_->run([&](pqxx::connection &c) {
+        written = 0;
+        pqxx::work tx(c);
+        for (std::size_t k = 0; k < kKinds.size(); ++k) {
+            const auto &list = byKind[k];
+            for (std::size_t start = 0; start < list.size(); start += kBatch) {
+                const auto end = std::min(list.size(), start + kBatch);
+                std::string ids, businesses, updated, bodies;
+                for (std::size_t i = start; i < end; ++i) {
+                    appendArrayText(ids, list[i]->id);
+                    appendArrayText(businesses, list[i]->businessId);
+                    appendArrayNumber(updated, millis(list[i]->updatedAt));
+                    appendArrayText(bodies, list[i]->json);
+                }
+                const auto result
+                    = tx.exec_params(upsertSql(kKinds[k]), closeArray(std::move(ids)),
+                                     closeArray(std::move(businesses)),
+                                     closeArray(std::move(updated)), closeArray(std::move(bodies)));
+                written += static_cast<int>(result.affected_rows());
+            }
+        }
+        tx.commit();
+    });
+    return written;
+}
+
+void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
+                                            const std::optional<std::string> &business,
+                                            const std::function<void(const StoredRecord &)> &visit)
+{
+    pool_->run([&](pqxx::connection &c) {
+        // One snapshot for the four kinds: a push committing meanwhile is seen whole or not at
+        // all.
+        pqxx::work tx(c);
+        tx.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        StoredRecord record;
+        for (const auto kind : kKinds) {
+            const std::string cursor = "pull_" + std::string(kind);
+            if (business) {
+                tx.exec_params(pullSql(kind, true), millis(since), *business);
+            } else {
+                tx.exec_params(pullSql(kind, false), millis(since));
+            }
+            record.kind = kind;
+            while (true) {
+                const auto rows = tx.exec("FETCH " + std::to_string(kFetch) + " FROM " + cursor);
+                for (const auto &row : rows) {
+                    record.id.assign(row[0].c_str(), row[0].size());
+                    record.businessId.assign(row[1].c_str(), row[1].size());
+                    record.updatedAt = common::fromMillis(row[2].as<std::int64_t>());
+                    record.json.assign(row[3].c_str(), row[3].size());
+                    visit(record);
+                }
+                if (rows.size() < kFetch) {
+                    break;
+                }
+            }
+            tx.exec("CLOSE " + cursor);
+        }
+        tx.commit();
+    });
+}
+
+void PostgresSyncStore::addToken(const std::string &sha256, const TokenInfo &token)
+{
+    pool_->run([&](pqxx::connection &c) {
+        pqxx::work tx(c);
+        tx.exec_params("INSERT INTO tokens (sha256, id, business_id, label, created_at)"
+                       " VALUES ($1, $2, $3, $4,"
+                       " timestamptz 'epoch' + $5::bigint * interval '1 millisecond')",
+                       sha256, token.id, token.businessId, token.label, millis(token.createdAt));
+        tx.commit();
+    });
+}
+
+std::vector<TokenInfo> PostgresSyncStore::tokens()
+{
+    std::vector<TokenInfo> out;
+    pool_->run([&](pqxx::connection &c) {
+        out.clear();
+        pqxx::read_transaction tx(c);
+        for (const auto &row : tx.exec(std::string("SELECT ") + kTokenColumns
+                                       + " FROM tokens ORDER BY business_id, created_at, id")) {
+            out.push_back(tokenFrom(row));
+        }
+    });
+    return out;
+}
+
+bool PostgresSyncStore::revokeToken(const std::string &id)
+{
+    bool removed = false;
+    pool_->run([&](pqxx::connection &c) {
+        pqxx::work tx(c);
+        removed = tx.exec_params("DELETE FROM tokens WHERE id = $1", id).affected_rows() > 0;
+        tx.commit();
+    });
+    return removed;
+}
+
+bool PostgresSyncStore::hasTokens()
+{
+    bool any = false;
+    pool_->run([&](pqxx::connection &c) {
+        pqxx::read_transaction tx(c);
+        any = tx.exec("SELECT EXISTS (SELECT 1 FROM tokens)")[0][0].as<bool>();
+    });
+    return any;
+}
+
+std::optional<TokenInfo> PostgresSyncStore::useToken(const std::string &sha256, common::Instant now)
+{
+    std::optional<TokenInfo> found;
+    pool_->run([&](pqxx::connection &c) {
+        found.reset();
+        pqxx::work tx(c);
+        const auto rows = tx.exec_params(std::string("SELECT ") + kTokenColumns
+                                             + ", sha256 FROM tokens WHERE sha256 = $1",
+                                         sha256);
+        if (rows.empty()) {
+            return;
+        }
+        found = tokenFrom(rows[0]);
+        found->sha256 = rows[0][5].as<std::string>();
+        if (!found->lastUsedAt || millis(*found->lastUsedAt) < millis(now) - kLastUseStepMs) {
+            tx.exec_params("UPDATE tokens SET last_used_at = timestamptz 'epoch'"
+                           " + $2::bigint * interval '1 millisecond' WHERE sha256 = $1",
+                           sha256, millis(now));
+            found->lastUsedAt = now;
+        }
+        tx.commit();
+    });
+    return found;
+}
+
+} // namespace tilva::syncserver

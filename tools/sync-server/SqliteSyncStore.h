@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Sqlite.h"
+#include "SyncStore.h"
+
+#include <mutex>
+
+namespace tilva::syncserver {
+
+// The embedded store: one SQLite file, one table of records keyed by kind and id. Calls are
+// serialised over the one connection.
+class SqliteSyncStore final : public SyncStore
+{
+public:
+    explicit SqliteSyncStore(const std::string &path);
+
+    int store(const std::vector<StoredRecord> &records) override;
+    void forEachArrivedAfter(common::Instant since, const std::optional<std::string> &business,
+                             const std::function<void(const StoredRecord &)> &visit) override;
+
+    void addToken(const std::string &sha256, const TokenInfo &token) override;
+    std::vector<TokenInfo> tokens() override;
+    bool revokeToken(const std::string &id) override;
+    bool hasTokens() override;
+    std::optional<TokenInfo> useToken(const std::string &sha256, common::Instant now) override;
+
+private:
+    std::mutex mutex_;
+    Database db_;
+};
+
+} // namespace tilva::syncserver

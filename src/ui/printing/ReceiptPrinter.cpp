@@ -82,7 +82,9 @@ void sendToDevice(const PrinterTarget &target, const std::string &job)
         throw PrintError("Périphérique introuvable: " + target.name);
     }
     QFile device(path);
-    if (!device.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+    // Appended, never truncated: a path that names an ordinary file by mistake loses nothing.
+    if (!device.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly
+                     | QIODevice::Unbuffered)) {
         throw PrintError("Impossible d'ouvrir " + target.name + ": " + text(device.errorString()));
     }
     if (device.write(job.data(), static_cast<qint64>(job.size()))

@@ -135,14 +135,17 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("lp0");
         QFile device(path);
+        // A path naming an ordinary file by mistake: what it held is kept.
         QVERIFY(device.open(QIODevice::WriteOnly));
+        device.write("kept\n");
         device.close();
         const auto error
             = printOnWorker(PrinterTarget::parse("file:" + path.toStdString()), RollWidth::Mm58);
         QVERIFY2(!error, error ? error->c_str() : "");
         QVERIFY(device.open(QIODevice::ReadOnly));
-        QCOMPARE(device.readAll(), QByteArray::fromStdString(documents::escPosJob(
-                                       documents::layoutReceipt(kLines, RollWidth::Mm58))));
+        QCOMPARE(device.readAll(), "kept\n"
+                                       + QByteArray::fromStdString(documents::escPosJob(
+                                           documents::layoutReceipt(kLines, RollWidth::Mm58))));
     }
 
     void pdfPrinterDrawsTheRollReadBack_data()

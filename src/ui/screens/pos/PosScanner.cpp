@@ -30,9 +30,11 @@ bool isTextInput(const QWidget *widget)
                && static_cast<const QComboBox *>(widget)->isEditable());
 }
 
+// Return, or the keypad's Enter, without another modifier.
 bool isEnter(const QKeyEvent *key)
 {
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // A key that types a character, with no modifier beyond Shift (or the keypad).
@@ -108,7 +110,7 @@ bool PosScanner::eventFilter(QObject *watched, QEvent *event)
     if (watched != focus) {
         return QObject::eventFilter(watched, event);
     }
-    if (focus == search_ && isEnter(key) && key->modifiers() == Qt::NoModifier) {
+    if (focus == search_ && isEnter(key)) {
         const QString text = search_->text();
         if (!text.trimmed().isEmpty()) {
             // Emptied at once for the next scan; an unknown code is put back as the filter.

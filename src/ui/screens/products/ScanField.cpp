@@ -18,7 +18,7 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                && key->modifiers() == Qt::NoModifier) {
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
                 event->accept();
                 return true;
             }

@@ -50,11 +50,14 @@ void choosePrinter(const std::string &uri)
             .toStoredText());
 }
 
-// What a scanner does: the code's keys and Enter, at once.
-void scan(QWidget *target, const QString &code)
+// What a scanner does: the code's keys and Enter (Return, or the keypad's), at once.
+void scan(QWidget *target, const QString &code, bool keypad = false)
 {
     QTest::keyClicks(target, code);
-    QTest::keyClick(target, Qt::Key_Return);
+    if (keypad)
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(target, Qt::Key_Return);
 }
 
 } // namespace
@@ -120,7 +123,7 @@ private slots:
         QLineEdit *search = screen->searchField();
         scan(search, "6113");
         scan(search, "3*6112");
-        scan(search, "6111");
+        scan(search, "6111", true);
         scan(search, "6113");
         QTRY_COMPARE(screen->pendingScans(), 0);
         const std::vector<std::pair<std::string, double>> expected
@@ -153,7 +156,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), grid);
 
         QSignalSpy applied(screen.get(), &PosScreen::scanApplied);
-        scan(grid, "2*6112");
+        scan(grid, "2*6112", true);
         QVERIFY(applied.wait(5000));
         const std::vector<std::pair<std::string, double>> expected = {{"Lait", 1}, {"Pain", 2}};
         QCOMPARE(cartLines(), expected);

@@ -1,5 +1,7 @@
 #include "domain/CreateSaleUseCase.h"
 
+#include "common/Logger.h"
+
 #include "domain/DomainError.h"
 #include "domain/FieldJson.h"
 #include "domain/Identifiers.h"
@@ -50,9 +52,37 @@ CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
 
 Sale CreateSaleUseCase::execute(const CreateSaleInput &input)
 {
+    return recordSale(input).sale;
+}
+
+RecordedSale CreateSaleUseCase::recordSale(const CreateSaleInput &input)
+{
     std::optional<Sale> written;
-    transactions_->run([&] { written.emplace(record(input)); });
-    return std::move(*written);
+    try {
+        transactions_->run([&] { written.emplace(record(input)); });
+    } catch (const std::exception &error) {
+        if (!written) {
+            // Refused, or failed before the commit: the transaction wrote nothing.
+            throw;
+        }
+        // Only the commit failed, and a commit can fail after its sale reached the file.
+        switch (sales_->settleFailedCommit(written->id())) {
+        case SaleRepository::CommitOutcome::Absent:
+            throw;
+        case SaleRepository::CommitOutcome::Stored:
+            common::logger().warn("Vente " + written->id()
+                                      + " enregistrée malgré l'erreur de sa validation",
+                                  error.what());
+            return {std::move(*written), false};
+        case SaleRepository::CommitOutcome::StoredDiskFailing:
+            common::logger().error("Vente " + written->id()
+                                       + " enregistrée, mais le disque signale des erreurs",
+                                   error);
+            return {std::move(*written), true};
+        }
+        throw;
+    }
+    return {std::move(*written), false};
 }
 
 // Runs inside the transaction, so the stock read here is the stock the take-outs change: no

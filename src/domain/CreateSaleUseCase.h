@@ -35,6 +35,14 @@ struct CreateSaleInput
     Field<std::string> businessId{};
 };
 
+struct RecordedSale
+{
+    Sale sale;
+    // The sale is stored, but the disk reported write errors while making it durable: the
+    // cashier must hear about the disk without being told the sale failed.
+    bool diskErrors = false;
+};
+
 class CreateSaleUseCase
 {
 public:
@@ -53,7 +61,12 @@ public:
     //   invalide", and the Sale's own validation errors;
     // - the database's error when a write fails.
     // Answers the sale as written; it never has a Mobile Money number.
+    //
+    // A commit that reports an error may still have stored the sale: the database is settled
+    // and read back first, and the error reaches the caller only when the sale is not there.
     Sale execute(const CreateSaleInput &input);
+    // As execute(), telling a sale stored on a disk that keeps failing apart from a clean one.
+    RecordedSale recordSale(const CreateSaleInput &input);
 
 private:
     Sale record(const CreateSaleInput &input);

@@ -44,6 +44,16 @@ using SaleMatcher
 class SaleRepository
 {
 public:
+    // Where a sale stands after its commit reported an error, once the file is settled.
+    enum class CommitOutcome {
+        // Not in the database, now or when it is next opened: the recording failed.
+        Absent,
+        // In the database and made durable.
+        Stored,
+        // In the database, but the disk still refuses to make it durable.
+        StoredDiskFailing,
+    };
+
     SaleRepository() = default;
     SaleRepository(const SaleRepository &) = delete;
     SaleRepository &operator=(const SaleRepository &) = delete;
@@ -60,6 +70,11 @@ public:
     // Updates the live sale with this id, or inserts it; updated_at is the time of the save,
     // is_deleted is never changed. Answers the sale given, unchanged.
     virtual Sale save(const Sale &sale) = 0;
+    // After a commit that wrote this sale reported an error: the log may still hold the sale,
+    // unseen by this process yet restored when the file is next opened. Settles the file so
+    // that what it answers is what every later reading of the database will find. Never
+    // throws.
+    virtual CommitOutcome settleFailedCommit(const std::string &id) = 0;
     // Marks the sale deleted and stamps updatedAt.
     virtual void remove(const std::string &id) = 0;
     // Newest first.

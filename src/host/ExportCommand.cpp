@@ -14,6 +14,8 @@
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -314,6 +316,55 @@ Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
     return scope;
 }
 
+// The spreadsheet library prints its own failures on standard error, naming the hidden file
+// an export is first written to; the command reports every failure itself, in French. While a
+// document is written, standard error goes to a scratch file, and only the logger's warnings
+// (the one kind of line the writing logs) are passed on.
+class LibraryChatterFilter
+{
+public:
+    LibraryChatterFilter()
+    {
+        std::fflush(stderr);
+        scratch_ = std::tmpfile();
+        saved_ = scratch_ ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ < 0 || ::dup2(::fileno(scratch_), STDERR_FILENO) < 0) {
+            restore();
+        }
+    }
+    ~LibraryChatterFilter()
+    {
+        restore();
+        if (!scratch_) {
+            return;
+        }
+        std::rewind(scratch_);
+        char line[4096];
+        while (std::fgets(line, sizeof line, scratch_)) {
+            if (std::string_view(line).starts_with("[WARN] ")) {
+                std::fputs(line, stderr);
+            }
+        }
+        std::fclose(scratch_);
+    }
+    LibraryChatterFilter(const LibraryChatterFilter &) = delete;
+    LibraryChatterFilter &operator=(const LibraryChatterFilter &) = delete;
+
+private:
+    void restore()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+
+    std::FILE *scratch_ = nullptr;
+    int saved_ = -1;
+};
+
 fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
                     const LoggedErrors &errors, storage::DatabaseService &database)
 {
@@ -325,6 +376,7 @@ fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
     case Kind::Products: {
         const auto products = productRepository.findAll(scope.businessId);
         errors.check();
+        const LibraryChatterFilter quiet;
         return documents::exportProductsExcel(products);
     }
     case Kind::Sales: {
@@ -332,6 +384,7 @@ fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
             = saleRepository.findByDateRange(request.from, request.to, scope.businessId);
         const auto products = productRepository.findAll(scope.businessId);
         errors.check();
+        const LibraryChatterFilter quiet;
         return documents::exportSalesExcel(sales, products);
     }
     case Kind::Report: {
@@ -339,6 +392,7 @@ fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
             = saleRepository.findByDateRange(request.from, request.to, scope.businessId);
         const auto products = productRepository.findAll(scope.businessId);
         errors.check();
+        const LibraryChatterFilter quiet;
         return documents::exportSalesReportPDF(sales, products, request.from, request.to,
                                                scope.shop);
     }
@@ -351,6 +405,7 @@ fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
         }
         const auto products = productRepository.findAll(scope.businessId);
         errors.check();
+        const LibraryChatterFilter quiet;
         return request.format == Format::Pdf
                    ? documents::exportReceiptPDF(*sale, products, scope.shop)
                    : documents::exportSaleDetailsExcel(*sale, products);

@@ -1,8 +1,21 @@
 #include "storage/DbValue.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace tilva::storage {
+
+// The extended codes keep the primary code in their low byte.
+bool DatabaseError::isDiskFull() const
+{
+    return (code_ & 0xff) == SQLITE_FULL;
+}
+
+bool DatabaseError::isDiskError() const
+{
+    return (code_ & 0xff) == SQLITE_IOERR;
+}
 
 namespace {
 

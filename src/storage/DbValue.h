@@ -25,6 +25,9 @@ public:
     // SQLite's extended result code (SQLITE_CONSTRAINT_UNIQUE, SQLITE_BUSY, ...); 0 when the
     // failure is not SQLite's own.
     int code() const { return code_; }
+    // The disk is full, or it failed a read, a write or a sync.
+    bool isDiskFull() const;
+    bool isDiskError() const;
 
 private:
     int code_ = 0;

@@ -289,11 +289,30 @@ void ProductRepositoryLocalImpl::updateStock(const std::string &id, double stock
     });
 }
 
+namespace {
+
+// SQLite refuses LIKE patterns past its own limit (a pasted page of text, a scanner gone
+// wrong): the term is cut to its first characters, never inside one, so any text still gives
+// a real answer.
+std::string searchText(const std::string &term)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < term.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(term[i]);
+        if ((byte & 0xC0) != 0x80 && characters++ == ProductRepositoryLocalImpl::kMaxSearchLength) {
+            return term.substr(0, i);
+        }
+    }
+    return term;
+}
+
+} // namespace
+
 std::vector<Product> ProductRepositoryLocalImpl::search(const std::string &term,
                                                         const std::string &businessId)
 {
     return calls::readOr("Erreur recherche produits", std::vector<Product>(), [&] {
-        const std::string pattern = "%" + term + "%";
+        const std::string pattern = "%" + searchText(term) + "%";
         return productList(database_.ready(), kSearch, {pattern, pattern, pattern, businessId});
     });
 }

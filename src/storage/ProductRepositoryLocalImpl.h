@@ -2,6 +2,8 @@
 
 #include "domain/ProductRepository.h"
 
+#include <cstddef>
+
 namespace tilva::storage {
 
 class DatabaseService;
@@ -11,6 +13,9 @@ class DatabaseService;
 class ProductRepositoryLocalImpl final : public domain::ProductRepository
 {
 public:
+    // Characters of a search term that reach the query; the rest is left out.
+    static constexpr std::size_t kMaxSearchLength = 200;
+
     explicit ProductRepositoryLocalImpl(DatabaseService &database)
         : database_(database)
     {}

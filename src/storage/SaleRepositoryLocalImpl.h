@@ -21,6 +21,7 @@ public:
     domain::Sale upsert(const domain::Sale &sale) override;
     std::optional<domain::Sale> findById(const std::string &id) override;
     domain::Sale save(const domain::Sale &sale) override;
+    CommitOutcome settleFailedCommit(const std::string &id) override;
     void remove(const std::string &id) override;
     std::vector<domain::Sale> findByPaymentMethod(const std::string &method,
                                                   const std::string &businessId) override;

@@ -1,6 +1,7 @@
 #include "sync/ApiClient.h"
 
 #include "storage/LocalStorage.h"
+#include "sync/JsonDepth.h"
 
 #include <curl/curl.h>
 
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace tilva::sync {
@@ -175,6 +178,13 @@ void initialiseCurl()
 std::string timeoutMessage(milliseconds timeout)
 {
     return "Le serveur n'a pas répondu dans le délai de " + std::to_string(timeout.count()) + " ms";
+}
+
+std::string slowAnswerMessage(std::chrono::seconds window)
+{
+    return "La réponse du serveur est trop lente : moins de "
+           + std::to_string(ApiClient::kLowSpeedLimit) + " octet/s pendant "
+           + std::to_string(window.count()) + " s";
 }
 
 // A proxy has no business between the workstation and a service on its own loopback; the
@@ -352,6 +362,9 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options_.timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(options_.lowSpeedTime.count()));
     const std::string noProxy = loopbackNoProxy();
     curl_easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
@@ -402,7 +415,13 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
                 transfer.response.status = status;
                 return std::move(transfer.response);
             }
-            if (result == CURLE_OPERATION_TIMEDOUT && !transfer.headersDone) {
+            if (result == CURLE_OPERATION_TIMEDOUT) {
+                // After the headers only the speed floor times out; the server may have acted
+                // on the request by then, so it is not sent again.
+                if (transfer.headersDone) {
+                    throw ApiTransportError(ApiTransportError::Kind::Timeout,
+                                            slowAnswerMessage(options_.lowSpeedTime), 0, true);
+                }
                 throw ApiTransportError(ApiTransportError::Kind::Timeout,
                                         timeoutMessage(options_.timeout));
             }
@@ -465,8 +484,12 @@ Json ApiClient::request(const std::string &method, const std::string &path, cons
         options.body = body.dump();
     }
     const ApiResponse response = fetchWithRetry(path, options);
+    // Nested values are copied, printed and destroyed recursively: text nested past the
+    // limit could exhaust the stack, so it is refused before any tree is built.
+    const bool tooDeep = nestsDeeperThan(response.body, kMaxAnswerDepth);
     if (!response.ok()) {
-        Json details = Json::parse(response.body, nullptr, false);
+        Json details
+            = tooDeep ? Json(Json::value_t::discarded) : Json::parse(response.body, nullptr, false);
         if (details.is_discarded()) {
             details = Json{{"error", response.statusText}};
         }
@@ -485,7 +508,14 @@ Json ApiClient::request(const std::string &method, const std::string &path, cons
         }
         throw ApiError(message, response.status);
     }
-    return parseBody ? Json::parse(response.body) : Json();
+    if (!parseBody) {
+        return Json();
+    }
+    if (tooDeep) {
+        throw std::runtime_error("Réponse du serveur refusée : données imbriquées sur plus de "
+                                 + std::to_string(kMaxAnswerDepth) + " niveaux");
+    }
+    return Json::parse(response.body);
 }
 
 Json ApiClient::get(const std::string &path)

@@ -54,11 +54,20 @@ public:
     // The message of a 401 or 403 answer of the sync endpoint, whatever the service said.
     static constexpr const char *kAccessDeniedMessage
         = "accès refusé par le serveur de synchronisation";
+    // Lists and objects nest at most this deep in an answer (the root is level 1), the limit
+    // the sync server applies to what it receives.
+    static constexpr int kMaxAnswerDepth = 64;
+
+    // Once the headers are in, an answer that trickles slower than this for that long is
+    // abandoned: the time limit stops at the headers, and a body could otherwise take forever.
+    static constexpr long kLowSpeedLimit = 1; // bytes per second
+    static constexpr int kLowSpeedTime = 30;  // seconds
 
     struct Options
     {
         std::chrono::milliseconds timeout{DEFAULT_TIMEOUT};
         std::chrono::milliseconds retryDelay{RETRY_DELAY};
+        std::chrono::seconds lowSpeedTime{kLowSpeedTime};
     };
 
     ApiClient();
@@ -67,8 +76,9 @@ public:
     ApiClient &operator=(const ApiClient &) = delete;
 
     // The parsed body of a 2xx answer. Throws ApiError for any other final status,
-    // ApiTransportError when no answer came, and nlohmann::json::parse_error when a 2xx body
-    // (empty included) is not JSON.
+    // ApiTransportError when no answer came, nlohmann::json::parse_error when a 2xx body
+    // (empty included) is not JSON, and std::runtime_error when it nests deeper than
+    // kMaxAnswerDepth.
     Json get(const std::string &path);
     // A null body sends no request body.
     Json post(const std::string &path, const Json &body = Json());

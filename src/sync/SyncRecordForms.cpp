@@ -1,8 +1,12 @@
 #include "sync/SyncRecordForms.h"
 
+#include "common/Time.h"
+#include "domain/DomainError.h"
 #include "domain/FieldJson.h"
 
+#include <cmath>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 namespace tilva::sync {
@@ -40,6 +44,197 @@ private:
 
     Json json_;
 };
+
+// What a received record must hold before it is read: the remote service is outside this
+// workstation, and its records end up in our tables and in our rights checks.
+class ReceivedRecord
+{
+public:
+    explicit ReceivedRecord(const Json &object)
+        : object_(object)
+    {
+        if (!object.is_object()) {
+            throw domain::ValidationError("Enregistrement reçu invalide : un objet est attendu");
+        }
+        const auto id = object.find("id");
+        if (id == object.end() || !id->is_string() || id->get_ref<const std::string &>().empty()) {
+            throw domain::ValidationError(
+                "Enregistrement reçu invalide : l'identifiant doit être un texte non vide");
+        }
+        id_ = id->get<std::string>();
+    }
+
+    // A member that must be present as text.
+    const ReceivedRecord &text(const char *key) const
+    {
+        const Json *value = find(key);
+        if (!value || !value->is_string()) {
+            refuse(std::string("« ") + key + " » doit être un texte");
+        }
+        return *this;
+    }
+    // A member that may be left out or null, and otherwise is text.
+    const ReceivedRecord &optionalText(const char *key) const
+    {
+        const Json *value = find(key);
+        if (value && !value->is_null() && !value->is_string()) {
+            refuse(std::string("« ") + key + " » doit être un texte");
+        }
+        return *this;
+    }
+    const ReceivedRecord &number(const char *key) const
+    {
+        if (!isFiniteNumber(find(key))) {
+            refuse(std::string("« ") + key + " » doit être un nombre");
+        }
+        return *this;
+    }
+    const ReceivedRecord &optionalNumber(const char *key) const
+    {
+        const Json *value = find(key);
+        if (value && !value->is_null() && !isFiniteNumber(value)) {
+            refuse(std::string("« ") + key + " » doit être un nombre");
+        }
+        return *this;
+    }
+    // ISO-8601 text; the merge takes the received updatedAt as the row's own.
+    const ReceivedRecord &date(const char *key) const
+    {
+        const Json *value = find(key);
+        if (!value || !value->is_string()
+            || !common::tryParseIso(value->get_ref<const std::string &>())) {
+            refuse(std::string("« ") + key + " » doit être une date ISO-8601");
+        }
+        return *this;
+    }
+    const ReceivedRecord &optionalDate(const char *key) const
+    {
+        const Json *value = find(key);
+        if (value && !value->is_null()) {
+            date(key);
+        }
+        return *this;
+    }
+    const ReceivedRecord &optionalFlag(const char *key) const
+    {
+        const Json *value = find(key);
+        if (value && !value->is_null() && !value->is_boolean()) {
+            refuse(std::string("« ") + key + " » doit être un booléen");
+        }
+        return *this;
+    }
+    const ReceivedRecord &optionalObject(const char *key) const
+    {
+        const Json *value = find(key);
+        if (value && !value->is_null() && !value->is_object()) {
+            refuse(std::string("« ") + key + " » doit être un objet");
+        }
+        return *this;
+    }
+
+    const Json *find(const char *key) const
+    {
+        const auto it = object_.find(key);
+        return it == object_.end() ? nullptr : &*it;
+    }
+
+    [[noreturn]] void refuse(const std::string &reason) const
+    {
+        throw domain::ValidationError("Enregistrement reçu invalide (" + id_ + ") : " + reason,
+                                      Json::object({{"id", id_}}));
+    }
+
+private:
+    static bool isFiniteNumber(const Json *value)
+    {
+        return value && value->is_number() && std::isfinite(value->get<double>());
+    }
+
+    const Json &object_;
+    std::string id_;
+};
+
+void checkReceivedBusiness(const Json &object)
+{
+    ReceivedRecord(object)
+        .text("name")
+        .optionalText("address")
+        .optionalText("phone")
+        .optionalText("email")
+        .optionalText("registreCommerce")
+        .optionalText("userId")
+        .optionalText("logo")
+        .optionalDate("createdAt")
+        .date("updatedAt")
+        .optionalFlag("isDeleted");
+}
+
+void checkReceivedProduct(const Json &object)
+{
+    ReceivedRecord(object)
+        .text("name")
+        .number("price")
+        .optionalNumber("cost")
+        .number("stock")
+        .optionalText("category")
+        .optionalText("barcode")
+        .optionalText("image")
+        .optionalText("businessId")
+        .optionalDate("createdAt")
+        .date("updatedAt")
+        .optionalFlag("isDeleted");
+}
+
+void checkReceivedSale(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.number("total")
+        .optionalText("paymentMethod")
+        .optionalText("customerName")
+        .optionalText("customerPhone")
+        .optionalText("cashierId")
+        .optionalText("mobileMoneyNumber")
+        .optionalText("businessId")
+        .optionalDate("createdAt")
+        .date("updatedAt")
+        .optionalFlag("isDeleted");
+    const Json *items = record.find("items");
+    if (!items || !items->is_array()) {
+        record.refuse("« items » doit être une liste");
+    }
+    for (const Json &line : *items) {
+        const auto isText = [&line](const char *key) {
+            const auto it = line.find(key);
+            return it != line.end() && it->is_string();
+        };
+        const auto isNumber = [&line](const char *key) {
+            const auto it = line.find(key);
+            return it != line.end() && it->is_number() && std::isfinite(it->get<double>());
+        };
+        if (!line.is_object() || !isText("productId") || !isText("productName")
+            || !isNumber("quantity") || !isNumber("unitPrice") || !isNumber("subtotal")) {
+            record.refuse("une ligne de « items » est incomplète");
+        }
+    }
+}
+
+void checkReceivedUser(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("username")
+        .optionalText("email")
+        .optionalText("businessId")
+        .optionalObject("permissions")
+        .optionalDate("createdAt")
+        .date("updatedAt")
+        .optionalFlag("isDeleted");
+    // Rights follow the role: an unknown one would be read as neither, or as a guess.
+    const Json *role = record.find("role");
+    if (!role || !role->is_string()
+        || (*role != domain::kRoleAdmin && *role != domain::kRoleCashier)) {
+        record.refuse("le rôle doit être « admin » ou « cashier »");
+    }
+}
 
 } // namespace
 
@@ -124,11 +319,13 @@ Json userToWire(const domain::Cashier &user)
 
 domain::Business businessFromWire(const Json &object)
 {
+    checkReceivedBusiness(object);
     return domain::Business::fromJSON(object);
 }
 
 domain::Product productFromWire(const Json &object)
 {
+    checkReceivedProduct(object);
     domain::Product product = domain::Product::fromJSON(object);
     domain::ProductInit init = product.init();
     init.isDeleted = domain::flagField(object, "isDeleted").valueOr(false);
@@ -137,11 +334,13 @@ domain::Product productFromWire(const Json &object)
 
 domain::Sale saleFromWire(const Json &object)
 {
+    checkReceivedSale(object);
     return domain::Sale::fromJSON(object);
 }
 
 domain::Cashier userFromWire(const Json &object)
 {
+    checkReceivedUser(object);
     return domain::Cashier::fromJSON(object);
 }
 

@@ -27,9 +27,11 @@ Json saleToWire(const domain::Sale &sale);
 // isDeleted; never a password or its hash.
 Json userToWire(const domain::Cashier &user);
 
-// The received forms, read as the records' own JSON reading does; each throws ValidationError
-// for a record without an id, a date that is not a date, or (products and sales) a record
-// that breaks its rules.
+// The received forms, read as the records' own JSON reading does once the record holds what
+// its form requires: a non-empty text id, texts where texts are due (null where the field may
+// be empty), numbers as numbers, an ISO-8601 updatedAt, and for accounts the role "admin" or
+// "cashier". Each throws ValidationError for a record that does not, and (products and sales)
+// for a record that breaks its rules.
 domain::Business businessFromWire(const Json &object);
 // A product whose isDeleted is set is stored deleted; without the member it is not deleted.
 domain::Product productFromWire(const Json &object);

@@ -94,6 +94,14 @@ const Json *receivedList(const Json &answer, const char *kind)
     return &*it;
 }
 
+// A run for an account this workstation does not know would push and pull for whoever the
+// session file claims to be.
+[[noreturn]] void refuseUnknownAccount()
+{
+    throw std::runtime_error(
+        "Session invalide : le compte de la session n'existe pas sur ce poste");
+}
+
 void storeMark(common::Instant mark)
 {
     storage::LocalStorage().setItem(SyncService::LAST_SYNC_KEY, common::toIso(mark));
@@ -132,6 +140,9 @@ domain::SyncResult SyncService::sync()
         // later than the new mark and goes out with the next run.
         const common::Instant started = common::now();
         const common::Instant mark = readMark();
+        if (readScope().unknownAccount) {
+            refuseUnknownAccount();
+        }
         const int pushed = pushChanges(mark);
         const int pulled = pullChanges(mark);
         storeMark(started);
@@ -165,7 +176,11 @@ void SyncService::pull()
     }
     try {
         const common::Instant started = common::now();
-        pullChanges(readMark());
+        const common::Instant mark = readMark();
+        if (readScope().unknownAccount) {
+            refuseUnknownAccount();
+        }
+        pullChanges(mark);
         storeMark(started);
     } catch (...) {
         logFailure("Pull failed", std::current_exception());
@@ -174,18 +189,22 @@ void SyncService::pull()
 
 Json SyncService::changesSince(common::Instant since)
 {
+    const Scope scope = readScope();
+    if (scope.unknownAccount) {
+        refuseUnknownAccount();
+    }
     Json changes = emptyChanges();
     for (const auto &business : businesses_->findChanges(since)) {
         changes["businesses"].push_back(businessToWire(business));
     }
-    if (const auto scope = readScope()) {
-        for (const auto &product : products_->findChanges(since, *scope)) {
+    if (const auto &businessId = scope.businessId) {
+        for (const auto &product : products_->findChanges(since, *businessId)) {
             changes["products"].push_back(productToWire(product));
         }
-        for (const auto &sale : sales_->findChanges(since, *scope)) {
+        for (const auto &sale : sales_->findChanges(since, *businessId)) {
             changes["sales"].push_back(saleToWire(sale));
         }
-        for (const auto &user : cashiers_->findChanges(since, *scope)) {
+        for (const auto &user : cashiers_->findChanges(since, *businessId)) {
             changes["users"].push_back(userToWire(user));
         }
     }
@@ -315,17 +334,21 @@ bool SyncService::hasPendingChanges()
 {
     try {
         const common::Instant mark = readMark();
+        const Scope scope = readScope();
+        if (scope.unknownAccount) {
+            return false;
+        }
         if (!businesses_->findChanges(mark).empty()) {
             return true;
         }
-        const auto scope = readScope();
-        if (!scope) {
+        if (!scope.businessId) {
             return false;
         }
+        const std::string &businessId = *scope.businessId;
         // The small kinds first: the sales are the longest list to read.
-        return !cashiers_->findChanges(mark, *scope).empty()
-               || !products_->findChanges(mark, *scope).empty()
-               || !sales_->findChanges(mark, *scope).empty();
+        return !cashiers_->findChanges(mark, businessId).empty()
+               || !products_->findChanges(mark, businessId).empty()
+               || !sales_->findChanges(mark, businessId).empty();
     } catch (...) {
         return false;
     }
@@ -340,30 +363,40 @@ common::Instant SyncService::readMark()
     return common::parseIso(*stored);
 }
 
-std::optional<std::string> SyncService::readScope()
+SyncService::Scope SyncService::readScope()
 {
+    Scope scope;
+    Json session;
     try {
         const auto text = storage::LocalStorage().getItem(SESSION_KEY);
         if (!text) {
-            return std::nullopt;
+            return scope;
         }
-        const Json session = Json::parse(*text, nullptr, false);
-        if (!session.is_object()) {
-            return std::nullopt;
-        }
-        const auto user = session.find("user");
-        if (user == session.end() || !user->is_object()) {
-            return std::nullopt;
-        }
-        const auto businessId = user->find("businessId");
-        if (businessId == user->end() || !businessId->is_string()
-            || businessId->get_ref<const std::string &>().empty()) {
-            return std::nullopt;
-        }
-        return businessId->get<std::string>();
+        session = Json::parse(*text, nullptr, false);
     } catch (...) {
-        return std::nullopt;
+        return scope;
     }
+    if (!session.is_object()) {
+        return scope;
+    }
+    scope.hasSession = true;
+    std::string userId;
+    if (const auto user = session.find("user"); user != session.end() && user->is_object()) {
+        if (const auto id = user->find("id"); id != user->end() && id->is_string()) {
+            userId = id->get<std::string>();
+        }
+    }
+    // A failing read counts as an account not found, as it does for the auth check.
+    const std::optional<domain::Cashier> account
+        = userId.empty() ? std::nullopt : cashiers_->findById(userId);
+    if (!account) {
+        scope.unknownAccount = true;
+        return scope;
+    }
+    if (account->businessId.hasValue() && !account->businessId->empty()) {
+        scope.businessId = *account->businessId;
+    }
+    return scope;
 }
 
 } // namespace tilva::sync

@@ -60,9 +60,9 @@ public:
     void pull();
 
     // Sends the records changed since `since`: every business, and with a session the
-    // session's business's products, sales and users, at most maxRecordsPerPush to a request,
-    // each request with all four lists. Sends nothing when there is nothing. Answers how many
-    // records it sent; throws the first failing request's failure.
+    // session's account's business's products, sales and users, at most maxRecordsPerPush to a
+    // request, each request with all four lists. Sends nothing when there is nothing. Answers how
+    // many records it sent; throws the first failing request's failure.
     int pushChanges(common::Instant since);
     // Asks for the records changed since `since` and stores them in one transaction,
     // businesses, then products, then sales, then users. Answers how many it stored; throws on
@@ -79,10 +79,22 @@ public:
     // The stored mark; 1970-01-01T00:00:00.000Z when none is stored. Throws TimeParseError
     // when the stored text is not a date.
     static common::Instant readMark();
-    // The session's businessId, or none without a readable session or business.
-    static std::optional<std::string> readScope();
+    // Whose records a push sends. The session only names the account; its business is the
+    // stored account's, as the auth check reads it, since anyone can edit the session file.
+    struct Scope
+    {
+        // No readable session: only businesses are sent.
+        bool hasSession = false;
+        // The session names an account that this workstation does not hold (or holds
+        // deleted): nothing is sent or received.
+        bool unknownAccount = false;
+        // The stored account's business; none when it has none.
+        std::optional<std::string> businessId;
+    };
+    Scope readScope();
 
     // The `changes` member of the push body for `since`: the four lists, always all four.
+    // Throws when the session names an account that is not stored here.
     Json changesSince(common::Instant since);
     // The number of records in such a member.
     static int countOf(const Json &changes);

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "StorageTestSupport.h"
 
 #include "domain/DomainError.h"
@@ -227,6 +228,26 @@ TEST_F(ProductRepositoryTest, SearchTreatsPercentAsAWildcardOverNameBarcodeAndCa
     EXPECT_THAT(names(repo.search("50%", "bus_1")), ElementsAre("Huile", "Riz", "Savon 50 g"));
     EXPECT_THAT(names(repo.search("SAVON", "bus_1")), ElementsAre("Savon 50 g"));
     EXPECT_TRUE(repo.search("savon", "bus_2").empty());
+}
+
+TEST_F(ProductRepositoryTest, ASearchTermOfAnyLengthGivesARealAnswer)
+{
+    // Two-byte letters after a one-byte one: a cut by bytes would split the 200th character.
+    std::string name = "a";
+    for (int i = 0; i < 300; ++i) {
+        name += "é";
+    }
+    repo.save(product("p1", name));
+    repo.save(product("p2", "Sucre"));
+    std::string pasted = "a";
+    for (int i = 0; i < 500000; ++i) {
+        pasted += "é";
+    }
+    tilva::testing::LogCapture log;
+    EXPECT_THAT(names(repo.search(pasted, "bus_1")), ElementsAre(name));
+    EXPECT_TRUE(repo.search(std::string(1 << 20, 'x'), "bus_1").empty());
+    // Found nothing, rather than failed.
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ProductRepositoryTest, FindChangesFrom1970ListsDeletedOnesOldestChangeFirst)

@@ -1,4 +1,6 @@
 #include "sync/ApiClient.h"
+
+#include "FixedAnswerServer.h"
 #include "storage/LocalStorage.h"
 
 #include <gtest/gtest.h>
@@ -525,6 +527,20 @@ TEST_F(ApiClientTest, SlowBodyAfterHeadersIsNotCutByTheTimeLimit)
     server.script({late});
     EXPECT_EQ(client.get("/x"), Json({{"late", true}}));
     EXPECT_EQ(server.received().size(), 1u);
+}
+
+TEST_F(ApiClientTest, AnAnswerTricklingBelowTheSpeedFloorTimesOutOnce)
+{
+    tilva::testing::FixedAnswerServer trickling;
+    trickling.trickle(2s);
+    ::setenv("TILVA_API_URL", trickling.url().c_str(), 1);
+    ApiClient client{ApiClient::Options{2000ms, 20ms, 1s}};
+    const auto error = expectTransportError([&] { client.get("/api/sync"); });
+    EXPECT_EQ(error.kind(), ApiTransportError::Kind::Timeout);
+    EXPECT_STREQ(error.what(), "La réponse du serveur est trop lente : moins de 1 octet/s "
+                               "pendant 1 s");
+    // The server may have acted on a request whose answer had begun: it is not sent again.
+    EXPECT_EQ(trickling.gets(), 1);
 }
 
 TEST_F(ApiClientTest, NoServerListeningRaisesTheNetworkFailure)

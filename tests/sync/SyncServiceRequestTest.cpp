@@ -143,8 +143,11 @@ TEST_F(SyncRequestTest, WithoutAUsableSessionOnlyBusinessesAreSent)
     const std::vector<std::pair<const char *, std::optional<std::string>>> sessions = {
         {"no session", std::nullopt},
         {"not JSON", "{pas du json"},
-        {"no business", R"({"user":{"id":"admin-1","businessId":""},"timestamp":1})"},
+        // The account's stored business decides, not the session's copy of it.
+        {"an account without a business",
+         R"({"user":{"id":"nobody-1","businessId":"bus_1700000000000"},"timestamp":1})"},
     };
+    ws.cashiers.upsert(user("nobody-1", "sansboutique", ""));
     for (const auto &[name, text] : sessions) {
         SCOPED_TRACE(name);
         storage::LocalStorage store;
@@ -162,6 +165,44 @@ TEST_F(SyncRequestTest, WithoutAUsableSessionOnlyBusinessesAreSent)
         EXPECT_EQ(changes.at("sales"), Json::array());
         EXPECT_EQ(changes.at("users"), Json::array());
     }
+}
+
+TEST_F(SyncRequestTest, TheScopeIsTheStoredAccountsNotTheSessions)
+{
+    seedShop(ws);
+    // A cashier of the other shop whose session file was edited to name ours.
+    auto forged = user("cashier-9", "koffi", kShop);
+    ws.login(forged);
+    ASSERT_TRUE(service.sync().success);
+    const Json changes = server.requests("POST").back().json().at("changes");
+    EXPECT_THAT(idsOf(changes.at("products")), ElementsAre("prod_autre"));
+    EXPECT_EQ(changes.at("sales"), Json::array());
+    EXPECT_THAT(idsOf(changes.at("users")), ElementsAre("cashier-9"));
+}
+
+TEST_F(SyncRequestTest, ASessionOfAnAccountNotStoredHereSyncsNothing)
+{
+    seedShop(ws);
+    const std::vector<std::pair<const char *, std::string>> sessions = {
+        {"unknown account", R"({"user":{"id":"ghost-1","businessId":"bus_1700000000000"}})"},
+        {"no account id", R"({"user":{"businessId":"bus_1700000000000"},"timestamp":1})"},
+    };
+    ws.cashiers.remove("cashier-1");
+    for (const auto &[name, text] : sessions) {
+        SCOPED_TRACE(name);
+        storage::LocalStorage().setItem(sync::SyncService::SESSION_KEY, text);
+        const auto result = service.sync();
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message, "Sync failed: Session invalide : le compte de la session "
+                                  "n'existe pas sur ce poste");
+        EXPECT_FALSE(service.hasPendingChanges());
+    }
+    // A deleted account is no account either.
+    ws.login(user("cashier-1", "moussa", kShop));
+    EXPECT_FALSE(service.sync().success);
+    service.pull();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(ws.mark());
 }
 
 TEST_F(SyncRequestTest, ASecondRunWhileOneRunsGivesWayAtOnce)
@@ -389,6 +430,65 @@ TEST_F(SyncRequestTest, ReceivedRecordsAreStoredThroughTheRepositories)
     ASSERT_TRUE(fatou);
     EXPECT_EQ(fatou->passwordHash, hashBefore);
     EXPECT_EQ(fatou->cashier.email, std::string("fatou@boutique.ci"));
+}
+
+TEST_F(SyncRequestTest, ReceivedRecordsThatBreakTheirFormAreRefused)
+{
+    seedShop(ws);
+    struct Case
+    {
+        const char *kind;
+        Json record;
+        const char *member;
+        Json value;
+        std::string reason;
+    };
+    const Json admin = user("admin-1", "awa", kShop, "admin").toJSON();
+    const Json shop = business("bus_recu", "Boutique reçue", "admin-1").toJSON();
+    const Json riz = product("prod_recu", "Riz", kShop).toJSON();
+    const Json sold = sale("sale_recue", kShop, "prod_riz").toJSON();
+    const std::string role = "le rôle doit être « admin » ou « cashier »";
+    const std::vector<Case> cases = {
+        {"users", admin, "role", "superadmin", role},
+        {"users", admin, "role", nullptr, role},
+        {"users", admin, "role", "0", role},
+        {"users", admin, "role", 0, role},
+        {"users", admin, "username", Json::array(), "« username » doit être un texte"},
+        {"users", admin, "updatedAt", nullptr, "« updatedAt » doit être une date ISO-8601"},
+        {"businesses", shop, "name", Json::array(), "« name » doit être un texte"},
+        {"businesses", shop, "name", 1e308, "« name » doit être un texte"},
+        {"businesses", shop, "updatedAt", "hier", "« updatedAt » doit être une date ISO-8601"},
+        {"products", riz, "name", 12, "« name » doit être un texte"},
+        {"products", riz, "price", "1500", "« price » doit être un nombre"},
+        {"products", riz, "category", Json::object(), "« category » doit être un texte"},
+        {"sales", sold, "total", Json::array(), "« total » doit être un nombre"},
+        {"sales", sold, "items", "[]", "« items » doit être une liste"},
+        {"sales", sold, "updatedAt", 1735689600000, "« updatedAt » doit être une date ISO-8601"},
+    };
+    for (const auto &c : cases) {
+        Json record = c.record;
+        record[c.member] = c.value;
+        SCOPED_TRACE(std::string(c.kind) + " " + record.dump());
+        const std::string id = record.at("id").get<std::string>();
+        server.queue("GET", {200, answerWith(c.kind, Json::array({record})).dump()});
+        const auto result = service.sync();
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message,
+                  "Sync failed: Enregistrement reçu invalide (" + id + ") : " + c.reason);
+    }
+    EXPECT_EQ(ws.cashiers.findById("admin-1").value().role, std::string("admin"));
+    EXPECT_FALSE(ws.businesses.get("bus_recu"));
+    EXPECT_FALSE(ws.products.findById("prod_recu"));
+    EXPECT_EQ(ws.sales.findById("sale_1").value().total(), 3000);
+    EXPECT_FALSE(ws.sales.findById("sale_recue"));
+
+    // An id that is not text could never be found again under the text we would store.
+    Json numbered = riz;
+    numbered["id"] = 42;
+    server.queue("GET", {200, answerWith("products", Json::array({numbered})).dump()});
+    EXPECT_EQ(service.sync().message, "Sync failed: Enregistrement reçu invalide : l'identifiant "
+                                      "doit être un texte non vide");
+    EXPECT_FALSE(ws.products.findById("42"));
 }
 
 TEST_F(SyncRequestTest, ANullAnswerIsNothingToPull)

@@ -2,17 +2,10 @@
 // command line.
 #include "SyncServiceTestSupport.h"
 
+#include "RunCommand.h"
 #include "SyncServerProcess.h"
 
 #include <gmock/gmock.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 using namespace tilva;
 using namespace tilva::sync::test;
@@ -21,61 +14,12 @@ namespace {
 
 constexpr const char *kShop = "bus_1700000000000";
 
-struct CommandResult
-{
-    int exitCode = -1;
-    std::string out;
-};
-
 // Runs `tilva sync` over a data folder and a remote service, as a scheduled task would.
-CommandResult runTilvaSync(const std::filesystem::path &dataDir, const std::string &apiUrl)
+tilva::testing::CommandResult runTilvaSync(const std::filesystem::path &dataDir,
+                                           const std::string &apiUrl)
 {
-    std::vector<std::string> env;
-    for (char **e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("TILVA_DATA_DIR=", 0) != 0 && entry.rfind("TILVA_API_URL=", 0) != 0) {
-            env.push_back(entry);
-        }
-    }
-    env.push_back("TILVA_DATA_DIR=" + dataDir.string());
-    env.push_back("TILVA_API_URL=" + apiUrl);
-    std::vector<char *> envp;
-    for (auto &entry : env) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::string exe = TILVA_EXE;
-    std::string command = "sync";
-    char *argv[] = {exe.data(), command.data(), nullptr};
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        throw std::runtime_error("cannot start " + exe);
-    }
-    CommandResult result;
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0) {
-            result.out.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return tilva::testing::runCommand(
+        TILVA_EXE, {"sync"}, {{"TILVA_DATA_DIR", dataDir.string()}, {"TILVA_API_URL", apiUrl}});
 }
 
 class SyncThroughServerTest : public ::testing::Test
@@ -106,10 +50,11 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     ASSERT_TRUE(first.success) << first.message;
     EXPECT_EQ(first.message, "Sync completed. Pushed: 4, Pulled: 4");
 
-    // A second till of the same shop: the same administrator logged in there.
+    // A second till of the same shop: the administrator's first login there looks the
+    // account up with a run before any session exists, then logs in.
     Workstation b("till-b");
-    b.login(admin);
     ASSERT_TRUE(b.service.sync().success);
+    b.login(admin);
     EXPECT_TRUE(b.businesses.get(kShop));
     EXPECT_TRUE(b.products.findById("prod_riz"));
     EXPECT_TRUE(b.sales.findById("sale_a1"));

@@ -343,7 +343,8 @@ TEST_P(SyncServerTest, OlderChangeNeverReplacesNewerOne)
                          product("twice", "2025-03-01T09:00:00.000Z", "ancien")},
                         {}, {})),
               1);
-    for (const auto &record : pull(epoch).at("products")) {
+    const auto answer = pull(epoch);
+    for (const auto &record : answer.at("products")) {
         if (record.at("id") == "twice") {
             EXPECT_EQ(record.at("name"), "nouveau");
         }

@@ -99,6 +99,8 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     Workstation b("till-b");
     b.businesses.save(business(kShopB, "Boutique Binta", "admin-b"));
     b.products.save(product("prod_b", "Mil", kShopB));
+    // A session is only ever written for an account the till holds.
+    b.cashiers.upsert(adminB);
     b.login(adminB);
     ASSERT_EQ(setTokenOnTill(b, tokenB), 0);
     const auto ofB = b.service.sync();
@@ -108,6 +110,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     Workstation a("till-a");
     a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
     a.products.save(product("prod_a", "Riz", kShopA));
+    a.cashiers.upsert(adminA);
     a.login(adminA);
 
     // Without a token the server, which now holds tokens, refuses; nothing changes here.
@@ -167,6 +170,7 @@ TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)
     const auto adminA = user("admin-a", "awa", kShopA, "admin");
     Workstation a("till-a");
     a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
+    a.cashiers.upsert(adminA);
     a.login(adminA);
 
     struct Case

@@ -26,8 +26,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Read when the dialog shows, before it takes the focus.
-        if (watched == dialog_ && event->type() == QEvent::Show && !hasFixed_) {
+        // Read when the dialog shows, before it takes the focus. The type is asked first: the
+        // guarded pointer is not read while the dialog is being destroyed.
+        if (event->type() == QEvent::Show && !hasFixed_ && watched == dialog_.data()) {
             QWidget *now = QApplication::focusWidget();
             if (now && now != dialog_ && !dialog_->isAncestorOf(now))
                 previous_ = now;

@@ -398,6 +398,35 @@ TEST_F(ExportCommandTest, ADamagedRowIsLeftOutButAFailedReadWritesNothing)
     EXPECT_EQ(downloads(), before);
 }
 
+// Starved of file descriptors, the spreadsheet library fails to write the file and says so on
+// standard error, naming our hidden file; the user reads only the command's own French line.
+TEST_F(ExportCommandTest, AFailedWorkbookIsReportedWithoutTheLibrarysChatter)
+{
+    setSession(Session::Valid);
+    int failedWrites = 0;
+    // How many descriptors the program needs before it reaches the workbook is its own
+    // business: every limit that gets that far must fail cleanly.
+    for (int limit = 6; limit <= 24; ++limit) {
+        SCOPED_TRACE(limit);
+        const ChildRun run = runProgram(
+            {"/bin/sh", "-c",
+             "ulimit -n " + std::to_string(limit) + " && exec \"$0\" export products", TILVA_EXE},
+            root / "io");
+        if (run.exitCode == 0 || run.err.find("Impossible d'enregistrer") == std::string::npos) {
+            continue;
+        }
+        ++failedWrites;
+        EXPECT_THAT(run.err, StartsWith("tilva export: Impossible d'enregistrer le fichier"));
+        EXPECT_THAT(run.err, Not(HasSubstr(".tilva-download")));
+        EXPECT_THAT(run.err, Not(HasSubstr("workbook")));
+    }
+    EXPECT_GT(failedWrites, 0);
+    // The limits that let it through wrote their files; the failed ones left nothing behind.
+    for (const fs::path &file : downloads()) {
+        EXPECT_THAT(file.filename().string(), StartsWith("produits-"));
+    }
+}
+
 TEST_F(ExportCommandTest, RefusalsAreExplainedInFrenchAndWriteNothing)
 {
     struct Case

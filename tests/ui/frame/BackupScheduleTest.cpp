@@ -26,6 +26,7 @@ private slots:
                      "VALUES ('p1')",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        QVERIFY(QFile::exists(QDir(dir.path()).filePath("tilva.db")));
 
         BackupSchedule schedule(dir.path().toStdString(), nullptr, 0ms, 200ms);
         QSignalSpy done(&schedule, &BackupSchedule::finished);

@@ -202,8 +202,9 @@ private slots:
     {
         const domain::Cashier awa = createAccount("awa", "secret1", false);
         storeSession(awa);
+        // Removed before the window exists: its first auth check starts as it is built.
+        ui::AppServices().cashierRepository()->remove(awa.id);
         Window w;
-        storage::CashierRepositoryLocalImpl(w.services->database()).remove(awa.id);
         w.open(QStringLiteral("/"));
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
         QVERIFY(!accounts::HybridSessionService::getSession());

@@ -1,3 +1,4 @@
+#include "FixedAnswerServer.h"
 #include "ScreenTestSupport.h"
 
 #include "SyncServerProcess.h"
@@ -7,6 +8,8 @@
 #include "domain/Business.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
+#include "sync/ApiClient.h"
+#include "ui/frame/AppServices.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/GlobalHeader.h"
 #include "ui/frame/MainWindow.h"
@@ -117,6 +120,38 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(button->status(), Status::Idle);
         QTRY_VERIFY_WITH_TIMEOUT(!button->isSyncing(), 20000);
+    }
+
+    // The header's button runs the pull inside the window's own process: an answer nested past
+    // the limit must fail the run with its message, never take the till down.
+    void deepAnswersFailTheRunAndLeaveTheWindowWorking()
+    {
+        FixedAnswerServer deep;
+        qputenv("TILVA_API_URL", QByteArray::fromStdString(deep.url()));
+        Window w;
+        w.open(QStringLiteral("/"));
+        ui::SyncButton *button = nullptr;
+        QTRY_VERIFY((button = w.frame->header()->syncButton()));
+        const QString refused = QStringLiteral("Erreur de synchro: Sync failed: Réponse du serveur "
+                                               "refusée : données imbriquées sur plus de 64 "
+                                               "niveaux");
+        for (const int depth : {64, 65, 1000000}) {
+            const QString trace = QStringLiteral("depth %1").arg(depth);
+            deep.setBody(tilva::testing::deepAnswer("products", depth));
+            ToastLog toasts;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY2_WITH_TIMEOUT(!button->isSyncing(), qPrintable(trace), 20000);
+            const bool accepted = depth <= sync::ApiClient::kMaxAnswerDepth;
+            QVERIFY2(toasts.has(QStringLiteral("Synchronisation terminée avec succès !"))
+                         == accepted,
+                     qPrintable(trace));
+            QVERIFY2(toasts.has(refused) == !accepted, qPrintable(trace));
+            QCOMPARE(button->status(), accepted ? Status::Success : Status::Error);
+            domain::ProductRepository &products = *w.services->productRepository();
+            QCOMPARE(products.findById("prod_deep").has_value(), accepted);
+            products.remove("prod_deep");
+            QTRY_VERIFY_WITH_TIMEOUT(button->status() != Status::Success, 6000);
+        }
     }
 
     // The header, and its pending checks, exist only for a logged-in user off the login route.

@@ -21,6 +21,7 @@
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PaymentRules.h"
 #include "ui/screens/pos/PosProductDelegate.h"
+#include "ui/screens/pos/SaleFailureText.h"
 #include "ui/screens/pos/SaleRequest.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/BackArrow.h"
@@ -39,6 +40,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <stdexcept>
 
 namespace tilva::ui {
 
@@ -339,8 +341,20 @@ void PosScreen::confirmSale()
     auto useCase = services_.createSaleUseCase();
     payment_->setRecording(true);
     Background::run(
-        this, Background::guarded([useCase, input] { return useCase->execute(input); }),
-        [this, message](Background::Guarded<domain::Sale> outcome) {
+        this, Background::guarded([useCase, input] {
+            try {
+                return useCase->recordSale(input);
+            } catch (const std::exception &error) {
+                const std::string text = saleFailureText(error);
+                if (text != error.what()) {
+                    // The cashier reads French; SQLite's own words stay in the log.
+                    common::logger().error("[POS] Erreur disque lors de la vente:", error);
+                    throw std::runtime_error(text);
+                }
+                throw;
+            }
+        }),
+        [this, message](Background::Guarded<domain::RecordedSale> outcome) {
             payment_->setRecording(false);
             if (!outcome.value) {
                 common::logger().error("[POS] Erreur lors de la vente:",
@@ -351,17 +365,21 @@ void PosScreen::confirmSale()
                                     : QStringLiteral("Impossible d'enregistrer la vente"));
                 return;
             }
-            lastSale_ = *outcome.value;
-            // The sale is recorded whatever becomes of its receipt.
+            lastSale_ = outcome.value->sale;
+            // The sale is recorded whatever becomes of its receipt. With the disk failing it
+            // is stored all the same: the cart empties and the history lists it.
+            const bool diskErrors = outcome.value->diskErrors;
             QPointer<PosScreen> screen(this);
-            toasts_.toast(ToastProps{.title = "Vente enregistrée avec succès",
+            toasts_.toast(ToastProps{.title = diskErrors
+                                                  ? std::string(kSaleStoredDiskFailing)
+                                                  : std::string("Vente enregistrée avec succès"),
                                      .description = message.toStdString(),
                                      .action = ToastAction{"Imprimer le reçu",
                                                            [screen] {
                                                                if (screen)
                                                                    screen->printLastReceipt();
                                                            }},
-                                     .duration = 6000});
+                                     .duration = diskErrors ? 10000 : 6000});
             cart_.clear();
             cartChanged();
             payment_->clearEntries();

@@ -1,4 +1,8 @@
+#include "FailingFsync.h"
+#include "LogCapture.h"
 #include "ScreenTestShop.h"
+
+#include "storage/DatabaseService.h"
 
 #include "domain/SaleRepository.h"
 #include "ui/frame/AppServices.h"
@@ -292,6 +296,63 @@ private slots:
         QCOMPARE(screen->cart().lines().at(0).quantity, 2.0);
         QVERIFY(sales().empty());
         QVERIFY(dialog->confirmButton()->isEnabled());
+    }
+
+    // The disk, not the rules, fails the sale: the cashier reads French and learns whether the
+    // sale is kept; SQLite's own words go to the log.
+    void aFailingDiskIsToldInFrenchAndAStoredSaleIsKept_data()
+    {
+        QTest::addColumn<int>("failingSyncs");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("full disk")
+            << 0 << true
+            << QStringLiteral("Espace disque insuffisant : la vente n'a pas été enregistrée")
+            << false;
+        QTest::newRow("a sync fails once")
+            << 1 << false
+            << QStringLiteral("Erreur d'écriture sur le disque : la vente n'a pas été enregistrée")
+            << false;
+        QTest::newRow("every sync fails")
+            << -1 << false
+            << QStringLiteral("Vente enregistrée, mais le disque signale des erreurs d'écriture")
+            << true;
+    }
+
+    void aFailingDiskIsToldInFrenchAndAStoredSaleIsKept()
+    {
+        QFETCH(int, failingSyncs);
+        QFETCH(bool, full);
+        QFETCH(QString, told);
+        QFETCH(bool, kept);
+        // A long name makes the sale's row need pages of its own.
+        const auto rice = shop->addProduct("Riz parfumé " + std::string(6000, 'x'), 1500, 10);
+        open();
+        clickCard(rice.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        storage::DatabaseService &database = shop->services().database().ready();
+        if (full) {
+            const auto pages = database.query("PRAGMA page_count").front()[0].toInt();
+            database.query("PRAGMA max_page_count = " + std::to_string(pages));
+        }
+        testing::LogCapture log(common::LogLevel::Error);
+        tilvaFailFsync(failingSyncs);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        if (kept) {
+            QTRY_VERIFY(shop->toast(told).has_value());
+            QTRY_VERIFY(!dialog->isVisible());
+            QCOMPARE(screen->cartHeading()->text(), QStringLiteral("Panier (0)"));
+        } else {
+            QTRY_COMPARE(shop->toastText(QStringLiteral("Erreur lors de la vente")), told);
+            QVERIFY(dialog->isVisible());
+            QVERIFY(log.hasContaining(full ? "database or disk is full" : "disk I/O error"));
+        }
+        tilvaFailFsync(0);
+        QVERIFY(!shop->toast(QStringLiteral("Vente enregistrée avec succès")));
+        QCOMPARE(sales().size(), std::size_t(kept ? 1 : 0));
+        QCOMPARE(shop->storedProduct(rice.id())->stock().valueOr(-1), kept ? 9.0 : 10.0);
     }
 
     // A click outside the dialog closes it as Escape does, keeping its fields and the cart;

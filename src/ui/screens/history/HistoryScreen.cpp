@@ -3,6 +3,7 @@
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
+#include "documents/ReceiptLayout.h"
 #include "domain/Permissions.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
@@ -10,6 +11,7 @@
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
+#include "ui/printing/PrintJob.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/history/HistoryHeading.h"
 #include "ui/screens/history/HistoryRights.h"
@@ -107,6 +109,7 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     : Screen(parent)
     , services_(services)
     , notifier_(toasts)
+    , toasts_(toasts)
     , scanStop_(std::make_shared<std::atomic<bool>>(false))
 {
     setObjectName(QStringLiteral("HistoryScreen"));
@@ -198,6 +201,7 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
             share(*details_->sale());
     });
     connect(details_, &SaleDetailsDialog::pdfRequested, this, &HistoryScreen::exportReceipt);
+    connect(details_, &SaleDetailsDialog::printRequested, this, &HistoryScreen::printReceipt);
     connect(details_, &SaleDetailsDialog::excelRequested, this, &HistoryScreen::exportSaleWorkbook);
 
     setPeriod(HistoryPeriod::Today);
@@ -508,6 +512,21 @@ void HistoryScreen::exportReceipt()
             documents::exportReceiptPDF(sale, products, business);
         },
         QStringLiteral("Reçu exporté"), QStringLiteral("Le reçu PDF a été téléchargé"));
+}
+
+void HistoryScreen::printReceipt()
+{
+    if (!details_->sale())
+        return;
+    const std::vector<std::string> lines
+        = documents::textLines(receiptText(*details_->sale(), business_));
+    details_->printButton()->setEnabled(false);
+    printing::PrintJob::start(
+        this, toasts_, [lines] { return lines; }, QStringLiteral("Reçu imprimé"), std::nullopt,
+        [this](const std::optional<std::string> &error) {
+            details_->printButton()->setEnabled(true);
+            emit printFinished(!error);
+        });
 }
 
 void HistoryScreen::exportSaleWorkbook()

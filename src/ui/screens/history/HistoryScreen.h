@@ -78,6 +78,8 @@ public:
     void exportReport();
     void exportWorkbook();
     void exportReceipt();
+    // The selected sale's receipt on the chosen printer, off the GUI thread.
+    void printReceipt();
     void exportSaleWorkbook();
 
 signals:
@@ -86,6 +88,8 @@ signals:
     // All the keys of the list have arrived (the whole list can be scrolled).
     void keysLoaded();
     void exportFinished();
+    // A print from the details has ended; `success` false when "Impression impossible" showed.
+    void printFinished(bool success);
     void backRequested();
 
 protected:
@@ -104,6 +108,7 @@ private:
 
     AppServices &services_;
     Notifier notifier_;
+    ToastService &toasts_;
     std::optional<domain::Cashier> user_;
     bool userGiven_ = false;
     HistoryPeriod period_ = HistoryPeriod::Today;

@@ -94,14 +94,18 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget *parent)
     pdf_ = new QPushButton(themedIcon(Icon::FileText, palette::slate700), QStringLiteral("PDF"),
                            panel_);
     setButtonVariant(pdf_, ButtonVariant::Outline);
+    print_ = new QPushButton(themedIcon(Icon::Printer, palette::slate700),
+                             QStringLiteral("Imprimer"), panel_);
+    setButtonVariant(print_, ButtonVariant::Outline);
     buttons->addWidget(share_, 1);
     buttons->addWidget(pdf_, 1);
+    buttons->addWidget(print_, 1);
     layout->addLayout(buttons);
     excel_ = new QPushButton(themedIcon(Icon::Download, palette::slate700),
                              QStringLiteral("Exporter en Excel"), panel_);
     setButtonVariant(excel_, ButtonVariant::Outline);
     layout->addWidget(excel_);
-    for (QPushButton *b : {share_, pdf_, excel_}) {
+    for (QPushButton *b : {share_, pdf_, print_, excel_}) {
         b->setAccessibleName(b->text());
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(38);
@@ -110,6 +114,7 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget *parent)
     connect(close_, &QToolButton::clicked, this, &SaleDetailsDialog::dismiss);
     connect(share_, &QPushButton::clicked, this, &SaleDetailsDialog::shareRequested);
     connect(pdf_, &QPushButton::clicked, this, &SaleDetailsDialog::pdfRequested);
+    connect(print_, &QPushButton::clicked, this, &SaleDetailsDialog::printRequested);
     connect(excel_, &QPushButton::clicked, this, &SaleDetailsDialog::excelRequested);
     parent->installEventFilter(this);
     panel_->installEventFilter(this);

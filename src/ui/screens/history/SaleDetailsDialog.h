@@ -15,8 +15,9 @@ class QVBoxLayout;
 namespace tilva::ui {
 
 // "Détails de la vente", drawn over the screen it belongs to: the date and the transaction
-// reference, the lines, the total and the payment, then "Partager", "PDF" and "Exporter en
-// Excel". It scrolls when long and closes on its close control, Escape or a click beside it.
+// reference, the lines, the total and the payment, then "Partager", "PDF", "Imprimer" and
+// "Exporter en Excel". It scrolls when long and closes on its close control, Escape or a click
+// beside it.
 class SaleDetailsDialog final : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     QToolButton *closeButton() const { return close_; }
     QPushButton *shareButton() const { return share_; }
     QPushButton *pdfButton() const { return pdf_; }
+    QPushButton *printButton() const { return print_; }
     QPushButton *excelButton() const { return excel_; }
     QScrollArea *scrollArea() const { return scroll_; }
     // Every text the dialog shows, in order, for the tests.
@@ -41,6 +43,7 @@ public:
 signals:
     void shareRequested();
     void pdfRequested();
+    void printRequested();
     void excelRequested();
     void dismissed();
 
@@ -62,6 +65,7 @@ private:
     QVBoxLayout *bodyLayout_ = nullptr;
     QPushButton *share_ = nullptr;
     QPushButton *pdf_ = nullptr;
+    QPushButton *print_ = nullptr;
     QPushButton *excel_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/screens/pos/PosScreen.h"
 
 #include "common/Logger.h"
+#include "documents/ReceiptLayout.h"
 #include "domain/PaymentMethod.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
@@ -10,9 +11,12 @@
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
 #include "ui/frame/Toaster.h"
+#include "ui/printing/PrintJob.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/history/ReceiptText.h"
 #include "ui/screens/pos/CartModel.h"
 #include "ui/screens/pos/CartView.h"
+#include "ui/screens/pos/CounterKeys.h"
 #include "ui/screens/pos/KeptCarts.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PaymentRules.h"
@@ -30,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -60,6 +65,7 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     : Screen(parent)
     , services_(services)
     , notifier_(toasts)
+    , toasts_(toasts)
 {
     setObjectName(QStringLiteral("PosScreen"));
     makeGradientBackground(this);
@@ -169,6 +175,17 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     // However the dialog closes (a sale, Escape, a click outside), the next key or scan goes
     // to the search.
     returnFocusOnClose(payment_, search_);
+
+    auto repository = services_.productRepository();
+    scanner_ = new PosScanner(
+        this, search_,
+        [repository](const std::string &code, const std::string &businessId) {
+            return repository->findByBarcode(code, businessId);
+        },
+        [this] { return user_ ? user_->businessId.valueOr(std::string()) : std::string(); },
+        [this](const ScanCode &scan, PosScanner::Origin origin,
+               const std::optional<domain::Product> &found) { applyScanned(scan, origin, found); });
+    CounterKeys{this, search_, checkout_, payment_, [this] { printLastReceipt(); }}.install();
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         products_->setSearch(text);
@@ -348,12 +365,21 @@ void PosScreen::confirmSale()
                                     : QStringLiteral("Impossible d'enregistrer la vente"));
                 return;
             }
-            if (outcome.value->diskErrors) {
-                // Stored all the same: the cart empties and the history lists it.
-                notifier_.warning(QString::fromUtf8(kSaleStoredDiskFailing), message, 10000);
-            } else {
-                notifier_.success(QStringLiteral("Vente enregistrée avec succès"), message, 6000);
-            }
+            lastSale_ = outcome.value->sale;
+            // The sale is recorded whatever becomes of its receipt. With the disk failing it
+            // is stored all the same: the cart empties and the history lists it.
+            const bool diskErrors = outcome.value->diskErrors;
+            QPointer<PosScreen> screen(this);
+            toasts_.toast(ToastProps{.title = diskErrors
+                                                  ? std::string(kSaleStoredDiskFailing)
+                                                  : std::string("Vente enregistrée avec succès"),
+                                     .description = message.toStdString(),
+                                     .action = ToastAction{"Imprimer le reçu",
+                                                           [screen] {
+                                                               if (screen)
+                                                                   screen->printLastReceipt();
+                                                           }},
+                                     .duration = diskErrors ? 10000 : 6000});
             cart_.clear();
             cartChanged();
             payment_->clearEntries();
@@ -361,6 +387,49 @@ void PosScreen::confirmSale()
             loadCatalogue();
             emit saleRecorded();
         });
+}
+
+void PosScreen::applyScanned(const ScanCode &scan, PosScanner::Origin origin,
+                             const std::optional<domain::Product> &found)
+{
+    const ScanOutcome outcome = applyScan(cart_, scan, found);
+    if (!outcome.found) {
+        notifier_.warning(QStringLiteral("Code-barres inconnu"), QString::fromStdString(scan.code));
+        // The text typed into the search stays as its filter, unless the next one is on its way.
+        if (origin == PosScanner::Origin::SearchField && search_->text().isEmpty())
+            search_->setText(QString::fromStdString(scan.code));
+        emit scanApplied();
+        return;
+    }
+    for (const CartNotice &notice : outcome.notices)
+        notify(notice);
+    cartChanged();
+    if (found) {
+        const int row = cart_.rowOf(found->id());
+        if (row >= 0)
+            cartView_->scrollTo(cartModel_->index(row));
+    }
+    emit scanApplied();
+}
+
+void PosScreen::printLastReceipt()
+{
+    if (!lastSale_) {
+        notifier_.warning(QStringLiteral("Aucun reçu"),
+                          QStringLiteral("Enregistrez une vente pour imprimer son reçu"));
+        return;
+    }
+    const domain::Sale sale = *lastSale_;
+    const std::string userId = user_ ? user_->id : std::string();
+    auto getBusiness = services_.getBusiness();
+    printing::PrintJob::start(
+        this, toasts_,
+        [sale, userId, getBusiness] {
+            return documents::textLines(
+                receiptText(sale, userId.empty() ? std::nullopt : getBusiness->execute(userId)));
+        },
+        QStringLiteral("Reçu imprimé"), std::nullopt,
+        [this](const std::optional<std::string> &error) { emit printFinished(!error); });
 }
 
 void PosScreen::resizeEvent(QResizeEvent *event)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "domain/Cashier.h"
+#include "domain/Sale.h"
 #include "ui/frame/Screen.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/Cart.h"
+#include "ui/screens/pos/PosScanner.h"
 
 #include <optional>
 
@@ -62,10 +64,20 @@ public:
     bool showsNoProductCard() const;
     // How many catalogue reads have finished.
     int catalogueLoads() const { return loads_; }
+    // The barcodes read and not yet in the cart.
+    int pendingScans() const { return scanner_->pending(); }
+    // The sale recorded last on this screen, which Ctrl+P prints.
+    const std::optional<domain::Sale> &lastSale() const { return lastSale_; }
+    // Prints the last sale's receipt on the chosen printer, off the GUI thread.
+    void printLastReceipt();
 
 signals:
     void catalogueLoaded();
     void saleRecorded();
+    // A scanned code has been looked up and applied to the cart.
+    void scanApplied();
+    // A print started here has ended; `success` false when "Impression impossible" showed.
+    void printFinished(bool success);
     // The back arrow: the window goes home.
     void backRequested();
 
@@ -85,12 +97,15 @@ private:
     void notify(const std::optional<CartNotice> &notice);
     void openPayment();
     void confirmSale();
+    void applyScanned(const ScanCode &scan, PosScanner::Origin origin,
+                      const std::optional<domain::Product> &found);
     void adaptToWidth();
     void fitCartPanel();
     void updateEmptyCard();
 
     AppServices &services_;
     Notifier notifier_;
+    ToastService &toasts_;
     std::optional<domain::Cashier> user_;
     Cart cart_;
     // Where the cart is kept between visits; none for the screen on its own.
@@ -114,6 +129,8 @@ private:
     QLabel *total_ = nullptr;
     QPushButton *checkout_ = nullptr;
     PaymentDialog *payment_ = nullptr;
+    PosScanner *scanner_ = nullptr;
+    std::optional<domain::Sale> lastSale_;
 };
 
 } // namespace tilva::ui

@@ -4,6 +4,7 @@
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/products/ScanField.h"
 #include "ui/widgets/ImagePicker.h"
 #include "ui/widgets/LabeledField.h"
 #include "ui/widgets/NumberField.h"
@@ -124,6 +125,8 @@ ProductFormDialog::ProductFormDialog(Mode mode, QWidget *parent)
 
     barcode_ = new QLineEdit(content);
     layout->addWidget(new LabeledField(QStringLiteral("Code-barres"), barcode_, content));
+    // A scanner ends its code with Enter: the code is filled in, the dialog stays open.
+    keepEnterInField(barcode_);
 
     submit_ = new QPushButton(add ? QStringLiteral("Ajouter le produit")
                                   : QStringLiteral("Enregistrer les modifications"),
@@ -231,6 +234,13 @@ void ProductFormDialog::setRights(bool showCost, bool pricesEditable, bool showL
     policy.setRetainSizeWhenHidden(showLossWarning);
     lossWarning_->setSizePolicy(policy);
     updateLossWarning();
+}
+
+void ProductFormDialog::showBarcodeError(const QString &message)
+{
+    rowOf(barcode_)->showError(message);
+    fitHeight();
+    barcode_->setFocus(Qt::OtherFocusReason);
 }
 
 QString ProductFormDialog::errorShownFor(QWidget *field) const

@@ -72,6 +72,9 @@ public:
     QPushButton *submitButton() const { return submit_; }
     // The message under a field, empty when it shows none.
     QString errorShownFor(QWidget *field) const;
+    // A code another product already carries: the message under "Code-barres", which takes
+    // the focus.
+    void showBarcodeError(const QString &message);
 
 signals:
     void submitted(const tilva::ui::ProductFormValues &values);

@@ -13,6 +13,7 @@
 #include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/products/BarcodeCheck.h"
 #include "ui/screens/products/LowStockWarnings.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFigures.h"
@@ -198,8 +199,12 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
     connect(delegate_, &ProductCardDelegate::deleteClicked, this, &ProductsScreen::askDelete);
     connect(pictures_, &PictureCache::pictureReady, grid_->viewport(),
             qOverload<>(&QWidget::update));
-    connect(addDialog_, &ProductFormDialog::submitted, this, &ProductsScreen::submitAdd);
-    connect(editDialog_, &ProductFormDialog::submitted, this, &ProductsScreen::submitEdit);
+    connect(addDialog_, &ProductFormDialog::submitted, this, [this](const ProductFormValues &v) {
+        checkBarcodeThen(addDialog_, v, &ProductsScreen::submitAdd);
+    });
+    connect(editDialog_, &ProductFormDialog::submitted, this, [this](const ProductFormValues &v) {
+        checkBarcodeThen(editDialog_, v, &ProductsScreen::submitEdit);
+    });
     // The keyboard reaches the card buttons: F2 edits the current card, Delete deletes it.
     auto *editKey
         = new QShortcut(QKeySequence(Qt::Key_F2), grid_, nullptr, nullptr, Qt::WidgetShortcut);
@@ -420,6 +425,30 @@ void ProductsScreen::askDelete(int row)
             emit actionFinished();
     });
     box->open();
+}
+
+void ProductsScreen::checkBarcodeThen(ProductFormDialog *dialog, const ProductFormValues &values,
+                                      void (ProductsScreen::*save)(const ProductFormValues &))
+{
+    if (!user_)
+        return;
+    auto repository = services_.productRepository();
+    const std::string businessId = user_->businessId.valueOr(std::string());
+    const std::string editedId
+        = dialog->mode() == ProductFormDialog::Mode::Edit ? dialog->productId() : std::string();
+    Background::run(
+        this,
+        [repository, barcode = values.barcode, businessId, editedId] {
+            return barcodeTakenMessage(*repository, barcode, businessId, editedId);
+        },
+        [this, dialog, values, save](const std::optional<QString> &taken) {
+            if (taken) {
+                dialog->showBarcodeError(*taken);
+                emit actionFinished();
+                return;
+            }
+            (this->*save)(values);
+        });
 }
 
 void ProductsScreen::submitAdd(const ProductFormValues &values)

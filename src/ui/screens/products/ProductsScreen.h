@@ -99,6 +99,10 @@ private:
     // The shown figures, so many per row; a hidden one takes no room.
     void placeFigures(bool force);
     void submitAdd(const ProductFormValues &values);
+    // A barcode that another live product of the business carries is refused under its
+    // field; otherwise `save` goes on with the values.
+    void checkBarcodeThen(ProductFormDialog *dialog, const ProductFormValues &values,
+                          void (ProductsScreen::*save)(const ProductFormValues &));
     void submitEdit(const ProductFormValues &values);
     void deleteProduct(const std::string &id, const std::string &name);
     // The end of an add, edit or delete: the error toast, or the success toast, the dialog

@@ -17,6 +17,7 @@
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/settings/BackupPanel.h"
 #include "ui/screens/settings/LogoPicker.h"
+#include "ui/screens/settings/PrinterPanel.h"
 #include "ui/screens/settings/SettingsRules.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/ConfirmDialog.h"
@@ -195,6 +196,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
 
     backups_ = new BackupPanel(common::dataDir(), context.toasts, columnBox);
     column->addWidget(backups_);
+    column->addWidget(new PrinterPanel(context_, columnBox));
 
     auto *rule = new QFrame(columnBox);
     rule->setFrameShape(QFrame::HLine);

@@ -1,0 +1,54 @@
+#include "ui/printing/PrintJob.h"
+
+#include "storage/LocalStorage.h"
+#include "ui/frame/Background.h"
+#include "ui/frame/ToastService.h"
+#include "ui/printing/ReceiptPrinter.h"
+
+namespace tilva::ui::printing {
+
+namespace {
+
+constexpr const char *kFailureTitle = "Impression impossible";
+
+} // namespace
+
+void PrintJob::printNow(const std::vector<std::string> &lines,
+                        const std::optional<documents::PrinterChoice> &choice)
+{
+    const documents::PrinterChoice chosen
+        = choice ? *choice
+                 : documents::PrinterChoice::fromStoredText(
+                     storage::LocalStorage().getItem(documents::PrinterChoice::kStorageKey));
+    if (!chosen.target) {
+        throw documents::PrintError(
+            "Aucune imprimante n'est choisie: choisissez-la dans les paramètres, section "
+            "« Imprimante »");
+    }
+    printLines(*chosen.target, chosen.width, lines);
+}
+
+void PrintJob::start(QObject *guard, ToastService &toasts, LinesFn lines,
+                     const QString &successTitle, std::optional<documents::PrinterChoice> choice,
+                     DoneFn done)
+{
+    Notifier notifier(toasts);
+    auto finish = [notifier, done](const std::optional<std::string> &error) mutable {
+        if (error) {
+            notifier.error(QString::fromUtf8(kFailureTitle), QString::fromStdString(*error));
+        }
+        if (done) {
+            done(error);
+        }
+    };
+    Background::run(
+        guard,
+        [lines = std::move(lines), choice = std::move(choice)] { printNow(lines(), choice); },
+        [finish, notifier, successTitle]() mutable {
+            notifier.success(successTitle);
+            finish(std::nullopt);
+        },
+        [finish](const QString &message) mutable { finish(message.toStdString()); });
+}
+
+} // namespace tilva::ui::printing

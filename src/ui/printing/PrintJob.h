@@ -1,0 +1,43 @@
+#pragma once
+
+#include "documents/PrinterTarget.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tilva::ui {
+class ToastService;
+}
+
+namespace tilva::ui::printing {
+
+// A print started from a screen: on a worker, the lines are built (they may read the
+// database), the printer chosen in the settings is read and the lines printed; back on the
+// GUI thread, a toast tells the outcome: "Impression impossible" with the reason on failure.
+// Nothing else is touched, so a failed print never undoes what was recorded before it.
+class PrintJob final
+{
+public:
+    using LinesFn = std::function<std::vector<std::string>()>;
+    using DoneFn = std::function<void(const std::optional<std::string> &error)>;
+
+    PrintJob() = delete;
+
+    // `choice` replaces the stored one (the settings' test before saving). `done` follows the
+    // toast, for the caller's own state.
+    static void start(QObject *guard, ToastService &toasts, LinesFn lines,
+                      const QString &successTitle,
+                      std::optional<documents::PrinterChoice> choice = std::nullopt,
+                      DoneFn done = {});
+
+    // Blocking: the stored choice, or `choice`, and the lines printed. Throws PrintError.
+    static void printNow(const std::vector<std::string> &lines,
+                         const std::optional<documents::PrinterChoice> &choice = std::nullopt);
+};
+
+} // namespace tilva::ui::printing

@@ -1,0 +1,209 @@
+#include "common/Json.h"
+#include "common/Time.h"
+#include "documents/EscPos.h"
+#include "documents/PrinterTarget.h"
+#include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
+#include "storage/LocalStorage.h"
+#include "storage/SaleRepositoryLocalImpl.h"
+#include "ui/screens/history/ReceiptText.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tilva;
+
+namespace {
+
+// Accepts connections and keeps every byte they send.
+struct Listener
+{
+    QTcpServer server;
+    QByteArray received;
+
+    Listener()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            QTcpSocket *peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer,
+                             [this, peer] { received += peer->readAll(); });
+        });
+    }
+    QString uri() const { return QString("tcp://127.0.0.1:%1").arg(server.serverPort()); }
+};
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+const domain::Cashier kAdmin{.id = "u-admin",
+                             .username = "awa",
+                             .email = "awa@example.com",
+                             .role = "admin",
+                             .businessId = "bus_1",
+                             .createdAt = common::now(),
+                             .updatedAt = common::now()};
+
+} // namespace
+
+class PrintCommandTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString dataDir() const { return dir->filePath("data"); }
+
+    // The child runs while this loop serves the listener.
+    Run tilva(const QStringList &args)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TILVA_DATA_DIR", dataDir());
+        child.setProcessEnvironment(env);
+        child.start(TILVA_EXE, QStringList{"print"} + args);
+        Run run;
+        if (!child.waitForStarted(10000)) {
+            return run;
+        }
+        if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 30000)) {
+            child.kill();
+            child.waitForFinished();
+            return run;
+        }
+        run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        run.out = QString::fromUtf8(child.readAllStandardOutput());
+        run.err = QString::fromUtf8(child.readAllStandardError());
+        return run;
+    }
+
+    storage::LocalStorage store() const
+    {
+        return storage::LocalStorage(std::filesystem::path(dataDir().toStdString())
+                                     / "local-storage.json");
+    }
+
+    std::optional<domain::Sale> storedSale(const std::string &id)
+    {
+        storage::DatabaseService database(dataDir().toStdString());
+        return storage::SaleRepositoryLocalImpl(database).findById(id);
+    }
+
+    QByteArray expectedJob(documents::RollWidth width)
+    {
+        storage::DatabaseService database(dataDir().toStdString());
+        const auto sale = storage::SaleRepositoryLocalImpl(database).findById("sale_s01-first");
+        const auto shop = storage::BusinessRepositoryLocalImpl(database).getByUserId("u-admin");
+        return QByteArray::fromStdString(documents::escPosJob(
+            documents::layoutReceipt(documents::textLines(ui::receiptText(*sale, shop)), width)));
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(dataDir());
+        storage::DatabaseService database(dataDir().toStdString());
+        storage::CashierRepositoryLocalImpl(database).upsert(kAdmin);
+        storage::BusinessRepositoryLocalImpl(database).save(domain::Business{
+            .id = "b-awa", .name = "Boutique Awa", .phone = "0700000000", .userId = "u-admin"});
+        storage::SaleRepositoryLocalImpl sales(database);
+        for (const auto &[id, business] :
+             {std::pair{"sale_s01-first", "bus_1"}, std::pair{"sale_o01-other", "bus_2"}}) {
+            sales.save(domain::Sale(
+                {.id = id,
+                 .items = {domain::SaleLine{"prod_riz", "Riz parfumé 5 kg", 2, 4500, 9000}},
+                 .total = 9000,
+                 .paymentMethod = "cash",
+                 .cashierId = "u-admin",
+                 .businessId = business,
+                 .createdAt = common::fromLocal(2026, 3, 1, 10)}));
+        }
+        store().setItem(
+            "tilva_session",
+            Json{{"user", kAdmin.toJSON()}, {"timestamp", common::toMillis(common::now())}}.dump());
+    }
+
+    void printsASaleOnTheGivenOrStoredPrinter()
+    {
+        Listener listener;
+        Run run = tilva({"sale_s01-first", "--printer", listener.uri()});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("Reçu imprimé sur " + listener.uri()), qPrintable(run.out));
+        QTRY_COMPARE(listener.received, expectedJob(documents::RollWidth::Mm80));
+        QVERIFY(listener.received.contains("Boutique Awa"));
+
+        // Without --printer: the choice of the settings, its width overridden by --width.
+        Listener stored;
+        store().setItem(
+            documents::PrinterChoice::kStorageKey,
+            documents::PrinterChoice{documents::PrinterTarget::parse(stored.uri().toStdString()),
+                                     documents::RollWidth::Mm80}
+                .toStoredText());
+        run = tilva({"sale_s01-first", "--width", "58"});
+        QCOMPARE(run.exitCode, 0);
+        QTRY_COMPARE(stored.received, expectedJob(documents::RollWidth::Mm58));
+    }
+
+    void testPageNeedsNoSession()
+    {
+        store().removeItem("tilva_session");
+        Listener listener;
+        const Run run = tilva({"--test", "--printer=" + listener.uri()});
+        QCOMPARE(run.exitCode, 0);
+        QTRY_VERIFY(listener.received.contains("TEST D'IMPRESSION"));
+        QVERIFY(listener.received.contains("Accents: \x85 \x83 \x87 \x82"));
+    }
+
+    void failuresExitOneWithTheReason_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QString closed = QString("tcp://127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+        QTest::newRow("refused") << QStringList{"sale_s01-first", "--printer", closed}
+                                 << "connexion refusée";
+        QTest::newRow("no device")
+            << QStringList{"sale_s01-first", "--printer", "file:/nonexistent/lp0"}
+            << "Périphérique introuvable";
+        QTest::newRow("other shop's sale")
+            << QStringList{"sale_o01-other", "--printer", closed} << "Vente introuvable";
+        QTest::newRow("bad uri") << QStringList{"sale_s01-first", "--printer", "lp0"}
+                                 << "Adresse d'imprimante invalide";
+        QTest::newRow("bad width")
+            << QStringList{"sale_s01-first", "--printer", closed, "--width", "57"}
+            << "Largeur de rouleau invalide";
+        QTest::newRow("no printer")
+            << QStringList{"sale_s01-first"} << "Aucune imprimante n'est choisie";
+        QTest::newRow("no sale") << QStringList{"--printer", closed} << "Indiquez l'identifiant";
+    }
+
+    void failuresExitOneWithTheReason()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        const Run run = tilva(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Impression impossible: ") && run.err.contains(reason),
+                 qPrintable(run.err));
+        // The sale is recorded before any print and stays so.
+        const auto sale = storedSale("sale_s01-first");
+        QVERIFY(sale);
+        QCOMPARE(sale->total().valueOr(0.0), 9000.0);
+    }
+};
+
+QTEST_MAIN(PrintCommandTest)
+#include "PrintCommandTest.moc"

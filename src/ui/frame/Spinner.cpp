@@ -1,8 +1,13 @@
 #include "ui/frame/Spinner.h"
 
+#include "ui/frame/Palette.h"
+#include "ui/frame/Theme.h"
+
 #include <QEvent>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace tilva::ui {
@@ -150,6 +155,20 @@ void BusyButton::renderFrame()
     icon.addPixmap(frame, QIcon::Normal);
     icon.addPixmap(frame, QIcon::Disabled);
     setIcon(icon);
+}
+
+QWidget *makeLoadingView(const QString &text, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(new Spinner(44, palette::emerald600, page), 0, Qt::AlignHCenter);
+    auto *label = new QLabel(text, page);
+    setTextRole(label, TextRole::Muted);
+    layout->addSpacing(12);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
 }
 
 } // namespace tilva::ui

@@ -40,6 +40,9 @@ private:
     QVariantAnimation *turn_;
 };
 
+// A screen's loading view: the 44 px ring centred with its text under it.
+QWidget *makeLoadingView(const QString &text, QWidget *parent);
+
 // A push button that can stand busy: disabled, with a turning ring before a text of its own
 // ("Connexion..."), until it is set idle again with its first text back.
 class BusyButton final : public QPushButton

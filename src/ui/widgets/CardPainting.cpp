@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -107,6 +108,16 @@ void fillLines(QPainter *painter, const std::vector<QRgb> &colours, QPoint start
 }
 
 } // namespace
+
+const QMouseEvent *leftButtonEvent(const QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick)
+        return nullptr;
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    return mouse->button() == Qt::LeftButton ? mouse : nullptr;
+}
 
 void paintCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool focused)
 {

@@ -9,12 +9,18 @@
 
 #include <functional>
 
+class QEvent;
 class QImage;
+class QMouseEvent;
 class QPainter;
 
 namespace tilva::ui {
 
 inline constexpr qreal kCardRadius = 12;
+
+// The event as a press, release or double click of the left button, which is all the buttons
+// painted on a card answer; none for any other event.
+const QMouseEvent *leftButtonEvent(const QEvent *event);
 
 // The theme's card drawn by hand for the delegates: white, thin border, rounded; the border
 // turns emerald under the pointer and a ring shows the keyboard focus.

@@ -138,11 +138,8 @@ QSize CashierCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
 bool CashierCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                       const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
-        && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
+    const QMouseEvent *mouse = leftButtonEvent(event);
+    if (!mouse)
         return false;
     const QPoint at = mouse->position().toPoint();
     for (Button button : {Button::Edit, Button::Delete}) {

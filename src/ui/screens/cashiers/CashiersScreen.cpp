@@ -66,16 +66,7 @@ CashiersScreen::CashiersScreen(ScreenContext &context, QWidget *parent)
     pages_ = new QStackedWidget(this);
     root->addWidget(pages_);
 
-    auto *loadingPage = new QWidget(pages_);
-    auto *loading = new QVBoxLayout(loadingPage);
-    loading->addStretch(1);
-    loading->addWidget(new Spinner(44, palette::emerald600, loadingPage), 0, Qt::AlignHCenter);
-    auto *loadingText = new QLabel(QStringLiteral("Chargement..."), loadingPage);
-    setTextRole(loadingText, TextRole::Muted);
-    loading->addSpacing(12);
-    loading->addWidget(loadingText, 0, Qt::AlignHCenter);
-    loading->addStretch(1);
-    pages_->addWidget(loadingPage);
+    pages_->addWidget(makeLoadingView(QStringLiteral("Chargement..."), pages_));
 
     // A centred column, as wide as three cards need.
     auto *page = new QWidget(pages_);

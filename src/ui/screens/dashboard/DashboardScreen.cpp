@@ -174,16 +174,7 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     pages_ = new QStackedWidget(this);
     root->addWidget(pages_);
 
-    auto *loadingPage = new QWidget(pages_);
-    auto *loading = new QVBoxLayout(loadingPage);
-    loading->addStretch(1);
-    loading->addWidget(new Spinner(44, palette::emerald600, loadingPage), 0, Qt::AlignHCenter);
-    auto *loadingText = new QLabel(QStringLiteral("Chargement du tableau de bord..."), loadingPage);
-    setTextRole(loadingText, TextRole::Muted);
-    loading->addSpacing(12);
-    loading->addWidget(loadingText, 0, Qt::AlignHCenter);
-    loading->addStretch(1);
-    pages_->addWidget(loadingPage);
+    pages_->addWidget(makeLoadingView(QStringLiteral("Chargement du tableau de bord..."), pages_));
 
     auto *scroll = new QScrollArea(pages_);
     scroll->setWidgetResizable(true);

@@ -171,11 +171,8 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
 bool CartLineDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                    const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
-        && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
+    const QMouseEvent *mouse = leftButtonEvent(event);
+    if (!mouse)
         return false;
     const std::optional<Button> button = buttonAt(option.rect, mouse->position().toPoint());
     if (!button)

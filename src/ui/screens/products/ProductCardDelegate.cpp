@@ -241,11 +241,8 @@ bool ProductCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
 {
     if (!canManage_)
         return false;
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
-        && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
+    const QMouseEvent *mouse = leftButtonEvent(event);
+    if (!mouse)
         return false;
     const QPoint at = mouse->position().toPoint();
     for (Button button : {Button::Edit, Button::Delete}) {

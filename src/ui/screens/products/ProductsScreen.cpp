@@ -85,18 +85,7 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
     pages_ = new QStackedWidget(this);
     root->addWidget(pages_);
 
-    // The loading view: the ring and its text, centred.
-    auto *loadingPage = new QWidget(pages_);
-    auto *loading = new QVBoxLayout(loadingPage);
-    loading->addStretch(1);
-    auto *ring = new Spinner(44, palette::emerald600, loadingPage);
-    loading->addWidget(ring, 0, Qt::AlignHCenter);
-    auto *loadingText = new QLabel(QStringLiteral("Chargement des produits..."), loadingPage);
-    setTextRole(loadingText, TextRole::Muted);
-    loading->addSpacing(12);
-    loading->addWidget(loadingText, 0, Qt::AlignHCenter);
-    loading->addStretch(1);
-    pages_->addWidget(loadingPage);
+    pages_->addWidget(makeLoadingView(QStringLiteral("Chargement des produits..."), pages_));
 
     auto *content = new QWidget(pages_);
     auto *layout = new QVBoxLayout(content);

@@ -14,6 +14,7 @@
 #include "ui/printing/PrintJob.h"
 #include "ui/printing/ReceiptPrinter.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/settings/SettingsCard.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -34,24 +35,6 @@ const QString kNone = QStringLiteral("none");
 const QString kNetwork = QStringLiteral("tcp");
 const QString kDevice = QStringLiteral("file");
 
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto *text = new QLabel(label, box);
-    QFont strong = text->font();
-    strong.setWeight(QFont::Medium);
-    text->setFont(strong);
-    text->setBuddy(field);
-    field->setParent(box);
-    field->setAccessibleName(label);
-    layout->addWidget(text);
-    layout->addWidget(field);
-    return box;
-}
-
 } // namespace
 
 PrinterPanel::PrinterPanel(ScreenContext &context, QWidget *parent)
@@ -59,34 +42,16 @@ PrinterPanel::PrinterPanel(ScreenContext &context, QWidget *parent)
     , context_(context)
 {
     setObjectName(QStringLiteral("PrinterPanel"));
-    makeCard(this);
-    auto *form = new QVBoxLayout(this);
-    form->setContentsMargins(24, 24, 24, 24);
-    form->setSpacing(16);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(
-        iconPixmap(Icon::Printer, palette::emerald600, QSize(24, 24), devicePixelRatioF()));
-    header->addWidget(icon, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *heading = new QLabel(QStringLiteral("Imprimante"), this);
-    setTextRole(heading, TextRole::Heading);
-    auto *note = new QLabel(QStringLiteral("L'imprimante qui reçoit les reçus de la caisse"), this);
-    setTextRole(note, TextRole::Muted);
-    titles->addWidget(heading);
-    titles->addWidget(note);
-    header->addLayout(titles, 1);
-    form->addLayout(header);
+    QVBoxLayout *form
+        = makeSettingsCard(this, Icon::Printer, QStringLiteral("Imprimante"),
+                           QStringLiteral("L'imprimante qui reçoit les reçus de la caisse"));
 
     printer_ = new QComboBox(this);
     printer_->setMinimumHeight(40);
     printer_->addItem(QStringLiteral("Aucune imprimante"), kNone);
     printer_->addItem(QStringLiteral("Imprimante thermique (réseau)"), kNetwork);
     printer_->addItem(QStringLiteral("Imprimante thermique (USB)"), kDevice);
-    form->addWidget(labelled(QStringLiteral("Imprimante"), printer_, this));
+    form->addWidget(labelledField(QStringLiteral("Imprimante"), printer_, this));
 
     network_ = new QWidget(this);
     auto *networkRow = new QHBoxLayout(network_);
@@ -101,7 +66,7 @@ PrinterPanel::PrinterPanel(ScreenContext &context, QWidget *parent)
     port_->setValue(PrinterTarget::kDefaultPort);
     port_->setMinimumHeight(40);
     networkRow->addWidget(address_, 3);
-    networkRow->addWidget(labelled(QStringLiteral("Port"), port_, network_), 1, Qt::AlignTop);
+    networkRow->addWidget(labelledField(QStringLiteral("Port"), port_, network_), 1, Qt::AlignTop);
     form->addWidget(network_);
 
     device_ = new FormField(QStringLiteral("Périphérique"), FormField::Kind::Text, this);
@@ -113,7 +78,7 @@ PrinterPanel::PrinterPanel(ScreenContext &context, QWidget *parent)
     width_->setMinimumHeight(40);
     width_->addItem(QStringLiteral("80 mm"), 80);
     width_->addItem(QStringLiteral("58 mm"), 58);
-    form->addWidget(labelled(QStringLiteral("Largeur du rouleau"), width_, this));
+    form->addWidget(labelledField(QStringLiteral("Largeur du rouleau"), width_, this));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);

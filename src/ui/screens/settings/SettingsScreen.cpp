@@ -18,6 +18,7 @@
 #include "ui/screens/settings/BackupPanel.h"
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/PrinterPanel.h"
+#include "ui/screens/settings/SettingsCard.h"
 #include "ui/screens/settings/SettingsRules.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/ConfirmDialog.h"
@@ -35,24 +36,6 @@
 namespace tilva::ui {
 
 namespace {
-
-QWidget *labelled(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto *text = new QLabel(label, box);
-    QFont strong = text->font();
-    strong.setWeight(QFont::Medium);
-    text->setFont(strong);
-    text->setBuddy(field);
-    field->setParent(box);
-    field->setAccessibleName(label);
-    layout->addWidget(text);
-    layout->addWidget(field);
-    return box;
-}
 
 QLineEdit *lineEdit(const QString &placeholder, QWidget *parent)
 {
@@ -135,41 +118,24 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     column->addLayout(titleRow);
 
     auto *card = new QFrame(columnBox);
-    makeCard(card);
-    auto *form = new QVBoxLayout(card);
-    form->setContentsMargins(24, 24, 24, 24);
-    form->setSpacing(16);
-    auto *cardHeader = new QHBoxLayout;
-    cardHeader->setSpacing(12);
-    auto *building = new QLabel(card);
-    building->setPixmap(
-        iconPixmap(Icon::Building2, palette::emerald600, QSize(24, 24), devicePixelRatioF()));
-    cardHeader->addWidget(building, 0, Qt::AlignTop);
-    auto *cardTitles = new QVBoxLayout;
-    cardTitles->setSpacing(2);
-    auto *heading = new QLabel(QStringLiteral("Informations du commerce"), card);
-    setTextRole(heading, TextRole::Heading);
-    auto *note = new QLabel(QStringLiteral("Ces informations apparaîtront sur vos reçus"), card);
-    setTextRole(note, TextRole::Muted);
-    cardTitles->addWidget(heading);
-    cardTitles->addWidget(note);
-    cardHeader->addLayout(cardTitles, 1);
-    form->addLayout(cardHeader);
+    QVBoxLayout *form
+        = makeSettingsCard(card, Icon::Building2, QStringLiteral("Informations du commerce"),
+                           QStringLiteral("Ces informations apparaîtront sur vos reçus"));
 
     logo_ = new LogoPicker(card);
-    form->addWidget(labelled(QStringLiteral("Logo (optionnel)"), logo_, card));
+    form->addWidget(labelledField(QStringLiteral("Logo (optionnel)"), logo_, card));
     // The picker's buttons are named for what they do, not for the label above them.
     logo_->setAccessibleName(QStringLiteral("Logo (optionnel)"));
 
     name_ = lineEdit(QStringLiteral("Mon Commerce"), card);
-    form->addWidget(labelled(QStringLiteral("Nom du commerce *"), name_, card));
+    form->addWidget(labelledField(QStringLiteral("Nom du commerce *"), name_, card));
 
     address_ = new QPlainTextEdit(card);
     address_->setPlaceholderText(QStringLiteral("123 Rue Principale, Ville"));
     address_->setTabChangesFocus(true);
     const int lineHeight = address_->fontMetrics().lineSpacing();
     address_->setFixedHeight(3 * lineHeight + 22);
-    form->addWidget(labelled(QStringLiteral("Adresse"), address_, card));
+    form->addWidget(labelledField(QStringLiteral("Adresse"), address_, card));
 
     phone_ = lineEdit(QStringLiteral("+243 000 000 000"), card);
     phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -177,12 +143,13 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     contacts_ = new QBoxLayout(QBoxLayout::LeftToRight);
     contacts_->setSpacing(16);
-    contacts_->addWidget(labelled(QStringLiteral("Téléphone"), phone_, card), 1);
-    contacts_->addWidget(labelled(QStringLiteral("Email"), email_, card), 1);
+    contacts_->addWidget(labelledField(QStringLiteral("Téléphone"), phone_, card), 1);
+    contacts_->addWidget(labelledField(QStringLiteral("Email"), email_, card), 1);
     form->addLayout(contacts_);
 
     registre_ = lineEdit(QStringLiteral("RCCM/123456"), card);
-    form->addWidget(labelled(QStringLiteral("Registre de commerce (optionnel)"), registre_, card));
+    form->addWidget(
+        labelledField(QStringLiteral("Registre de commerce (optionnel)"), registre_, card));
 
     save_ = new BusyButton(QStringLiteral("Enregistrer"), card);
     save_->setIcon(themedIcon(Icon::Save, palette::white));

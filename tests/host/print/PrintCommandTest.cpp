@@ -1,3 +1,4 @@
+#include "PrintListener.h"
 #include "common/Json.h"
 #include "common/Time.h"
 #include "documents/EscPos.h"
@@ -10,8 +11,6 @@
 #include "ui/screens/history/ReceiptText.h"
 
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,23 +20,7 @@ using namespace tilva;
 
 namespace {
 
-// Accepts connections and keeps every byte they send.
-struct Listener
-{
-    QTcpServer server;
-    QByteArray received;
-
-    Listener()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            QTcpSocket *peer = server.nextPendingConnection();
-            QObject::connect(peer, &QTcpSocket::readyRead, peer,
-                             [this, peer] { received += peer->readAll(); });
-        });
-    }
-    QString uri() const { return QString("tcp://127.0.0.1:%1").arg(server.serverPort()); }
-};
+using Listener = tilva::testing::PrintListener;
 
 struct Run
 {

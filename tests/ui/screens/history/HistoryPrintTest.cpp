@@ -1,4 +1,5 @@
 #include "../pos/ScreenTestShop.h"
+#include "PrintListener.h"
 
 #include "documents/EscPos.h"
 #include "documents/PrinterTarget.h"
@@ -13,8 +14,6 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -25,21 +24,7 @@ using tilva::ui::test::ScreenTestShop;
 
 namespace {
 
-struct Listener
-{
-    QTcpServer server;
-    QByteArray received;
-
-    Listener()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            QTcpSocket *peer = server.nextPendingConnection();
-            QObject::connect(peer, &QTcpSocket::readyRead, peer,
-                             [this, peer] { received += peer->readAll(); });
-        });
-    }
-};
+using Listener = tilva::testing::PrintListener;
 
 void choosePrinter(const std::string &uri)
 {

@@ -1,3 +1,4 @@
+#include "PrintListener.h"
 #include "ScreenTestShop.h"
 
 #include "documents/PrinterTarget.h"
@@ -14,8 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -26,21 +25,7 @@ using tilva::ui::test::ScreenTestShop;
 
 namespace {
 
-struct Listener
-{
-    QTcpServer server;
-    QByteArray received;
-
-    Listener()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            QTcpSocket *peer = server.nextPendingConnection();
-            QObject::connect(peer, &QTcpSocket::readyRead, peer,
-                             [this, peer] { received += peer->readAll(); });
-        });
-    }
-};
+using Listener = tilva::testing::PrintListener;
 
 void choosePrinter(const std::string &uri)
 {

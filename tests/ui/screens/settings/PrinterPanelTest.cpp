@@ -1,4 +1,5 @@
 #include "../ScreenTestSupport.h"
+#include "PrintListener.h"
 
 #include "documents/PrinterTarget.h"
 #include "storage/LocalStorage.h"
@@ -17,8 +18,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 using namespace tilva;
@@ -29,21 +28,7 @@ using ui::PrinterPanel;
 
 namespace {
 
-struct Listener
-{
-    QTcpServer server;
-    QByteArray received;
-
-    Listener()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            QTcpSocket *peer = server.nextPendingConnection();
-            QObject::connect(peer, &QTcpSocket::readyRead, peer,
-                             [this, peer] { received += peer->readAll(); });
-        });
-    }
-};
+using Listener = tilva::testing::PrintListener;
 
 template<typename T>
 T *named(QWidget *root, const QString &accessibleName)

@@ -432,10 +432,7 @@ void DashboardScreen::load()
         [this](Loaded loaded) {
             data_ = std::move(loaded.data);
             showData(data_);
-            for (const auto &w : loaded.warnings) {
-                notifier_.warning(QString::fromStdString(w.title),
-                                  QString::fromStdString(w.message), w.durationMs);
-            }
+            LowStockWarnings::show(loaded.warnings, notifier_);
             finishLoad();
         },
         [this](const QString &message) {

@@ -1,5 +1,7 @@
 #include "ui/screens/products/LowStockWarnings.h"
 
+#include "ui/frame/ToastService.h"
+
 #include <utility>
 
 namespace tilva::ui {
@@ -14,6 +16,14 @@ std::vector<LowStockWarnings::Warning> LowStockWarnings::take()
 {
     std::lock_guard lock(mutex_);
     return std::exchange(warnings_, {});
+}
+
+void LowStockWarnings::show(const std::vector<Warning> &warnings, Notifier &notifier)
+{
+    for (const Warning &w : warnings) {
+        notifier.warning(QString::fromStdString(w.title), QString::fromStdString(w.message),
+                         w.durationMs);
+    }
 }
 
 } // namespace tilva::ui

@@ -283,10 +283,7 @@ void ProductsScreen::loadList()
         },
         [this](Loaded loaded) {
             setList(std::move(loaded.catalogue));
-            for (const auto &w : loaded.warnings) {
-                notifier_.warning(QString::fromStdString(w.title),
-                                  QString::fromStdString(w.message), w.durationMs);
-            }
+            LowStockWarnings::show(loaded.warnings, notifier_);
             finishLoad();
         },
         [this](const QString &message) {

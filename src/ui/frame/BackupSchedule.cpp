@@ -15,7 +15,10 @@ BackupSchedule::BackupSchedule(std::filesystem::path dataDir, QObject *parent,
 {
     timer_.setSingleShot(true);
     // A day-long wait needs no precision; a coarse timer lets the system batch its wake-ups.
-    timer_.setTimerType(Qt::VeryCoarseTimer);
+    // Below a minute the very coarse timer would round the wait to whole seconds, down to
+    // none at all.
+    timer_.setTimerType(interval_ >= std::chrono::minutes(1) ? Qt::VeryCoarseTimer
+                                                             : Qt::CoarseTimer);
     connect(&timer_, &QTimer::timeout, this, &BackupSchedule::backUp);
     timer_.start(firstDelay);
 }

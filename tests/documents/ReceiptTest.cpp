@@ -167,21 +167,28 @@ TEST(EscPosTest, ReceiptJobMatchesTheGoldenFile)
 TEST(PrinterTargetTest, ParsesTheThreeForms)
 {
     using Kind = PrinterTarget::Kind;
-    const struct
+    const auto target = [](Kind kind, std::string name, int port) {
+        PrinterTarget made;
+        made.kind = kind;
+        made.name = std::move(name);
+        made.port = port;
+        return made;
+    };
+    struct Case
     {
         std::string uri;
         PrinterTarget target;
         std::string written;
-    } cases[] = {
-        {"tcp://192.168.1.50:9100", {Kind::Network, "192.168.1.50", 9100}, ""},
-        {"tcp://imprimante.local",
-         {Kind::Network, "imprimante.local", 9100},
+    };
+    const std::vector<Case> cases{
+        {"tcp://192.168.1.50:9100", target(Kind::Network, "192.168.1.50", 9100), ""},
+        {"tcp://imprimante.local", target(Kind::Network, "imprimante.local", 9100),
          "tcp://imprimante.local:9100"},
-        {"tcp://[::1]:9101", {Kind::Network, "::1", 9101}, ""},
-        {"file:/dev/usb/lp0", {Kind::Device, "/dev/usb/lp0", 9100}, ""},
-        {"file:///dev/usb/lp1", {Kind::Device, "/dev/usb/lp1", 9100}, "file:/dev/usb/lp1"},
-        {"system:EPSON_TM-T20", {Kind::System, "EPSON_TM-T20", 9100}, ""},
-        {"system:", {Kind::System, "", 9100}, ""},
+        {"tcp://[::1]:9101", target(Kind::Network, "::1", 9101), ""},
+        {"file:/dev/usb/lp0", target(Kind::Device, "/dev/usb/lp0", 9100), ""},
+        {"file:///dev/usb/lp1", target(Kind::Device, "/dev/usb/lp1", 9100), "file:/dev/usb/lp1"},
+        {"system:EPSON_TM-T20", target(Kind::System, "EPSON_TM-T20", 9100), ""},
+        {"system:", target(Kind::System, "", 9100), ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.uri);

@@ -40,6 +40,10 @@ std::vector<Key> burst(const std::string &keys, std::int64_t start, std::int64_t
 
 } // namespace
 
+// Declared before the data columns that carry them are made.
+Q_DECLARE_METATYPE(std::vector<Key>)
+Q_DECLARE_METATYPE(std::optional<std::string>)
+
 class ScanTest : public QObject
 {
     Q_OBJECT
@@ -210,9 +214,6 @@ private slots:
         }
     }
 };
-
-Q_DECLARE_METATYPE(std::vector<Key>)
-Q_DECLARE_METATYPE(std::optional<std::string>)
 
 QTEST_MAIN(ScanTest)
 #include "ScanTest.moc"

@@ -338,9 +338,10 @@ std::string pullAnswer(SyncStore &store, common::Instant since,
         // The stored text is a checked record, so it goes out as it is.
         list += record.json;
     });
-    std::size_t size = 64;
-    for (const auto &list : lists) {
-        size += list.size() + 32;
+    // Braces, and per list its quoted name, colon, brackets and comma.
+    std::size_t size = 2;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        size += kinds[i].name.size() + lists[i].size() + 6;
     }
     std::string answer;
     answer.reserve(size);

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct Store
     const char *name;
     bool postgres;
 };
+
+void PrintTo(const Store &store, std::ostream *out)
+{
+    *out << store.name;
+}
 
 class RecordKindsTest : public ::testing::TestWithParam<Store>
 {

@@ -2,27 +2,27 @@
 
 #include "common/Logger.h"
 #include "storage/LocalStorage.h"
-#include "sync/SyncRecordForms.h"
+#include "sync/RecordKinds.h"
 
-#include <array>
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tilva::sync {
 
 namespace {
 
 constexpr const char *kSyncPath = "/api/sync";
-// The lists of a push body and of a pull answer, in the order they are stored.
-constexpr std::array<const char *, 4> kKinds = {"businesses", "products", "sales", "users"};
 
-// A push body's `changes` with its four lists, all empty.
+// A push body's `changes` with a list of every kind, all empty.
 Json emptyChanges()
 {
     Json changes = Json::object();
-    for (const char *kind : kKinds) {
-        changes[kind] = Json::array();
+    for (const RecordKind &kind : recordKinds()) {
+        changes[std::string(kind.name)] = Json::array();
     }
     return changes;
 }
@@ -81,14 +81,14 @@ std::string failureMessage(std::exception_ptr failure)
 }
 
 // A list of the pull answer: none when the member is missing or null.
-const Json *receivedList(const Json &answer, const char *kind)
+const Json *receivedList(const Json &answer, std::string_view kind)
 {
     const auto it = answer.find(kind);
     if (it == answer.end() || it->is_null()) {
         return nullptr;
     }
     if (!it->is_array()) {
-        throw std::runtime_error(std::string("Réponse de synchronisation invalide : « ") + kind
+        throw std::runtime_error("Réponse de synchronisation invalide : « " + std::string(kind)
                                  + " » n'est pas une liste");
     }
     return &*it;
@@ -193,19 +193,14 @@ Json SyncService::changesSince(common::Instant since)
     if (scope.unknownAccount) {
         refuseUnknownAccount();
     }
+    const SyncRepositories repositories{*businesses_, *products_, *sales_, *cashiers_};
     Json changes = emptyChanges();
-    for (const auto &business : businesses_->findChanges(since)) {
-        changes["businesses"].push_back(businessToWire(business));
-    }
-    if (const auto &businessId = scope.businessId) {
-        for (const auto &product : products_->findChanges(since, *businessId)) {
-            changes["products"].push_back(productToWire(product));
-        }
-        for (const auto &sale : sales_->findChanges(since, *businessId)) {
-            changes["sales"].push_back(saleToWire(sale));
-        }
-        for (const auto &user : cashiers_->findChanges(since, *businessId)) {
-            changes["users"].push_back(userToWire(user));
+    for (const RecordKind &kind : recordKinds()) {
+        // Without a business in its session, a till sends only the records that are their own
+        // business.
+        if (kind.owner == RecordKind::Owner::Itself || scope.businessId) {
+            changes[std::string(kind.name)]
+                = kind.changesSince(repositories, since, scope.businessId.value_or(""));
         }
     }
     return changes;
@@ -225,21 +220,23 @@ int SyncService::pushChanges(common::Instant since)
     try {
         Json changes = changesSince(since);
         const std::size_t count = static_cast<std::size_t>(countOf(changes));
-        // The records go out in their order, businesses first, each request filled up to the
-        // limit before the next one starts.
+        // The records go out in the order of the kinds, each request filled up to the limit
+        // before the next one starts.
+        const auto kinds = recordKinds();
         std::size_t kind = 0;
         std::size_t index = 0;
         for (std::size_t sent = 0; sent < count;) {
             Json batch = emptyChanges();
             std::size_t inBatch = 0;
-            while (inBatch < maxRecordsPerPush_ && kind < kKinds.size()) {
-                Json &list = changes[kKinds[kind]];
+            while (inBatch < maxRecordsPerPush_ && kind < kinds.size()) {
+                const std::string name(kinds[kind].name);
+                Json &list = changes[name];
                 if (index >= list.size()) {
                     ++kind;
                     index = 0;
                     continue;
                 }
-                batch[kKinds[kind]].push_back(std::move(list[index++]));
+                batch[name].push_back(std::move(list[index++]));
                 ++inBatch;
             }
             Json body = Json::object();
@@ -265,25 +262,16 @@ int SyncService::pullChanges(common::Instant since)
         if (!answer.is_object()) {
             throw std::runtime_error("Réponse de synchronisation invalide : un objet est attendu");
         }
-        std::array<const Json *, kKinds.size()> lists{};
-        for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
-            lists[kind] = receivedList(answer, kKinds[kind]);
+        // Every list is checked before any record is stored.
+        const auto kinds = recordKinds();
+        std::vector<const Json *> lists;
+        lists.reserve(kinds.size());
+        for (const RecordKind &kind : kinds) {
+            lists.push_back(receivedList(answer, kind.name));
         }
-        const auto storeOne = [this](std::size_t kind, const Json &record) {
-            switch (kind) {
-            case 0:
-                businesses_->upsert(businessFromWire(record));
-                break;
-            case 1:
-                products_->upsert(productFromWire(record));
-                break;
-            case 2:
-                sales_->upsert(saleFromWire(record));
-                break;
-            default:
-                cashiers_->upsert(userFromWire(record));
-                break;
-            }
+        const SyncRepositories repositories{*businesses_, *products_, *sales_, *cashiers_};
+        const auto storeOne = [&](std::size_t kind, const Json &record) {
+            kinds[kind].store(repositories, record);
         };
 
         int stored = 0;

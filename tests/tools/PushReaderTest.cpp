@@ -5,6 +5,7 @@
 
 #include <common/Json.h>
 #include <common/Time.h>
+#include <sync/RecordKinds.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,11 @@ namespace {
 
 const std::string invalidJson = "Corps de la requête : JSON invalide";
 const std::string tooDeep = "Corps de la requête : JSON trop imbriqué";
+
+std::string unknownKind(const std::string &name)
+{
+    return "Type d'enregistrement inconnu dans \"changes\" : \"" + name + "\"";
+}
 
 struct Outcome
 {
@@ -70,9 +76,15 @@ Outcome viaTree(std::string_view body)
         return {"Le membre \"changes\" est manquant ou n'est pas un objet", {}};
     }
     const Json &changes = root["changes"];
+    // A list of a kind the server does not know refuses the whole push, whatever it holds.
+    for (const auto &[name, list] : changes.items()) {
+        if (!sync::findRecordKind(name)) {
+            return {unknownKind(name), {}};
+        }
+    }
     Outcome out;
-    for (const auto kind : kChangeKinds) {
-        const std::string name(kind);
+    for (const auto &kind : sync::recordKinds()) {
+        const std::string name(kind.name);
         if (!changes.contains(name) || changes[name].is_null()) {
             continue;
         }
@@ -97,7 +109,7 @@ Outcome viaTree(std::string_view body)
                         {}};
             }
             Json kept = item;
-            if (kind == "users") {
+            if (name == "users") {
                 kept = Json::object();
                 for (const auto &[member, value] : item.items()) {
                     if (!isSecret(member)) {
@@ -106,8 +118,8 @@ Outcome viaTree(std::string_view body)
                 }
             }
             // A business is its own; other records name theirs.
-            std::string business = kind == "businesses" ? id : "";
-            if (kind != "businesses" && item.contains("businessId")
+            std::string business = name == "businesses" ? id : "";
+            if (name != "businesses" && item.contains("businessId")
                 && item["businessId"].is_string()) {
                 business = item["businessId"].get<std::string>();
             }
@@ -320,6 +332,13 @@ TEST(PushReaderTest, WholeBodiesAreReadAsNlohmannReadsThem)
         R"({"changes":{"products":5,"products":null}})",
         R"({"changes":{"products":[],"products":{}}})",
         R"({"changes":{"others":[1,2],"products":[]}})",
+        R"({"changes":{"products":[],"refunds":null,"others":[]}})",
+        R"({"changes":{"refunds":[],"products":[{"id":"p1"}]}})",
+        R"({"changes":{"r\u00e9f":[]}})",
+        R"({"changes":{"Products":[]}})",
+        R"({"changes":{"refunds":[]},"changes":{"products":[]}})",
+        R"({"changes":{"products":[]},"changes":{"refunds":[]}})",
+        R"({"changes":{"refunds":[],"x":[1,]}})",
         R"({"changes":{"pr\u006fducts":[{"id":"p1",)" + std::string(when) + "}]}}",
         R"({"changes":{"products":[{"id":"p1",)" + std::string(when) + R"(}],"products":[]}})",
         // the items
@@ -409,6 +428,16 @@ TEST(PushReaderTest, RefusalsSayWhatIsWrong)
          "Enregistrement sans identifiant dans \"products\""},
         {R"({"changes":{"businesses":[{"id":"b1","updatedAt":"2025-02-30T10:00:00.000Z"}]}})",
          "Date de mise à jour (updatedAt) invalide pour l'enregistrement b1 dans \"businesses\""},
+        // a kind the server does not know is named, even empty, before any record is looked at
+        {R"({"changes":{"products":[{"id":"p1",)" + w + R"(}],"refunds":[{"id":"ref_1",)" + w
+             + "}]}}",
+         unknownKind("refunds")},
+        {R"({"changes":{"sales":{},"cashSessions":[],"stockMovements":[]}})",
+         unknownKind("cashSessions")},
+        {R"({"changes":{"remboursements\u00e9":null}})", unknownKind("remboursementsé")},
+        // a long name is cut on a character boundary
+        {R"({"changes":{")" + std::string(63, 'a') + "é" + std::string(100, 'b') + R"(":[]}})",
+         unknownKind(std::string(63, 'a') + "…")},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(viaServer(c.body).error, c.error) << c.body;

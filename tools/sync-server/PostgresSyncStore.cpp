@@ -2,12 +2,14 @@
 
 #include "PostgresPool.h"
 
+#include <sync/RecordKinds.h>
+
 #include <pqxx/pqxx>
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace tilva::syncserver {
 
@@ -20,9 +22,6 @@ constexpr std::int64_t kMigrationLock = 0x74696c7661; // "tilva"
 constexpr std::size_t kBatch = 2000;
 constexpr std::size_t kFetch = 2000;
 constexpr std::int64_t kLastUseStepMs = 60 * 1000;
-
-// The tables, one per kind; the names never come from a request.
-constexpr std::array<std::string_view, 4> kKinds = {"businesses", "products", "sales", "users"};
 
 std::int64_t millis(common::Instant instant)
 {
@@ -140,10 +139,12 @@ PostgresSyncStore::PostgresSyncStore(const std::string &url, const StoreOptions 
         if (current > kSchemaVersion) {
             throw StoreError("La base PostgreSQL vient d'une version plus récente du serveur");
         }
+        // One table per kind, named after it (never after a request), made at every start:
+        // a kind added to the table has its own from then on.
+        for (const auto &kind : sync::recordKinds()) {
+            tx.exec(kindSchema(kind.name));
+        }
         if (current < kSchemaVersion) {
-            for (const auto kind : kKinds) {
-                tx.exec(kindSchema(kind));
-            }
             tx.exec("DELETE FROM schema_version");
             tx.exec_params("INSERT INTO schema_version (version) VALUES ($1)", kSchemaVersion);
         }
@@ -157,16 +158,15 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
 {
     // Per kind, one record per id: the newest, the last one sent when equal. One statement
     // cannot touch a row twice.
-    std::array<std::vector<const StoredRecord *>, kKinds.size()> byKind;
-    std::array<std::unordered_map<std::string_view, std::size_t>, kKinds.size()> seen;
+    const auto kinds = sync::recordKinds();
+    std::vector<std::vector<const StoredRecord *>> byKind(kinds.size());
+    std::vector<std::unordered_map<std::string_view, std::size_t>> seen(kinds.size());
     for (const auto &record : records) {
-        std::size_t k = 0;
-        while (k < kKinds.size() && kKinds[k] != record.kind) {
-            ++k;
-        }
-        if (k == kKinds.size()) {
+        const sync::RecordKind *kind = sync::findRecordKind(record.kind);
+        if (!kind) {
             continue;
         }
+        const auto k = static_cast<std::size_t>(kind - kinds.data());
         const auto [it, inserted] = seen[k].emplace(record.id, byKind[k].size());
         if (inserted) {
             byKind[k].push_back(&record);
@@ -179,7 +179,7 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
     pool_->run([&](pqxx::connection &c) {
         written = 0;
         pqxx::work tx(c);
-        for (std::size_t k = 0; k < kKinds.size(); ++k) {
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
             const auto &list = byKind[k];
             for (std::size_t start = 0; start < list.size(); start += kBatch) {
                 const auto end = std::min(list.size(), start + kBatch);
@@ -191,7 +191,7 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
                     appendArrayText(bodies, list[i]->json);
                 }
                 const auto result
-                    = tx.exec_params(upsertSql(kKinds[k]), closeArray(std::move(ids)),
+                    = tx.exec_params(upsertSql(kinds[k].name), closeArray(std::move(ids)),
                                      closeArray(std::move(businesses)),
                                      closeArray(std::move(updated)), closeArray(std::move(bodies)));
                 written += static_cast<int>(result.affected_rows());
@@ -207,12 +207,13 @@ void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
                                             const std::function<void(const StoredRecord &)> &visit)
 {
     pool_->run([&](pqxx::connection &c) {
-        // One snapshot for the four kinds: a push committing meanwhile is seen whole or not at
+        // One snapshot for every kind: a push committing meanwhile is seen whole or not at
         // all.
         pqxx::work tx(c);
         tx.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
         StoredRecord record;
-        for (const auto kind : kKinds) {
+        for (const auto &recordKind : sync::recordKinds()) {
+            const std::string_view kind = recordKind.name;
             const std::string cursor = "pull_" + std::string(kind);
             if (business) {
                 tx.exec_params(pullSql(kind, true), millis(since), *business);

@@ -1,6 +1,7 @@
 #include "PushReader.h"
 
 #include <common/Json.h>
+#include <sync/RecordKinds.h>
 
 #include <simdjson.h>
 
@@ -136,7 +137,8 @@ private:
                 value(v, 2);
                 continue;
             }
-            out_.lists = {};
+            out_.lists.assign(sync::recordKinds().size(), PushList{});
+            out_.unknownKind.reset();
             out_.changesIsObject = need(v.type()) == od::json_type::object;
             if (out_.changesIsObject) {
                 changes(need(v.get_object()));
@@ -146,20 +148,25 @@ private:
         }
     }
 
-    // `changes`: the four lists by name, the last one of each name counting.
+    // `changes`: a list per kind by name, the last one of each name counting.
     void changes(od::object changes)
     {
         enter(2);
+        const auto kinds = sync::recordKinds();
         for (auto field : changes) {
             od::field member = need(std::move(field));
             const std::string_view name = need(member.unescaped_key());
             od::value v = member.value();
-            const auto kind = std::find(kChangeKinds.begin(), kChangeKinds.end(), name);
-            if (kind == kChangeKinds.end()) {
+            const sync::RecordKind *kind = sync::findRecordKind(name);
+            if (!kind) {
+                // Read to the end all the same: a body that is not JSON is refused as such.
+                if (!out_.unknownKind) {
+                    out_.unknownKind = std::string(name);
+                }
                 value(v, 3);
                 continue;
             }
-            PushList &list = out_.lists[static_cast<std::size_t>(kind - kChangeKinds.begin())];
+            PushList &list = out_.lists[static_cast<std::size_t>(kind - kinds.data())];
             list.items.clear();
             const od::json_type type = need(v.type());
             if (type == od::json_type::array) {

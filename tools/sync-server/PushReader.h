@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -9,10 +8,6 @@
 #include <vector>
 
 namespace tilva::syncserver {
-
-// The four lists of a push, in the order they are checked and answered.
-constexpr std::array<std::string_view, 4> kChangeKinds
-    = {"businesses", "products", "sales", "users"};
 
 // Lists and objects nest at most this deep anywhere in a push: deeper text is refused, since
 // writing it back out (and the tills' own parser) recurse.
@@ -51,14 +46,16 @@ struct PushBody
     };
     Outcome outcome = Outcome::Invalid;
     bool changesIsObject = false; // the root is an object whose last "changes" is an object
-    std::array<PushList, kChangeKinds.size()> lists; // by position in kChangeKinds
+    std::vector<PushList> lists;  // one per kind, by position in sync::recordKinds()
+    // The first member of that "changes" that names no kind.
+    std::optional<std::string> unknownKind;
     // The copy of a body that had no room after it, which the items' texts are slices of.
     std::unique_ptr<char[]> copy;
 };
 
 // One pass over a push body: checks it is strict JSON (the same texts nlohmann's parser
-// accepts) and finds the elements of changes.businesses, .products, .sales and .users
-// without building a tree of the whole body. When a member is repeated, the last one counts.
+// accepts) and finds the elements of the lists of `changes`, one per kind of record, without
+// building a tree of the whole body. When a member is repeated, the last one counts.
 // The lists and items are meaningful only when the outcome is Valid; their texts are slices of
 // `body`, or of a copy held by the answer when the body had no room after it.
 // `capacity` is the number of bytes that may be read from body.data() (at least its size).

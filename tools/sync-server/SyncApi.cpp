@@ -4,11 +4,11 @@
 
 #include <common/Json.h>
 #include <common/Logger.h>
+#include <sync/RecordKinds.h>
 
 #include <httplib.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
 #include <limits>
@@ -205,6 +205,20 @@ void handlePull(SyncStore &store, AccessGate &gate, std::chrono::milliseconds ov
 
 namespace {
 
+// A name from a request, cut to a length fit for an error message, on a character boundary.
+std::string shortened(std::string_view name)
+{
+    constexpr std::size_t kMaxShown = 64;
+    if (name.size() <= kMaxShown) {
+        return std::string(name);
+    }
+    std::size_t end = kMaxShown;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(name.substr(0, end)) + "…";
+}
+
 std::vector<StoredRecord> recordsOf(PushBody push)
 {
     if (push.outcome == PushBody::Outcome::Invalid) {
@@ -217,18 +231,26 @@ std::vector<StoredRecord> recordsOf(PushBody push)
         throw BadRequest("Le membre \"changes\" est manquant ou n'est pas un objet");
     }
 
+    if (push.unknownKind) {
+        // Skipped, its records would be lost while the till moves its mark past them.
+        throw BadRequest("Type d'enregistrement inconnu dans \"changes\" : \""
+                         + shortened(*push.unknownKind) + "\"");
+    }
+
     std::vector<StoredRecord> records;
     std::size_t count = 0;
     for (const auto &list : push.lists) {
         count += list.items.size();
     }
     records.reserve(count);
-    for (std::size_t k = 0; k < kChangeKinds.size(); ++k) {
+    const auto kinds = sync::recordKinds();
+    for (std::size_t k = 0; k < push.lists.size(); ++k) {
+        const sync::RecordKind &kind = kinds[k];
         auto &list = push.lists[k];
         if (list.shape == PushList::Shape::Absent || list.shape == PushList::Shape::Null) {
             continue;
         }
-        const std::string name(kChangeKinds[k]);
+        const std::string name(kind.name);
         if (list.shape != PushList::Shape::List) {
             throw BadRequest("Le membre \"" + name + "\" doit être une liste");
         }
@@ -246,25 +268,21 @@ std::vector<StoredRecord> recordsOf(PushBody push)
                 throw BadRequest("Date de mise à jour (updatedAt) invalide pour l'enregistrement "
                                  + *item.id + " dans \"" + name + "\"");
             }
+            std::string businessId = kind.owner == sync::RecordKind::Owner::Itself
+                                         ? *item.id
+                                         : item.businessId.value_or("");
             std::string json;
-            std::string businessId;
-            if (kChangeKinds[k] == "businesses") {
-                // A business belongs to itself.
-                businessId = *item.id;
-                json = item.text;
-            } else if (kChangeKinds[k] == "users") {
+            if (kind.mayCarrySecrets) {
                 // The server never keeps a password or its hash, whatever a till sends.
                 const Json parsed = Json::parse(item.text);
-                Json user = Json::object();
+                Json kept = Json::object();
                 for (const auto &[member, value] : parsed.items()) {
                     if (!isSecretMember(member)) {
-                        user[member] = value;
+                        kept[member] = value;
                     }
                 }
-                businessId = item.businessId.value_or("");
-                json = user.dump();
+                json = kept.dump();
             } else {
-                businessId = item.businessId.value_or("");
                 // Checked JSON already: kept as it came, it goes back out as it is.
                 json = item.text;
             }
@@ -306,32 +324,34 @@ std::optional<common::Instant> parseSyncMark(std::string text)
 std::string pullAnswer(SyncStore &store, common::Instant since,
                        const std::optional<std::string> &business)
 {
-    std::array<std::string, kChangeKinds.size()> lists;
-    store.forEachArrivedAfter(since, business, [&lists](const StoredRecord &record) {
-        const auto it = std::find(kChangeKinds.begin(), kChangeKinds.end(), record.kind);
-        if (it == kChangeKinds.end()) {
+    const auto kinds = sync::recordKinds();
+    std::vector<std::string> lists(kinds.size());
+    store.forEachArrivedAfter(since, business, [&](const StoredRecord &record) {
+        const sync::RecordKind *kind = sync::findRecordKind(record.kind);
+        if (!kind) {
             return;
         }
-        auto &list = lists[static_cast<std::size_t>(it - kChangeKinds.begin())];
+        auto &list = lists[static_cast<std::size_t>(kind - kinds.data())];
         if (!list.empty()) {
             list += ',';
         }
         // The stored text is a checked record, so it goes out as it is.
         list += record.json;
     });
-    std::size_t size = 64;
-    for (const auto &list : lists) {
-        size += list.size();
+    // Braces, and per list its quoted name, colon, brackets and comma.
+    std::size_t size = 2;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        size += kinds[i].name.size() + lists[i].size() + 6;
     }
     std::string answer;
     answer.reserve(size);
     answer += '{';
-    for (std::size_t i = 0; i < kChangeKinds.size(); ++i) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0) {
             answer += ',';
         }
         answer += '"';
-        answer += kChangeKinds[i];
+        answer += kinds[i].name;
         answer += "\":[";
         answer += lists[i];
         answer += ']';

@@ -1,0 +1,92 @@
+#include "sync/RecordKinds.h"
+
+#include "domain/BusinessRepository.h"
+#include "domain/CashierRepository.h"
+#include "domain/ProductRepository.h"
+#include "domain/SaleRepository.h"
+#include "sync/SyncRecordForms.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace tilva::sync {
+
+namespace {
+
+using Owner = RecordKind::Owner;
+
+template<typename Record>
+Json wireList(const std::vector<Record> &records, Json (*toWire)(const Record &))
+{
+    Json list = Json::array();
+    list.get_ref<Json::array_t &>().reserve(records.size());
+    for (const auto &record : records) {
+        list.push_back(toWire(record));
+    }
+    return list;
+}
+
+Json businessChanges(const SyncRepositories &r, common::Instant since, const std::string &)
+{
+    return wireList(r.businesses.findChanges(since), businessToWire);
+}
+
+Json productChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
+{
+    return wireList(r.products.findChanges(since, business), productToWire);
+}
+
+Json saleChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
+{
+    return wireList(r.sales.findChanges(since, business), saleToWire);
+}
+
+Json userChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
+{
+    return wireList(r.cashiers.findChanges(since, business), userToWire);
+}
+
+void storeBusiness(const SyncRepositories &r, const Json &record)
+{
+    r.businesses.upsert(businessFromWire(record));
+}
+
+void storeProduct(const SyncRepositories &r, const Json &record)
+{
+    r.products.upsert(productFromWire(record));
+}
+
+void storeSale(const SyncRepositories &r, const Json &record)
+{
+    r.sales.upsert(saleFromWire(record));
+}
+
+void storeUser(const SyncRepositories &r, const Json &record)
+{
+    r.cashiers.upsert(userFromWire(record));
+}
+
+// Businesses first: the other kinds name theirs.
+constexpr std::array kKinds = {
+    RecordKind{"businesses", Owner::Itself, false, businessChanges, storeBusiness},
+    RecordKind{"products", Owner::Named, false, productChanges, storeProduct},
+    RecordKind{"sales", Owner::Named, false, saleChanges, storeSale},
+    RecordKind{"users", Owner::Named, true, userChanges, storeUser},
+};
+
+} // namespace
+
+std::span<const RecordKind> recordKinds()
+{
+    return kKinds;
+}
+
+const RecordKind *findRecordKind(std::string_view name)
+{
+    const auto it = std::find_if(kKinds.begin(), kKinds.end(),
+                                 [name](const RecordKind &kind) { return kind.name == name; });
+    return it == kKinds.end() ? nullptr : &*it;
+}
+
+} // namespace tilva::sync

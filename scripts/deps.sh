@@ -14,6 +14,7 @@ packages=(
     tzdata fonts-dejavu-core xvfb xauth
     postgresql-15 libpqxx-dev libssl-dev
     file dpkg-dev lintian appstream desktop-file-utils
+    devscripts systemd systemd-container debootstrap
 )
 
 missing=()

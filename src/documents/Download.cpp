@@ -41,6 +41,8 @@ std::string reasonFor(int errnum)
         return "le nom du fichier est trop long";
     case EIO:
         return "erreur d'entrée-sortie du disque";
+    case EFBIG:
+        return "le fichier dépasse la taille permise";
     default:
         return std::generic_category().message(errnum);
     }

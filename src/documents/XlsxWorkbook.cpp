@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace tilva::documents {
@@ -59,6 +60,15 @@ lxw_workbook *book(void *handle)
     return static_cast<lxw_workbook *>(handle);
 }
 
+// In constant memory the rows go to a scratch file whose writes libxlsxwriter never checks: a
+// full disk or a size limit would silently cut the sheet short.
+void checkScratch(const lxw_worksheet *sheet)
+{
+    if (sheet->optimize_tmpfile && std::ferror(sheet->optimize_tmpfile)) {
+        fail(LXW_ERROR_CREATING_TMPFILE);
+    }
+}
+
 } // namespace
 
 XlsxWorkbook::XlsxWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir)
@@ -88,6 +98,7 @@ void XlsxWorkbook::addSheet(std::string_view name)
     if (!sheet_) {
         fail(workbook_validate_sheet_name(book(workbook_), sheetName.c_str()));
     }
+    sheets_.push_back(sheet_);
     row_ = 0;
 }
 
@@ -119,11 +130,23 @@ void XlsxWorkbook::writeRow(std::span<const XlsxCell> cells)
         }
         ++col;
     }
+    // The row before this one has just gone to the scratch file.
+    checkScratch(sheet);
     ++row_;
 }
 
 void XlsxWorkbook::close()
 {
+    // The last row of each sheet goes out now, so that every write is checked before the
+    // scratch files are copied into the workbook.
+    for (void *handle : sheets_) {
+        auto *sheet = static_cast<lxw_worksheet *>(handle);
+        lxw_worksheet_write_single_row(sheet);
+        if (sheet->optimize_tmpfile) {
+            std::fflush(sheet->optimize_tmpfile);
+        }
+        checkScratch(sheet);
+    }
     lxw_workbook *workbook = book(workbook_);
     workbook_ = nullptr;
     sheet_ = nullptr;

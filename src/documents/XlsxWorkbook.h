@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace tilva::documents {
 
@@ -70,6 +71,7 @@ public:
 private:
     void *workbook_ = nullptr;
     void *sheet_ = nullptr;
+    std::vector<void *> sheets_;
     std::uint32_t row_ = 0;
     std::string tempDir_;
 };

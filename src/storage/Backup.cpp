@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -94,18 +96,42 @@ std::string stamp(std::chrono::system_clock::time_point when)
     return text.data();
 }
 
-// The time a backup's name gives, for "tilva-YYYYMMDD-HHMMSS.db" and nothing else.
-std::optional<std::chrono::system_clock::time_point> parseName(const std::string &name)
+struct Found
 {
+    fs::path file;
+    std::chrono::system_clock::time_point when;
+    // 1 for "tilva-…-HHMMSS.db", n for the n-th backup of that second ("…-HHMMSS-n.db").
+    unsigned sequence = 1;
+};
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty()
+           && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What a backup's name gives, for "tilva-YYYYMMDD-HHMMSS.db" or "tilva-YYYYMMDD-HHMMSS-n.db"
+// and nothing else.
+std::optional<Found> parseName(const fs::path &file)
+{
+    const std::string name = file.filename().string();
     const std::size_t prefix = std::char_traits<char>::length(kPrefix);
     const std::size_t suffix = std::char_traits<char>::length(kSuffix);
-    if (name.size() != prefix + 15 + suffix || name.rfind(kPrefix, 0) != 0
+    if (name.size() < prefix + 15 + suffix || name.rfind(kPrefix, 0) != 0
         || name.compare(name.size() - suffix, suffix, kSuffix) != 0 || name[prefix + 8] != '-') {
         return std::nullopt;
     }
     const std::string digits = name.substr(prefix, 8) + name.substr(prefix + 9, 6);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!allDigits(digits))
         return std::nullopt;
+    unsigned sequence = 1;
+    const std::string_view rest
+        = std::string_view(name).substr(prefix + 15, name.size() - prefix - 15 - suffix);
+    if (!rest.empty()) {
+        if (rest.size() < 2 || rest.size() > 6 || rest[0] != '-' || !allDigits(rest.substr(1)))
+            return std::nullopt;
+        sequence = static_cast<unsigned>(std::stoul(std::string(rest.substr(1))));
+    }
     std::tm local{};
     local.tm_year = std::stoi(digits.substr(0, 4)) - 1900;
     local.tm_mon = std::stoi(digits.substr(4, 2)) - 1;
@@ -117,28 +143,32 @@ std::optional<std::chrono::system_clock::time_point> parseName(const std::string
     const std::time_t t = std::mktime(&local);
     if (t == static_cast<std::time_t>(-1))
         return std::nullopt;
-    return std::chrono::system_clock::from_time_t(t);
+    return Found{file, std::chrono::system_clock::from_time_t(t), sequence};
 }
 
-struct Found
-{
-    fs::path file;
-    std::chrono::system_clock::time_point when;
-};
-
-std::vector<Found> listBackups(const fs::path &folder)
+// Newest first by the time in their names. A name later than `now` was given while the clock
+// was ahead: it says nothing true about its age, so it ranks after every name that is not.
+std::vector<Found> listBackups(const fs::path &folder, std::chrono::system_clock::time_point now)
 {
     std::vector<Found> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec))
             continue;
-        if (auto when = parseName(it->path().filename().string()))
-            found.push_back({it->path(), *when});
+        if (auto backup = parseName(it->path()))
+            found.push_back(*backup);
     }
-    // Newest first; the name breaks ties so that the order never depends on the folder's.
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        return a.when != b.when ? a.when > b.when : a.file.filename() > b.file.filename();
+    // The name breaks ties so that the order never depends on the folder's.
+    std::sort(found.begin(), found.end(), [now](const Found &a, const Found &b) {
+        const bool aAhead = a.when > now;
+        const bool bAhead = b.when > now;
+        if (aAhead != bAhead)
+            return bAhead;
+        if (a.when != b.when)
+            return a.when > b.when;
+        if (a.sequence != b.sequence)
+            return a.sequence > b.sequence;
+        return a.file.filename() > b.file.filename();
     });
     return found;
 }
@@ -147,6 +177,46 @@ void removeQuietly(const fs::path &file)
 {
     std::error_code ignored;
     fs::remove(file, ignored);
+}
+
+// `base` itself when neither it nor its journal files exist, else `base-2`, `base-3`, … with the
+// suffix put before `extension` (which `base` ends with).
+fs::path freeName(const fs::path &base, const std::string &extension = {})
+{
+    const std::string text = base.string();
+    const std::string stem = text.substr(0, text.size() - extension.size());
+    std::error_code ec;
+    for (unsigned n = 1;; ++n) {
+        const fs::path candidate
+            = n == 1 ? base : fs::path(stem + "-" + std::to_string(n) + extension);
+        if (!fs::exists(candidate, ec) && !fs::exists(candidate.string() + "-wal", ec)
+            && !fs::exists(candidate.string() + "-shm", ec)) {
+            return candidate;
+        }
+    }
+}
+
+// A new file only its owner may read: the shop's sales and the till's token are in there.
+void createPrivateFile(const fs::path &file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw BackupError("Impossible d'écrire « " + file.string()
+                          + " » : " + std::generic_category().message(errno));
+    }
+    ::close(fd);
+}
+
+void createPrivateFolder(const fs::path &folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!ec)
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) {
+        throw BackupError("Impossible de créer le dossier « " + folder.string()
+                          + " » : " + ec.message());
+    }
 }
 
 // The journal files SQLite keeps beside a WAL database.
@@ -178,6 +248,9 @@ void copyDatabase(const fs::path &source, const fs::path &target)
     try {
         // Read-write without create: a WAL database needs its shared-memory file to be read.
         Db from = open(source, SQLITE_OPEN_READWRITE);
+        // Made by hand first: SQLite would give it the umask's modes, and its journal takes
+        // the modes of the database file.
+        createPrivateFile(partial);
         {
             Db to = open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             sqlite3_backup *copy = sqlite3_backup_init(to.get(), "main", from.get(), "main");
@@ -209,33 +282,36 @@ void copyDatabase(const fs::path &source, const fs::path &target)
 fs::path backupDataFolder(const fs::path &dataDir, std::chrono::system_clock::time_point now)
 {
     const fs::path folder = backupsDir(dataDir);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        throw BackupError("Impossible de créer le dossier « " + folder.string()
-                          + " » : " + ec.message());
-    }
-    fs::path target = folder / backupFileName(now);
-    // Two backups within one second: the later one waits for the next free second's name.
-    while (fs::exists(target, ec)) {
-        now += std::chrono::seconds(1);
-        target = folder / backupFileName(now);
-    }
+    createPrivateFolder(folder);
+    // Two backups within one second: the later one is numbered, its name keeps the real time.
+    const fs::path target = freeName(folder / backupFileName(now), kSuffix);
     copyDatabase(dataDir / kDatabaseName, target);
-    rotate(folder);
+    rotate(folder, now, target);
+    std::error_code ec;
+    if (!fs::is_regular_file(target, ec)) {
+        throw BackupError("La sauvegarde « " + target.string() + " » a disparu après la rotation");
+    }
     return target;
 }
 
-void rotate(const fs::path &backupsFolder, std::size_t keep)
+void rotate(const fs::path &backupsFolder, std::chrono::system_clock::time_point now,
+            const fs::path &justWritten, std::size_t keep)
 {
-    const auto found = listBackups(backupsFolder);
+    auto found = listBackups(backupsFolder, now);
+    // The backup just written is kept first, whatever its name says.
+    const auto written = std::find_if(found.begin(), found.end(), [&](const Found &f) {
+        return !justWritten.empty() && f.file == justWritten;
+    });
+    if (written != found.end())
+        std::rotate(found.begin(), written, written + 1);
     for (std::size_t i = keep; i < found.size(); ++i)
         removeQuietly(found[i].file);
 }
 
-std::optional<std::chrono::system_clock::time_point> lastBackupTime(const fs::path &dataDir)
+std::optional<std::chrono::system_clock::time_point>
+lastBackupTime(const fs::path &dataDir, std::chrono::system_clock::time_point now)
 {
-    const auto found = listBackups(backupsDir(dataDir));
+    const auto found = listBackups(backupsDir(dataDir), now);
     if (found.empty())
         return std::nullopt;
     return found.front().when;
@@ -288,7 +364,8 @@ std::optional<fs::path> restore(const fs::path &dataDir, const fs::path &file,
     std::error_code ec;
     std::optional<fs::path> kept;
     if (fs::exists(current, ec)) {
-        kept = dataDir / (std::string(kDatabaseName) + ".before-restore-" + stamp(now));
+        // Never over an earlier one: two restores within one second would lose the first.
+        kept = freeName(dataDir / (std::string(kDatabaseName) + ".before-restore-" + stamp(now)));
         fs::rename(current, *kept, ec);
         if (ec) {
             removeQuietly(incoming);
@@ -311,7 +388,7 @@ DataFolderLock::DataFolderLock(const fs::path &dataDir)
 {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
-    const int fd = ::open((dataDir / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open((dataDir / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

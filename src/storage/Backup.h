@@ -21,7 +21,8 @@ inline constexpr std::size_t kKeptBackups = 14;
 
 // The backups folder of a data folder.
 std::filesystem::path backupsDir(const std::filesystem::path &dataDir);
-// "tilva-YYYYMMDD-HHMMSS.db", in local time.
+// "tilva-YYYYMMDD-HHMMSS.db", in local time; a second backup within that second is named
+// "tilva-YYYYMMDD-HHMMSS-2.db", and so on.
 std::string backupFileName(std::chrono::system_clock::time_point when);
 
 // Copies the database file `source` into `target` with SQLite's online backup, which reads one
@@ -30,18 +31,24 @@ std::string backupFileName(std::chrono::system_clock::time_point when);
 // exists is always a whole, checked database. Throws BackupError.
 void copyDatabase(const std::filesystem::path &source, const std::filesystem::path &target);
 
-// One backup of the data folder's tilva.db into its backups folder (created when missing),
-// then the newest kKeptBackups kept. Answers the new file. Throws BackupError.
+// One backup of the data folder's tilva.db into its backups folder (created when missing, only
+// its owner may read it), then the newest kKeptBackups kept, the new one always among them.
+// Answers the new file, read back after the rotation. Throws BackupError.
 std::filesystem::path backupDataFolder(const std::filesystem::path &dataDir,
                                        std::chrono::system_clock::time_point now
                                        = std::chrono::system_clock::now());
 
-// Deletes the oldest backups of the folder beyond `keep` (by the time in their names).
-void rotate(const std::filesystem::path &backupsFolder, std::size_t keep = kKeptBackups);
+// Deletes the oldest backups of the folder beyond `keep`, by the time in their names; names
+// later than `now` (given while the clock was ahead) count as the oldest. `justWritten` is
+// kept whatever its name.
+void rotate(const std::filesystem::path &backupsFolder, std::chrono::system_clock::time_point now,
+            const std::filesystem::path &justWritten = {}, std::size_t keep = kKeptBackups);
 
-// When the newest backup of the data folder was taken; none without one.
+// When the newest backup of the data folder was taken, in the order rotate keeps; none
+// without one.
 std::optional<std::chrono::system_clock::time_point>
-lastBackupTime(const std::filesystem::path &dataDir);
+lastBackupTime(const std::filesystem::path &dataDir,
+               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Throws BackupError unless `file` is a Tilva database this version can open: it opens, passes
 // integrity_check, holds the shop's tables, and its schema is this version's or an older one
@@ -50,7 +57,8 @@ void checkRestorable(const std::filesystem::path &file);
 
 // Puts the backup `file` in place of the data folder's tilva.db, after checkRestorable, and
 // while no Tilva runs on that folder. The database replaced is kept beside it as
-// "tilva.db.before-restore-YYYYMMDD-HHMMSS" (with its journal files). Answers that kept file,
+// "tilva.db.before-restore-YYYYMMDD-HHMMSS" (with its journal files; "…-2", "…-3" when that
+// name is taken, never over an earlier one). Answers that kept file,
 // none when the folder had no database. Throws BackupError.
 std::optional<std::filesystem::path>
 restore(const std::filesystem::path &dataDir, const std::filesystem::path &file,

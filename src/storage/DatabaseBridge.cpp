@@ -4,6 +4,9 @@
 #include "storage/Connection.h"
 #include "storage/Transaction.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <system_error>
 #include <vector>
 
@@ -26,6 +29,25 @@ std::optional<std::filesystem::path> fileOf(const std::filesystem::path &dataDir
         return std::nullopt;
     }
     return dataDir / connection.substr(kScheme.size());
+}
+
+// The data folder holds the shop's sales and the till's sync token: only its owner may enter it,
+// an existing folder included, and a new database (whose journals SQLite gives the same modes)
+// is readable by its owner alone.
+void keepPrivate(const std::filesystem::path &dataDir, const std::filesystem::path &file)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(dataDir, ec)) {
+        std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
+        if (ec) {
+            common::logger().warn("Droits du dossier de données inchangés", ec.message());
+        }
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -56,6 +78,7 @@ std::string DatabaseBridge::load(const std::string &connection)
                                 + ec.message());
         }
     }
+    keepPrivate(dataDir_, file);
     // Opened outside the bridge's lock: other handles stay usable meanwhile.
     auto opened = std::make_shared<Connection>(connection, file);
     std::lock_guard lock(mutex_);

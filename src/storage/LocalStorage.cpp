@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -64,7 +65,12 @@ void writeObject(const std::filesystem::path &file, const Json &object)
     std::filesystem::create_directories(file.parent_path(), ec);
     const auto temp = temporaryFor(file);
     const std::string text = object.dump();
-    FILE *out = std::fopen(temp.c_str(), "wb");
+    // Only its owner may read it: it holds the till's sync token.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FILE *out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (fd >= 0 && !out) {
+        ::close(fd);
+    }
     if (!out) {
         throw std::runtime_error("Écriture du stockage local impossible: " + temp.string());
     }

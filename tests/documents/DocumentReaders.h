@@ -44,6 +44,21 @@ private:
     std::optional<std::string> previous_;
 };
 
+// Caps the size of any file this process writes for the length of the scope, with SIGXFSZ
+// ignored so that a write past the cap fails with EFBIG as one on a full disk does.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    unsigned long previous_ = 0;
+    void (*previousHandler_)(int) = nullptr;
+};
+
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path &dir);
 
 // A text found in a PDF by pdftotext: its page (0 for the first), horizontal extent and

@@ -270,6 +270,32 @@ TEST_F(PdfDocumentTest, WriterErrorsBecomeExceptionsAndTheDocumentStaysUsable)
     }
 }
 
+TEST_F(PdfDocumentTest, ASaveCutShortFailsAndLeavesNoFile)
+{
+    test::DownloadDirScope scope(tmp.path() / "dl");
+    PdfDocument doc;
+    for (int page = 0; page < 40; ++page) {
+        if (page > 0) {
+            doc.newPage();
+        }
+        for (int line = 0; line < 40; ++line) {
+            doc.text("Vente " + std::to_string(page * 40 + line), 20, 20 + line * 6);
+        }
+    }
+    {
+        const test::FileSizeLimit limit(16 * 1024);
+        try {
+            doc.save("rapport.pdf");
+            ADD_FAILURE() << "no error";
+        } catch (const DocumentError &e) {
+            EXPECT_STREQ(e.what(),
+                         "Impossible d'enregistrer le fichier: le fichier dépasse la taille "
+                         "permise");
+        }
+    }
+    EXPECT_TRUE(test::filesIn(tmp.path() / "dl").empty());
+}
+
 TEST_F(PdfDocumentTest, SaveDeliversADownload)
 {
     test::DownloadDirScope scope(tmp.path() / "dl");

@@ -83,5 +83,48 @@ TEST(XlsxWorkbookTest, FailuresRaiseAndAnUnclosedWorkbookWritesNothing)
     EXPECT_THROW(full.close(), DocumentError);
 }
 
+// A scratch file cut short by a full disk or a size limit: the rows it lost must not come out as
+// a workbook told as written.
+TEST(XlsxWorkbookTest, AScratchFileCutShortFailsAndLeavesNoWorkbook)
+{
+    struct Case
+    {
+        const char *name;
+        int sheets;
+        int rows;
+        std::size_t cellChars;
+    };
+    const Case cases[] = {
+        {"many rows", 1, 4000, 40},
+        {"the second sheet", 2, 2000, 40},
+        {"only the last row", 1, 1, 20000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const fs::path file = tmp.path() / "ventes.xlsx";
+        bool failed = false;
+        {
+            const test::FileSizeLimit limit(16 * 1024);
+            try {
+                XlsxWorkbook book(file, tmp.path());
+                for (int s = 0; s < c.sheets; ++s) {
+                    book.addSheet("Feuille " + std::to_string(s + 1));
+                    for (int r = 0; r < c.rows; ++r) {
+                        book.writeRow({std::string(c.cellChars, 'x'), r});
+                    }
+                }
+                book.close();
+            } catch (const DocumentError &e) {
+                failed = true;
+                EXPECT_THAT(e.what(), testing::StartsWith("Impossible d'enregistrer le fichier: "));
+            }
+        }
+        EXPECT_TRUE(failed) << "told as written: " << (fs::exists(file) ? fs::file_size(file) : 0)
+                            << " bytes";
+        EXPECT_TRUE(test::filesIn(tmp.path()).empty());
+    }
+}
+
 } // namespace
 } // namespace tilva::documents

@@ -1,10 +1,13 @@
 #include "storage/Backup.h"
+#include "storage/DatabaseService.h"
+#include "storage/LocalStorage.h"
 #include "storage/Schema.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +221,106 @@ TEST_F(BackupTest, RestoreRefusesWhileTheFolderIsInUseThenKeepsTheReplacedDataba
     EXPECT_EQ(kept->filename().string().rfind("tilva.db.before-restore-", 0), 0u);
     EXPECT_EQ(Sql(*kept).scalar("SELECT COUNT(*) FROM sales"), 3);
     EXPECT_EQ(Sql(dir_ / "tilva.db").scalar("SELECT COUNT(*) FROM sales"), 2);
+}
+
+TEST_F(BackupTest, TwoRestoresWithinOneSecondKeepBothReplacedDatabases)
+{
+    createShop(dir_ / "tilva.db");
+    {
+        Sql db(dir_ / "tilva.db");
+        for (int n = 1; n <= 5; ++n)
+            addSale(db, n);
+    }
+    const fs::path empty = dir_ / "empty.db";
+    createShop(empty);
+    const auto now = std::chrono::system_clock::now();
+    const auto first = backup::restore(dir_, empty, now);
+    const auto second = backup::restore(dir_, empty, now);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*first, *second);
+    // The first one set aside held the real sales and is still there.
+    EXPECT_EQ(Sql(*first).scalar("SELECT COUNT(*) FROM sales"), 5);
+    EXPECT_EQ(Sql(*second).scalar("SELECT COUNT(*) FROM sales"), 0);
+}
+
+// Each backup just written is there when it is answered, whatever the folder held before.
+TEST_F(BackupTest, TheBackupJustWrittenSurvivesItsRotation)
+{
+    using Clock = std::chrono::system_clock;
+    struct Case
+    {
+        const char *name;
+        int earlier;             // backups already in the folder
+        Clock::duration spacing; // between them, from `offset` on
+        Clock::duration offset;  // of the first one from now
+        int burst;               // backups then taken within the same second
+    };
+    const Case cases[] = {
+        {"a clock once a year ahead", 14, 1h, 24h * 365, 1},
+        {"faster than one a second", 0, 0s, 0s, 20},
+        {"ahead, then a burst", 14, 1min, 24h, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        createShop(dir_ / "tilva.db");
+        const auto now = Clock::now();
+        for (int i = 0; i < c.earlier; ++i)
+            backup::backupDataFolder(dir_, now + c.offset + c.spacing * i);
+        std::vector<fs::path> written;
+        for (int i = 0; i < c.burst; ++i) {
+            const fs::path copy = backup::backupDataFolder(dir_, now);
+            EXPECT_TRUE(fs::is_regular_file(copy)) << copy;
+            written.push_back(copy);
+        }
+        // The last one is never rotated away and no name runs ahead of the clock.
+        EXPECT_TRUE(fs::is_regular_file(written.back()));
+        const auto last = backup::lastBackupTime(dir_, now);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(now - *last).count(), 0);
+        int copies = 0;
+        for (const auto &entry : fs::directory_iterator(backup::backupsDir(dir_)))
+            copies += entry.path().extension() == ".db";
+        EXPECT_EQ(copies, std::min<int>(c.earlier + c.burst, 14));
+    }
+}
+
+// The folder holds the shop's sales and the till's sync token: no other local user reads them,
+// even when the folder was made open by an earlier version.
+TEST_F(BackupTest, TheDataFolderAndEveryFileInItAreTheOwnersOnly)
+{
+    const mode_t previous = ::umask(022);
+    fs::permissions(dir_, fs::perms(0755), fs::perm_options::replace);
+    fs::path copy;
+    {
+        DatabaseService db(dir_);
+        db.ready();
+        tilva::storage::LocalStorage(dir_ / "local-storage.json").setItem("tilva_session", "{}");
+        copy = backup::backupDataFolder(dir_);
+        const backup::DataFolderLock lock(dir_);
+        ::umask(previous);
+
+        const auto modeOf = [](const fs::path &file) {
+            struct stat st
+            {};
+            EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+            return st.st_mode & 07777;
+        };
+        const std::pair<fs::path, unsigned> expected[] = {
+            {dir_, 0700u},
+            {dir_ / "tilva.db", 0600u},
+            {dir_ / "tilva.db-wal", 0600u},
+            {dir_ / "tilva.db-shm", 0600u},
+            {dir_ / "local-storage.json", 0600u},
+            {dir_ / "tilva.lock", 0600u},
+            {backup::backupsDir(dir_), 0700u},
+            {copy, 0600u},
+        };
+        for (const auto &[file, mode] : expected)
+            EXPECT_EQ(modeOf(file), mode) << file;
+    }
 }
 
 } // namespace

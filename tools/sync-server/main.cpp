@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <pthread.h>
+#include <string_view>
 #include <thread>
 
 using namespace tilva::syncserver;
@@ -84,6 +85,10 @@ int runTokenCommand(const Options &options, SyncStore &store)
 int main(int argc, char **argv)
 {
     const std::string program = argc > 0 ? argv[0] : "tilva-sync-server";
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "tilva-sync-server " << TILVA_SYNC_SERVER_VERSION << "\n";
+        return 0;
+    }
     std::string error;
     const auto options
         = parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);

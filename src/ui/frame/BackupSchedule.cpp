@@ -15,10 +15,10 @@ BackupSchedule::BackupSchedule(std::filesystem::path dataDir, QObject *parent,
 {
     timer_.setSingleShot(true);
     // A day-long wait needs no precision; a coarse timer lets the system batch its wake-ups.
-    // Below a minute the very coarse timer would round the wait to whole seconds, down to
-    // none at all.
+    // Below a minute a coarse timer may fire early or round the wait to nothing: a precise
+    // one never fires before its time, so copies never come in a burst.
     timer_.setTimerType(interval_ >= std::chrono::minutes(1) ? Qt::VeryCoarseTimer
-                                                             : Qt::CoarseTimer);
+                                                             : Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &BackupSchedule::backUp);
     timer_.start(firstDelay);
 }

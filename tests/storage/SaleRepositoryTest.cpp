@@ -1,5 +1,6 @@
 #include "StorageTestSupport.h"
 
+#include "storage/ReadError.h"
 #include "storage/SaleItemsText.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
@@ -225,7 +226,7 @@ TEST_F(SaleRepositoryTest, ADamagedRowIsLeftOutWithOneLogLineAndTheOthersAreList
             named = named || (line.rfind(prefix, 0) == 0 && line.find(d.error) != line.npos);
         }
         EXPECT_TRUE(named);
-        EXPECT_FALSE(repo.findById(d.id));
+        EXPECT_THROW(repo.findById(d.id), ReadError);
     }
     EXPECT_EQ(countLines("[ERROR] Erreur récupération vente "), 3);
     EXPECT_THAT(ids(repo.findByDateRange(at("2025-03-01T00:00:00.000Z"),

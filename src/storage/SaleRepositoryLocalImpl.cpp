@@ -163,31 +163,6 @@ std::pair<std::string, DbParams> ranged(const char *sql, const std::string &busi
     return statement;
 }
 
-// The product names of a sale's lines, read in place from the form saleItemsText writes when
-// the text holds no escape and one name per object; anything else answers false and is read
-// through the full reading of the lines.
-bool namesInPlace(std::string_view text, std::vector<std::string_view> &names)
-{
-    if (text.size() < 2 || text.front() != '[' || text.back() != ']'
-        || text.find('\\') != std::string_view::npos) {
-        return false;
-    }
-    constexpr std::string_view kKey = "\"productName\":";
-    for (std::size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at)) {
-        at += kKey.size();
-        if (at >= text.size() || text[at] != '"') {
-            return false;
-        }
-        const std::size_t end = text.find('"', at + 1);
-        if (end == std::string_view::npos) {
-            return false;
-        }
-        names.push_back(text.substr(at + 1, end - at - 1));
-        at = end + 1;
-    }
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')) == names.size();
-}
-
 std::vector<domain::KeyedSale> keyedSaleList(DatabaseService &db, const std::string &sql,
                                              const DbParams &params)
 {
@@ -415,20 +390,17 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string
             for (const DbRow &row : chunk) {
                 const std::string_view items
                     = row[2].isText() ? std::string_view(row[2].text()) : std::string_view();
+                try {
+                    parseSaleItems(items, lines);
+                } catch (const std::exception &error) {
+                    common::logger().error(std::string("Ligne illisible ignorée (table ") + kTable
+                                               + ", id " + row[1].text() + ")",
+                                           error);
+                    continue;
+                }
                 names.clear();
-                if (!namesInPlace(items, names)) {
-                    names.clear();
-                    try {
-                        lines = parseSaleItems(items);
-                    } catch (const std::exception &error) {
-                        common::logger().error(std::string("Ligne illisible ignorée (table ")
-                                                   + kTable + ", id " + row[1].text() + ")",
-                                               error);
-                        continue;
-                    }
-                    for (const domain::SaleLine &line : lines) {
-                        names.push_back(line.productName);
-                    }
+                for (const domain::SaleLine &line : lines) {
+                    names.push_back(line.productName);
                 }
                 if (matcher) {
                     if (!matcher(row[1].text(), names)) {

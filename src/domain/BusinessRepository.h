@@ -9,8 +9,8 @@
 
 namespace tilva::domain {
 
-// Where the shop's details are kept. Reads leave out deleted records (except findChanges) and
-// never throw: a failure is logged and reads as an empty list or none. Writes log and throw.
+// Where the shop's details are kept. Reads leave out deleted records (except findChanges). A
+// failed read or write is logged once and throws: a failed read never reads as none.
 class BusinessRepository
 {
 public:

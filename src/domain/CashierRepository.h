@@ -20,8 +20,8 @@ struct CashierWithPassword
 };
 
 // Where user accounts of every role are kept. Reads leave out deleted accounts (except
-// findChanges) and never throw: a failure is logged and reads as an empty list, none, or
-// false. Writes log and throw.
+// findChanges). A failed read or write is logged once and throws: a failed read never reads
+// as an empty list, none, or false.
 class CashierRepository
 {
 public:

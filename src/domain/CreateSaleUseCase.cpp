@@ -5,7 +5,6 @@
 #include "domain/DomainError.h"
 #include "domain/FieldJson.h"
 #include "domain/Identifiers.h"
-#include "domain/ProductChanges.h"
 
 #include <cmath>
 #include <limits>
@@ -38,6 +37,11 @@ Json linesJson(const std::vector<SaleLine> &lines)
 std::runtime_error notFound(const std::string &productName)
 {
     return std::runtime_error("Product " + productName + " not found");
+}
+
+std::runtime_error insufficientStock(const std::string &productName)
+{
+    return std::runtime_error("Insufficient stock for " + productName);
 }
 
 } // namespace
@@ -103,7 +107,7 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
                                   Json::object({{"quantity", numberJson(line.quantity)}}));
         }
         if (!(product->stock().valueOr(0.0) >= requested[line.productId])) {
-            throw std::runtime_error("Insufficient stock for " + line.productName);
+            throw insufficientStock(line.productName);
         }
     }
 
@@ -146,16 +150,10 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
     Sale saved = sales_->save(sale);
 
     for (const CreateSaleLine &line : input.items) {
-        // Read again: an earlier line of the same product has already lowered its stock.
-        std::optional<Product> product = products_->findById(line.productId);
-        if (!product) {
-            // Checked above in this same transaction: a product missing now is a failed read,
-            // and going on would keep a sale whose stock never moved.
-            throw notFound(line.productName);
-        }
-        product->decreaseStock(line.quantity);
-        if (!products_->update(product->id(), ProductChanges::of(*product))) {
-            throw notFound(line.productName);
+        // One statement per line checks and lowers the stock together, so the stock never
+        // goes below zero whatever else writes it; a refusal undoes the whole sale.
+        if (!products_->takeFromStock(line.productId, line.quantity)) {
+            throw insufficientStock(line.productName);
         }
     }
     return saved;

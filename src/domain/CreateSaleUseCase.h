@@ -59,7 +59,8 @@ public:
     //   quantities of all the lines of that product added together;
     // - ValidationError "Sous-total invalide pour {productName}" and "Le total de la vente est
     //   invalide", and the Sale's own validation errors;
-    // - the database's error when a write fails.
+    // - the storage's error when a read or a write fails: a failed read of a product is
+    //   never told as an unknown product.
     // Answers the sale as written; it never has a Mobile Money number.
     //
     // A commit that reports an error may still have stored the sale: the database is settled

@@ -12,8 +12,8 @@
 namespace tilva::domain {
 
 // Where products are kept. Every list belongs to one business and leaves out deleted
-// products, except findChanges. Reads never throw: a failure is logged and reads as an empty
-// list, no product, or 0. Writes log and throw, except remove().
+// products, except findChanges. A failed read or write is logged once and throws, except
+// remove(): a failed read never reads as an empty list, no product, or 0.
 class ProductRepository
 {
 public:
@@ -54,6 +54,10 @@ public:
                                                 const std::string &businessId)
         = 0;
     virtual void updateStock(const std::string &id, double stock) = 0;
+    // Takes `quantity` out of the live product's stock in one statement and stamps updatedAt,
+    // only when the stock holds at least that many: false, and nothing written, otherwise
+    // (an unknown or deleted id included). Never takes the stock below zero.
+    virtual bool takeFromStock(const std::string &id, double quantity) = 0;
     // Products whose name, barcode or category contains the term, by name; "%" and "_" in
     // the term act as wildcards, and only ASCII letters match regardless of case.
     virtual std::vector<Product> search(const std::string &term, const std::string &businessId) = 0;

@@ -2,6 +2,7 @@
 
 #include "domain/FieldJson.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tilva::domain {
@@ -16,28 +17,52 @@ double numberMember(const Json &object, const char *key)
     return toNumber(object.at(key));
 }
 
+bool isOwnMember(std::string_view key)
+{
+    return std::find(SaleLine::kMembers.begin(), SaleLine::kMembers.end(), key)
+           != SaleLine::kMembers.end();
+}
+
 } // namespace
 
 Json SaleLine::toJSON() const
 {
     Json out = Json::object();
-    out["productId"] = productId;
-    out["productName"] = productName;
-    out["quantity"] = numberJson(quantity);
-    out["unitPrice"] = numberJson(unitPrice);
-    out["subtotal"] = numberJson(subtotal);
+    auto &members = out.get_ref<Json::object_t &>();
+    members.reserve(kMembers.size() + (others.is_object() ? others.size() : 0));
+    members.emplace_back("productId", productId);
+    members.emplace_back("productName", productName);
+    members.emplace_back("quantity", numberJson(quantity));
+    members.emplace_back("unitPrice", numberJson(unitPrice));
+    members.emplace_back("subtotal", numberJson(subtotal));
+    if (others.is_object()) {
+        for (const auto &member : others.get_ref<const Json::object_t &>()) {
+            members.push_back(member);
+        }
+    }
     return out;
 }
 
 SaleLine SaleLine::fromJSON(const Json &object)
 {
-    return {
+    SaleLine line{
         .productId = textField(object, "productId").valueOr(std::string()),
         .productName = textField(object, "productName").valueOr(std::string()),
         .quantity = numberMember(object, "quantity"),
         .unitPrice = numberMember(object, "unitPrice"),
         .subtotal = numberMember(object, "subtotal"),
     };
+    if (object.is_object()) {
+        for (const auto &[key, value] : object.get_ref<const Json::object_t &>()) {
+            if (!isOwnMember(key)) {
+                if (line.others.is_null()) {
+                    line.others = Json::object();
+                }
+                line.others.get_ref<Json::object_t &>().emplace_back(key, value);
+            }
+        }
+    }
+    return line;
 }
 
 } // namespace tilva::domain

@@ -39,8 +39,8 @@ using SaleMatcher
     = std::function<bool(std::string_view id, const std::vector<std::string_view> &productNames)>;
 
 // Where sales are kept. Every list belongs to one business and leaves out deleted sales,
-// except findChanges. Reads never throw: a failure is logged and reads as an empty list, no
-// sale, or 0. Writes log and throw.
+// except findChanges. A failed read or write is logged once and throws: a failed read never
+// reads as an empty list, no sale, or 0.
 class SaleRepository
 {
 public:

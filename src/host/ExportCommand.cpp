@@ -12,6 +12,7 @@
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/ReadError.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
 #include <unistd.h>
@@ -450,6 +451,9 @@ int runExport(const QStringList &arguments)
         printError(error.what());
     } catch (const documents::DocumentError &error) {
         printError(error.what());
+    } catch (const storage::ReadError &) {
+        // Its cause is in the log already.
+        printError("Lecture de la base de données impossible: rien n'a été exporté");
     } catch (const std::exception &error) {
         printError(std::string("Échec de l'export: ") + error.what());
     }

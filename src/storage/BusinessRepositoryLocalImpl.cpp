@@ -106,7 +106,7 @@ DbParams insertParams(const Business &b, const Json &updatedAt)
 
 std::vector<Business> BusinessRepositoryLocalImpl::findChanges(common::Instant since)
 {
-    return calls::readOr("Erreur findChanges business", std::vector<Business>(), [&] {
+    return calls::readOrRaise("Erreur findChanges business", [&] {
         DbRows result = database_.ready().query(kFindChanges, {rows::iso(since)});
         if (result.empty()) {
             return std::vector<Business>();
@@ -145,14 +145,15 @@ void BusinessRepositoryLocalImpl::upsert(const Business &business)
 
 std::optional<Business> BusinessRepositoryLocalImpl::get(const std::string &id)
 {
-    return calls::readOr("Erreur récupération business", std::optional<Business>(),
-                         [&] { return firstBusiness(database_.ready(), kGet, {id}); });
+    return calls::readOrRaise("Erreur récupération business",
+                              [&] { return firstBusiness(database_.ready(), kGet, {id}); });
 }
 
 std::optional<Business> BusinessRepositoryLocalImpl::getByUserId(const std::string &userId)
 {
-    return calls::readOr("Erreur récupération business par userId", std::optional<Business>(),
-                         [&] { return firstBusiness(database_.ready(), kGetByUserId, {userId}); });
+    return calls::readOrRaise("Erreur récupération business par userId", [&] {
+        return firstBusiness(database_.ready(), kGetByUserId, {userId});
+    });
 }
 
 void BusinessRepositoryLocalImpl::create(const Business &business)

@@ -163,7 +163,7 @@ void ensureNameFree(DatabaseService &db, const std::string &username)
 std::vector<Cashier> CashierRepositoryLocalImpl::findChanges(common::Instant since,
                                                              const std::string &businessId)
 {
-    return calls::readOr("Erreur findChanges cashiers", std::vector<Cashier>(), [&] {
+    return calls::readOrRaise("Erreur findChanges cashiers", [&] {
         return cashierList(database_.ready(), kFindChanges, {rows::iso(since), businessId});
     });
 }
@@ -211,36 +211,36 @@ Cashier CashierRepositoryLocalImpl::upsert(const Cashier &cashier)
 
 std::vector<Cashier> CashierRepositoryLocalImpl::findAll(const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération caissiers", std::vector<Cashier>(),
-                         [&] { return cashierList(database_.ready(), kFindAll, {businessId}); });
+    return calls::readOrRaise("Erreur récupération caissiers", [&] {
+        return cashierList(database_.ready(), kFindAll, {businessId});
+    });
 }
 
 std::optional<Cashier> CashierRepositoryLocalImpl::findById(const std::string &id)
 {
-    return calls::readOr("Erreur récupération caissier", std::optional<Cashier>(),
-                         [&] { return firstCashier(database_.ready(), kFindById, {id}); });
+    return calls::readOrRaise("Erreur récupération caissier",
+                              [&] { return firstCashier(database_.ready(), kFindById, {id}); });
 }
 
 std::vector<Cashier> CashierRepositoryLocalImpl::findByBusinessId(const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération caissiers par business", std::vector<Cashier>(), [&] {
+    return calls::readOrRaise("Erreur récupération caissiers par business", [&] {
         return cashierList(database_.ready(), kFindByBusinessId, {businessId});
     });
 }
 
 std::optional<Cashier> CashierRepositoryLocalImpl::findByUsername(const std::string &username)
 {
-    return calls::readOr(
-        "Erreur récupération caissier par username", std::optional<Cashier>(),
-        [&] { return firstCashier(database_.ready(), kFindByUsername, {username}); });
+    return calls::readOrRaise("Erreur récupération caissier par username", [&] {
+        return firstCashier(database_.ready(), kFindByUsername, {username});
+    });
 }
 
 std::optional<CashierWithPassword>
 CashierRepositoryLocalImpl::findByUsernameWithPassword(const std::string &username)
 {
-    return calls::readOr(
-        "Erreur récupération caissier avec mdp", std::optional<CashierWithPassword>(),
-        [&]() -> std::optional<CashierWithPassword> {
+    return calls::readOrRaise(
+        "Erreur récupération caissier avec mdp", [&]() -> std::optional<CashierWithPassword> {
             const DbRows result = database_.ready().query(kFindByUsername, {username});
             if (result.empty()) {
                 return std::nullopt;
@@ -343,13 +343,14 @@ void CashierRepositoryLocalImpl::remove(const std::string &id)
 
 std::optional<Cashier> CashierRepositoryLocalImpl::findByEmail(const std::string &email)
 {
-    return calls::readOr("Erreur recherche caissier par email", std::optional<Cashier>(),
-                         [&] { return firstCashier(database_.ready(), kFindByEmail, {email}); });
+    return calls::readOrRaise("Erreur recherche caissier par email", [&] {
+        return firstCashier(database_.ready(), kFindByEmail, {email});
+    });
 }
 
 bool CashierRepositoryLocalImpl::hasAdmin()
 {
-    return calls::readOr("Erreur vérification existence admin", false, [&] {
+    return calls::readOrRaise("Erreur vérification existence admin", [&] {
         const DbRows result = database_.ready().query(kHasAdmin);
         return !result.empty() && result.front()["count"].toInt() > 0;
     });

@@ -50,6 +50,11 @@ constexpr const char *kCategories
 constexpr const char *kFindByCategory = "SELECT * FROM products WHERE category = ? AND "
                                         "business_id = ? AND is_deleted = FALSE ORDER BY name ASC";
 constexpr const char *kUpdateStock = "UPDATE products SET stock = ?, updated_at = ? WHERE id = ?";
+// The check and the take-out are one statement, so no other till can sell the same units
+// between them.
+constexpr const char *kTakeFromStock
+    = "UPDATE products SET stock = stock - ?1, updated_at = ?2 WHERE id = ?3 AND is_deleted = "
+      "FALSE AND stock >= ?1";
 constexpr const char *kSearch
     = "SELECT * FROM products WHERE (name LIKE ? OR barcode LIKE ? OR category LIKE ?) AND "
       "business_id = ? AND is_deleted = FALSE ORDER BY name ASC";
@@ -156,14 +161,15 @@ Json changedOr(const domain::Field<T> &change, const Json &stored)
 
 std::vector<Product> ProductRepositoryLocalImpl::findAll(const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération produits", std::vector<Product>(),
-                         [&] { return productList(database_.ready(), kFindAll, {businessId}); });
+    return calls::readOrRaise("Erreur récupération produits", [&] {
+        return productList(database_.ready(), kFindAll, {businessId});
+    });
 }
 
 std::optional<Product> ProductRepositoryLocalImpl::findById(const std::string &id)
 {
-    return calls::readOr("Erreur récupération produit", std::optional<Product>(),
-                         [&] { return firstProduct(database_.ready(), kFindById, {id}); });
+    return calls::readOrRaise("Erreur récupération produit",
+                              [&] { return firstProduct(database_.ready(), kFindById, {id}); });
 }
 
 std::vector<Product> ProductRepositoryLocalImpl::findByIds(const std::vector<std::string> &ids,
@@ -172,7 +178,7 @@ std::vector<Product> ProductRepositoryLocalImpl::findByIds(const std::vector<std
     if (ids.empty()) {
         return {};
     }
-    return calls::readOr("Erreur récupération produits", std::vector<Product>(), [&] {
+    return calls::readOrRaise("Erreur récupération produits", [&] {
         // An id that is not valid UTF-8 is sent replaced, so it matches nothing instead of
         // failing the whole read.
         const std::string list = Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -223,23 +229,28 @@ std::optional<Product> ProductRepositoryLocalImpl::update(const std::string &id,
 
 bool ProductRepositoryLocalImpl::remove(const std::string &id)
 {
-    return calls::readOr("Erreur suppression produit", false, [&] {
-        database_.ready().execute(kDelete, {rows::iso(common::now()), id});
+    // The one write that answers its failure instead of raising it: it is logged and told.
+    try {
+        calls::writeOrRaise("Erreur suppression produit", [&] {
+            database_.ready().execute(kDelete, {rows::iso(common::now()), id});
+        });
         return true;
-    });
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 std::optional<Product> ProductRepositoryLocalImpl::findByBarcode(const std::string &barcode,
                                                                  const std::string &businessId)
 {
-    return calls::readOr("Erreur recherche par code-barres", std::optional<Product>(), [&] {
+    return calls::readOrRaise("Erreur recherche par code-barres", [&] {
         return firstProduct(database_.ready(), kFindByBarcode, {barcode, businessId});
     });
 }
 
 std::int64_t ProductRepositoryLocalImpl::count(const std::string &businessId)
 {
-    return calls::readOr("Erreur comptage produits", std::int64_t{0}, [&] {
+    return calls::readOrRaise("Erreur comptage produits", [&] {
         const DbRows result = database_.ready().query(kCount, {businessId});
         return result.empty() ? std::int64_t{0} : result.front()["count"].toInt();
     });
@@ -247,7 +258,7 @@ std::int64_t ProductRepositoryLocalImpl::count(const std::string &businessId)
 
 double ProductRepositoryLocalImpl::getTotalStockValue(const std::string &businessId)
 {
-    return calls::readOr("Erreur calcul valeur stock", 0.0, [&] {
+    return calls::readOrRaise("Erreur calcul valeur stock", [&] {
         const DbRows result = database_.ready().query(kStockValue, {businessId});
         return result.empty() ? 0.0 : result.front()["total"].toDouble();
     });
@@ -255,13 +266,14 @@ double ProductRepositoryLocalImpl::getTotalStockValue(const std::string &busines
 
 std::vector<Product> ProductRepositoryLocalImpl::getLowStockProducts(const std::string &businessId)
 {
-    return calls::readOr("Erreur recherche stock faible", std::vector<Product>(),
-                         [&] { return productList(database_.ready(), kLowStock, {businessId}); });
+    return calls::readOrRaise("Erreur recherche stock faible", [&] {
+        return productList(database_.ready(), kLowStock, {businessId});
+    });
 }
 
 std::vector<std::string> ProductRepositoryLocalImpl::getCategories(const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération catégories", std::vector<std::string>(), [&] {
+    return calls::readOrRaise("Erreur récupération catégories", [&] {
         std::vector<std::string> categories;
         for (const DbRow &row : database_.ready().query(kCategories, {businessId})) {
             const domain::Field<std::string> category = rows::textField(row[0]);
@@ -276,7 +288,7 @@ std::vector<std::string> ProductRepositoryLocalImpl::getCategories(const std::st
 std::vector<Product> ProductRepositoryLocalImpl::findByCategory(const std::string &category,
                                                                 const std::string &businessId)
 {
-    return calls::readOr("Erreur recherche par catégorie", std::vector<Product>(), [&] {
+    return calls::readOrRaise("Erreur recherche par catégorie", [&] {
         return productList(database_.ready(), kFindByCategory, {category, businessId});
     });
 }
@@ -286,6 +298,15 @@ void ProductRepositoryLocalImpl::updateStock(const std::string &id, double stock
     calls::writeOrRaise("Erreur mise à jour stock", [&] {
         database_.ready().execute(kUpdateStock,
                                   {domain::numberJson(stock), rows::iso(common::now()), id});
+    });
+}
+
+bool ProductRepositoryLocalImpl::takeFromStock(const std::string &id, double quantity)
+{
+    return calls::writeOrRaise("Erreur mise à jour stock", [&] {
+        const ExecResult result = database_.ready().executeWithResult(
+            kTakeFromStock, {domain::numberJson(quantity), rows::iso(common::now()), id});
+        return result.rowsAffected == 1;
     });
 }
 
@@ -311,7 +332,7 @@ std::string searchText(const std::string &term)
 std::vector<Product> ProductRepositoryLocalImpl::search(const std::string &term,
                                                         const std::string &businessId)
 {
-    return calls::readOr("Erreur recherche produits", std::vector<Product>(), [&] {
+    return calls::readOrRaise("Erreur recherche produits", [&] {
         const std::string pattern = "%" + searchText(term) + "%";
         return productList(database_.ready(), kSearch, {pattern, pattern, pattern, businessId});
     });
@@ -320,7 +341,7 @@ std::vector<Product> ProductRepositoryLocalImpl::search(const std::string &term,
 std::vector<Product> ProductRepositoryLocalImpl::findChanges(common::Instant since,
                                                              const std::string &businessId)
 {
-    return calls::readOr("Erreur findChanges produits", std::vector<Product>(), [&] {
+    return calls::readOrRaise("Erreur findChanges produits", [&] {
         return productList(database_.ready(), kFindChanges, {rows::iso(since), businessId});
     });
 }

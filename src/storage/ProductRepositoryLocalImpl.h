@@ -37,6 +37,7 @@ public:
     std::vector<domain::Product> findByCategory(const std::string &category,
                                                 const std::string &businessId) override;
     void updateStock(const std::string &id, double stock) override;
+    bool takeFromStock(const std::string &id, double quantity) override;
     std::vector<domain::Product> search(const std::string &term,
                                         const std::string &businessId) override;
     std::vector<domain::Product> findChanges(common::Instant since,

@@ -5,10 +5,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace tilva::storage {
 
@@ -18,14 +16,12 @@ namespace od = simdjson::ondemand;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The member of a line a key names: 0 productId, 1 productName, 2 quantity, 3 unitPrice,
-// 4 subtotal, -1 any other.
+// The member of a line a key names: its place in SaleLine::kMembers, -1 for any other.
 int memberOf(std::string_view key)
 {
-    constexpr std::array<std::string_view, 5> kMembers
-        = {"productId", "productName", "quantity", "unitPrice", "subtotal"};
-    const auto it = std::find(kMembers.begin(), kMembers.end(), key);
-    return it == kMembers.end() ? -1 : static_cast<int>(it - kMembers.begin());
+    const auto &members = domain::SaleLine::kMembers;
+    const auto it = std::find(members.begin(), members.end(), key);
+    return it == members.end() ? -1 : static_cast<int>(it - members.begin());
 }
 
 // The number of a member as the full reader gives it: there an integer is read as one, then
@@ -42,35 +38,44 @@ bool readNumber(od::value &value, double &out)
     return true;
 }
 
-// A member no line keeps, read through so that the text is checked whole; a list or an
-// object there is left to the full reader.
-bool readOther(od::value &value)
+// A member the line does not know, read as the full reader reads it, to be kept.
+bool readOther(od::value &value, Json &out)
 {
     od::json_type type{};
     if (value.type().get(type) != simdjson::SUCCESS) {
         return false;
     }
-    switch (type) {
-    case od::json_type::string:
-        return value.get_string().error() == simdjson::SUCCESS;
-    case od::json_type::number: {
-        double ignored = 0;
-        return readNumber(value, ignored);
+    std::string_view raw;
+    simdjson::error_code error = simdjson::SUCCESS;
+    if (type == od::json_type::array) {
+        od::array list;
+        error = value.get_array().get(list);
+        if (error == simdjson::SUCCESS) {
+            error = list.raw_json().get(raw);
+        }
+    } else if (type == od::json_type::object) {
+        od::object object;
+        error = value.get_object().get(object);
+        if (error == simdjson::SUCCESS) {
+            error = object.raw_json().get(raw);
+        }
+    } else {
+        raw = value.raw_json_token();
     }
-    case od::json_type::boolean:
-        return value.get_bool().error() == simdjson::SUCCESS;
-    case od::json_type::null: {
-        bool null = false;
-        return value.is_null().get(null) == simdjson::SUCCESS && null;
-    }
-    default:
+    if (error != simdjson::SUCCESS) {
         return false;
     }
+    // The rare member past the five is checked and read whole by the full reader.
+    out = Json::parse(raw, nullptr, false);
+    return !out.is_discarded();
 }
 
 bool readLine(od::object object, domain::SaleLine &line)
 {
+    line.productId.clear();
+    line.productName.clear();
     line.quantity = line.unitPrice = line.subtotal = kNaN;
+    line.others = nullptr;
     for (auto field : object) {
         od::field member;
         std::string_view key;
@@ -79,7 +84,8 @@ bool readLine(od::object object, domain::SaleLine &line)
             return false;
         }
         od::value &value = member.value();
-        // A repeated member: the last one counts, as in the full reader.
+        // A repeated member: the last one counts, in the first one's place, as in the full
+        // reader.
         switch (const int which = memberOf(key)) {
         case 0:
         case 1: {
@@ -99,10 +105,16 @@ bool readLine(od::object object, domain::SaleLine &line)
                 return false;
             }
             break;
-        default:
-            if (!readOther(value)) {
+        default: {
+            Json other;
+            if (!readOther(value, other)) {
                 return false;
             }
+            if (line.others.is_null()) {
+                line.others = Json::object();
+            }
+            line.others[std::string(key)] = std::move(other);
+        }
         }
     }
     return true;
@@ -110,11 +122,11 @@ bool readLine(od::object object, domain::SaleLine &line)
 
 // Reads the form the system writes itself, a list of objects whose five members are a text or
 // a number as written, straight into lines, without building a JSON tree: the sales history
-// maps thousands of rows at a time. Anything else it meets (another kind of value for one of
-// the five, an element that is not an object, a list or an object inside a line, text that is
-// not JSON as simdjson reads it) makes it give up, and the text goes through the full JSON
-// reader, which decides.
-std::optional<std::vector<domain::SaleLine>> readPlain(std::string_view text)
+// maps thousands of rows at a time. The lines already in `lines` are written over, so their
+// strings keep their memory. Anything else it meets (another kind of value for one of the
+// five, an element that is not an object, text that is not JSON as simdjson reads it) makes
+// it give up, and the text goes through the full JSON reader, which decides.
+bool readPlain(std::string_view text, std::vector<domain::SaleLine> &lines)
 {
     // simdjson reads a little past the end of its text: each thread keeps a padded copy of
     // the text and a parser, whose buffers stay as large as the longest text seen.
@@ -127,44 +139,52 @@ std::optional<std::vector<domain::SaleLine>> readPlain(std::string_view text)
     if (parser.iterate(buffer.data(), buffer.size(), buffer.capacity()).get(doc)
             != simdjson::SUCCESS
         || doc.get_array().get(list) != simdjson::SUCCESS) {
-        return std::nullopt;
+        return false;
     }
-    std::vector<domain::SaleLine> lines;
-    // Most sales have a few lines: one allocation covers them.
-    lines.reserve(4);
+    std::size_t count = 0;
     for (auto element : list) {
+        if (count == lines.size()) {
+            lines.emplace_back();
+        }
         od::object object;
         if (element.get_object().get(object) != simdjson::SUCCESS
-            || !readLine(object, lines.emplace_back())) {
-            return std::nullopt;
+            || !readLine(object, lines[count++])) {
+            return false;
         }
     }
+    lines.resize(count);
     // Nothing but white space may follow the list.
-    if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) {
-        return std::nullopt;
-    }
-    return lines;
+    return doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
 }
 
 } // namespace
 
-std::vector<domain::SaleLine> parseSaleItems(std::string_view text)
+void parseSaleItems(std::string_view text, std::vector<domain::SaleLine> &lines)
 {
     if (text.empty()) {
-        return {};
+        lines.clear();
+        return;
     }
-    if (auto lines = readPlain(text)) {
-        return std::move(*lines);
+    if (readPlain(text, lines)) {
+        return;
     }
-    std::vector<domain::SaleLine> lines;
+    lines.clear();
     const Json parsed = Json::parse(text);
     if (!parsed.is_array()) {
-        return lines;
+        return;
     }
     lines.reserve(parsed.size());
     for (const Json &element : parsed) {
         lines.push_back(domain::SaleLine::fromJSON(element));
     }
+}
+
+std::vector<domain::SaleLine> parseSaleItems(std::string_view text)
+{
+    std::vector<domain::SaleLine> lines;
+    // Most sales have a few lines: one allocation covers them.
+    lines.reserve(4);
+    parseSaleItems(text, lines);
     return lines;
 }
 

@@ -163,31 +163,6 @@ std::pair<std::string, DbParams> ranged(const char *sql, const std::string &busi
     return statement;
 }
 
-// The product names of a sale's lines, read in place from the form saleItemsText writes when
-// the text holds no escape and one name per object; anything else answers false and is read
-// through the full reading of the lines.
-bool namesInPlace(std::string_view text, std::vector<std::string_view> &names)
-{
-    if (text.size() < 2 || text.front() != '[' || text.back() != ']'
-        || text.find('\\') != std::string_view::npos) {
-        return false;
-    }
-    constexpr std::string_view kKey = "\"productName\":";
-    for (std::size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at)) {
-        at += kKey.size();
-        if (at >= text.size() || text[at] != '"') {
-            return false;
-        }
-        const std::size_t end = text.find('"', at + 1);
-        if (end == std::string_view::npos) {
-            return false;
-        }
-        names.push_back(text.substr(at + 1, end - at - 1));
-        at = end + 1;
-    }
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')) == names.size();
-}
-
 std::vector<domain::KeyedSale> keyedSaleList(DatabaseService &db, const std::string &sql,
                                              const DbParams &params)
 {
@@ -208,14 +183,14 @@ std::vector<domain::KeyedSale> keyedSaleList(DatabaseService &db, const std::str
 
 std::vector<Sale> SaleRepositoryLocalImpl::findAll(const std::string &businessId)
 {
-    return calls::readOr("Erreur récupération ventes", std::vector<Sale>(),
-                         [&] { return saleList(database_.ready(), kFindAll, {businessId}); });
+    return calls::readOrRaise("Erreur récupération ventes",
+                              [&] { return saleList(database_.ready(), kFindAll, {businessId}); });
 }
 
 std::vector<Sale> SaleRepositoryLocalImpl::findChanges(common::Instant since,
                                                        const std::string &businessId)
 {
-    return calls::readOr("Erreur findChanges ventes", std::vector<Sale>(), [&] {
+    return calls::readOrRaise("Erreur findChanges ventes", [&] {
         return saleList(database_.ready(), kFindChanges, {rows::iso(since), businessId});
     });
 }
@@ -230,14 +205,13 @@ Sale SaleRepositoryLocalImpl::upsert(const Sale &sale)
 
 std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
 {
-    return calls::readOr(
-        "Erreur récupération vente", std::optional<Sale>(), [&]() -> std::optional<Sale> {
-            const DbRows result = database_.ready().query(kFindById, {id});
-            if (result.empty()) {
-                return std::nullopt;
-            }
-            return mapToSale(result.front(), Columns(result.front()), common::now());
-        });
+    return calls::readOrRaise("Erreur récupération vente", [&]() -> std::optional<Sale> {
+        const DbRows result = database_.ready().query(kFindById, {id});
+        if (result.empty()) {
+            return std::nullopt;
+        }
+        return mapToSale(result.front(), Columns(result.front()), common::now());
+    });
 }
 
 Sale SaleRepositoryLocalImpl::save(const Sale &sale)
@@ -301,10 +275,9 @@ void SaleRepositoryLocalImpl::remove(const std::string &id)
 std::vector<Sale> SaleRepositoryLocalImpl::findByPaymentMethod(const std::string &method,
                                                                const std::string &businessId)
 {
-    return calls::readOr(
-        "Erreur récupération ventes par méthode de paiement", std::vector<Sale>(), [&] {
-            return saleList(database_.ready(), kFindByPaymentMethod, {method, businessId});
-        });
+    return calls::readOrRaise("Erreur récupération ventes par méthode de paiement", [&] {
+        return saleList(database_.ready(), kFindByPaymentMethod, {method, businessId});
+    });
 }
 
 std::int64_t SaleRepositoryLocalImpl::count(const std::string &businessId)
@@ -316,7 +289,7 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByDateRange(common::Instant start
                                                            common::Instant end,
                                                            const std::string &businessId)
 {
-    return calls::readOr("Erreur recherche ventes par date", std::vector<Sale>(), [&] {
+    return calls::readOrRaise("Erreur recherche ventes par date", [&] {
         return saleList(database_.ready(), kFindByDateRange,
                         {rows::iso(start), rows::iso(end), businessId});
     });
@@ -325,7 +298,7 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByDateRange(common::Instant start
 std::vector<Sale> SaleRepositoryLocalImpl::findByCashier(const std::string &cashierId,
                                                          const std::string &businessId)
 {
-    return calls::readOr("Erreur recherche ventes par caissier", std::vector<Sale>(), [&] {
+    return calls::readOrRaise("Erreur recherche ventes par caissier", [&] {
         return saleList(database_.ready(), kFindByCashier, {cashierId, businessId});
     });
 }
@@ -334,7 +307,7 @@ double SaleRepositoryLocalImpl::getTotalRevenue(const std::string &businessId,
                                                 std::optional<common::Instant> start,
                                                 std::optional<common::Instant> end)
 {
-    return calls::readOr("Erreur calcul chiffre d'affaires", 0.0, [&] {
+    return calls::readOrRaise("Erreur calcul chiffre d'affaires", [&] {
         const auto [sql, params] = ranged(kRevenue, businessId, start, end);
         const DbRows result = database_.ready().query(sql, params);
         return result.empty() ? 0.0 : result.front()["revenue"].toDouble();
@@ -345,7 +318,7 @@ std::int64_t SaleRepositoryLocalImpl::getCount(const std::string &businessId,
                                                std::optional<common::Instant> start,
                                                std::optional<common::Instant> end)
 {
-    return calls::readOr("Erreur comptage ventes", std::int64_t{0}, [&] {
+    return calls::readOrRaise("Erreur comptage ventes", [&] {
         const auto [sql, params] = ranged(kCount, businessId, start, end);
         const DbRows result = database_.ready().query(sql, params);
         return result.empty() ? std::int64_t{0} : result.front()["count"].toInt();
@@ -356,7 +329,7 @@ domain::SaleSummary SaleRepositoryLocalImpl::summarize(const std::string &busine
                                                        std::optional<common::Instant> start,
                                                        std::optional<common::Instant> end)
 {
-    return calls::readOr("Erreur comptage ventes", domain::SaleSummary(), [&] {
+    return calls::readOrRaise("Erreur comptage ventes", [&] {
         const auto [sql, params] = ranged(kSummary, businessId, start, end);
         const DbRows result = database_.ready().query(sql, params);
         if (result.empty()) {
@@ -372,7 +345,7 @@ SaleRepositoryLocalImpl::findFirst(const std::string &businessId,
                                    std::optional<common::Instant> start,
                                    std::optional<common::Instant> end, int limit)
 {
-    return calls::readOr("Erreur récupération ventes", std::vector<domain::KeyedSale>(), [&] {
+    return calls::readOrRaise("Erreur récupération ventes", [&] {
         auto [sql, params] = ranged(kKeyed, businessId, start, end);
         sql += kNewestFirst;
         params.push_back(limit);
@@ -387,7 +360,7 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string
                                                                domain::SaleSummary *matched,
                                                                std::string_view hint)
 {
-    return calls::readOr("Erreur récupération ventes", std::vector<domain::SaleKey>(), [&] {
+    return calls::readOrRaise("Erreur récupération ventes", [&] {
         DatabaseService &db = database_.ready();
         std::vector<domain::SaleKey> keys;
         domain::SaleSummary summary;
@@ -417,20 +390,17 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string
             for (const DbRow &row : chunk) {
                 const std::string_view items
                     = row[2].isText() ? std::string_view(row[2].text()) : std::string_view();
+                try {
+                    parseSaleItems(items, lines);
+                } catch (const std::exception &error) {
+                    common::logger().error(std::string("Ligne illisible ignorée (table ") + kTable
+                                               + ", id " + row[1].text() + ")",
+                                           error);
+                    continue;
+                }
                 names.clear();
-                if (!namesInPlace(items, names)) {
-                    names.clear();
-                    try {
-                        lines = parseSaleItems(items);
-                    } catch (const std::exception &error) {
-                        common::logger().error(std::string("Ligne illisible ignorée (table ")
-                                                   + kTable + ", id " + row[1].text() + ")",
-                                               error);
-                        continue;
-                    }
-                    for (const domain::SaleLine &line : lines) {
-                        names.push_back(line.productName);
-                    }
+                for (const domain::SaleLine &line : lines) {
+                    names.push_back(line.productName);
                 }
                 if (matcher) {
                     if (!matcher(row[1].text(), names)) {
@@ -461,7 +431,7 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string
 std::vector<domain::KeyedSale>
 SaleRepositoryLocalImpl::findByKeys(const std::vector<std::int64_t> &keys)
 {
-    return calls::readOr("Erreur récupération ventes", std::vector<domain::KeyedSale>(), [&] {
+    return calls::readOrRaise("Erreur récupération ventes", [&] {
         DatabaseService &db = database_.ready();
         std::unordered_map<std::int64_t, std::size_t> place;
         place.reserve(keys.size());

@@ -278,13 +278,8 @@ Json saleToWire(const domain::Sale &sale)
     Json items = Json::array();
     items.get_ref<Json::array_t &>().reserve(sale.items().size());
     for (const auto &line : sale.items()) {
-        items.push_back(ObjectWriter(5)
-                            .add("productId", line.productId)
-                            .add("productName", line.productName)
-                            .add("quantity", domain::numberJson(line.quantity))
-                            .add("unitPrice", domain::numberJson(line.unitPrice))
-                            .add("subtotal", domain::numberJson(line.subtotal))
-                            .take());
+        // The line's own form, with the members a newer till added.
+        items.push_back(line.toJSON());
     }
     ObjectWriter out(12);
     out.add("id", sale.id());

@@ -374,7 +374,7 @@ SyncService::Scope SyncService::readScope()
             userId = id->get<std::string>();
         }
     }
-    // A failing read counts as an account not found, as it does for the auth check.
+    // A failing read raises, so the run fails instead of taking the account for unknown.
     const std::optional<domain::Cashier> account
         = userId.empty() ? std::nullopt : cashiers_->findById(userId);
     if (!account) {

@@ -200,7 +200,7 @@ TEST(Sale, FromJsonFillsWhatIsMissing)
     const Instant before = common::now();
     const Sale sale = Sale::fromJSON(Json::parse(R"({
         "items":[{"productId":"p1","productName":"Riz","quantity":"2","unitPrice":1500,
-                  "subtotal":"3000","note":"dropped"}],
+                  "subtotal":"3000","note":"kept"}],
         "total":"3000","paymentMethod":"","createdAt":"","isDeleted":1})"));
     EXPECT_EQ(sale.id().rfind("sale_", 0), 0u);
     const std::string digits = sale.id().substr(5);
@@ -210,12 +210,12 @@ TEST(Sale, FromJsonFillsWhatIsMissing)
     EXPECT_EQ(sale.total(), Field<double>(3000));
     EXPECT_EQ(
         sale.items()[0].toJSON().dump(),
-        R"({"productId":"p1","productName":"Riz","quantity":2,"unitPrice":1500,"subtotal":3000})");
+        R"({"productId":"p1","productName":"Riz","quantity":2,"unitPrice":1500,"subtotal":3000,"note":"kept"})");
     EXPECT_EQ(sale.businessId(), Field<std::string>(""));
     EXPECT_GE(*sale.createdAt(), before);
     EXPECT_GE(*sale.updatedAt(), before);
     EXPECT_EQ(sale.isDeleted(), Field<bool>(true));
-    EXPECT_FALSE(sale.toJSON()["items"][0].contains("note"));
+    EXPECT_EQ(sale.toJSON()["items"][0]["note"], "kept");
 
     const Sale plain = Sale::fromJSON(Json::parse(
         R"({"id":"sale_x","items":[{"productId":"p","productName":"n","quantity":1,"unitPrice":5,"subtotal":5}],"total":5})"));

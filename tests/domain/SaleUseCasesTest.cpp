@@ -132,6 +132,63 @@ TEST_F(SaleUseCasesTest, RefusalsWriteNothing)
     EXPECT_EQ(stockOf(rice.id()), 5);
 }
 
+// A product that cannot be read is not an unknown product: the sale tells the failed read,
+// logged once, and writes nothing.
+TEST_F(SaleUseCasesTest, AFailedReadOfAProductIsToldAsSuchAndWritesNothing)
+{
+    struct Case
+    {
+        const char *what;
+        // Breaks the reading of the product "Riz", or of every product.
+        std::vector<std::string> damage;
+        // What the read logs as its cause.
+        const char *cause;
+        // Where the stock is still kept, and how the table is made whole again.
+        const char *table;
+        std::vector<std::string> repair;
+    };
+    const Case cases[] = {
+        {"a row that breaks a rule",
+         {"UPDATE products SET price = -1 WHERE name = 'Riz'"},
+         "Le prix ne peut pas être négatif",
+         "products",
+         {"DELETE FROM products"}},
+        {"a statement that fails",
+         {"ALTER TABLE products RENAME TO products_kept",
+          "CREATE VIEW products AS SELECT *, abs(-9223372036854775807 - 1) AS broken FROM "
+          "products_kept"},
+         "integer overflow",
+         "products_kept",
+         {"DROP VIEW products", "ALTER TABLE products_kept RENAME TO products",
+          "DELETE FROM products"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Product oil = addProduct("Huile", 2000, 1200, 5);
+        const Product rice = addProduct("Riz", 1500, 1000, 5);
+        for (const std::string &sql : c.damage) {
+            database().ready().execute(sql);
+        }
+        captureLog(common::LogLevel::Error);
+        try {
+            useCase().execute(input({line(oil, 1, 2000), line(rice, 1, 1500)}));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception &error) {
+            EXPECT_STREQ(error.what(), "Erreur récupération produit");
+        }
+        EXPECT_THAT(logLines(), ::testing::ElementsAre(::testing::AllOf(
+                                    ::testing::StartsWith("[ERROR] Erreur récupération produit "),
+                                    ::testing::HasSubstr(c.cause))));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sales"), 0);
+        EXPECT_EQ(
+            scalar(std::string("SELECT stock FROM ") + c.table + " WHERE id = '" + oil.id() + "'"),
+            5);
+        for (const std::string &sql : c.repair) {
+            database().ready().execute(sql);
+        }
+    }
+}
+
 TEST_F(SaleUseCasesTest, ErrorKinds)
 {
     const Product rice = addProduct("Riz", 1500, 1000, 1);

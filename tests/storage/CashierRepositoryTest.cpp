@@ -3,6 +3,7 @@
 #include "domain/DomainError.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/PasswordHasher.h"
+#include "storage/ReadError.h"
 
 #include <memory>
 #include <regex>
@@ -267,7 +268,7 @@ TEST_F(CashierRepositoryTest, PermissionsThatAreNotJsonHideOnlyThatAccount)
     captureLog(common::LogLevel::Error);
     EXPECT_THAT(usernames(repo.findAll("bus_1")), ElementsAre("paul"));
     EXPECT_EQ(countLines("[ERROR] Ligne illisible ignorée (table cashiers, id c1)"), 1);
-    EXPECT_FALSE(repo.findById("c1"));
+    EXPECT_THROW(repo.findById("c1"), ReadError);
     EXPECT_EQ(countLines("[ERROR] Erreur récupération caissier "), 1);
 }
 

@@ -3,9 +3,12 @@
 
 #include "domain/DomainError.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/ReadError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace tilva::storage::test {
 
@@ -202,20 +205,26 @@ TEST_F(ProductRepositoryTest, UpdateOfADeletedOrUnknownIdAnswersNoneAndWritesNot
     EXPECT_EQ(column("prod_1", "name || '/' || updated_at"), "Riz/" + stamp);
 }
 
-TEST_F(ProductRepositoryTest, UpdateWritesWithoutValidationAndTheBrokenRowIsLeftOutOfLists)
+// The repository does not validate the changes, but it reads the row back in the same
+// transaction: a row left unreadable fails that read, which undoes the write.
+TEST_F(ProductRepositoryTest, AnUpdateLeavingAnUnreadableRowRaisesAndTheBrokenRowIsLeftOutOfLists)
 {
     repo.save(product("prod_1", "Riz"));
     repo.save(product("prod_2", "Sucre"));
+    const std::string price = column("prod_1", "price");
     captureLog(common::LogLevel::Error);
-    // The row no longer maps to a valid record, so reading it back answers none.
-    EXPECT_FALSE(repo.update("prod_1", {.price = -5}));
-    EXPECT_EQ(column("prod_1", "price"), "-5.0");
+    EXPECT_THROW(repo.update("prod_1", {.price = -5}), ReadError);
+    EXPECT_EQ(column("prod_1", "price"), price);
+    EXPECT_EQ(countLines("[ERROR] Erreur récupération produit Le prix ne peut pas être négatif"),
+              1);
+    EXPECT_EQ(countLines("[ERROR] Erreur mise à jour produit"), 0);
 
+    raw->exec("UPDATE products SET price = -5 WHERE id = 'prod_1'");
     EXPECT_THAT(names(repo.findAll("bus_1")), ElementsAre("Sucre"));
     EXPECT_EQ(countLines("[ERROR] Ligne illisible ignorée (table products, id prod_1) Le prix ne "
                          "peut pas être négatif"),
               1);
-    EXPECT_FALSE(repo.findById("prod_1"));
+    EXPECT_THROW(repo.findById("prod_1"), ReadError);
     EXPECT_THAT(names(repo.findChanges(common::fromMillis(0), "bus_1")), ElementsAre("Sucre"));
 }
 
@@ -315,6 +324,69 @@ TEST_F(ProductRepositoryTest, BarcodeLookupAndStockUpdate)
     repo.updateStock("prod_1", 42);
     EXPECT_EQ(column("prod_1", "typeof(stock) || ':' || stock"), "integer:42");
     EXPECT_EQ(repo.findById("prod_1")->stock(), 42.0);
+}
+
+TEST_F(ProductRepositoryTest, TakingFromStockNeverGoesBelowZero)
+{
+    struct Case
+    {
+        const char *what;
+        const char *id;
+        double quantity;
+        bool taken;
+        const char *stockAfter;
+    };
+    const Case cases[] = {
+        {"part of it", "prod_1", 2, true, "integer:3"},
+        {"all of it", "prod_1", 3, true, "integer:0"},
+        {"more than is left", "prod_1", 1, false, "integer:0"},
+        {"a fraction", "prod_2", 0.5, true, "real:4.5"},
+        {"a deleted product", "prod_gone", 1, false, "integer:5"},
+        {"an unknown id", "prod_none", 1, false, "NULL"},
+    };
+    repo.save(product("prod_1", "Riz"));
+    repo.save(product("prod_2", "Sucre"));
+    repo.save(product("prod_gone", "Ancien"));
+    repo.remove("prod_gone");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stamped = column(c.id, "updated_at");
+        EXPECT_EQ(repo.takeFromStock(c.id, c.quantity), c.taken);
+        EXPECT_EQ(column(c.id, "typeof(stock) || ':' || stock"), c.stockAfter);
+        if (!c.taken) {
+            EXPECT_EQ(column(c.id, "updated_at"), stamped);
+        }
+    }
+}
+
+// Two tills over one file take the last unit at once, without any read before: the check and
+// the take-out are one statement, so one of them gets it and the stock stays at zero.
+TEST_F(ProductRepositoryTest, TwoTillsTakingTheLastUnitLeaveNoneBelowZero)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string id = "prod_" + std::to_string(round);
+        repo.save(product(id, "Riz", 1));
+        DatabaseService other(dataDir());
+        ProductRepositoryLocalImpl otherRepo(other);
+        other.ready();
+        std::atomic<bool> go = false;
+        bool taken[2] = {false, false};
+        std::thread first([&] {
+            go.wait(false);
+            taken[0] = repo.takeFromStock(id, 1);
+        });
+        std::thread second([&] {
+            go.wait(false);
+            taken[1] = otherRepo.takeFromStock(id, 1);
+        });
+        go = true;
+        go.notify_all();
+        first.join();
+        second.join();
+        EXPECT_NE(taken[0], taken[1]);
+        EXPECT_EQ(column(id, "stock"), "0");
+    }
 }
 
 TEST_F(ProductRepositoryTest, StoredRowsMapWithTheirNullsAndDefaults)

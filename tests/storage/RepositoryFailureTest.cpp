@@ -3,6 +3,7 @@
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/ReadError.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
 #include <fstream>
@@ -43,62 +44,72 @@ protected:
     BusinessRepositoryLocalImpl businesses{broken};
 };
 
-TEST_F(RepositoryFailureTest, ReadsLogAndAnswerEmpty)
+// A failed read is never told as an empty list, no record or 0: it raises its own message,
+// logged once.
+TEST_F(RepositoryFailureTest, ReadsLogOnceAndRaise)
 {
     const common::Instant t = common::now();
     struct Read
     {
         const char *message;
-        std::function<bool()> answeredEmpty;
+        std::function<void()> call;
     };
     const Read reads[] = {
-        {"Erreur récupération produits", [&] { return products.findAll("b").empty(); }},
-        {"Erreur récupération produit", [&] { return !products.findById("p"); }},
-        {"Erreur recherche par code-barres", [&] { return !products.findByBarcode("1", "b"); }},
-        {"Erreur comptage produits", [&] { return products.count("b") == 0; }},
-        {"Erreur calcul valeur stock", [&] { return products.getTotalStockValue("b") == 0; }},
-        {"Erreur recherche stock faible",
-         [&] { return products.getLowStockProducts("b").empty(); }},
-        {"Erreur récupération catégories", [&] { return products.getCategories("b").empty(); }},
-        {"Erreur recherche par catégorie",
-         [&] { return products.findByCategory("c", "b").empty(); }},
-        {"Erreur recherche produits", [&] { return products.search("x", "b").empty(); }},
-        {"Erreur findChanges produits", [&] { return products.findChanges(t, "b").empty(); }},
-        {"Erreur suppression produit", [&] { return !products.remove("p"); }},
-        {"Erreur récupération ventes", [&] { return sales.findAll("b").empty(); }},
-        {"Erreur findChanges ventes", [&] { return sales.findChanges(t, "b").empty(); }},
-        {"Erreur récupération vente", [&] { return !sales.findById("s"); }},
+        {"Erreur récupération produits", [&] { products.findAll("b"); }},
+        {"Erreur récupération produit", [&] { products.findById("p"); }},
+        {"Erreur recherche par code-barres", [&] { products.findByBarcode("1", "b"); }},
+        {"Erreur comptage produits", [&] { products.count("b"); }},
+        {"Erreur calcul valeur stock", [&] { products.getTotalStockValue("b"); }},
+        {"Erreur recherche stock faible", [&] { products.getLowStockProducts("b"); }},
+        {"Erreur récupération catégories", [&] { products.getCategories("b"); }},
+        {"Erreur recherche par catégorie", [&] { products.findByCategory("c", "b"); }},
+        {"Erreur recherche produits", [&] { products.search("x", "b"); }},
+        {"Erreur findChanges produits", [&] { products.findChanges(t, "b"); }},
+        {"Erreur récupération ventes", [&] { sales.findAll("b"); }},
+        {"Erreur findChanges ventes", [&] { sales.findChanges(t, "b"); }},
+        {"Erreur récupération vente", [&] { sales.findById("s"); }},
         {"Erreur récupération ventes par méthode de paiement",
-         [&] { return sales.findByPaymentMethod("cash", "b").empty(); }},
-        {"Erreur comptage ventes", [&] { return sales.count("b") == 0; }},
-        {"Erreur recherche ventes par date",
-         [&] { return sales.findByDateRange(t, t, "b").empty(); }},
-        {"Erreur recherche ventes par caissier",
-         [&] { return sales.findByCashier("c", "b").empty(); }},
-        {"Erreur calcul chiffre d'affaires", [&] { return sales.getTotalRevenue("b", t, t) == 0; }},
-        {"Erreur comptage ventes", [&] { return sales.getCount("b", std::nullopt, t) == 0; }},
-        {"Erreur findChanges cashiers", [&] { return cashiers.findChanges(t, "b").empty(); }},
-        {"Erreur récupération caissiers", [&] { return cashiers.findAll("b").empty(); }},
-        {"Erreur récupération caissier", [&] { return !cashiers.findById("c"); }},
-        {"Erreur récupération caissiers par business",
-         [&] { return cashiers.findByBusinessId("b").empty(); }},
-        {"Erreur récupération caissier par username",
-         [&] { return !cashiers.findByUsername("u"); }},
+         [&] { sales.findByPaymentMethod("cash", "b"); }},
+        {"Erreur comptage ventes", [&] { sales.count("b"); }},
+        {"Erreur recherche ventes par date", [&] { sales.findByDateRange(t, t, "b"); }},
+        {"Erreur recherche ventes par caissier", [&] { sales.findByCashier("c", "b"); }},
+        {"Erreur calcul chiffre d'affaires", [&] { sales.getTotalRevenue("b", t, t); }},
+        {"Erreur comptage ventes", [&] { sales.getCount("b", std::nullopt, t); }},
+        {"Erreur récupération ventes", [&] { sales.findFirst("b", t, t, 10); }},
+        {"Erreur récupération ventes", [&] { sales.findKeys("b", std::nullopt, t); }},
+        {"Erreur récupération ventes", [&] { sales.findByKeys({1}); }},
+        {"Erreur findChanges cashiers", [&] { cashiers.findChanges(t, "b"); }},
+        {"Erreur récupération caissiers", [&] { cashiers.findAll("b"); }},
+        {"Erreur récupération caissier", [&] { cashiers.findById("c"); }},
+        {"Erreur récupération caissiers par business", [&] { cashiers.findByBusinessId("b"); }},
+        {"Erreur récupération caissier par username", [&] { cashiers.findByUsername("u"); }},
         {"Erreur récupération caissier avec mdp",
-         [&] { return !cashiers.findByUsernameWithPassword("u"); }},
-        {"Erreur recherche caissier par email", [&] { return !cashiers.findByEmail("e"); }},
-        {"Erreur vérification existence admin", [&] { return !cashiers.hasAdmin(); }},
-        {"Erreur findChanges business", [&] { return businesses.findChanges(t).empty(); }},
-        {"Erreur récupération business", [&] { return !businesses.get("b"); }},
-        {"Erreur récupération business par userId", [&] { return !businesses.getByUserId("u"); }},
+         [&] { cashiers.findByUsernameWithPassword("u"); }},
+        {"Erreur recherche caissier par email", [&] { cashiers.findByEmail("e"); }},
+        {"Erreur vérification existence admin", [&] { cashiers.hasAdmin(); }},
+        {"Erreur findChanges business", [&] { businesses.findChanges(t); }},
+        {"Erreur récupération business", [&] { businesses.get("b"); }},
+        {"Erreur récupération business par userId", [&] { businesses.getByUserId("u"); }},
     };
     for (const Read &read : reads) {
         SCOPED_TRACE(read.message);
-        bool empty = false;
-        EXPECT_NO_THROW(empty = read.answeredEmpty());
-        EXPECT_TRUE(empty);
+        try {
+            read.call();
+            ADD_FAILURE() << "no error";
+        } catch (const ReadError &error) {
+            EXPECT_STREQ(error.what(), read.message);
+        }
         expectLogged(read.message);
     }
+}
+
+// Deleting a product answers its failure instead of raising it.
+TEST_F(RepositoryFailureTest, AFailedProductDeletionAnswersFalse)
+{
+    bool removed = true;
+    EXPECT_NO_THROW(removed = products.remove("p"));
+    EXPECT_FALSE(removed);
+    expectLogged("Erreur suppression produit");
 }
 
 TEST_F(RepositoryFailureTest, WritesLogAndRaise)
@@ -121,7 +132,9 @@ TEST_F(RepositoryFailureTest, WritesLogAndRaise)
         {"Erreur suppression vente", [&] { sales.remove("sale_1"); }},
         {"Erreur upsert cashier", [&] { cashiers.upsert({.id = "c", .username = "u"}); }},
         {"Erreur création caissier", [&] { cashiers.create({.username = "u"}, "mdp"); }},
-        {"Erreur mise à jour caissier", [&] { cashiers.update("c", {.email = "e"}); }},
+        // Its first step reads the account: the failed read is the one logged, never told as
+        // an unknown account.
+        {"Erreur récupération caissier", [&] { cashiers.update("c", {.email = "e"}); }},
         {"Erreur suppression caissier", [&] { cashiers.remove("c"); }},
         {"Erreur upsert business", [&] { businesses.upsert(business); }},
         {"Erreur sauvegarde business", [&] { businesses.save(business); }},
@@ -137,7 +150,7 @@ TEST_F(RepositoryFailureTest, WritesLogAndRaise)
 
 TEST_F(RepositoryFailureTest, TheNextCallAfterARepairedFolderWorks)
 {
-    EXPECT_TRUE(products.findAll("b").empty());
+    EXPECT_THROW(products.findAll("b"), ReadError);
     std::filesystem::remove(dataDir() / "file");
     products.save(Product({.id = "prod_1", .name = "Riz", .businessId = "b"}));
     EXPECT_EQ(products.findAll("b").size(), 1u);

@@ -1,5 +1,6 @@
 #include "StorageTestSupport.h"
 
+#include "storage/ReadError.h"
 #include "storage/SaleItemsText.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
@@ -225,7 +226,7 @@ TEST_F(SaleRepositoryTest, ADamagedRowIsLeftOutWithOneLogLineAndTheOthersAreList
             named = named || (line.rfind(prefix, 0) == 0 && line.find(d.error) != line.npos);
         }
         EXPECT_TRUE(named);
-        EXPECT_FALSE(repo.findById(d.id));
+        EXPECT_THROW(repo.findById(d.id), ReadError);
     }
     EXPECT_EQ(countLines("[ERROR] Erreur récupération vente "), 3);
     EXPECT_THAT(ids(repo.findByDateRange(at("2025-03-01T00:00:00.000Z"),
@@ -235,7 +236,7 @@ TEST_F(SaleRepositoryTest, ADamagedRowIsLeftOutWithOneLogLineAndTheOthersAreList
     EXPECT_EQ(repo.count("bus_1"), 5);
 }
 
-TEST_F(SaleRepositoryTest, StoredLinesKeepTheirFiveMembersAsNumbers)
+TEST_F(SaleRepositoryTest, StoredLinesKeepTheirFiveMembersAsNumbersAndTheOthersAsTheyCame)
 {
     raw->exec(R"(INSERT INTO sales (id, total, items, payment_method, business_id, created_at,
         updated_at, is_deleted) VALUES ('s1', 30, '[{"productId":"p1","productName":"Thé",
@@ -245,10 +246,46 @@ TEST_F(SaleRepositoryTest, StoredLinesKeepTheirFiveMembersAsNumbers)
     const auto sales = repo.findChanges(common::fromMillis(0), "bus_1");
     ASSERT_EQ(sales.size(), 1u);
     const Sale &s = sales.front();
-    EXPECT_THAT(s.items(), ElementsAre(SaleLine{"p1", "Thé", 3, 10, 30}));
+    EXPECT_THAT(s.items(),
+                ElementsAre(SaleLine{"p1", "Thé", 3, 10, 30, Json::parse(R"({"extra":true})")}));
     EXPECT_EQ(s.paymentMethod(), "cash");
     EXPECT_GE(*s.createdAt(), before);
     EXPECT_EQ(s.isDeleted(), true);
+}
+
+// A newer till writes members this one does not know into the lines; every read keeps them,
+// in their order, and a write hands them on.
+TEST_F(SaleRepositoryTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
+{
+    const std::string items
+        = R"([{"productId":"p1","productName":"Riz","quantity":2,"unitPrice":1500,)"
+          R"("subtotal":3000,"remise":{"taux":5,"motif":["fidélité"]},"lot":"A12"},)"
+          R"({"productId":"p2","productName":"Sucre","quantity":1,"unitPrice":500,)"
+          R"("subtotal":500,"offert":false}])";
+    raw->exec("INSERT INTO sales (id, total, items, payment_method, business_id, created_at, "
+              "updated_at, is_deleted) VALUES ('s1', 3500, '"
+              + items
+              + "', 'cash', 'bus_1', '2025-03-01T00:00:00.000Z', "
+                "'2025-03-01T00:00:00.000Z', 0)");
+    const std::vector<Json> others = {Json::parse(R"({"remise":{"taux":5,"motif":["fidélité"]},)"
+                                                  R"("lot":"A12"})"),
+                                      Json::parse(R"({"offert":false})")};
+    const auto othersOf = [](const Sale &sale) {
+        std::vector<Json> found;
+        for (const SaleLine &line : sale.items()) {
+            found.push_back(line.others);
+        }
+        return found;
+    };
+    const auto first = repo.findFirst("bus_1", std::nullopt, std::nullopt, 10);
+    ASSERT_EQ(first.size(), 1u);
+    const std::vector<Sale> read = {*repo.findById("s1"), repo.findAll("bus_1").at(0),
+                                    first[0].sale, repo.findByKeys({first[0].key}).at(0).sale};
+    for (const Sale &sale : read) {
+        EXPECT_EQ(othersOf(sale), others);
+    }
+    repo.save(read[0]);
+    EXPECT_EQ(column("s1", "items"), items);
 }
 
 // The lines are read by a quick reader for the form the system writes and by the full JSON

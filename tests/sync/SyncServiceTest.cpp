@@ -87,6 +87,45 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     EXPECT_FALSE(b.products.findById("prod_riz"));
 }
 
+// A newer till adds members to the lines of its sales: this one hands them on untouched,
+// whether it reads the sale from the remote service, from its own file, or writes it again.
+TEST_F(SyncThroughServerTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    const Json others = Json::parse(R"({"remise":{"taux":5,"motif":["fidélité"]},"lot":"A12"})");
+    Json form = Json::parse(R"({"id":"sale_new","total":1500,"paymentMethod":"cash",
+        "businessId":"bus_1700000000000","createdAt":"2026-01-05T09:00:00.000Z",
+        "updatedAt":"2026-01-05T09:00:00.000Z","items":[{"productId":"prod_riz",
+        "productName":"Riz 5 kg","quantity":1,"unitPrice":1500,"subtotal":1500}]})");
+    form["items"][0].update(others);
+    Workstation a("till-a");
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.sales.upsert(domain::Sale::fromJSON(form));
+    a.login(admin);
+    ASSERT_TRUE(a.service.sync().success);
+
+    Workstation b("till-b");
+    ASSERT_TRUE(b.service.sync().success);
+    b.login(admin);
+    const auto received = b.sales.findById("sale_new");
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->items().at(0).others, others);
+    EXPECT_EQ(received->toJSON()["items"][0], form["items"][0]);
+
+    // Written again by this till, and listed as the history lists it.
+    passMillisecond();
+    b.sales.save(*received);
+    const auto listed = b.sales.findAll(kShop);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].items().at(0).others, others);
+    ASSERT_TRUE(b.service.sync().success);
+
+    a.activate();
+    ASSERT_TRUE(a.service.sync().success);
+    EXPECT_EQ(a.sales.findById("sale_new")->toJSON()["items"][0], form["items"][0]);
+}
+
 TEST_F(SyncThroughServerTest, TheCommandLineReportsAFailedRunWithExitCodeOne)
 {
     Workstation ws("till");

@@ -12,6 +12,7 @@
 
 namespace tilva::ui {
 
+// The margin is the figures' own rule; the dashboard reads it by its name.
 using domain::averageMargin;
 
 // The margin with one decimal and a point: "23.5%".

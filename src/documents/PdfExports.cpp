@@ -4,6 +4,7 @@
 #include "documents/ExportText.h"
 #include "domain/NumberText.h"
 #include "domain/PaymentMethod.h"
+#include "domain/SalesFigures.h"
 
 #include <cmath>
 
@@ -184,21 +185,20 @@ PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Inst
              kCentre, y, TextAlign::Center);
     y += 12;
 
-    double revenue = 0;
     std::vector<std::vector<std::string>> rows;
     rows.reserve(sales.size());
     for (const domain::Sale &sale : sales) {
-        revenue += amount(sale.total());
         rows.push_back({shortSaleNumber(sale.id()), dateText(sale.createdAt()),
                         std::to_string(sale.items().size()),
                         paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())),
-                        common::formatCurrency(amount(sale.total()))});
+                        common::formatCurrency(domain::revenueOf(sale.total()))});
     }
 
+    const domain::SaleSummary summary = domain::summaryOf(sales);
     doc.setFontSize(12);
-    doc.text("Nombre de ventes: " + std::to_string(sales.size()), kLeft, y);
+    doc.text("Nombre de ventes: " + std::to_string(summary.count), kLeft, y);
     y += 8;
-    doc.text("Chiffre d'affaires: " + common::formatCurrency(revenue), kLeft, y);
+    doc.text("Chiffre d'affaires: " + common::formatCurrency(summary.total), kLeft, y);
     y += 12;
 
     doc.table({"N° Vente", "Date", "Articles", "Paiement", "Total"}, rows, y);

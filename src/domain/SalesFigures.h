@@ -1,8 +1,20 @@
 #pragma once
 
+#include "domain/Field.h"
+#include "domain/Sale.h"
+#include "domain/SaleRepository.h"
+#include "domain/SoldSales.h"
+#include "domain/TimeRange.h"
+
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace tilva::domain {
+
+// The rules of every figure the shop is shown (home, history, dashboard, report): which sales
+// count, what a sale adds to the revenue and a line to the profit, and the averages. Whatever
+// reads or sums sales for a figure goes through these, so that a rule changes in one place.
 
 // Figures over one period; amounts in currency units as stored, unrounded.
 struct PeriodStats
@@ -28,7 +40,34 @@ struct DayWeekStats
     bool operator==(const DayWeekStats &) const = default;
 };
 
-// The last seven days are counted back from the current instant, not from midnight.
-inline constexpr std::int64_t kWeekMillis = 604'800'000;
+// A live sale counts in a period when it was created from its start to its end, both
+// included; a sale without a creation time counts in none.
+bool countsIn(const std::optional<common::Instant> &createdAt, const TimeRange &period);
+
+// What a sale adds to the revenue: its total, 0 when missing or not a number.
+double revenueOf(const Field<double> &total);
+
+// What a line adds to the period's profit: (its unit price, or the product's current price
+// when that is missing or 0, − the product's cost) × the quantity; without a live product both
+// price and cost count 0.
+double profitOf(const SoldLine &line);
+// What a line adds to a chart point's profit: (its unit price as stored − the product's cost)
+// × the quantity, each missing number counting 0.
+double storedPriceProfitOf(const SoldLine &line);
+
+// What a line adds to its product's revenue among the best sellers: the quantity (0 when not
+// a number) × its unit price, or the product's current price when the unit price is not above 0.
+double lineRevenueOf(const SoldLine &line);
+
+// The figures of the sales among these that count in the period.
+PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period);
+
+// The count and the revenue of the sales as given.
+SaleSummary summaryOf(std::span<const Sale> sales);
+
+// profit ÷ sales × 100 when sales > 0, else 0.
+double averageMargin(const PeriodStats &figures);
+// The average sale: revenue ÷ count, 0 without a sale.
+double averageSale(double revenue, std::int64_t count);
 
 } // namespace tilva::domain

@@ -6,14 +6,15 @@
 #include "domain/SalesFigures.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tilva::domain {
 
-// The figures that the home screen and the dashboard show, over the shared repositories.
-// Unlike GetSalesStatsUseCase, a line whose product is no longer live counts with cost 0 (its
-// whole revenue is profit), and a line without a unit price is valued at the product's
-// current price.
+// The figures that the home screen and the history show, read from the shared repositories
+// and worked out by the rules of SalesFigures. A line whose product is no longer live counts
+// with cost 0 (its whole revenue is profit), and a line without a unit price is valued at the
+// product's current price.
 class SalesStatistics
 {
 public:
@@ -24,9 +25,16 @@ public:
     // logged ("Erreur calcul statistiques:") and gives three zeros.
     PeriodStats calculateStatsForPeriod(common::Instant start, common::Instant end,
                                         const std::string &businessId);
+    // Today's figures (local midnight to now), as the home screen shows them.
+    PeriodStats today(const std::string &businessId, common::Instant now);
     // Today (local midnight to now) and the last seven days (now − 604 800 000 ms to now).
     DayWeekStats calculateStats(const std::string &businessId);
     DayWeekStats calculateStats(const std::string &businessId, common::Instant now);
+
+    // The count and revenue of the sales created from start to end when both are given,
+    // otherwise of all of them, summed by the database; 0 and 0 when the read fails.
+    SaleSummary summarize(const std::string &businessId, std::optional<common::Instant> start,
+                          std::optional<common::Instant> end);
 
 private:
     std::shared_ptr<ProductRepository> products_;

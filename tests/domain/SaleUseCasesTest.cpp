@@ -2,7 +2,6 @@
 
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DomainError.h"
-#include "domain/GetSalesUseCase.h"
 
 #include <gmock/gmock.h>
 
@@ -93,7 +92,7 @@ TEST_F(SaleUseCasesTest, RecordsTheSaleAndTakesTheStockOut)
     EXPECT_EQ(row[0]["cashier_id"].text(), "cashier-1");
     EXPECT_EQ(row[0]["business_id"].text(), kBusiness);
 
-    const std::vector<Sale> listed = GetSalesUseCase(sales_).execute(kBusiness);
+    const std::vector<Sale> listed = sales_->findAll(kBusiness);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id(), recorded.id());
     EXPECT_EQ(listed[0].items(), recorded.items());
@@ -307,12 +306,10 @@ TEST_F(SaleUseCasesTest, ListingByRangeOrAll)
     const Product rice = addProduct("Riz", 1500, 1000, 10);
     const Sale first = useCase().execute(input({line(rice, 1, 1500)}));
     const Sale second = useCase().execute(input({line(rice, 1, 1500)}));
-    GetSalesUseCase list(sales_);
-    EXPECT_EQ(list.execute(kBusiness).size(), 2u);
-    EXPECT_EQ(list.execute(kBusiness, *first.createdAt(), *first.createdAt()).size(),
+    EXPECT_EQ(sales_->findAll(kBusiness).size(), 2u);
+    EXPECT_EQ(sales_->findByDateRange(*first.createdAt(), *first.createdAt(), kBusiness).size(),
               first.createdAt() == second.createdAt() ? 2u : 1u);
-    EXPECT_EQ(list.execute(kBusiness, common::fromMillis(0), std::nullopt).size(), 2u);
-    EXPECT_THAT(list.execute("bus_other"), IsEmpty());
+    EXPECT_THAT(sales_->findAll("bus_other"), IsEmpty());
 }
 
 } // namespace

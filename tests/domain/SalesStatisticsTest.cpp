@@ -1,6 +1,5 @@
 #include "UseCaseTestSupport.h"
 
-#include "domain/GetSalesStatsUseCase.h"
 #include "domain/Identifiers.h"
 #include "domain/SalesStatistics.h"
 
@@ -38,11 +37,9 @@ protected:
     }
 
     SalesStatistics statistics() { return SalesStatistics(products_, sales_); }
-    GetSalesStatsUseCase useCase() { return GetSalesStatsUseCase(sales_, products_); }
 };
 
-// A deleted product's lines are left out of the use case's profit, but count as pure profit
-// (cost 0) in the period figures.
+// A deleted product's lines count as pure profit (cost 0) in the period figures.
 TEST_F(SalesStatisticsTest, ProfitBeforeAndAfterTheProductIsDeleted)
 {
     const Product product = addProduct("Savon", 1000, 600, 20);
@@ -51,13 +48,12 @@ TEST_F(SalesStatisticsTest, ProfitBeforeAndAfterTheProductIsDeleted)
 
     EXPECT_EQ(statistics().calculateStatsForPeriod(now - hours(1), now, kBusiness),
               (PeriodStats{.sales = 2000, .profit = 800, .transactions = 1}));
-    EXPECT_EQ(useCase().execute(kBusiness, now).weekProfit, 800);
     EXPECT_EQ(statistics().calculateStats(kBusiness, now).weekProfit, 800);
 
     products_->remove(product.id());
     EXPECT_EQ(statistics().calculateStatsForPeriod(now - hours(1), now, kBusiness).profit, 2000);
-    const DayWeekStats stats = useCase().execute(kBusiness, now);
-    EXPECT_EQ(stats.weekProfit, 0);
+    const DayWeekStats stats = statistics().calculateStats(kBusiness, now);
+    EXPECT_EQ(stats.weekProfit, 2000);
     EXPECT_EQ(stats.weekSales, 2000);
     EXPECT_EQ(stats.weekTransactions, 1);
 }
@@ -70,7 +66,7 @@ TEST_F(SalesStatisticsTest, LineWithoutUnitPriceTakesTheCurrentPrice)
     saleAt(now - minutes(5), product, 3, 0, 2100);
     EXPECT_EQ(statistics().calculateStatsForPeriod(now - hours(1), now, kBusiness),
               (PeriodStats{.sales = 2100, .profit = 900, .transactions = 1}));
-    EXPECT_EQ(useCase().execute(kBusiness, now).weekProfit, -1200);
+    EXPECT_EQ(statistics().calculateStats(kBusiness, now).weekProfit, 900);
 }
 
 TEST_F(SalesStatisticsTest, EmptyPeriodGivesZeros)
@@ -78,7 +74,7 @@ TEST_F(SalesStatisticsTest, EmptyPeriodGivesZeros)
     const common::Instant now = common::now();
     EXPECT_EQ(statistics().calculateStatsForPeriod(now - hours(24), now, kBusiness), PeriodStats{});
     EXPECT_EQ(statistics().calculateStats(kBusiness), DayWeekStats{});
-    EXPECT_EQ(useCase().execute(kBusiness), DayWeekStats{});
+    EXPECT_EQ(statistics().today(kBusiness, now), PeriodStats{});
 }
 
 // Today starts at local midnight; run in a zone east of UTC a UTC midnight would move it.
@@ -108,7 +104,10 @@ TEST_F(SalesStatisticsTest, TodayRunsFromLocalMidnight)
         EXPECT_EQ(byFunction.todaySales, c.todaySales);
         EXPECT_EQ(byFunction.weekTransactions, 3);
         EXPECT_EQ(byFunction.todayProfit, c.todayProfit);
-        EXPECT_EQ(useCase().execute(kBusiness, c.now), byFunction);
+        // The home screen's reading of today gives the same figures.
+        EXPECT_EQ(
+            statistics().today(kBusiness, c.now),
+            (PeriodStats{.sales = c.todaySales, .profit = c.todayProfit, .transactions = c.today}));
     }
 }
 
@@ -128,7 +127,11 @@ TEST_F(SalesStatisticsTest, WeekBoundaries)
     EXPECT_EQ(byFunction.weekSales, (1 + 2 + 8) * 500);
     EXPECT_EQ(byFunction.weekProfit, (1 + 2 + 8) * 200);
     EXPECT_EQ(byFunction.todayTransactions, 1);
-    EXPECT_EQ(useCase().execute(kBusiness, now), byFunction);
+    const TimeRange week = TimeRange::lastSevenDays(now);
+    EXPECT_EQ(statistics().calculateStatsForPeriod(week.start, week.end, kBusiness),
+              (PeriodStats{.sales = byFunction.weekSales,
+                           .profit = byFunction.weekProfit,
+                           .transactions = byFunction.weekTransactions}));
 }
 
 } // namespace

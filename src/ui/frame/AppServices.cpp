@@ -44,9 +44,6 @@ AppServices::AppServices(std::unique_ptr<storage::DatabaseService> own,
     , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
           saleRepository_, productRepository_, transactionRunner_))
-    , getSalesUseCase_(std::make_shared<domain::GetSalesUseCase>(saleRepository_))
-    , getSalesStatsUseCase_(
-          std::make_shared<domain::GetSalesStatsUseCase>(saleRepository_, productRepository_))
     , salesStatistics_(
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
     , authService_(std::make_unique<accounts::AuthServiceLocal>(cashierRepository_))

@@ -9,8 +9,6 @@
 #include "domain/GetBusiness.h"
 #include "domain/GetProductStatsUseCase.h"
 #include "domain/GetProductsUseCase.h"
-#include "domain/GetSalesStatsUseCase.h"
-#include "domain/GetSalesUseCase.h"
 #include "domain/ImageService.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
@@ -129,9 +127,6 @@ private:
     std::shared_ptr<domain::DeleteProductUseCase> deleteProductUseCase_;
     std::shared_ptr<domain::GetProductStatsUseCase> getProductStatsUseCase_;
     std::shared_ptr<domain::CreateSaleUseCase> createSaleUseCase_;
-    // Created with the others; the screens read sales through the repository and the figures.
-    std::shared_ptr<domain::GetSalesUseCase> getSalesUseCase_;
-    std::shared_ptr<domain::GetSalesStatsUseCase> getSalesStatsUseCase_;
     std::shared_ptr<domain::SalesStatistics> salesStatistics_;
     // The shop's details, over the business repository and the image service declared above.
     std::shared_ptr<domain::GetBusiness> getBusiness_

@@ -1,5 +1,7 @@
 #include "ui/screens/dashboard/ChartPoints.h"
 
+#include "domain/SalesFigures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,11 +11,6 @@ namespace tilva::ui {
 namespace {
 
 constexpr std::int64_t kDayMillis = 86'400'000;
-
-double orZero(double value)
-{
-    return std::isnan(value) ? 0 : value;
-}
 
 // The local wall-clock time of an instant, counted as if it were UTC.
 std::int64_t wallMillis(common::Instant instant)
@@ -58,7 +55,7 @@ std::vector<ChartPoint> chartPoints(const TimeRange &period)
         }
         for (std::size_t i = 0; i + 1 < points.size(); ++i)
             points[i].to = points[i + 1].from;
-        points.back().to = localMidnight(Day(std::chrono::sys_days(first) + std::chrono::days(1)));
+        points.back().to = localMidnight(domain::nextDay(first));
         return points;
     }
     const std::int64_t step = span <= 31 ? 1 : (span + 9) / 10;
@@ -102,10 +99,8 @@ void addSales(std::vector<ChartPoint> &points, std::span<const SoldSale> sales)
         if (last ? at > point.to : at >= point.to)
             continue;
         point.sales += sale.total;
-        for (const SoldLine &line : sale.lines) {
-            const double cost = line.product ? orZero(line.product->cost().valueOr(0.0)) : 0;
-            point.profit += (orZero(line.unitPrice) - cost) * orZero(line.quantity);
-        }
+        for (const SoldLine &line : sale.lines)
+            point.profit += domain::storedPriceProfitOf(line);
     }
 }
 

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "domain/SoldSales.h"
 #include "ui/screens/dashboard/DashboardPeriod.h"
-#include "ui/screens/dashboard/SoldSales.h"
 
 #include <span>
 #include <string>
 #include <vector>
 
 namespace tilva::ui {
+
+// The sales as the figures read them.
+using domain::lookupOf;
+using domain::ProductLookup;
+using domain::SoldLine;
+using domain::SoldSale;
+using domain::SoldSales;
 
 // One point of the two charts: its label, the instants it covers (from `from`, up to but not
 // including `to`, except the last point, which holds its end too) and its two amounts.

@@ -1,5 +1,7 @@
 #include "ui/screens/dashboard/DashboardFigures.h"
 
+#include "domain/SalesFigures.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -15,37 +17,6 @@ double orZero(double value)
 }
 
 } // namespace
-
-domain::PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period)
-{
-    domain::PeriodStats stats;
-    for (const SoldSale &sale : sales) {
-        if (!sale.at || *sale.at < period.start || *sale.at > period.end)
-            continue;
-        ++stats.transactions;
-        stats.sales += sale.total;
-        for (const SoldLine &line : sale.lines) {
-            const domain::Product *product = line.product;
-            const double cost = product ? orZero(product->cost().valueOr(0.0)) : 0;
-            double unit = line.unitPrice;
-            if (std::isnan(unit) || unit == 0)
-                unit = product ? orZero(product->price().valueOr(0.0)) : 0;
-            stats.profit += (unit - cost) * line.quantity;
-        }
-    }
-    return stats;
-}
-
-domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
-                                  const ProductLookup &products, const TimeRange &period)
-{
-    return periodFigures(SoldSales(sales, products).sales(), period);
-}
-
-double averageMargin(const domain::PeriodStats &figures)
-{
-    return figures.sales > 0 ? figures.profit / figures.sales * 100 : 0;
-}
 
 std::string marginText(double margin)
 {
@@ -77,10 +48,8 @@ std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t
         for (const SoldLine &line : sale.lines) {
             if (!line.product)
                 continue;
-            const double quantity = orZero(line.quantity);
-            const double unit
-                = line.unitPrice > 0 ? line.unitPrice : orZero(line.product->price().valueOr(0.0));
-            lines.push_back({line.product, lines.size(), quantity, quantity * unit});
+            lines.push_back(
+                {line.product, lines.size(), orZero(line.quantity), domain::lineRevenueOf(line)});
         }
     }
     std::sort(lines.begin(), lines.end(), [](const Tally &a, const Tally &b) {
@@ -161,7 +130,7 @@ std::vector<BusyPart> busyParts(std::span<const SoldSale> sales)
         entry.revenue += sale.total;
     }
     for (BusyPart &entry : parts)
-        entry.average = entry.revenue / static_cast<double>(entry.sales);
+        entry.average = domain::averageSale(entry.revenue, entry.sales);
     std::stable_sort(parts.begin(), parts.end(),
                      [](const BusyPart &a, const BusyPart &b) { return a.sales > b.sales; });
     return parts;

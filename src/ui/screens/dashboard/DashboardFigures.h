@@ -12,16 +12,9 @@
 
 namespace tilva::ui {
 
-// The period figures over sales already read, by the rule of the shared statistics: totals
-// (missing counts 0), and over the lines (unit price, or the product's current price when it is
-// missing or 0, − the product's cost, 0 without a product) × the quantity. Only the sales
-// created from `period.start` to `period.end` count.
-domain::PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period);
-domain::PeriodStats periodFigures(std::span<const domain::Sale> sales,
-                                  const ProductLookup &products, const TimeRange &period);
+// The margin is the figures' own rule; the dashboard reads it by its name.
+using domain::averageMargin;
 
-// profit ÷ sales × 100 when sales > 0, else 0.
-double averageMargin(const domain::PeriodStats &figures);
 // The margin with one decimal and a point: "23.5%".
 std::string marginText(double margin);
 
@@ -36,8 +29,8 @@ struct TopProduct
 };
 
 // The five best sellers by units, over the sales as given (newest first) and their lines in
-// order. Lines of products no longer in the list are left out; a line without a unit price is
-// valued at the product's current price. Equal quantities keep the order first met.
+// order. Lines of products no longer in the list are left out; each line is valued by
+// domain::lineRevenueOf. Equal quantities keep the order first met.
 std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t limit = 5);
 std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
                                     const ProductLookup &products, std::size_t limit = 5);

@@ -26,7 +26,7 @@ struct ForwardingNotifier final : domain::LowStockNotifier
 
 bool createdIn(const SoldSale &sale, const TimeRange &period)
 {
-    return sale.at && *sale.at >= period.start && *sale.at <= period.end;
+    return domain::countsIn(sale.at, period);
 }
 
 // The period's sales among those read. Read newest first, they are one run of the list; should
@@ -75,7 +75,7 @@ DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRep
 
     std::vector<SoldSale> gathered;
     const std::span<const SoldSale> inPeriod = periodPart(sold.sales(), period, gathered);
-    data.figures = periodFigures(inPeriod, period);
+    data.figures = domain::periodFigures(inPeriod, period);
     data.topProducts = topProducts(inPeriod);
     data.busyParts = busyParts(inPeriod);
     return data;

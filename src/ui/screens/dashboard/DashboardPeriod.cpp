@@ -1,14 +1,10 @@
 #include "ui/screens/dashboard/DashboardPeriod.h"
 
-#include "domain/SalesFigures.h"
-
 #include <cstdio>
 
 namespace tilva::ui {
 
 namespace {
-
-constexpr std::int64_t kThirtyDaysMillis = 2'592'000'000;
 
 std::string twoDigits(unsigned value)
 {
@@ -44,37 +40,19 @@ const PeriodEntry &periodEntry(Period period)
     return periodEntries()[static_cast<std::size_t>(period)];
 }
 
-Day localDay(common::Instant instant)
-{
-    const common::LocalTime local = common::toLocal(instant);
-    return Day{std::chrono::year(local.year),
-               std::chrono::month(static_cast<unsigned>(local.month)),
-               std::chrono::day(static_cast<unsigned>(local.day))};
-}
-
-common::Instant localMidnight(Day day)
-{
-    return common::fromLocal(static_cast<int>(day.year()),
-                             static_cast<int>(static_cast<unsigned>(day.month())),
-                             static_cast<int>(static_cast<unsigned>(day.day())));
-}
-
 TimeRange periodRange(Period period, common::Instant now, const TimeRange &custom)
 {
-    const common::Instant today = common::startOfLocalDay(now);
     switch (period) {
     case Period::Today:
-        return {today, now};
+        return TimeRange::today(now);
     case Period::Yesterday:
-        return {localMidnight(std::chrono::sys_days(localDay(now)) - std::chrono::days(1)), today};
+        return TimeRange::yesterday(now);
     case Period::SevenDays:
-        return {now - std::chrono::milliseconds(domain::kWeekMillis), now};
+        return TimeRange::lastSevenDays(now);
     case Period::ThirtyDays:
-        return {now - std::chrono::milliseconds(kThirtyDaysMillis), now};
-    case Period::Month: {
-        const Day day = localDay(now);
-        return {localMidnight(day.year() / day.month() / std::chrono::day(1)), now};
-    }
+        return TimeRange::lastThirtyDays(now);
+    case Period::Month:
+        return TimeRange::monthSoFar(now);
     case Period::Custom:
         break;
     }
@@ -83,15 +61,12 @@ TimeRange periodRange(Period period, common::Instant now, const TimeRange &custo
 
 TimeRange openingCustomRange(common::Instant opened)
 {
-    return {opened - std::chrono::milliseconds(domain::kWeekMillis), opened};
+    return TimeRange::lastSevenDays(opened);
 }
 
 TimeRange rangeOfDays(Day first, Day last)
 {
-    if (std::chrono::sys_days(last) < std::chrono::sys_days(first))
-        std::swap(first, last);
-    return {localMidnight(first),
-            localMidnight(Day(std::chrono::sys_days(last) + std::chrono::days(1)))};
+    return TimeRange::days(first, last);
 }
 
 std::string rangeButtonText(const std::optional<Day> &from, const std::optional<Day> &to)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/Time.h"
+#include "domain/LocalDay.h"
+#include "domain/TimeRange.h"
 
 #include <array>
 #include <chrono>
@@ -25,20 +27,11 @@ struct PeriodEntry
 const std::array<PeriodEntry, 6> &periodEntries();
 const PeriodEntry &periodEntry(Period period);
 
-// From start to end, both included.
-struct TimeRange
-{
-    common::Instant start{};
-    common::Instant end{};
-
-    bool operator==(const TimeRange &) const = default;
-};
-
-// A calendar day of the local time zone.
-using Day = std::chrono::year_month_day;
-
-Day localDay(common::Instant instant);
-common::Instant localMidnight(Day day);
+// The periods and the local day are the figures' own.
+using domain::Day;
+using domain::localDay;
+using domain::localMidnight;
+using domain::TimeRange;
 
 // The period's bounds, "now" read by the caller. The custom range is used as it stands.
 TimeRange periodRange(Period period, common::Instant now, const TimeRange &custom);

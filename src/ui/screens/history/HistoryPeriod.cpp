@@ -1,33 +1,36 @@
 #include "ui/screens/history/HistoryPeriod.h"
 
-#include <chrono>
-
 namespace tilva::ui {
 
-PeriodBounds periodBounds(HistoryPeriod period, common::Instant now)
+namespace {
+
+// The figures' period of a span that has bounds.
+domain::TimeRange rangeOf(HistoryPeriod period, common::Instant now)
 {
     switch (period) {
     case HistoryPeriod::Today:
-        return {common::startOfLocalDay(now), now};
+        return domain::TimeRange::today(now);
     case HistoryPeriod::Week:
-        return {now - std::chrono::milliseconds(kWeekMs), now};
+        return domain::TimeRange::lastSevenDays(now);
     case HistoryPeriod::All:
         break;
     }
-    return {};
+    return domain::TimeRange::lastYear(now);
+}
+
+} // namespace
+
+PeriodBounds periodBounds(HistoryPeriod period, common::Instant now)
+{
+    if (period == HistoryPeriod::All)
+        return {};
+    const domain::TimeRange range = rangeOf(period, now);
+    return {range.start, range.end};
 }
 
 common::Instant reportStart(HistoryPeriod period, common::Instant now)
 {
-    switch (period) {
-    case HistoryPeriod::Today:
-        return common::startOfLocalDay(now);
-    case HistoryPeriod::Week:
-        return now - std::chrono::milliseconds(kWeekMs);
-    case HistoryPeriod::All:
-        break;
-    }
-    return now - std::chrono::milliseconds(kYearMs);
+    return rangeOf(period, now).start;
 }
 
 } // namespace tilva::ui

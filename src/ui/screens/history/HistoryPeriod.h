@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Time.h"
+#include "domain/TimeRange.h"
 
 #include <optional>
 
@@ -9,8 +10,8 @@ namespace tilva::ui {
 // The three spans the history lists.
 enum class HistoryPeriod { Today, Week, All };
 
-inline constexpr std::int64_t kWeekMs = 604'800'000;
-inline constexpr std::int64_t kYearMs = 31'536'000'000;
+inline constexpr std::int64_t kWeekMs = domain::kWeekMillis;
+inline constexpr std::int64_t kYearMs = domain::kYearMillis;
 
 // The sales a period lists: from `start` to `end`, both included, or every sale when neither
 // is given.

@@ -293,11 +293,12 @@ void HistoryScreen::applySearch()
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     if (searchRule_.isEmpty()) {
+        auto statistics = services_.salesStatistics();
         Background::runLatest(
             this, kListKey,
-            [sales, businessId, bounds] {
+            [sales, statistics, businessId, bounds] {
                 Opened opened;
-                opened.summary = sales->summarize(businessId, bounds.start, bounds.end);
+                opened.summary = statistics->summarize(businessId, bounds.start, bounds.end);
                 opened.first = sales->findFirst(businessId, bounds.start, bounds.end, kFirstRows);
                 return opened;
             },

@@ -113,8 +113,7 @@ public:
     {
         // Only today's three figures are shown: the seven days that the full figures also
         // value would be read and thrown away, and on a busy shop they are the larger read.
-        const common::Instant now = common::now();
-        return statistics.calculateStatsForPeriod(common::startOfLocalDay(now), now, businessId);
+        return statistics.today(businessId, common::now());
     }
 
     bool isDone() const { return read_.isFinished(); }

@@ -1,18 +1,19 @@
-#include "ui/screens/dashboard/SoldSales.h"
+#include "domain/SoldSales.h"
 
-#include <cmath>
+#include "domain/SalesFigures.h"
+
 #include <functional>
 
-namespace tilva::ui {
+namespace tilva::domain {
 
-ProductLookup::ProductLookup(const std::vector<domain::Product> &products)
+ProductLookup::ProductLookup(const std::vector<Product> &products)
 {
     std::size_t capacity = 16;
     while (capacity < products.size() * 2)
         capacity *= 2;
     slots_.resize(capacity);
     const std::size_t mask = capacity - 1;
-    for (const domain::Product &product : products) {
+    for (const Product &product : products) {
         const std::size_t hash = std::hash<std::string_view>()(product.id());
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = slots_[i];
@@ -27,7 +28,7 @@ ProductLookup::ProductLookup(const std::vector<domain::Product> &products)
     }
 }
 
-const domain::Product *ProductLookup::find(std::string_view id) const
+const Product *ProductLookup::find(std::string_view id) const
 {
     if (slots_.empty())
         return nullptr;
@@ -42,28 +43,27 @@ const domain::Product *ProductLookup::find(std::string_view id) const
     }
 }
 
-ProductLookup lookupOf(const std::vector<domain::Product> &products)
+ProductLookup lookupOf(const std::vector<Product> &products)
 {
     return ProductLookup(products);
 }
 
-SoldSales::SoldSales(std::span<const domain::Sale> sales, const ProductLookup &products)
+SoldSales::SoldSales(std::span<const Sale> sales, const ProductLookup &products)
 {
     std::size_t count = 0;
-    for (const domain::Sale &sale : sales)
+    for (const Sale &sale : sales)
         count += sale.items().size();
     // Reserved whole first: the sales' spans point into it.
     lines_.reserve(count);
     sales_.reserve(sales.size());
-    for (const domain::Sale &sale : sales) {
+    for (const Sale &sale : sales) {
         const std::size_t first = lines_.size();
-        for (const domain::SaleLine &line : sale.items()) {
+        for (const SaleLine &line : sale.items()) {
             lines_.push_back({products.find(line.productId), line.quantity, line.unitPrice});
         }
-        const double total = sale.total().valueOr(0.0);
-        sales_.push_back({sale.createdAt().toOptional(), std::isnan(total) ? 0 : total,
+        sales_.push_back({sale.createdAt().toOptional(), revenueOf(sale.total()),
                           std::span<const SoldLine>(lines_.data() + first, lines_.size() - first)});
     }
 }
 
-} // namespace tilva::ui
+} // namespace tilva::domain

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Time.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
 
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tilva::ui {
+namespace tilva::domain {
 
 // The live products of the business by id, the first one of each id as the list gives them.
 // Open addressing over one array: a large catalogue is looked up once per sale line, and a
@@ -18,27 +19,27 @@ class ProductLookup
 {
 public:
     ProductLookup() = default;
-    explicit ProductLookup(const std::vector<domain::Product> &products);
+    explicit ProductLookup(const std::vector<Product> &products);
 
     // The product of that id, or null.
-    const domain::Product *find(std::string_view id) const;
+    const Product *find(std::string_view id) const;
 
 private:
     struct Slot
     {
         std::size_t hash = 0;
-        const domain::Product *product = nullptr;
+        const Product *product = nullptr;
     };
     std::vector<Slot> slots_;
 };
 
-ProductLookup lookupOf(const std::vector<domain::Product> &products);
+ProductLookup lookupOf(const std::vector<Product> &products);
 
 // A sale line with its product looked up (null when the product is no longer live), its
 // quantity and unit price as stored.
 struct SoldLine
 {
-    const domain::Product *product = nullptr;
+    const Product *product = nullptr;
     double quantity = 0;
     double unitPrice = 0;
 };
@@ -53,11 +54,12 @@ struct SoldSale
 };
 
 // Sales with their lines' products looked up once, side by side in memory: the figures, the
-// chart and the best sellers all walk the same lines, and a shop's period holds thousands.
+// dashboard's chart and best sellers all walk the same lines, and a shop's period holds
+// thousands.
 class SoldSales
 {
 public:
-    SoldSales(std::span<const domain::Sale> sales, const ProductLookup &products);
+    SoldSales(std::span<const Sale> sales, const ProductLookup &products);
     SoldSales(const SoldSales &) = delete;
     SoldSales &operator=(const SoldSales &) = delete;
 
@@ -69,4 +71,4 @@ private:
     std::vector<SoldSale> sales_;
 };
 
-} // namespace tilva::ui
+} // namespace tilva::domain

@@ -1,0 +1,84 @@
+#include "domain/SalesFigures.h"
+
+#include <cmath>
+
+namespace tilva::domain {
+
+namespace {
+
+double orZero(double value)
+{
+    return std::isnan(value) ? 0 : value;
+}
+
+} // namespace
+
+bool countsIn(const std::optional<common::Instant> &createdAt, const TimeRange &period)
+{
+    return createdAt && *createdAt >= period.start && *createdAt <= period.end;
+}
+
+double revenueOf(const Field<double> &total)
+{
+    return total.hasValue() && std::isfinite(*total) ? *total : 0;
+}
+
+double profitOf(const SoldLine &line)
+{
+    const Product *product = line.product;
+    const double cost = product ? orZero(product->cost().valueOr(0.0)) : 0;
+    double unit = line.unitPrice;
+    if (std::isnan(unit) || unit == 0)
+        unit = product ? orZero(product->price().valueOr(0.0)) : 0;
+    return (unit - cost) * line.quantity;
+}
+
+double storedPriceProfitOf(const SoldLine &line)
+{
+    const double cost = line.product ? orZero(line.product->cost().valueOr(0.0)) : 0;
+    return (orZero(line.unitPrice) - cost) * orZero(line.quantity);
+}
+
+double lineRevenueOf(const SoldLine &line)
+{
+    const double unit = line.unitPrice > 0        ? line.unitPrice
+                        : line.product != nullptr ? orZero(line.product->price().valueOr(0.0))
+                                                  : 0;
+    return orZero(line.quantity) * unit;
+}
+
+PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period)
+{
+    PeriodStats stats;
+    for (const SoldSale &sale : sales) {
+        if (!countsIn(sale.at, period))
+            continue;
+        ++stats.transactions;
+        stats.sales += sale.total;
+        for (const SoldLine &line : sale.lines)
+            stats.profit += profitOf(line);
+    }
+    return stats;
+}
+
+SaleSummary summaryOf(std::span<const Sale> sales)
+{
+    SaleSummary summary;
+    for (const Sale &sale : sales) {
+        ++summary.count;
+        summary.total += revenueOf(sale.total());
+    }
+    return summary;
+}
+
+double averageMargin(const PeriodStats &figures)
+{
+    return figures.sales > 0 ? figures.profit / figures.sales * 100 : 0;
+}
+
+double averageSale(double revenue, std::int64_t count)
+{
+    return count > 0 ? revenue / static_cast<double>(count) : 0;
+}
+
+} // namespace tilva::domain

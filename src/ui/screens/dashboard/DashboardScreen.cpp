@@ -8,12 +8,12 @@
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
-#include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/products/LowStockWarnings.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/LineBarChart.h"
+#include "ui/widgets/ListScreen.h"
 #include "ui/widgets/RangeCalendar.h"
 #include "ui/widgets/SummaryCard.h"
 
@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,27 +167,12 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     setObjectName(QStringLiteral("DashboardScreen"));
     chosen_ = {toQDate(localDay(custom_.start)), toQDate(localDay(custom_.end))};
     chosenInForce_ = chosen_;
-    makeGradientBackground(this);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget(this);
-    root->addWidget(pages_);
-
-    pages_->addWidget(makeLoadingView(QStringLiteral("Chargement du tableau de bord..."), pages_));
-
-    auto *scroll = new QScrollArea(pages_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto *content = new QWidget;
+    const ListScreenParts parts = buildListScreen(
+        this, {.loadingText = QStringLiteral("Chargement du tableau de bord..."), .scrolls = true});
+    pages_ = parts.pages;
+    QWidget *content = parts.column;
     content->setObjectName(QStringLiteral("DashboardContent"));
-    content->setStyleSheet(QStringLiteral("#DashboardContent { background: transparent; }"));
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    pages_->addWidget(scroll);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 16, 24, 24);
-    layout->setSpacing(16);
+    QVBoxLayout *layout = parts.layout;
 
     // The title row.
     auto *titleRow = new QHBoxLayout;

@@ -2,7 +2,9 @@
 
 #include "ui/frame/Palette.h"
 
+#include <QAbstractItemView>
 #include <QCache>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
@@ -10,6 +12,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QStaticText>
+#include <QStyleOptionViewItem>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -117,6 +120,29 @@ const QMouseEvent *leftButtonEvent(const QEvent *event)
         return nullptr;
     const auto *mouse = static_cast<const QMouseEvent *>(event);
     return mouse->button() == Qt::LeftButton ? mouse : nullptr;
+}
+
+std::optional<std::size_t> cardButtonAt(const QEvent *event, std::initializer_list<QRect> buttons)
+{
+    const QMouseEvent *mouse = leftButtonEvent(event);
+    if (!mouse)
+        return std::nullopt;
+    const QPoint at = mouse->position().toPoint();
+    std::size_t place = 0;
+    for (const QRect &button : buttons) {
+        if (button.contains(at))
+            return place;
+        ++place;
+    }
+    return std::nullopt;
+}
+
+QPoint pointerOverCard(const QStyleOptionViewItem &option)
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    return view && option.state.testFlag(QStyle::State_MouseOver)
+               ? view->viewport()->mapFromGlobal(QCursor::pos())
+               : QPoint(-1, -1);
 }
 
 void paintCardFrame(QPainter *painter, const QRectF &rect, bool hovered, bool focused)

@@ -7,12 +7,16 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 
 class QEvent;
 class QImage;
 class QMouseEvent;
 class QPainter;
+class QStyleOptionViewItem;
 
 namespace tilva::ui {
 
@@ -21,6 +25,14 @@ inline constexpr qreal kCardRadius = 12;
 // The event as a press, release or double click of the left button, which is all the buttons
 // painted on a card answer; none for any other event.
 const QMouseEvent *leftButtonEvent(const QEvent *event);
+
+// Which of the buttons painted on a card, at `buttons`, a left-button press, release or double
+// click falls on: its place in the list; none for any other event or a point on none of them.
+std::optional<std::size_t> cardButtonAt(const QEvent *event, std::initializer_list<QRect> buttons);
+
+// Where the pointer stands in the view's viewport while it is over the card painted with
+// `option`, for its buttons' hover colours; a point on no card otherwise.
+QPoint pointerOverCard(const QStyleOptionViewItem &option);
 
 // The theme's card drawn by hand for the delegates: white, thin border, rounded; the border
 // turns emerald under the pointer and a ring shows the keyboard focus.

@@ -6,10 +6,10 @@
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
 #include "ui/widgets/CardPainting.h"
+#include "ui/widgets/PictureChooser.h"
 #include "ui/widgets/PictureDecoding.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -103,8 +103,11 @@ private:
 
 ImagePicker::ImagePicker(QWidget *parent)
     : QWidget(parent)
-    , chooser_(&ImagePicker::chooseImageFile)
 {
+    chooser_ = new PictureChooser(
+        QStringLiteral("Photo du produit"),
+        [](const QByteArray &bytes) { return decodeCoverPicture(bytes, kDecodeSize); }, {},
+        [this](PictureRead read) { takeRead(std::move(read)); }, this);
     // Only the page in use takes room: the buttons are not stretched to the preview's height.
     auto *pages = new QVBoxLayout(this);
     pages->setContentsMargins(0, 0, 0, 0);
@@ -143,27 +146,11 @@ ImagePicker::ImagePicker(QWidget *parent)
     previewLayout->addLayout(corner, 0, 0, Qt::AlignTop);
     pages->addWidget(previewPage);
 
-    connect(upload_, &QToolButton::clicked, this, &ImagePicker::choose);
-    connect(camera_, &QToolButton::clicked, this, &ImagePicker::choose);
-    connect(preview_, &QAbstractButton::clicked, this, &ImagePicker::choose);
+    connect(upload_, &QToolButton::clicked, chooser_, &PictureChooser::choose);
+    connect(camera_, &QToolButton::clicked, chooser_, &PictureChooser::choose);
+    connect(preview_, &QAbstractButton::clicked, chooser_, &PictureChooser::choose);
     connect(discard_, &QToolButton::clicked, this, &ImagePicker::discardPicked);
     render();
-}
-
-QString ImagePicker::chooseImageFile(QWidget *parent)
-{
-    return QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Photo du produit"), QString(),
-        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.svg *.avif *.heic)"));
-}
-
-void ImagePicker::choose()
-{
-    if (!chooser_ || loading_)
-        return;
-    const QString path = chooser_(this);
-    if (!path.isEmpty())
-        pickFile(path);
 }
 
 void ImagePicker::setStoredPicture(const std::string &value)
@@ -191,49 +178,29 @@ void ImagePicker::setStoredPicture(const std::string &value)
 
 void ImagePicker::pickFile(const QString &path)
 {
-    const quint64 generation = ++generation_;
-    loading_ = true;
+    chooser_->read(path);
     render();
-    struct Read
-    {
-        std::string url;
-        QImage image;
-    };
-    Background::run(
-        this,
-        [path] {
-            // The preview comes from the bytes just read, not from the URL made of them.
-            PictureFile file = readPictureFile(path);
-            Read read;
-            read.url = std::move(file.dataUrl);
-            if (!read.url.empty())
-                read.image = decodeCoverPicture(file.bytes, kDecodeSize);
-            return read;
-        },
-        [this, generation](Read read) {
-            if (generation != generation_)
-                return;
-            loading_ = false;
-            // A file that cannot be read changes nothing, like choosing nothing.
-            if (!read.url.empty()) {
-                picked_ = std::move(read.url);
-                pickedImage_ = std::move(read.image);
-                emit pickedChanged();
-            }
-            render();
-        },
-        [this, generation](const QString &) {
-            if (generation != generation_)
-                return;
-            loading_ = false;
-            render();
-        });
+}
+
+void ImagePicker::takeRead(PictureRead read)
+{
+    // A file that cannot be read changes nothing, like choosing nothing.
+    if (!read.dataUrl.empty()) {
+        picked_ = std::move(read.dataUrl);
+        pickedImage_ = std::move(read.image);
+        emit pickedChanged();
+    }
+    render();
+}
+
+bool ImagePicker::isLoading() const
+{
+    return chooser_->isReading();
 }
 
 void ImagePicker::discardPicked()
 {
-    ++generation_;
-    loading_ = false;
+    chooser_->drop();
     const bool had = picked_.has_value();
     picked_.reset();
     pickedImage_ = QImage();
@@ -259,11 +226,12 @@ bool ImagePicker::showsPreview() const
 void ImagePicker::render()
 {
     const bool hasPicked = picked_.has_value();
-    const bool show = hasPicked || loading_ || !stored_.empty();
+    const bool loading = chooser_->isReading();
+    const bool show = hasPicked || loading || !stored_.empty();
     const bool changed = previewPage_->isHidden() == show;
     buttonsPage_->setVisible(!show);
     previewPage_->setVisible(show);
-    preview_->setImage(hasPicked ? pickedImage_ : (loading_ ? QImage() : storedImage_), loading_);
+    preview_->setImage(hasPicked ? pickedImage_ : (loading ? QImage() : storedImage_), loading);
     // The cross only discards a new picture; a stored one is replaced by picking another.
     discard_->setVisible(hasPicked);
     discard_->raise();

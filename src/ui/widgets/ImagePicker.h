@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,7 +10,9 @@ class QToolButton;
 
 namespace tilva::ui {
 
+class PictureChooser;
 class PicturePreview;
+struct PictureRead;
 
 // The product picture of the add and edit dialogs. Without a picture, two large buttons,
 // "Uploader" and "Prendre photo", open the image chooser (no camera is offered here, so both
@@ -26,14 +27,7 @@ class ImagePicker final : public QWidget
 public:
     static constexpr int kPreviewHeight = 192;
 
-    // Returns the chosen file, or an empty text when the user chose nothing.
-    using Chooser = std::function<QString(QWidget *parent)>;
-
     explicit ImagePicker(QWidget *parent = nullptr);
-
-    // The standard chooser: a QFileDialog filtered to images.
-    static QString chooseImageFile(QWidget *parent);
-    void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
     // The product's stored picture, shown while nothing new is picked.
     void setStoredPicture(const std::string &value);
@@ -45,7 +39,7 @@ public:
     // Back to no picture at all (a dialog being closed or opened anew).
     void reset();
 
-    bool isLoading() const { return loading_; }
+    bool isLoading() const;
     bool showsPreview() const;
 
 signals:
@@ -54,16 +48,14 @@ signals:
     void layoutChanged();
 
 private:
-    void choose();
+    void takeRead(PictureRead read);
     void render();
 
-    Chooser chooser_;
+    PictureChooser *chooser_ = nullptr;
     std::optional<std::string> picked_;
     std::string stored_;
     QImage storedImage_;
     QImage pickedImage_;
-    bool loading_ = false;
-    quint64 generation_ = 0;
     quint64 storedGeneration_ = 0;
 
     QWidget *buttonsPage_ = nullptr;

@@ -53,10 +53,18 @@ void LabeledField::showError(const QString &message)
 {
     if (message.isEmpty() && error_->isHidden())
         return;
-    error_->setText(message);
+    // A message taken back stays in the hidden label, which keeps its height.
+    if (!message.isEmpty())
+        error_->setText(message);
     error_->setVisible(!message.isEmpty());
     field_->setAccessibleDescription(message);
     setInvalid(field_, !message.isEmpty());
+}
+
+void LabeledField::resetError()
+{
+    clearError();
+    error_->clear();
 }
 
 QString LabeledField::shownError() const

@@ -7,7 +7,8 @@ class QLabel;
 namespace tilva::ui {
 
 // A form field with its label above and, under it, the place where a refused input is
-// explained. The message stays until the field is edited.
+// explained. The message stays until the field is edited; then it goes, but the room it took
+// stays until resetError(), so that nothing below moves as one types.
 class LabeledField final : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
 
     void showError(const QString &message);
     void clearError() { showError(QString()); }
+    // No message, and back to the one line kept for it (a form started anew).
+    void resetError();
     QString shownError() const;
 
 private:

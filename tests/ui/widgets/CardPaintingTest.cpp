@@ -2,6 +2,7 @@
 #include "ui/frame/Palette.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -48,6 +49,46 @@ class CardPaintingTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Only the left button's press, release and double click reach a card's buttons, and only
+    // inside one of them; a point on the edge just past a button is on none.
+    void aButtonAnswersTheLeftButtonInsideIt_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("expected");
+        const int press = QEvent::MouseButtonPress;
+        const int release = QEvent::MouseButtonRelease;
+        QTest::newRow("press on the first") << press << int(Qt::LeftButton) << QPoint(15, 15) << 0;
+        QTest::newRow("release on the second")
+            << release << int(Qt::LeftButton) << QPoint(59, 29) << 1;
+        QTest::newRow("double click on the second")
+            << int(QEvent::MouseButtonDblClick) << int(Qt::LeftButton) << QPoint(40, 10) << 1;
+        QTest::newRow("right button") << press << int(Qt::RightButton) << QPoint(15, 15) << -1;
+        QTest::newRow("middle button") << release << int(Qt::MiddleButton) << QPoint(45, 15) << -1;
+        QTest::newRow("between them") << press << int(Qt::LeftButton) << QPoint(35, 15) << -1;
+        QTest::newRow("just past the first")
+            << press << int(Qt::LeftButton) << QPoint(30, 15) << -1;
+        QTest::newRow("just below the second")
+            << release << int(Qt::LeftButton) << QPoint(45, 30) << -1;
+        QTest::newRow("pointer moving")
+            << int(QEvent::MouseMove) << int(Qt::NoButton) << QPoint(15, 15) << -1;
+    }
+
+    void aButtonAnswersTheLeftButtonInsideIt()
+    {
+        QFETCH(int, type);
+        QFETCH(int, button);
+        QFETCH(QPoint, at);
+        QFETCH(int, expected);
+        const auto pressed = static_cast<Qt::MouseButton>(button);
+        const QMouseEvent event(static_cast<QEvent::Type>(type), QPointF(at), QPointF(at), pressed,
+                                pressed, Qt::NoModifier);
+        const std::optional<std::size_t> hit
+            = cardButtonAt(&event, {QRect(10, 10, 20, 20), QRect(40, 10, 20, 20)});
+        QCOMPARE(hit ? int(*hit) : -1, expected);
+    }
+
     // The frame laid down from the pieces of a small card is the frame drawn whole, pixel for
     // pixel up to rounding, in every state, at sizes just above and well above the pieces,
     // faded as an out-of-stock card is, and on a painter that has moved.

@@ -5,8 +5,7 @@
 #include "ui/screens/cashiers/CashierListModel.h"
 #include "ui/widgets/CardPainting.h"
 
-#include <QAbstractItemView>
-#include <QMouseEvent>
+#include <QEvent>
 #include <QPainter>
 
 namespace tilva::ui {
@@ -116,10 +115,7 @@ void CashierCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         y += kLine;
     }
 
-    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-    const QPoint pointer = view && option.state.testFlag(QStyle::State_MouseOver)
-                               ? view->viewport()->mapFromGlobal(QCursor::pos())
-                               : QPoint(-1, -1);
+    const QPoint pointer = pointerOverCard(option);
     const QFont buttonFont = fontAt(option.font, 14, QFont::Medium);
     const QRect edit = buttonRect(option.rect, Button::Edit);
     const QRect remove = buttonRect(option.rect, Button::Delete);
@@ -138,22 +134,17 @@ QSize CashierCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
 bool CashierCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                       const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const QMouseEvent *mouse = leftButtonEvent(event);
-    if (!mouse)
+    const std::optional<std::size_t> hit = cardButtonAt(
+        event, {buttonRect(option.rect, Button::Edit), buttonRect(option.rect, Button::Delete)});
+    if (!hit)
         return false;
-    const QPoint at = mouse->position().toPoint();
-    for (Button button : {Button::Edit, Button::Delete}) {
-        if (!buttonRect(option.rect, button).contains(at))
-            continue;
-        if (event->type() == QEvent::MouseButtonRelease) {
-            if (button == Button::Edit)
-                emit editClicked(index.row());
-            else
-                emit deleteClicked(index.row());
-        }
-        return true;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (*hit == 0)
+            emit editClicked(index.row());
+        else
+            emit deleteClicked(index.row());
     }
-    return false;
+    return true;
 }
 
 } // namespace tilva::ui

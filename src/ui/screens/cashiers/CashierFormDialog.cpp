@@ -12,8 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -33,41 +31,29 @@ QCheckBox *makePermissionBox(const QString &text, QWidget *parent)
 } // namespace
 
 CashierFormDialog::CashierFormDialog(QWidget *parent)
-    : QDialog(parent)
+    : FormDialog(0.9, 240, parent)
 {
-    setModal(true);
     setMinimumWidth(440);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
+    QWidget *content = fieldArea();
+    content->setObjectName(QStringLiteral("CashierFormContent"));
+    QVBoxLayout *layout = fieldLayout();
 
-    content_ = new QWidget(scroll);
-    content_->setObjectName(QStringLiteral("CashierFormContent"));
-    auto *layout = new QVBoxLayout(content_);
-    layout->setContentsMargins(24, 22, 24, 24);
-    layout->setSpacing(14);
-    scroll->setWidget(content_);
-
-    heading_ = new QLabel(content_);
+    heading_ = new QLabel(content);
     setTextRole(heading_, TextRole::Heading);
     layout->addWidget(heading_);
 
-    username_ = new FormField(QStringLiteral("Nom d'utilisateur"), FormField::Kind::Text, content_);
+    username_ = new FormField(QStringLiteral("Nom d'utilisateur"), FormField::Kind::Text, content);
     username_->setRequired(true);
     layout->addWidget(username_);
 
-    password_ = new FormField(QStringLiteral("Mot de passe"), FormField::Kind::Password, content_);
+    password_ = new FormField(QStringLiteral("Mot de passe"), FormField::Kind::Password, content);
     eye_ = password_->edit()->addAction(themedIcon(Icon::Eye, palette::slate500),
                                         QLineEdit::TrailingPosition);
     connect(eye_, &QAction::triggered, this, [this] { setPasswordShown(!shown_); });
     layout->addWidget(password_);
 
-    auto *rights = new QLabel(QStringLiteral("Permissions"), content_);
+    auto *rights = new QLabel(QStringLiteral("Permissions"), content);
     setTextRole(rights, TextRole::Subheading);
     layout->addWidget(rights);
     const char *labels[] = {
@@ -77,25 +63,24 @@ CashierFormDialog::CashierFormDialog(QWidget *parent)
     };
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         if (i == 3) {
-            auto *rule = new QFrame(content_);
+            auto *rule = new QFrame(content);
             rule->setFrameShape(QFrame::HLine);
             rule->setStyleSheet(QStringLiteral("color: %1;").arg(palette::border.name()));
             layout->addWidget(rule);
-            auto *financial = new QLabel(QStringLiteral("Données financières"), content_);
+            auto *financial = new QLabel(QStringLiteral("Données financières"), content);
             setTextRole(financial, TextRole::Muted);
             layout->addWidget(financial);
         }
-        boxes_[i] = makePermissionBox(QString::fromUtf8(labels[i]), content_);
+        boxes_[i] = makePermissionBox(QString::fromUtf8(labels[i]), content);
         layout->addWidget(boxes_[i]);
     }
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    QHBoxLayout *buttons = buttonRow();
     buttons->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Annuler"), content_);
+    cancel_ = new QPushButton(QStringLiteral("Annuler"), foot());
     setButtonVariant(cancel_, ButtonVariant::Outline);
     cancel_->setAutoDefault(false);
-    submit_ = new QPushButton(content_);
+    submit_ = new QPushButton(foot());
     setButtonVariant(submit_, ButtonVariant::Primary);
     submit_->setDefault(true);
     for (QPushButton *button : {cancel_, submit_}) {
@@ -103,8 +88,8 @@ CashierFormDialog::CashierFormDialog(QWidget *parent)
         button->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(button);
     }
-    layout->addSpacing(4);
-    layout->addLayout(buttons);
+    // Height beyond the form's own goes below it, never between the fields.
+    layout->addStretch(1);
 
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit_, &QPushButton::clicked, this, [this] {
@@ -196,19 +181,8 @@ void CashierFormDialog::setPasswordShown(bool shown)
 
 void CashierFormDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    fitHeight();
+    FormDialog::showEvent(event);
     username_->edit()->setFocus(Qt::OtherFocusReason);
-}
-
-void CashierFormDialog::fitHeight()
-{
-    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    const int available
-        = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
-    setMaximumHeight(std::max(240, int(available * 0.9)));
-    if (isVisible())
-        resize(width(), std::min(content_->sizeHint().height() + 2, maximumHeight()));
 }
 
 } // namespace tilva::ui

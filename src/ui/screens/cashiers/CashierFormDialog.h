@@ -3,7 +3,7 @@
 #include "domain/Cashier.h"
 #include "ui/screens/cashiers/CashierRules.h"
 
-#include <QDialog>
+#include "ui/widgets/FormDialog.h"
 
 #include <array>
 #include <optional>
@@ -21,7 +21,7 @@ class FormField;
 // The add and edit dialog of the cashiers screen: the name, the password with its eye button,
 // the three rights and, under "Données financières", the four others. The form refuses an
 // empty name, and an empty password when adding: the field says why and takes the focus.
-class CashierFormDialog final : public QDialog
+class CashierFormDialog final : public FormDialog
 {
     Q_OBJECT
 
@@ -59,11 +59,8 @@ protected:
 private:
     void setMode(bool editing);
     void setPasswordShown(bool shown);
-    // As tall as the form, up to 90 % of the window's height.
-    void fitHeight();
 
     std::string cashierId_;
-    QWidget *content_ = nullptr;
     QLabel *heading_ = nullptr;
     FormField *username_ = nullptr;
     FormField *password_ = nullptr;

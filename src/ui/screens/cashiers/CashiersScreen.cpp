@@ -6,7 +6,6 @@
 #include "ui/frame/Background.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
-#include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/cashiers/CashierCardDelegate.h"
@@ -15,6 +14,7 @@
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/ConfirmDialog.h"
+#include "ui/widgets/ListScreen.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -60,25 +60,15 @@ CashiersScreen::CashiersScreen(ScreenContext &context, QWidget *parent)
     , notifier_(context.toasts)
 {
     setObjectName(QStringLiteral("CashiersScreen"));
-    makeGradientBackground(this);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget(this);
-    root->addWidget(pages_);
-
-    pages_->addWidget(makeLoadingView(QStringLiteral("Chargement..."), pages_));
-
     // A centred column, as wide as three cards need.
-    auto *page = new QWidget(pages_);
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 16, 24, 24);
-    auto *content = new QWidget(page);
-    content->setMaximumWidth(1152);
-    centre->addWidget(content);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(20);
-    pages_->addWidget(page);
+    ListScreenShape shape;
+    shape.loadingText = QStringLiteral("Chargement...");
+    shape.maxWidth = 1152;
+    shape.spacing = 20;
+    const ListScreenParts parts = buildListScreen(this, shape);
+    pages_ = parts.pages;
+    QWidget *content = parts.column;
+    QVBoxLayout *layout = parts.layout;
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);

@@ -8,12 +8,12 @@
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
-#include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/products/LowStockWarnings.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/LineBarChart.h"
+#include "ui/widgets/ListScreen.h"
 #include "ui/widgets/RangeCalendar.h"
 #include "ui/widgets/SummaryCard.h"
 
@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,28 +167,52 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     setObjectName(QStringLiteral("DashboardScreen"));
     chosen_ = {toQDate(localDay(custom_.start)), toQDate(localDay(custom_.end))};
     chosenInForce_ = chosen_;
-    makeGradientBackground(this);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget(this);
-    root->addWidget(pages_);
-
-    pages_->addWidget(makeLoadingView(QStringLiteral("Chargement du tableau de bord..."), pages_));
-
-    auto *scroll = new QScrollArea(pages_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto *content = new QWidget;
+    ListScreenShape shape;
+    shape.loadingText = QStringLiteral("Chargement du tableau de bord...");
+    shape.scrolls = true;
+    const ListScreenParts parts = buildListScreen(this, shape);
+    pages_ = parts.pages;
+    QWidget *content = parts.column;
     content->setObjectName(QStringLiteral("DashboardContent"));
-    content->setStyleSheet(QStringLiteral("#DashboardContent { background: transparent; }"));
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    pages_->addWidget(scroll);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 16, 24, 24);
-    layout->setSpacing(16);
+    QVBoxLayout *layout = parts.layout;
 
+    buildTitleRow(content, layout);
+    buildCalendar();
+    buildLowStockCard(content, layout);
+    heading_ = new QLabel(content);
+    setTextRole(heading_, TextRole::Subheading);
+    layout->addWidget(heading_);
+    buildFigures(content, layout);
+    buildCharts(content, layout);
+    buildLists(content, layout);
+    layout->addStretch(1);
+
+    connect(periodSelect_, &QComboBox::activated, this, [this](int index) {
+        // Choosing the period already shown reads nothing again.
+        if (index >= 0 && static_cast<Period>(index) != period_)
+            setPeriod(static_cast<Period>(index));
+    });
+    connect(rangeButton_, &QPushButton::clicked, this, &DashboardScreen::openCalendar);
+    connect(export_, &QPushButton::clicked, this, &DashboardScreen::exportReport);
+    connect(calendar_, &RangeCalendar::selectionChanged, this,
+            [this](const RangeSelection &selection) {
+                chosen_ = selection;
+                refreshRangeButton();
+            });
+    connect(calendar_, &RangeCalendar::rangeChosen, this, [this](QDate from, QDate to) {
+        calendarPopup_->hide();
+        chooseDays(from, to);
+    });
+
+    refreshRangeButton();
+    applyRights();
+    showData(data_);
+    pages_->setCurrentIndex(0);
+    relayout();
+}
+
+void DashboardScreen::buildTitleRow(QWidget *content, QVBoxLayout *layout)
+{
     // The title row.
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
@@ -226,7 +249,10 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     titleRow->addWidget(periodSelect_, 0, Qt::AlignVCenter);
     titleRow->addWidget(export_, 0, Qt::AlignVCenter);
     layout->addLayout(titleRow);
+}
 
+void DashboardScreen::buildCalendar()
+{
     // The calendar, in a popup under the range button.
     calendarPopup_ = new QFrame(this, Qt::Popup);
     calendarPopup_->setObjectName(QStringLiteral("CalendarPopup"));
@@ -237,7 +263,10 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     calendar_ = new RangeCalendar(calendarPopup_);
     popupLayout->addWidget(calendar_);
     calendarPopup_->installEventFilter(this);
+}
 
+void DashboardScreen::buildLowStockCard(QWidget *content, QVBoxLayout *layout)
+{
     // The low-stock alert.
     lowStock_ = new QFrame(content);
     lowStock_->setObjectName(QStringLiteral("LowStockCard"));
@@ -266,11 +295,10 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     connect(allProducts_, &QPushButton::clicked, this, &DashboardScreen::productsRequested);
     layout->addWidget(lowStock_);
     lowStock_->hide();
+}
 
-    heading_ = new QLabel(content);
-    setTextRole(heading_, TextRole::Subheading);
-    layout->addWidget(heading_);
-
+void DashboardScreen::buildFigures(QWidget *content, QVBoxLayout *layout)
+{
     figureGrid_ = new QGridLayout;
     figureGrid_->setSpacing(12);
     figures_ = {
@@ -282,7 +310,10 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
                         content),
     };
     layout->addLayout(figureGrid_);
+}
 
+void DashboardScreen::buildCharts(QWidget *content, QVBoxLayout *layout)
+{
     QVBoxLayout *body = nullptr;
     chartGrid_ = new QGridLayout;
     chartGrid_->setSpacing(16);
@@ -297,7 +328,10 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
     profitChart_->setAccessibleName(QStringLiteral("Bénéfices sur la période"));
     body->addWidget(profitChart_);
     layout->addLayout(chartGrid_);
+}
 
+void DashboardScreen::buildLists(QWidget *content, QVBoxLayout *layout)
+{
     listGrid_ = new QGridLayout;
     listGrid_->setSpacing(16);
     topCard_
@@ -322,30 +356,6 @@ DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QW
         rows->addWidget(box);
     }
     layout->addLayout(listGrid_);
-    layout->addStretch(1);
-
-    connect(periodSelect_, &QComboBox::activated, this, [this](int index) {
-        // Choosing the period already shown reads nothing again.
-        if (index >= 0 && static_cast<Period>(index) != period_)
-            setPeriod(static_cast<Period>(index));
-    });
-    connect(rangeButton_, &QPushButton::clicked, this, &DashboardScreen::openCalendar);
-    connect(export_, &QPushButton::clicked, this, &DashboardScreen::exportReport);
-    connect(calendar_, &RangeCalendar::selectionChanged, this,
-            [this](const RangeSelection &selection) {
-                chosen_ = selection;
-                refreshRangeButton();
-            });
-    connect(calendar_, &RangeCalendar::rangeChosen, this, [this](QDate from, QDate to) {
-        calendarPopup_->hide();
-        chooseDays(from, to);
-    });
-
-    refreshRangeButton();
-    applyRights();
-    showData(data_);
-    pages_->setCurrentIndex(0);
-    relayout();
 }
 
 DashboardScreen::~DashboardScreen() = default;

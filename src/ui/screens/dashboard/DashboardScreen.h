@@ -97,6 +97,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The parts of the screen, top to bottom, built into the content's column.
+    void buildTitleRow(QWidget *content, QVBoxLayout *layout);
+    void buildCalendar();
+    void buildLowStockCard(QWidget *content, QVBoxLayout *layout);
+    void buildFigures(QWidget *content, QVBoxLayout *layout);
+    void buildCharts(QWidget *content, QVBoxLayout *layout);
+    void buildLists(QWidget *content, QVBoxLayout *layout);
     void load();
     void finishLoad();
     void showData(const DashboardData &data);

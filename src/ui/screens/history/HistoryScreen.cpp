@@ -21,6 +21,7 @@
 #include "ui/screens/history/SaleListModel.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
+#include "ui/widgets/ListScreen.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -113,21 +114,23 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     , scanStop_(std::make_shared<std::atomic<bool>>(false))
 {
     setObjectName(QStringLiteral("HistoryScreen"));
-    makeGradientBackground(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 24);
-    layout->setSpacing(16);
+    // The list stays on screen while it is read: no loading view.
+    ListScreenShape shape;
+    shape.waiting = ListScreenShape::Waiting::None;
+    const ListScreenParts parts = buildListScreen(this, shape);
+    QWidget *content = parts.column;
+    QVBoxLayout *layout = parts.layout;
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    QToolButton *back = makeBackArrow(this);
+    QToolButton *back = makeBackArrow(content);
     connect(back, &QToolButton::clicked, this, &HistoryScreen::backRequested);
     titleRow->addWidget(back, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("Historique des ventes"), this);
+    auto *title = new QLabel(QStringLiteral("Historique des ventes"), content);
     setTextRole(title, TextRole::Title);
-    heading_ = new QLabel(this);
+    heading_ = new QLabel(content);
     heading_->setObjectName(QStringLiteral("HistoryHeadingLine"));
     setTextRole(heading_, TextRole::Muted);
     titles->addWidget(title);
@@ -135,9 +138,9 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     titleRow->addLayout(titles);
     titleRow->addStretch(1);
     reportPdf_ = new QPushButton(themedIcon(Icon::FileText, palette::slate700),
-                                 QStringLiteral("PDF"), this);
+                                 QStringLiteral("PDF"), content);
     workbook_ = new QPushButton(themedIcon(Icon::Download, palette::slate700),
-                                QStringLiteral("Excel"), this);
+                                QStringLiteral("Excel"), content);
     for (QPushButton *b : {reportPdf_, workbook_}) {
         b->setAccessibleName(b->text());
         setButtonVariant(b, ButtonVariant::Outline);
@@ -150,7 +153,7 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     filters->setSpacing(8);
     for (std::size_t i = 0; i < kPeriods.size(); ++i) {
         const HistoryPeriod period = kPeriods[i];
-        auto *button = new QPushButton(periodText(period), this);
+        auto *button = new QPushButton(periodText(period), content);
         button->setAccessibleName(button->text());
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(38);
@@ -158,7 +161,7 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
         periods_[i] = button;
         filters->addWidget(button);
     }
-    search_ = new QLineEdit(this);
+    search_ = new QLineEdit(content);
     search_->setPlaceholderText(QStringLiteral("Rechercher une vente..."));
     search_->setAccessibleName(QStringLiteral("Rechercher une vente"));
     search_->setClearButtonEnabled(true);
@@ -168,7 +171,7 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     layout->addLayout(filters);
 
     model_ = new SaleListModel(services_.saleRepository(), this);
-    list_ = new CardGridView(this);
+    list_ = new CardGridView(content);
     list_->setObjectName(QStringLiteral("SaleList"));
     list_->setAccessibleName(QStringLiteral("Ventes"));
     delegate_ = new SaleCardDelegate(*model_, list_);

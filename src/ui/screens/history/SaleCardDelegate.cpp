@@ -6,14 +6,13 @@
 #include "ui/frame/Palette.h"
 #include "ui/screens/history/SaleAmounts.h"
 #include "ui/screens/history/SaleListModel.h"
-#include "ui/widgets/CardGridView.h"
 #include "ui/widgets/CardPainting.h"
 #include "ui/widgets/PaintedButton.h"
 #include "ui/widgets/PaymentIcon.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace tilva::ui {
@@ -155,9 +154,7 @@ void SaleCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->drawText(QRect(body.right() - kRight, body.top(), kRight, 28),
                       Qt::AlignRight | Qt::AlignVCenter, moneyText(shownAmount(*sale)));
     const QRect share = shareRect(option.rect);
-    const auto *view = qobject_cast<const CardGridView *>(option.widget);
-    const bool overButton
-        = hovered && view && share.contains(view->viewport()->mapFromGlobal(QCursor::pos()));
+    const bool overButton = share.contains(pointerOverCard(option));
     paintOutlineButton(painter, share, Icon::Share2, narrow_ ? QString() : shareText(),
                        fontAt(base, 13, QFont::Medium), overButton);
     painter->restore();
@@ -174,9 +171,7 @@ bool SaleCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
         && event->type() != QEvent::MouseButtonDblClick)
         return false;
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    const bool onButton = mouse->button() == Qt::LeftButton
-                          && shareRect(option.rect).contains(mouse->position().toPoint());
+    const bool onButton = cardButtonAt(event, {shareRect(option.rect)}).has_value();
     if (event->type() == QEvent::MouseButtonPress) {
         buttonPressed_ = onButton;
         if (!onButton)

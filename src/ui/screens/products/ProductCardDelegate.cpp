@@ -7,8 +7,7 @@
 #include "ui/widgets/CardPainting.h"
 #include "ui/widgets/PictureCache.h"
 
-#include <QAbstractItemView>
-#include <QMouseEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -166,10 +165,7 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
 
     if (canManage_) {
-        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-        const QPoint pointer = view && option.state.testFlag(QStyle::State_MouseOver)
-                                   ? view->viewport()->mapFromGlobal(QCursor::pos())
-                                   : QPoint(-1, -1);
+        const QPoint pointer = pointerOverCard(option);
         const QRect edit = buttonRect(option.rect, Button::Edit);
         const QRect remove = buttonRect(option.rect, Button::Delete);
         paintIconButton(painter, edit, Icon::Pencil, palette::slate600, palette::slate100,
@@ -241,22 +237,17 @@ bool ProductCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
 {
     if (!canManage_)
         return false;
-    const QMouseEvent *mouse = leftButtonEvent(event);
-    if (!mouse)
+    const std::optional<std::size_t> hit = cardButtonAt(
+        event, {buttonRect(option.rect, Button::Edit), buttonRect(option.rect, Button::Delete)});
+    if (!hit)
         return false;
-    const QPoint at = mouse->position().toPoint();
-    for (Button button : {Button::Edit, Button::Delete}) {
-        if (!buttonRect(option.rect, button).contains(at))
-            continue;
-        if (event->type() == QEvent::MouseButtonRelease) {
-            if (button == Button::Edit)
-                emit editClicked(index.row());
-            else
-                emit deleteClicked(index.row());
-        }
-        return true;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (*hit == 0)
+            emit editClicked(index.row());
+        else
+            emit deleteClicked(index.row());
     }
-    return false;
+    return true;
 }
 
 } // namespace tilva::ui

@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -49,31 +47,18 @@ QString numberOf(const domain::Field<double> &field)
 } // namespace
 
 ProductFormDialog::ProductFormDialog(Mode mode, QWidget *parent)
-    : QDialog(parent)
+    : FormDialog(0.85, 320, parent)
     , mode_(mode)
 {
     const bool add = mode == Mode::Add;
     const QString title
         = add ? QStringLiteral("Ajouter un produit") : QStringLiteral("Modifier le produit");
     setWindowTitle(title);
-    setModal(true);
     setMinimumWidth(460);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
-    auto *content = new QWidget(scroll);
-    content_ = content;
+    QWidget *content = fieldArea();
     content->setObjectName(QStringLiteral("ProductFormContent"));
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 22, 24, 24);
-    layout->setSpacing(14);
-    scroll->setWidget(content);
+    QVBoxLayout *layout = fieldLayout();
 
     auto *heading = new QLabel(title, content);
     setTextRole(heading, TextRole::Heading);
@@ -130,13 +115,12 @@ ProductFormDialog::ProductFormDialog(Mode mode, QWidget *parent)
 
     submit_ = new QPushButton(add ? QStringLiteral("Ajouter le produit")
                                   : QStringLiteral("Enregistrer les modifications"),
-                              content);
+                              foot());
     setButtonVariant(submit_, ButtonVariant::Primary);
     submit_->setMinimumHeight(44);
     submit_->setDefault(true);
     submit_->setCursor(Qt::PointingHandCursor);
-    layout->addSpacing(4);
-    layout->addWidget(submit_);
+    buttonRow()->addWidget(submit_);
     // Height beyond the form's own goes below it, never between the fields.
     layout->addStretch(1);
 
@@ -160,7 +144,10 @@ void ProductFormDialog::startEmpty()
     stock_->clear();
     category_->clear();
     barcode_->clear();
-    clearErrors();
+    for (QWidget *field : {static_cast<QWidget *>(name_), static_cast<QWidget *>(price_),
+                           static_cast<QWidget *>(cost_), static_cast<QWidget *>(stock_),
+                           static_cast<QWidget *>(barcode_)})
+        rowOf(field)->resetError();
     updateLossWarning();
 }
 
@@ -251,20 +238,8 @@ QString ProductFormDialog::errorShownFor(QWidget *field) const
 
 void ProductFormDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    fitHeight();
+    FormDialog::showEvent(event);
     name_->setFocus(Qt::OtherFocusReason);
-}
-
-void ProductFormDialog::fitHeight()
-{
-    // At most 85 % of the window's height; the form scrolls inside.
-    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    const int available
-        = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
-    setMaximumHeight(std::max(320, int(available * 0.85)));
-    if (isVisible())
-        resize(width(), std::min(content_->sizeHint().height() + 2, maximumHeight()));
 }
 
 void ProductFormDialog::done(int result)

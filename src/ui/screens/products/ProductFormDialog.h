@@ -2,7 +2,7 @@
 
 #include "domain/Product.h"
 
-#include <QDialog>
+#include "ui/widgets/FormDialog.h"
 
 #include <optional>
 #include <string>
@@ -35,7 +35,7 @@ struct ProductFormValues
 // side with the live loss warning under them, the stock beside the category, the barcode. The
 // form refuses a required field left empty, a negative number or one with a fractional part
 // before anything is called: the first refused field explains why and takes the focus.
-class ProductFormDialog final : public QDialog
+class ProductFormDialog final : public FormDialog
 {
     Q_OBJECT
 
@@ -86,13 +86,10 @@ protected:
 private:
     void clearErrors();
     void updateLossWarning();
-    // As tall as the form, up to 85 % of the window's height.
-    void fitHeight();
     LabeledField *rowOf(QWidget *field) const;
 
     Mode mode_;
     std::string productId_;
-    QWidget *content_ = nullptr;
     ImagePicker *picker_ = nullptr;
     QLineEdit *name_ = nullptr;
     NumberField *price_ = nullptr;

@@ -10,7 +10,6 @@
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
-#include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/products/BarcodeCheck.h"
@@ -24,6 +23,7 @@
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/DialogFocus.h"
+#include "ui/widgets/ListScreen.h"
 #include "ui/widgets/PictureCache.h"
 #include "ui/widgets/SummaryCard.h"
 
@@ -79,19 +79,12 @@ ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWid
     , notifier_(toasts)
 {
     setObjectName(QStringLiteral("ProductsScreen"));
-    makeGradientBackground(this);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget(this);
-    root->addWidget(pages_);
-
-    pages_->addWidget(makeLoadingView(QStringLiteral("Chargement des produits..."), pages_));
-
-    auto *content = new QWidget(pages_);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 16, 24, 24);
-    layout->setSpacing(16);
-    pages_->addWidget(content);
+    ListScreenShape shape;
+    shape.loadingText = QStringLiteral("Chargement des produits...");
+    const ListScreenParts parts = buildListScreen(this, shape);
+    pages_ = parts.pages;
+    QWidget *content = parts.column;
+    QVBoxLayout *layout = parts.layout;
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);

@@ -6,11 +6,10 @@
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/settings/SettingsRules.h"
+#include "ui/widgets/PictureChooser.h"
 #include "ui/widgets/PictureDecoding.h"
 
 #include <QBuffer>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -50,13 +49,6 @@ QImage decodeFitted(const QByteArray &bytes)
         image = image.scaled(kDecodeBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
-
-struct ReadLogo
-{
-    bool tooLarge = false;
-    std::string dataUrl;
-    QImage image;
-};
 
 } // namespace
 
@@ -107,8 +99,10 @@ private:
 
 LogoPicker::LogoPicker(QWidget *parent)
     : QWidget(parent)
-    , chooser_(&LogoPicker::chooseImageFile)
 {
+    chooser_ = new PictureChooser(
+        QStringLiteral("Logo du commerce"), &decodeFitted, &isLogoTooLarge,
+        [this](PictureRead read) { takeRead(std::move(read)); }, this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
@@ -144,10 +138,10 @@ LogoPicker::LogoPicker(QWidget *parent)
     row->addLayout(side);
     row->addStretch(1);
 
-    connect(choose_, &QPushButton::clicked, this, &LogoPicker::choose);
+    connect(choose_, &QPushButton::clicked, chooser_, &PictureChooser::choose);
     connect(remove_, &QToolButton::clicked, this, [this] {
         ++generation_;
-        reading_ = false;
+        chooser_->drop();
         logo_.clear();
         preview_->setImage({});
         render();
@@ -156,26 +150,10 @@ LogoPicker::LogoPicker(QWidget *parent)
     render();
 }
 
-QString LogoPicker::chooseImageFile(QWidget *parent)
-{
-    return QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Logo du commerce"), QString(),
-        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.svg *.avif *.heic)"));
-}
-
-void LogoPicker::choose()
-{
-    if (!chooser_ || reading_)
-        return;
-    const QString path = chooser_(this);
-    if (!path.isEmpty())
-        pickFile(path);
-}
-
 void LogoPicker::setLogo(const std::string &logo)
 {
     const quint64 generation = ++generation_;
-    reading_ = false;
+    chooser_->drop();
     logo_ = logo;
     preview_->setImage({});
     if (!logo_.empty()) {
@@ -195,53 +173,31 @@ void LogoPicker::setLogo(const std::string &logo)
 
 void LogoPicker::pickFile(const QString &path)
 {
-    const quint64 generation = ++generation_;
-    reading_ = true;
+    ++generation_;
+    chooser_->read(path);
     render();
-    Background::run(
-        this,
-        [path] {
-            ReadLogo read;
-            // Measured before it is read: an oversized file is never loaded whole.
-            if (isLogoTooLarge(QFileInfo(path).size())) {
-                read.tooLarge = true;
-                return read;
-            }
-            PictureFile file = readPictureFile(path);
-            // Read while being measured: the bytes read are what counts.
-            if (isLogoTooLarge(file.bytes.size())) {
-                read.tooLarge = true;
-                return read;
-            }
-            read.dataUrl = std::move(file.dataUrl);
-            read.image = decodeFitted(file.bytes);
-            return read;
-        },
-        [this, generation](ReadLogo read) {
-            if (generation != generation_)
-                return;
-            reading_ = false;
-            if (read.tooLarge) {
-                render();
-                emit fileTooLarge();
-            } else if (!read.dataUrl.empty()) {
-                logo_ = std::move(read.dataUrl);
-                preview_->setImage(std::move(read.image));
-                render();
-                emit logoChanged();
-            } else {
-                // A file that cannot be read changes nothing, like choosing nothing.
-                render();
-            }
-            emit readFinished();
-        },
-        [this, generation](const QString &) {
-            if (generation != generation_)
-                return;
-            reading_ = false;
-            render();
-            emit readFinished();
-        });
+}
+
+void LogoPicker::takeRead(PictureRead read)
+{
+    if (read.tooLarge) {
+        render();
+        emit fileTooLarge();
+    } else if (!read.dataUrl.empty()) {
+        logo_ = std::move(read.dataUrl);
+        preview_->setImage(std::move(read.image));
+        render();
+        emit logoChanged();
+    } else {
+        // A file that cannot be read changes nothing, like choosing nothing.
+        render();
+    }
+    emit readFinished();
+}
+
+bool LogoPicker::isReading() const
+{
+    return chooser_->isReading();
 }
 
 bool LogoPicker::showsPreview() const
@@ -257,7 +213,7 @@ void LogoPicker::render()
         = has ? QStringLiteral("Changer le logo") : QStringLiteral("Ajouter un logo");
     choose_->setText(text);
     choose_->setAccessibleName(text);
-    choose_->setEnabled(!reading_);
+    choose_->setEnabled(!chooser_->isReading());
 }
 
 } // namespace tilva::ui

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
 #include <string>
 
 class QLabel;
@@ -13,6 +12,8 @@ class QToolButton;
 namespace tilva::ui {
 
 class LogoPreview;
+class PictureChooser;
+struct PictureRead;
 
 // The shop's logo in the settings: an 80 × 80 preview with the whole picture fitted inside a
 // thin border and a red cross that removes it, and the button that opens the image chooser
@@ -25,14 +26,7 @@ class LogoPicker final : public QWidget
 public:
     static constexpr int kPreviewSize = 80;
 
-    // Returns the chosen file, or an empty text when the user chose nothing.
-    using Chooser = std::function<QString(QWidget *parent)>;
-
     explicit LogoPicker(QWidget *parent = nullptr);
-
-    // The standard chooser: a QFileDialog filtered to images.
-    static QString chooseImageFile(QWidget *parent);
-    void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
     // The logo as stored or as picked (a data: URL); empty text for none.
     const std::string &logo() const { return logo_; }
@@ -40,7 +34,7 @@ public:
     // Reads a file as if the user had chosen it.
     void pickFile(const QString &path);
 
-    bool isReading() const { return reading_; }
+    bool isReading() const;
     bool showsPreview() const;
     QPushButton *chooseButton() const { return choose_; }
     QToolButton *removeButton() const { return remove_; }
@@ -54,12 +48,12 @@ signals:
     void readFinished();
 
 private:
-    void choose();
+    void takeRead(PictureRead read);
     void render();
 
-    Chooser chooser_;
+    PictureChooser *chooser_ = nullptr;
     std::string logo_;
-    bool reading_ = false;
+    // Counts the logos given and picked: a stored logo decoded late never covers a newer one.
     quint64 generation_ = 0;
 
     QWidget *previewBox_ = nullptr;

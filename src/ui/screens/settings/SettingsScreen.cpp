@@ -22,6 +22,7 @@
 #include "ui/screens/settings/SettingsRules.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/ConfirmDialog.h"
+#include "ui/widgets/ListScreen.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -65,39 +65,16 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     , context_(context)
 {
     setObjectName(QStringLiteral("SettingsScreen"));
-    makeGradientBackground(this);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget(this);
-    root->addWidget(pages_);
-
-    auto *waiting = new QWidget(pages_);
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(new Spinner(28, palette::emerald600, waiting), 0, Qt::AlignHCenter);
-    waitingLayout->addStretch(1);
-    pages_->addWidget(waiting);
-
-    auto *scroll = new QScrollArea(pages_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    pages_->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
-    scroll->setWidget(page);
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 16, 24, 32);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(20);
-    auto *columnBox = new QWidget(page);
-    columnBox->setMaximumWidth(768);
-    columnBox->setLayout(column);
-    column->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(0);
-    centre->addWidget(columnBox, 1);
-    centre->addStretch(0);
+    ListScreenShape shape;
+    shape.waiting = ListScreenShape::Waiting::Ring;
+    shape.scrolls = true;
+    shape.maxWidth = 768;
+    shape.margins = {24, 16, 24, 32};
+    shape.spacing = 20;
+    const ListScreenParts parts = buildListScreen(this, shape);
+    pages_ = parts.pages;
+    QWidget *columnBox = parts.column;
+    QVBoxLayout *column = parts.layout;
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);

@@ -105,10 +105,10 @@ Outcome viaTree(std::string_view body)
                     }
                 }
             }
-            // A business is its own; other records name theirs.
-            std::string business = kind == "businesses" ? id : "";
-            if (kind != "businesses" && item.contains("businessId")
-                && item["businessId"].is_string()) {
+            // Records name their business; a business record's is found later from its owner
+            // unless it names it.
+            std::string business;
+            if (item.contains("businessId") && item["businessId"].is_string()) {
                 business = item["businessId"].get<std::string>();
             }
             out.records.push_back({name, id, business, *at, kept.dump()});

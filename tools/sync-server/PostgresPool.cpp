@@ -51,7 +51,7 @@ PostgresPool::~PostgresPool()
     watchdog_.join();
 }
 
-void PostgresPool::run(const std::function<void(pqxx::connection &)> &work)
+void PostgresPool::run(const std::function<void(pqxx::connection_base &)> &work)
 {
     const auto deadline = Clock::now() + timeout_;
     auto connection = take(deadline);
@@ -83,6 +83,14 @@ void PostgresPool::run(const std::function<void(pqxx::connection &)> &work)
             throw StoreUnavailable(std::string("PostgreSQL ne répond pas à temps : ") + e.what());
         }
         throw StoreError(std::string("Erreur PostgreSQL : ") + e.what());
+    } catch (const StoreError &) {
+        // The work refused what it was given: the connection is sound, its transaction rolled
+        // back.
+        if (disarm(ticket)) {
+            connection.reset();
+        }
+        give(std::move(connection));
+        throw;
     } catch (const std::exception &e) {
         const bool fired = disarm(ticket);
         connection.reset();

@@ -29,7 +29,7 @@ public:
 
     // Throws StoreUnavailable when no connection is to be had in time, when the database does
     // not answer in time or the connection breaks; StoreError for any other failure.
-    void run(const std::function<void(pqxx::connection &)> &work);
+    void run(const std::function<void(pqxx::connection_base &)> &work);
 
 private:
     using Clock = std::chrono::steady_clock;

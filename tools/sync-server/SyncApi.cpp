@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 namespace tilva::syncserver {
 
@@ -92,6 +93,65 @@ std::optional<AccessGate::Decision> admit(AccessGate &gate, const httplib::Reque
     return std::nullopt;
 }
 
+// The owner (`userId`) of a business record whose business the server can tell, if any.
+std::optional<std::string> ownerOf(const StoredRecord &record)
+{
+    const Json parsed = Json::parse(record.json);
+    const auto owner = parsed.find("userId");
+    if (owner == parsed.end() || !owner->is_string()
+        || owner->get_ref<const std::string &>().empty()) {
+        return std::nullopt;
+    }
+    return owner->get<std::string>();
+}
+
+// A till sends a business record with its owner (`userId`), not the business it belongs to,
+// which every other record names. The record belongs to its owner's business, found in the
+// same push or in the store; when the server does not know the owner yet (a first push, whose
+// users come after the businesses), to the token's business, or else to the one business the
+// push's other records name; otherwise to none, until a push claims it.
+void scopeBusinessRecords(std::vector<StoredRecord> &records, SyncStore &store,
+                          const std::optional<std::string> &tokenBusiness)
+{
+    std::map<std::string, std::string> owners;
+    std::vector<std::string> unknownOwners;
+    std::optional<std::string> named;
+    bool severalNamed = false;
+    for (const auto &record : records) {
+        if (record.kind == "users") {
+            owners[record.id] = record.businessId;
+        }
+        if (record.kind != "businesses" && !record.businessId.empty()) {
+            severalNamed = severalNamed || (named && *named != record.businessId);
+            named = record.businessId;
+        }
+    }
+    for (const auto &record : records) {
+        if (record.kind == "businesses" && record.businessId.empty()) {
+            if (const auto owner = ownerOf(record); owner && !owners.contains(*owner)) {
+                unknownOwners.push_back(*owner);
+            }
+        }
+    }
+    if (!unknownOwners.empty()) {
+        owners.merge(store.businessesOf("users", unknownOwners));
+    }
+    for (auto &record : records) {
+        if (record.kind != "businesses" || !record.businessId.empty()) {
+            continue;
+        }
+        const auto owner = ownerOf(record);
+        const auto known = owner ? owners.find(*owner) : owners.end();
+        if (known != owners.end() && !known->second.empty()) {
+            record.businessId = known->second;
+        } else if (tokenBusiness) {
+            record.businessId = *tokenBusiness;
+        } else if (named && !severalNamed) {
+            record.businessId = *named;
+        }
+    }
+}
+
 void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
                 const httplib::Request &req, httplib::Response &res,
                 const httplib::ContentReader &reader)
@@ -147,7 +207,8 @@ void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
         return;
     }
     try {
-        const auto records = recordsFromPush(body, body.capacity());
+        auto records = recordsFromPush(body, body.capacity());
+        scopeBusinessRecords(records, store, access->business);
         if (access->business) {
             // A till writes its own business only: one stray record refuses the whole push.
             for (const auto &record : records) {
@@ -164,6 +225,8 @@ void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
         const int stored = store.store(records);
         res.status = 200;
         res.set_content(Json{{"ok", true}, {"stored", stored}}.dump(), kJsonType);
+    } catch (const RecordOfAnotherBusiness &e) {
+        sendError(res, 403, e.what());
     } catch (const BadRequest &e) {
         sendError(res, 400, e.what());
     } catch (const std::exception &e) {
@@ -249,8 +312,9 @@ std::vector<StoredRecord> recordsOf(PushBody push)
             std::string json;
             std::string businessId;
             if (kChangeKinds[k] == "businesses") {
-                // A business belongs to itself.
-                businessId = *item.id;
+                // A business record names its owner, not its business: scopeBusinessRecords
+                // finds it, unless the record names it.
+                businessId = item.businessId.value_or("");
                 json = item.text;
             } else if (kChangeKinds[k] == "users") {
                 // The server never keeps a password or its hash, whatever a till sends.

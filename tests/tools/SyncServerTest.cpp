@@ -377,8 +377,12 @@ TEST_P(SyncServerTest, PullAnswersWhatArrivedAfterTheMarkLessTheOverlap)
         {markFromNow(minutes(10), true), true, true},
         // As a till sends it: the "+" of the offset is not percent-encoded.
         {markFromNow(minutes(10), true), false, true},
-        {markFromNow(minutes(20)), true, false},
-        {markFromNow(minutes(20), true), false, false},
+        // A mark ahead of the server's clock is taken as the server's clock: a till whose clock
+        // runs fast by more than the overlap still sees them.
+        {markFromNow(minutes(16)), true, true},
+        {markFromNow(minutes(20)), true, true},
+        {markFromNow(minutes(20), true), false, true},
+        {"9999-12-31T23:59:59.999Z", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mark + (c.encode ? "" : " (raw)"));
@@ -729,6 +733,86 @@ TEST_P(SyncServerTest, RecordOfAnotherBusinessIsRefusedByName)
             }
         }
     }
+}
+
+// What a store cannot hold or a pull cannot read is refused with 400 and a JSON error, alike in
+// every store, and the store goes on taking sound requests.
+TEST_P(SyncServerTest, KeysAndMarksAreRefusedCleanly)
+{
+    start();
+    const auto when = "2025-03-01T10:00:00.000Z";
+    auto with = [](Json record, const std::string &member, const std::string &value) {
+        record[member] = value;
+        return record;
+    };
+    struct Case
+    {
+        const char *name;
+        Json body;
+        const char *named; // what the error names the record by
+    };
+    const std::string longKey(257, 'x');
+    const Case cases[] = {
+        {"an id over 256 bytes", push({}, {product(longKey, when)}, {}, {}),
+         "n° 1 de \"products\""},
+        {"an id over the btree limit", push({}, {}, {sale(std::string(3000, 's'), when)}, {}),
+         "n° 1 de \"sales\""},
+        {"an id holding NUL",
+         push({}, {product("p1", when), product(std::string("p\0", 2), when)}, {}, {}),
+         "n° 2 de \"products\""},
+        {"an id holding a tab", push({}, {}, {}, {user("u\t1", when)}), "n° 1 de \"users\""},
+        {"a businessId over 256 bytes",
+         push({}, {with(product("p1", when), "businessId", longKey)}, {}, {}), "enregistrement p1"},
+        {"a businessId holding NUL",
+         push({}, {}, {with(sale("s1", when), "businessId", std::string("bus_1\0", 6))}, {}),
+         "enregistrement s1"},
+        {"a business record naming a bad businessId",
+         push({with(business("b1", when), "businessId", "bus\x7f")}, {}, {}, {}),
+         "enregistrement b1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto res = postText(c.body.dump());
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 400) << res->body;
+        const auto error = Json::parse(res->body, nullptr, false).value("error", "");
+        EXPECT_NE(error.find(c.named), std::string::npos) << res->body;
+    }
+    // The longest id and business that are taken.
+    const auto longest
+        = with(product(std::string(256, 'p'), when), "businessId", std::string(256, 'b'));
+    EXPECT_EQ(post(push({}, {longest}, {}, {})), 1);
+
+    for (const char *mark : {"%FF%FE", "2025-03-01T10:00:00.000Z%C3", "%00"}) {
+        SCOPED_TRACE(mark);
+        const auto res = get(std::string("/api/sync?lastSyncTime=") + mark, false);
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 400) << res->body;
+        EXPECT_FALSE(Json::parse(res->body, nullptr, false).value("error", "").empty())
+            << res->body;
+    }
+    // Without a mark, everything.
+    const auto all = get("/api/sync");
+    ASSERT_TRUE(all) << httplib::to_string(all.error());
+    EXPECT_EQ(all->status, 200) << all->body;
+    EXPECT_EQ(Json::parse(all->body).at("products").dump(), Json::array({longest}).dump());
+}
+
+// Password and hash members are dropped wherever they stand in a user record.
+TEST_P(SyncServerTest, SecretsAreDroppedAtEveryDepth)
+{
+    start();
+    auto clean = user("u1", "2025-03-01T10:00:00.000Z");
+    clean["profile"] = {{"pin_length", 4}, {"devices", {{{"name", "caisse 1"}}}}};
+    auto sent = clean;
+    sent["profile"]["Password"] = "motdepasse-en-clair";
+    sent["profile"]["devices"][0]["pinHash"] = "$2b$10$hashimbrique0123456";
+    sent["profile"]["devices"].push_back({{"hash", "$2b$10$autrehashimbrique98"}});
+    clean["profile"]["devices"].push_back(Json::object());
+    sent["permissions"]["passwordReset"] = true;
+    clean["permissions"].erase("passwordReset");
+    ASSERT_EQ(post(push({}, {}, {}, {sent})), 1);
+    EXPECT_EQ(pull(epoch).at("users").dump(), Json::array({clean}).dump());
 }
 
 TEST_P(SyncServerTest, RefusesToListenBeyondLoopbackWithoutAToken)

@@ -32,6 +32,25 @@ bool isSecretMember(std::string_view name)
     return lower.find("password") != std::string::npos || lower.find("hash") != std::string::npos;
 }
 
+// Drops every password or hash member, at any depth.
+void dropSecrets(Json &value)
+{
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end();) {
+            if (isSecretMember(it.key())) {
+                it = value.erase(it);
+            } else {
+                dropSecrets(*it);
+                ++it;
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto &element : value) {
+            dropSecrets(element);
+        }
+    }
+}
+
 void sendError(httplib::Response &res, int status, const std::string &message)
 {
     res.status = status;
@@ -98,8 +117,10 @@ std::optional<std::string> ownerOf(const StoredRecord &record)
 {
     const Json parsed = Json::parse(record.json);
     const auto owner = parsed.find("userId");
+    // An owner that cannot be an id is no one the store could hold.
     if (owner == parsed.end() || !owner->is_string()
-        || owner->get_ref<const std::string &>().empty()) {
+        || owner->get_ref<const std::string &>().empty()
+        || !isSoundKey(owner->get_ref<const std::string &>())) {
         return std::nullopt;
     }
     return owner->get<std::string>();
@@ -241,18 +262,22 @@ void handlePull(SyncStore &store, AccessGate &gate, std::chrono::milliseconds ov
     if (!access) {
         return;
     }
-    // Without a mark, everything counts as changed.
-    auto since = common::fromMillis(std::numeric_limits<std::int64_t>::min());
+    // Without a mark, everything counts as changed: every record arrived after 1970.
+    auto since = common::fromMillis(0);
     if (req.has_param("lastSyncTime")) {
         const auto text = req.get_param_value("lastSyncTime");
         const auto mark = parseSyncMark(text);
         if (!mark) {
-            sendError(res, 400, "Paramètre lastSyncTime invalide : " + text);
+            // Shown back only when it can be: the error is JSON, which holds UTF-8 only.
+            const bool showable = text.size() <= 64 && isUtf8(text) && isSoundKey(text);
+            sendError(res, 400, "Paramètre lastSyncTime invalide" + (showable ? " : " + text : ""));
             return;
         }
         // The mark is the till's clock, the arrival times the server's: the overlap covers a
-        // push that arrived just before the till's last pull ended, or a clock a little off.
-        since = *mark - overlap;
+        // push that arrived just before the till's last pull ended, or a clock a little off. A
+        // mark ahead of the server's clock is a till's clock running fast: taken as it were
+        // right, it would skip what arrives until the server's clock catches up.
+        since = std::min(*mark, common::now()) - overlap;
     }
     try {
         // The answer is tens of megabytes on a first run: moved into place, not copied.
@@ -303,6 +328,19 @@ std::vector<StoredRecord> recordsOf(PushBody push)
             if (!item.id || item.id->empty()) {
                 throw BadRequest("Enregistrement sans identifiant dans \"" + name + "\"");
             }
+            // Named by its place, since its id cannot be shown as it is.
+            if (!isSoundKey(*item.id)) {
+                throw BadRequest("Identifiant invalide pour l'enregistrement n° "
+                                 + std::to_string(&item - list.items.data() + 1) + " de \"" + name
+                                 + "\" : plus de " + std::to_string(kMaxKeyBytes)
+                                 + " octets ou caractère de contrôle");
+            }
+            if (item.businessId && !isSoundKey(*item.businessId)) {
+                throw BadRequest("Entreprise (businessId) invalide pour l'enregistrement "
+                                 + *item.id + " dans \"" + name + "\" : plus de "
+                                 + std::to_string(kMaxKeyBytes)
+                                 + " octets ou caractère de contrôle");
+            }
             const auto changedAt
                 = item.updatedAt ? common::tryParseIso(*item.updatedAt) : std::nullopt;
             if (!changedAt) {
@@ -318,13 +356,8 @@ std::vector<StoredRecord> recordsOf(PushBody push)
                 json = item.text;
             } else if (kChangeKinds[k] == "users") {
                 // The server never keeps a password or its hash, whatever a till sends.
-                const Json parsed = Json::parse(item.text);
-                Json user = Json::object();
-                for (const auto &[member, value] : parsed.items()) {
-                    if (!isSecretMember(member)) {
-                        user[member] = value;
-                    }
-                }
+                Json user = Json::parse(item.text);
+                dropSecrets(user);
                 businessId = item.businessId.value_or("");
                 json = user.dump();
             } else {

@@ -912,6 +912,45 @@ TEST(SyncServerPostgresTest, DatabaseThatDoesNotAnswerGives503)
     EXPECT_EQ(ids(Json::parse(again->body).at("businesses")), std::vector<std::string>{"b1"});
 }
 
+// One deadline covers a request's wait for a connection, the connecting and the query: with
+// more pulls than connections and a database that does not answer, the pulls that wait for a
+// connection and then open a new one still end with 503 by their deadline, not once more
+// libpq's whole connect limit after it (two seconds at least).
+TEST(SyncServerPostgresTest, OneDeadlineCoversWaitingConnectingAndTheQuery)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    SyncServerProcess server(TILVA_SYNC_SERVER_EXE, pg->createDatabase(),
+                             {"--db-timeout", "1s", "--pool-size", "8"});
+    const auto pullAll = [&server](int count) {
+        std::vector<int> statuses(static_cast<std::size_t>(count), 0);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&server, &statuses, i] {
+                httplib::Client cli(server.host(), server.port());
+                // Past the deadline plus libpq's own connect limit, the answer counts as lost.
+                cli.set_read_timeout(std::chrono::milliseconds(2500));
+                const auto res = cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+                statuses[static_cast<std::size_t>(i)] = res ? res->status : 0;
+            });
+        }
+        for (auto &thread : threads) {
+            thread.join();
+        }
+        return statuses;
+    };
+    // Eight connections open and idle.
+    ASSERT_EQ(pullAll(8), std::vector<int>(8, 200));
+    pg->freeze();
+    const auto statuses = pullAll(12);
+    pg->thaw();
+    EXPECT_EQ(statuses, std::vector<int>(12, 503));
+    EXPECT_EQ(pullAll(1), std::vector<int>(1, 200));
+}
+
 // A PostgreSQL restart breaks every pooled connection: the server opens new ones instead of
 // failing one request per broken connection.
 TEST(SyncServerPostgresTest, ServerRecoversFromADatabaseRestart)

@@ -727,7 +727,8 @@ TEST_P(SyncServerTest, RecordOfAnotherBusinessIsRefusedByName)
         const auto second = std::string(r.first) == r.second ? when : later;
         EXPECT_EQ(
             post(push({}, {product(id, when, r.first), product(id, second, r.second)}, {}, {})), 1);
-        for (const auto &record : pull(epoch).at("products")) {
+        const auto pulled = pull(epoch);
+        for (const auto &record : pulled.at("products")) {
             if (record.at("id") == id) {
                 EXPECT_EQ(record.at("name"), r.kept);
             }

@@ -30,9 +30,10 @@ struct SyncRepositories
 // kind is added in one place.
 struct RecordKind
 {
-    // Whose record it is. A business is its own, and a till sends every business it holds;
-    // every other record names its business in "businessId", and a till sends only its
-    // session's business's records.
+    // Whose record it is. A business record names its owner ("userId"), through whom the
+    // server finds its business, and a till sends every business it holds; every other record
+    // names its business in "businessId", and a till sends only its session's business's
+    // records.
     enum class Owner { Itself, Named };
 
     // The list's member name on the wire.

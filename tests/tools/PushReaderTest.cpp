@@ -62,6 +62,28 @@ bool isSecret(std::string name)
     return name.find("password") != std::string::npos || name.find("hash") != std::string::npos;
 }
 
+// A copy without any password or hash member, at any depth.
+Json withoutSecrets(const Json &value)
+{
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto &element : value) {
+            out.push_back(withoutSecrets(element));
+        }
+        return out;
+    }
+    if (!value.is_object()) {
+        return value;
+    }
+    Json out = Json::object();
+    for (const auto &[member, child] : value.items()) {
+        if (!isSecret(member)) {
+            out[member] = withoutSecrets(child);
+        }
+    }
+    return out;
+}
+
 // What reading the body as one nlohmann tree gives: the behaviour the server must keep.
 Outcome viaTree(std::string_view body)
 {
@@ -100,6 +122,23 @@ Outcome viaTree(std::string_view body)
                 return {"Enregistrement sans identifiant dans \"" + name + "\"", {}};
             }
             const auto id = item["id"].get<std::string>();
+            const auto sound = [](const std::string &key) {
+                return key.size() <= 256 && std::none_of(key.begin(), key.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                       });
+            };
+            if (!sound(id)) {
+                return {"Identifiant invalide pour l'enregistrement n° "
+                            + std::to_string(&item - &changes[name][0] + 1) + " de \"" + name
+                            + "\" : plus de 256 octets ou caractère de contrôle",
+                        {}};
+            }
+            if (item.contains("businessId") && item["businessId"].is_string()
+                && !sound(item["businessId"].get<std::string>())) {
+                return {"Entreprise (businessId) invalide pour l'enregistrement " + id + " dans \""
+                            + name + "\" : plus de 256 octets ou caractère de contrôle",
+                        {}};
+            }
             const auto at = item.contains("updatedAt") && item["updatedAt"].is_string()
                                 ? common::tryParseIso(item["updatedAt"].get<std::string>())
                                 : std::nullopt;
@@ -110,17 +149,12 @@ Outcome viaTree(std::string_view body)
             }
             Json kept = item;
             if (name == "users") {
-                kept = Json::object();
-                for (const auto &[member, value] : item.items()) {
-                    if (!isSecret(member)) {
-                        kept[member] = value;
-                    }
-                }
+                kept = withoutSecrets(item);
             }
-            // A business is its own; other records name theirs.
-            std::string business = name == "businesses" ? id : "";
-            if (name != "businesses" && item.contains("businessId")
-                && item["businessId"].is_string()) {
+            // Records name their business; a business record's is found later from its owner
+            // unless it names it.
+            std::string business;
+            if (item.contains("businessId") && item["businessId"].is_string()) {
                 business = item["businessId"].get<std::string>();
             }
             out.records.push_back({name, id, business, *at, kept.dump()});
@@ -438,6 +472,27 @@ TEST(PushReaderTest, RefusalsSayWhatIsWrong)
         // a long name is cut on a character boundary
         {R"({"changes":{")" + std::string(63, 'a') + "é" + std::string(100, 'b') + R"(":[]}})",
          unknownKind(std::string(63, 'a') + "…")},
+        // Ids and businesses are keys of the stores' indexes: short, and no control character.
+        {R"({"changes":{"sales":[{"id":"s1",)" + w + R"(},{"id":")" + std::string(257, 'x') + "\","
+             + w + "}]}}",
+         "Identifiant invalide pour l'enregistrement n° 2 de \"sales\" : plus de 256 octets ou"
+         " caractère de contrôle"},
+        {R"({"changes":{"products":[{"id":"p\u0000",)" + w + "}]}}",
+         "Identifiant invalide pour l'enregistrement n° 1 de \"products\" : plus de 256 octets ou"
+         " caractère de contrôle"},
+        {R"({"changes":{"users":[{"id":"u\n1",)" + w + "}]}}",
+         "Identifiant invalide pour l'enregistrement n° 1 de \"users\" : plus de 256 octets ou"
+         " caractère de contrôle"},
+        {R"({"changes":{"products":[{"id":"p1","businessId":"bus_1\u001f",)" + w + "}]}}",
+         "Entreprise (businessId) invalide pour l'enregistrement p1 dans \"products\" : plus de"
+         " 256 octets ou caractère de contrôle"},
+        {R"({"changes":{"businesses":[{"id":"b1","businessId":")" + std::string(257, 'b') + "\","
+             + w + "}]}}",
+         "Entreprise (businessId) invalide pour l'enregistrement b1 dans \"businesses\" : plus de"
+         " 256 octets ou caractère de contrôle"},
+        {R"({"changes":{"products":[{"id":")" + std::string(256, 'x') + "\",\"businessId\":\""
+             + std::string(256, 'b') + "\"," + w + "}]}}",
+         ""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(viaServer(c.body).error, c.error) << c.body;

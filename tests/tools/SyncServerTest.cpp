@@ -377,8 +377,12 @@ TEST_P(SyncServerTest, PullAnswersWhatArrivedAfterTheMarkLessTheOverlap)
         {markFromNow(minutes(10), true), true, true},
         // As a till sends it: the "+" of the offset is not percent-encoded.
         {markFromNow(minutes(10), true), false, true},
-        {markFromNow(minutes(20)), true, false},
-        {markFromNow(minutes(20), true), false, false},
+        // A mark ahead of the server's clock is taken as the server's clock: a till whose clock
+        // runs fast by more than the overlap still sees them.
+        {markFromNow(minutes(16)), true, true},
+        {markFromNow(minutes(20)), true, true},
+        {markFromNow(minutes(20), true), false, true},
+        {"9999-12-31T23:59:59.999Z", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mark + (c.encode ? "" : " (raw)"));
@@ -535,10 +539,15 @@ TEST_P(SyncServerTest, TillTokensHoldEachTillToItsOwnBusiness)
         return record;
     };
     const auto when = "2025-03-01T10:00:00.000Z";
+    // A business record names its owner, whose business it belongs to.
+    auto ownedBy = [](Json record, const std::string &owner) {
+        record["userId"] = owner;
+        return record;
+    };
     // Stored while the server was still open, before any token.
     ASSERT_EQ(
         post(
-            push({business("busA", when), business("busB", when)},
+            push({ownedBy(business("busA", when), "uA"), ownedBy(business("busB", when), "uB")},
                  {ofBusiness(product("pA", when), "busA"), ofBusiness(product("pB", when), "busB")},
                  {ofBusiness(sale("sB", when), "busB")},
                  {ofBusiness(user("uA", when), "busA"), ofBusiness(user("uB", when), "busB")})),
@@ -565,8 +574,9 @@ TEST_P(SyncServerTest, TillTokensHoldEachTillToItsOwnBusiness)
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 403);
     EXPECT_FALSE(Json::parse(refused->body).value("error", "").empty()) << refused->body;
-    // A business record is its own business: A cannot rewrite B's.
-    const auto other = postText(push({business("busB", later)}, {}, {}, {}).dump(), asA);
+    // A business record belongs to its owner's business: A cannot rewrite B's.
+    const auto other
+        = postText(push({ownedBy(business("busB", later), "uB")}, {}, {}, {}).dump(), asA);
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 403);
     EXPECT_EQ(ids(pull(epoch, true, asB).at("products")), std::vector<std::string>{"pB"});
@@ -652,6 +662,160 @@ TEST_P(SyncServerTest, TillTokensHoldEachTillToItsOwnBusiness)
     EXPECT_EQ(withoutToken->status, 429);
 }
 
+// A push naming a record that another business holds is refused whole, naming that record,
+// rather than leaving it out in silence; the stores agree on what they count.
+TEST_P(SyncServerTest, RecordOfAnotherBusinessIsRefusedByName)
+{
+    start();
+    auto of = [](Json record, const std::string &bus) {
+        record["businessId"] = bus;
+        return record;
+    };
+    const auto when = "2025-03-01T10:00:00.000Z";
+    const auto later = "2025-03-02T10:00:00.000Z";
+    auto details = business("d1", when);
+    details["userId"] = "uA";
+    ASSERT_EQ(post(push({details}, {of(product("pA", when), "busA")},
+                        {of(sale("sA", when), "busA")}, {of(user("uA", when), "busA")})),
+              4);
+
+    struct Case
+    {
+        const char *name;
+        Json body;
+        const char *id;
+    };
+    const Case cases[] = {
+        {"a newer product", push({}, {of(product("pA", later), "busB")}, {}, {}), "pA"},
+        {"a sale after a sound record",
+         push({}, {of(product("pB", later), "busB")}, {of(sale("sA", later), "busB")}, {}), "sA"},
+        {"an older user", push({}, {}, {}, {of(user("uA", "2025-01-01T00:00:00.000Z"), "busB")}),
+         "uA"},
+        {"the shop's details named for another business", push({of(details, "busB")}, {}, {}, {}),
+         "d1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto res = postText(c.body.dump());
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 403) << res->body;
+        const auto error = Json::parse(res->body, nullptr, false).value("error", "");
+        EXPECT_NE(error.find(std::string("enregistrement ") + c.id), std::string::npos) << error;
+    }
+    const auto answer = pull(epoch);
+    EXPECT_EQ(ids(answer.at("products")), std::vector<std::string>{"pA"});
+    EXPECT_EQ(answer.at("products").at(0).at("businessId"), "busA");
+    EXPECT_EQ(answer.at("sales").at(0).at("updatedAt"), when);
+    EXPECT_EQ(answer.at("businesses").at(0).at("updatedAt"), when);
+
+    // A record named twice in one push is written once, whichever of the two wins.
+    struct Repeat
+    {
+        const char *name;
+        const char *first;
+        const char *second;
+        const char *kept;
+    };
+    const Repeat repeats[] = {
+        {"the newer second", "avant", "après", "après"},
+        {"the same change twice", "même", "même", "même"},
+    };
+    int n = 0;
+    for (const auto &r : repeats) {
+        SCOPED_TRACE(r.name);
+        const std::string id = "twice_" + std::to_string(++n);
+        const auto second = std::string(r.first) == r.second ? when : later;
+        EXPECT_EQ(
+            post(push({}, {product(id, when, r.first), product(id, second, r.second)}, {}, {})), 1);
+        const auto pulled = pull(epoch);
+        for (const auto &record : pulled.at("products")) {
+            if (record.at("id") == id) {
+                EXPECT_EQ(record.at("name"), r.kept);
+            }
+        }
+    }
+}
+
+// What a store cannot hold or a pull cannot read is refused with 400 and a JSON error, alike in
+// every store, and the store goes on taking sound requests.
+TEST_P(SyncServerTest, KeysAndMarksAreRefusedCleanly)
+{
+    start();
+    const auto when = "2025-03-01T10:00:00.000Z";
+    auto with = [](Json record, const std::string &member, const std::string &value) {
+        record[member] = value;
+        return record;
+    };
+    struct Case
+    {
+        const char *name;
+        Json body;
+        const char *named; // what the error names the record by
+    };
+    const std::string longKey(257, 'x');
+    const Case cases[] = {
+        {"an id over 256 bytes", push({}, {product(longKey, when)}, {}, {}),
+         "n° 1 de \"products\""},
+        {"an id over the btree limit", push({}, {}, {sale(std::string(3000, 's'), when)}, {}),
+         "n° 1 de \"sales\""},
+        {"an id holding NUL",
+         push({}, {product("p1", when), product(std::string("p\0", 2), when)}, {}, {}),
+         "n° 2 de \"products\""},
+        {"an id holding a tab", push({}, {}, {}, {user("u\t1", when)}), "n° 1 de \"users\""},
+        {"a businessId over 256 bytes",
+         push({}, {with(product("p1", when), "businessId", longKey)}, {}, {}), "enregistrement p1"},
+        {"a businessId holding NUL",
+         push({}, {}, {with(sale("s1", when), "businessId", std::string("bus_1\0", 6))}, {}),
+         "enregistrement s1"},
+        {"a business record naming a bad businessId",
+         push({with(business("b1", when), "businessId", "bus\x7f")}, {}, {}, {}),
+         "enregistrement b1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto res = postText(c.body.dump());
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 400) << res->body;
+        const auto error = Json::parse(res->body, nullptr, false).value("error", "");
+        EXPECT_NE(error.find(c.named), std::string::npos) << res->body;
+    }
+    // The longest id and business that are taken.
+    const auto longest
+        = with(product(std::string(256, 'p'), when), "businessId", std::string(256, 'b'));
+    EXPECT_EQ(post(push({}, {longest}, {}, {})), 1);
+
+    for (const char *mark : {"%FF%FE", "2025-03-01T10:00:00.000Z%C3", "%00"}) {
+        SCOPED_TRACE(mark);
+        const auto res = get(std::string("/api/sync?lastSyncTime=") + mark, false);
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 400) << res->body;
+        EXPECT_FALSE(Json::parse(res->body, nullptr, false).value("error", "").empty())
+            << res->body;
+    }
+    // Without a mark, everything.
+    const auto all = get("/api/sync");
+    ASSERT_TRUE(all) << httplib::to_string(all.error());
+    EXPECT_EQ(all->status, 200) << all->body;
+    EXPECT_EQ(Json::parse(all->body).at("products").dump(), Json::array({longest}).dump());
+}
+
+// Password and hash members are dropped wherever they stand in a user record.
+TEST_P(SyncServerTest, SecretsAreDroppedAtEveryDepth)
+{
+    start();
+    auto clean = user("u1", "2025-03-01T10:00:00.000Z");
+    clean["profile"] = {{"pin_length", 4}, {"devices", {{{"name", "caisse 1"}}}}};
+    auto sent = clean;
+    sent["profile"]["Password"] = "motdepasse-en-clair";
+    sent["profile"]["devices"][0]["pinHash"] = "$2b$10$hashimbrique0123456";
+    sent["profile"]["devices"].push_back({{"hash", "$2b$10$autrehashimbrique98"}});
+    clean["profile"]["devices"].push_back(Json::object());
+    sent["permissions"]["passwordReset"] = true;
+    clean["permissions"].erase("passwordReset");
+    ASSERT_EQ(post(push({}, {}, {}, {sent})), 1);
+    EXPECT_EQ(pull(epoch).at("users").dump(), Json::array({clean}).dump());
+}
+
 TEST_P(SyncServerTest, RefusesToListenBeyondLoopbackWithoutAToken)
 {
     int status = -1;
@@ -668,7 +832,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, SyncServerTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A store written by the first version of the server, which kept neither the records' business
-// nor their arrival: upgraded on start, every record is pulled again and belongs to its business.
+// nor their arrival: upgraded on start, every record is pulled again and belongs to its business,
+// the shop's details to their owner's.
 TEST(SyncServerSqliteTest, StoreOfTheFirstVersionIsUpgraded)
 {
     std::string pattern = (fs::temp_directory_path() / "tilva-sync-v1-XXXXXX").string();
@@ -676,6 +841,10 @@ TEST(SyncServerSqliteTest, StoreOfTheFirstVersionIsUpgraded)
     const fs::path dir = pattern;
     const auto db = (dir / "sync.db").string();
     auto p = product("p1", "2025-03-01T10:00:00.000Z");
+    // The shop's details and their owner, the administrator of bus_1735718400000.
+    const auto shop = business("8d0e6f1a-2b3c-4d5e-8f90-a1b2c3d4e5f6", "2025-03-01T10:00:00.000Z");
+    auto owner = user("3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21", "2025-03-01T10:00:00.000Z");
+    owner["role"] = "admin";
     {
         sqlite3 *raw = nullptr;
         ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
@@ -684,8 +853,9 @@ TEST(SyncServerSqliteTest, StoreOfTheFirstVersionIsUpgraded)
               " NULL, body TEXT NOT NULL, PRIMARY KEY (kind, id));"
               "CREATE INDEX records_updated_at ON records (updated_at);"
               "INSERT INTO records VALUES ('products', 'p1', 1740823200000, '"
-              + p.dump() + "'), ('businesses', 'bus_1735718400000', 1740823200000, '"
-              + business("bus_1735718400000", "2025-03-01T10:00:00.000Z").dump()
+              + p.dump() + "'), ('businesses', '" + shop.at("id").get<std::string>()
+              + "', 1740823200000, '" + shop.dump() + "'), ('users', '"
+              + owner.at("id").get<std::string>() + "', 1740823200000, '" + owner.dump()
               + "');PRAGMA user_version = 1;";
         ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(raw);
@@ -706,7 +876,8 @@ TEST(SyncServerSqliteTest, StoreOfTheFirstVersionIsUpgraded)
         ASSERT_EQ(res->status, 200) << res->body;
         const auto answer = Json::parse(res->body);
         EXPECT_EQ(answer.at("products").dump(), Json::array({p}).dump());
-        EXPECT_EQ(ids(answer.at("businesses")), std::vector<std::string>{"bus_1735718400000"});
+        EXPECT_EQ(answer.at("businesses").dump(), Json::array({shop}).dump());
+        EXPECT_EQ(answer.at("users").dump(), Json::array({owner}).dump());
     }
     fs::remove_all(dir);
 }
@@ -740,6 +911,45 @@ TEST(SyncServerPostgresTest, DatabaseThatDoesNotAnswerGives503)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 200) << again->body;
     EXPECT_EQ(ids(Json::parse(again->body).at("businesses")), std::vector<std::string>{"b1"});
+}
+
+// One deadline covers a request's wait for a connection, the connecting and the query: with
+// more pulls than connections and a database that does not answer, the pulls that wait for a
+// connection and then open a new one still end with 503 by their deadline, not once more
+// libpq's whole connect limit after it (two seconds at least).
+TEST(SyncServerPostgresTest, OneDeadlineCoversWaitingConnectingAndTheQuery)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    SyncServerProcess server(TILVA_SYNC_SERVER_EXE, pg->createDatabase(),
+                             {"--db-timeout", "1s", "--pool-size", "8"});
+    const auto pullAll = [&server](int count) {
+        std::vector<int> statuses(static_cast<std::size_t>(count), 0);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&server, &statuses, i] {
+                httplib::Client cli(server.host(), server.port());
+                // Past the deadline plus libpq's own connect limit, the answer counts as lost.
+                cli.set_read_timeout(std::chrono::milliseconds(2500));
+                const auto res = cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+                statuses[static_cast<std::size_t>(i)] = res ? res->status : 0;
+            });
+        }
+        for (auto &thread : threads) {
+            thread.join();
+        }
+        return statuses;
+    };
+    // Eight connections open and idle.
+    ASSERT_EQ(pullAll(8), std::vector<int>(8, 200));
+    pg->freeze();
+    const auto statuses = pullAll(12);
+    pg->thaw();
+    EXPECT_EQ(statuses, std::vector<int>(12, 503));
+    EXPECT_EQ(pullAll(1), std::vector<int>(1, 200));
 }
 
 // A PostgreSQL restart breaks every pooled connection: the server opens new ones instead of

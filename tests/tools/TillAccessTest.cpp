@@ -5,7 +5,11 @@
 #include "SyncServiceTestSupport.h"
 #include "TestCertificate.h"
 
+#include "common/Uuid.h"
 #include "storage/LocalStorage.h"
+#include "sync/SyncRecordForms.h"
+
+#include <httplib.h>
 
 #include <gmock/gmock.h>
 
@@ -20,8 +24,11 @@ namespace fs = std::filesystem;
 using namespace tilva;
 using namespace tilva::sync::test;
 
-constexpr const char *kShopA = "bus_awa";
-constexpr const char *kShopB = "bus_binta";
+// The business scopes, and each shop's own details under an id of the tills' form.
+constexpr const char *kShopA = "bus_1735718400000";
+constexpr const char *kShopB = "bus_1735804800000";
+const std::string kDetailsA = common::uuidV4();
+const std::string kDetailsB = common::uuidV4();
 
 std::string run(const std::string &command, int &status)
 {
@@ -97,7 +104,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
 
     const auto adminB = user("admin-b", "binta", kShopB, "admin");
     Workstation b("till-b");
-    b.businesses.save(business(kShopB, "Boutique Binta", "admin-b"));
+    b.businesses.save(business(kDetailsB, "Boutique Binta", "admin-b"));
     b.products.save(product("prod_b", "Mil", kShopB));
     // A session is only ever written for an account the till holds.
     b.cashiers.upsert(adminB);
@@ -108,7 +115,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
 
     const auto adminA = user("admin-a", "awa", kShopA, "admin");
     Workstation a("till-a");
-    a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
+    a.businesses.save(business(kDetailsA, "Boutique Awa", "admin-a"));
     a.products.save(product("prod_a", "Riz", kShopA));
     a.cashiers.upsert(adminA);
     a.login(adminA);
@@ -133,7 +140,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     // Its own records only: B's shop never reaches this till.
     EXPECT_TRUE(a.products.findById("prod_a"));
     EXPECT_FALSE(a.products.findById("prod_b"));
-    EXPECT_FALSE(a.businesses.get(kShopB));
+    EXPECT_FALSE(a.businesses.get(kDetailsB));
 
     // The session's own token, when it has one, wins over the till's.
     Json session = Json::parse(*storage::LocalStorage(a.dir() / "local-storage.json")
@@ -165,11 +172,82 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     EXPECT_FALSE(storedToken(a));
 }
 
+// A shop made by "tilva --demo-shop" and synced by "tilva sync" with a token of its business, as
+// a shop owner sets it up: its details, which name their owner and not their business, go
+// through and reach the shop's other tills, and no other shop's token may write them.
+TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
+{
+    Workstation shop("demo-shop");
+    int status = -1;
+    const auto made
+        = run(std::string(TILVA_EXE) + " --demo-shop '" + shop.dir().string() + "'", status);
+    ASSERT_EQ(status, 0) << made;
+    const auto details = shop.businesses.findChanges(common::fromMillis(0));
+    ASSERT_EQ(details.size(), 1u);
+    const auto admin = shop.cashiers.findById(details[0].userId.value());
+    ASSERT_TRUE(admin);
+    const std::string scope = admin->businessId.value();
+    ASSERT_EQ(scope.rfind("bus_", 0), 0u) << scope;
+
+    const auto tillSync = [](const Workstation &till, int &exit) {
+        return run("TILVA_DATA_DIR='" + till.dir().string() + "' " + TILVA_EXE + " sync", exit);
+    };
+    ASSERT_EQ(setTokenOnTill(shop, addToken(scope)), 0);
+    // Nobody has logged in yet: the push holds the shop's details alone.
+    auto out = tillSync(shop, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Pushed: 1,"), std::string::npos) << out;
+    // Then the whole shop, once the administrator has logged in and the mark was cleared in
+    // the settings: the details and their owner in one push.
+    shop.login(*admin);
+    storage::LocalStorage(shop.dir() / "local-storage.json")
+        .removeItem(sync::SyncService::LAST_SYNC_KEY);
+    out = tillSync(shop, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Pushed: 3034"), std::string::npos) << out;
+    // The details changed in the settings go alone, their owner known to the server by now.
+    passMillisecond();
+    auto edited = details[0];
+    edited.phone = std::string("+225 01 02 03 04 05");
+    shop.businesses.update(edited);
+    out = tillSync(shop, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Pushed: 1,"), std::string::npos) << out;
+
+    // A second till of the shop receives the details with a token of its own.
+    Workstation second("second-till");
+    ASSERT_EQ(setTokenOnTill(second, addToken(scope)), 0);
+    out = tillSync(second, status);
+    EXPECT_EQ(status, 0) << out;
+    const auto received = second.businesses.get(details[0].id);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->phone, edited.phone);
+
+    // Another shop's token cannot rewrite them: refused whole, naming the record.
+    httplib::Client cli(server_.url());
+    cli.set_ca_cert_path(certificate_.cert.c_str());
+    cli.enable_server_certificate_verification(true);
+    auto altered = details[0];
+    altered.name = std::string("Boutique usurpée");
+    altered.updatedAt = common::now();
+    const Json body = {{"changes", {{"businesses", Json::array({sync::businessToWire(altered)})}}}};
+    const auto refused = cli.Post("/api/sync", {{"Authorization", "Bearer " + addToken(kShopB)}},
+                                  body.dump(), "application/json");
+    ASSERT_TRUE(refused) << httplib::to_string(refused.error());
+    EXPECT_EQ(refused->status, 403);
+    EXPECT_NE(Json::parse(refused->body).value("error", "").find(details[0].id), std::string::npos)
+        << refused->body;
+    second.activate();
+    ASSERT_EQ(tillSync(second, status).find("Sync completed"), 0u);
+    EXPECT_EQ(second.businesses.get(details[0].id)->name, details[0].name);
+    EXPECT_EQ(second.businesses.get(details[0].id)->phone, edited.phone);
+}
+
 TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)
 {
     const auto adminA = user("admin-a", "awa", kShopA, "admin");
     Workstation a("till-a");
-    a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
+    a.businesses.save(business(kDetailsA, "Boutique Awa", "admin-a"));
     a.cashiers.upsert(adminA);
     a.login(adminA);
 

@@ -4,24 +4,15 @@
 
 #include <pqxx/pqxx>
 
+#include <libpq-fe.h>
+
 #include <algorithm>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace tilva::syncserver {
 
 namespace {
-
-// libpq's own limit on opening a connection, in whole seconds and at least 2.
-std::string withConnectTimeout(std::string url, std::chrono::milliseconds timeout)
-{
-    if (url.find("connect_timeout=") != std::string::npos) {
-        return url;
-    }
-    const auto seconds = std::max<long long>(2, (timeout.count() + 999) / 1000);
-    url += url.find('?') == std::string::npos ? '?' : '&';
-    url += "connect_timeout=" + std::to_string(seconds);
-    return url;
-}
 
 bool isCancellation(const pqxx::sql_error &e)
 {
@@ -34,8 +25,66 @@ bool isCancellation(const pqxx::sql_error &e)
 
 } // namespace
 
+DeadlineConnect::DeadlineConnect(const std::string &options,
+                                 std::chrono::steady_clock::time_point deadline)
+    : pqxx::connectionpolicy(options)
+    , deadline_(deadline)
+{}
+
+pqxx::connectionpolicy::handle DeadlineConnect::do_startconnect(handle orig)
+{
+    if (orig != nullptr) {
+        return orig;
+    }
+    PGconn *connection = PQconnectStart(options().c_str());
+    if (connection == nullptr) {
+        throw std::bad_alloc();
+    }
+    // The steps libpq's manual gives for PQconnectPoll: wait for the socket as it asks, until
+    // it answers OK or FAILED, or the deadline passes.
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (PQstatus(connection) != CONNECTION_BAD && status != PGRES_POLLING_OK
+           && status != PGRES_POLLING_FAILED) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            PQfinish(connection);
+            throw pqxx::broken_connection("délai de connexion dépassé");
+        }
+        pollfd wait{PQsocket(connection),
+                    static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (::poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 60000))) < 0
+            && errno != EINTR) {
+            break;
+        }
+        if (wait.revents != 0) {
+            status = PQconnectPoll(connection);
+        }
+    }
+    if (PQstatus(connection) != CONNECTION_OK) {
+        const std::string why = PQerrorMessage(connection);
+        PQfinish(connection);
+        throw pqxx::broken_connection(why);
+    }
+    return connection;
+}
+
+DeadlineConnection::DeadlineConnection(const std::string &options,
+                                       std::chrono::steady_clock::time_point deadline)
+    : pqxx::connection_base(policy_)
+    , policy_(options, deadline)
+{
+    // Reopened on its own once broken, it would meet the passed deadline and fail at once.
+    init();
+}
+
+DeadlineConnection::~DeadlineConnection()
+{
+    close();
+}
+
 PostgresPool::PostgresPool(std::string url, int size, std::chrono::milliseconds timeout)
-    : url_(withConnectTimeout(std::move(url), timeout))
+    : url_(std::move(url))
     , size_(std::max(1, size))
     , timeout_(timeout)
     , watchdog_([this] { watch(); })
@@ -51,7 +100,7 @@ PostgresPool::~PostgresPool()
     watchdog_.join();
 }
 
-void PostgresPool::run(const std::function<void(pqxx::connection &)> &work)
+void PostgresPool::run(const std::function<void(pqxx::connection_base &)> &work)
 {
     const auto deadline = Clock::now() + timeout_;
     auto connection = take(deadline);
@@ -83,6 +132,14 @@ void PostgresPool::run(const std::function<void(pqxx::connection &)> &work)
             throw StoreUnavailable(std::string("PostgreSQL ne répond pas à temps : ") + e.what());
         }
         throw StoreError(std::string("Erreur PostgreSQL : ") + e.what());
+    } catch (const StoreError &) {
+        // The work refused what it was given: the connection is sound, its transaction rolled
+        // back.
+        if (disarm(ticket)) {
+            connection.reset();
+        }
+        give(std::move(connection));
+        throw;
     } catch (const std::exception &e) {
         const bool fired = disarm(ticket);
         connection.reset();
@@ -99,7 +156,7 @@ void PostgresPool::run(const std::function<void(pqxx::connection &)> &work)
     give(std::move(connection));
 }
 
-std::unique_ptr<pqxx::connection> PostgresPool::take(Clock::time_point deadline)
+std::unique_ptr<DeadlineConnection> PostgresPool::take(Clock::time_point deadline)
 {
     {
         std::unique_lock lock(mutex_);
@@ -114,17 +171,27 @@ std::unique_ptr<pqxx::connection> PostgresPool::take(Clock::time_point deadline)
         }
         ++open_;
     }
+    std::unique_ptr<DeadlineConnection> connection;
+    int ticket = 0;
     try {
-        auto connection = std::make_unique<pqxx::connection>(url_);
+        connection = std::make_unique<DeadlineConnection>(url_, deadline);
         // The database gives up on its own side too, so that nothing it runs outlives the
-        // request that asked for it.
+        // request that asked for it; the setting itself is watched like the work.
+        ticket = arm(connection->sock(), deadline);
         const auto limit = std::to_string(timeout_.count());
         pqxx::nontransaction setup(*connection);
         setup.exec("SET statement_timeout = " + limit + "; SET lock_timeout = " + limit
                    + "; SET idle_in_transaction_session_timeout = " + limit);
         setup.commit();
+        if (disarm(ticket)) {
+            throw pqxx::broken_connection("délai dépassé");
+        }
         return connection;
     } catch (const std::exception &e) {
+        if (ticket != 0) {
+            disarm(ticket);
+        }
+        connection.reset();
         give(nullptr);
         throw StoreUnavailable(std::string("Connexion à PostgreSQL impossible : ") + e.what());
     }
@@ -132,7 +199,7 @@ std::unique_ptr<pqxx::connection> PostgresPool::take(Clock::time_point deadline)
 
 void PostgresPool::dropIdle()
 {
-    std::vector<std::unique_ptr<pqxx::connection>> dropped;
+    std::vector<std::unique_ptr<DeadlineConnection>> dropped;
     {
         std::lock_guard lock(mutex_);
         dropped.swap(idle_);
@@ -141,7 +208,7 @@ void PostgresPool::dropIdle()
     freed_.notify_all();
 }
 
-void PostgresPool::give(std::unique_ptr<pqxx::connection> connection)
+void PostgresPool::give(std::unique_ptr<DeadlineConnection> connection)
 {
     {
         std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <pqxx/connection>
+#include <pqxx/connection_base>
+#include <pqxx/connectionpolicy>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,11 +15,37 @@
 
 namespace tilva::syncserver {
 
+// Opens a connection with libpq's non-blocking steps, giving up at a deadline: libpq's own
+// connect_timeout counts whole seconds, per address, from the start of the connect step.
+class DeadlineConnect : public pqxx::connectionpolicy
+{
+public:
+    DeadlineConnect(const std::string &options, std::chrono::steady_clock::time_point deadline);
+    handle do_startconnect(handle orig) override;
+
+private:
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+// A connection opened before a deadline; never reopened later on its own.
+class DeadlineConnection : public pqxx::connection_base
+{
+public:
+    DeadlineConnection(const std::string &options, std::chrono::steady_clock::time_point deadline);
+    ~DeadlineConnection();
+    DeadlineConnection(const DeadlineConnection &) = delete;
+    DeadlineConnection &operator=(const DeadlineConnection &) = delete;
+
+private:
+    DeadlineConnect policy_;
+};
+
 // A bounded set of connections to one PostgreSQL database, shared by the request threads.
-// `run` lends one connection to a piece of work under a deadline: waiting for a free
-// connection, connecting and the work itself all end by then. A connection whose work passes
-// the deadline has its socket shut down, which makes libpq fail at once instead of waiting on
-// a database that does not answer; such a connection, or one that failed, is not reused.
+// `run` lends one connection to a piece of work under one deadline: waiting for a free
+// connection, connecting, setting the session's limits and the work itself all end by then. A
+// connection whose work passes the deadline has its socket shut down, which makes libpq fail
+// at once instead of waiting on a database that does not answer; such a connection, or one
+// that failed, is not reused.
 class PostgresPool
 {
 public:
@@ -29,13 +56,13 @@ public:
 
     // Throws StoreUnavailable when no connection is to be had in time, when the database does
     // not answer in time or the connection breaks; StoreError for any other failure.
-    void run(const std::function<void(pqxx::connection &)> &work);
+    void run(const std::function<void(pqxx::connection_base &)> &work);
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    std::unique_ptr<pqxx::connection> take(Clock::time_point deadline);
-    void give(std::unique_ptr<pqxx::connection> connection);
+    std::unique_ptr<DeadlineConnection> take(Clock::time_point deadline);
+    void give(std::unique_ptr<DeadlineConnection> connection);
     void dropIdle();
     int arm(int fd, Clock::time_point deadline);
     bool disarm(int ticket);
@@ -47,7 +74,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable freed_;
-    std::vector<std::unique_ptr<pqxx::connection>> idle_;
+    std::vector<std::unique_ptr<DeadlineConnection>> idle_;
     int open_ = 0; // idle, lent or being opened
 
     struct Watched

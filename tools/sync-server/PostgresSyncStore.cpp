@@ -6,16 +6,16 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tilva::syncserver {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Held while the schema is created or upgraded, so that processes starting together do it once.
 constexpr std::int64_t kMigrationLock = 0x74696c7661; // "tilva"
 // Records written by one statement: large pushes go in a few statements, not one per record.
@@ -98,6 +98,13 @@ std::string upsertSql(std::string_view kind)
              " AND (t.business_id = excluded.business_id OR t.business_id = '')";
 }
 
+std::string heldSql(std::string_view kind)
+{
+    const std::string t(kind);
+    return "SELECT t.id FROM unnest($1::text[], $2::text[]) AS x(i, b) JOIN " + t
+           + " AS t ON t.id = x.i WHERE t.business_id <> x.b AND t.business_id <> '' LIMIT 1";
+}
+
 std::string pullSql(std::string_view kind, bool scoped)
 {
     const std::string t(kind);
@@ -130,7 +137,7 @@ constexpr const char *kTokenColumns
 PostgresSyncStore::PostgresSyncStore(const std::string &url, const StoreOptions &options)
     : pool_(std::make_unique<PostgresPool>(url, options.poolSize, options.timeout))
 {
-    pool_->run([](pqxx::connection &c) {
+    pool_->run([](pqxx::connection_base &c) {
         pqxx::work tx(c);
         tx.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
         tx.exec(kSchema);
@@ -145,6 +152,13 @@ PostgresSyncStore::PostgresSyncStore(const std::string &url, const StoreOptions 
             tx.exec(kindSchema(kind.name));
         }
         if (current < kSchemaVersion) {
+            // Version 2: a business record belonged to itself, so that no till token could
+            // ever write it. It now belongs to the business of its owner (its "userId") when
+            // the store holds that user, and to none otherwise until a push claims it; the
+            // tills get it once more.
+            tx.exec("UPDATE businesses AS b SET arrived_at = clock_timestamp(), business_id ="
+                    " coalesce((SELECT u.business_id FROM users AS u"
+                    " WHERE u.id = b.body->>'userId'), '') WHERE b.business_id = b.id");
             tx.exec("DELETE FROM schema_version");
             tx.exec_params("INSERT INTO schema_version (version) VALUES ($1)", kSchemaVersion);
         }
@@ -160,23 +174,14 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
     // cannot touch a row twice.
     const auto kinds = sync::recordKinds();
     std::vector<std::vector<const StoredRecord *>> byKind(kinds.size());
-    std::vector<std::unordered_map<std::string_view, std::size_t>> seen(kinds.size());
-    for (const auto &record : records) {
-        const sync::RecordKind *kind = sync::findRecordKind(record.kind);
-        if (!kind) {
-            continue;
-        }
-        const auto k = static_cast<std::size_t>(kind - kinds.data());
-        const auto [it, inserted] = seen[k].emplace(record.id, byKind[k].size());
-        if (inserted) {
-            byKind[k].push_back(&record);
-        } else if (byKind[k][it->second]->updatedAt <= record.updatedAt) {
-            byKind[k][it->second] = &record;
+    for (const StoredRecord *record : newestOfEach(records)) {
+        if (const sync::RecordKind *kind = sync::findRecordKind(record->kind)) {
+            byKind[static_cast<std::size_t>(kind - kinds.data())].push_back(record);
         }
     }
 
     int written = 0;
-    pool_->run([&](pqxx::connection &c) {
+    pool_->run([&](pqxx::connection_base &c) {
         written = 0;
         pqxx::work tx(c);
         for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -190,11 +195,18 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
                     appendArrayNumber(updated, millis(list[i]->updatedAt));
                     appendArrayText(bodies, list[i]->json);
                 }
-                const auto result
-                    = tx.exec_params(upsertSql(kinds[k].name), closeArray(std::move(ids)),
-                                     closeArray(std::move(businesses)),
-                                     closeArray(std::move(updated)), closeArray(std::move(bodies)));
+                const auto result = tx.exec_params(
+                    upsertSql(kinds[k].name), closeArray(ids), closeArray(businesses),
+                    closeArray(std::move(updated)), closeArray(std::move(bodies)));
                 written += static_cast<int>(result.affected_rows());
+                // Within the transaction, after the rows were written or left: a record that
+                // another business holds stayed with it.
+                const auto held = tx.exec_params(heldSql(kinds[k].name), closeArray(std::move(ids)),
+                                                 closeArray(std::move(businesses)));
+                if (!held.empty()) {
+                    throw RecordOfAnotherBusiness(std::string(kinds[k].name),
+                                                  held[0][0].as<std::string>());
+                }
             }
         }
         tx.commit();
@@ -202,11 +214,36 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
     return written;
 }
 
+std::map<std::string, std::string>
+PostgresSyncStore::businessesOf(std::string_view kind, const std::vector<std::string> &ids)
+{
+    const sync::RecordKind *table = sync::findRecordKind(kind);
+    std::map<std::string, std::string> out;
+    if (!table || ids.empty()) {
+        return out;
+    }
+    std::string list;
+    for (const auto &id : ids) {
+        appendArrayText(list, id);
+    }
+    pool_->run([&](pqxx::connection_base &c) {
+        out.clear();
+        pqxx::read_transaction tx(c);
+        for (const auto &row :
+             tx.exec_params("SELECT id, business_id FROM " + std::string(table->name)
+                                + " WHERE id = ANY($1::text[])",
+                            closeArray(list))) {
+            out[row[0].as<std::string>()] = row[1].as<std::string>();
+        }
+    });
+    return out;
+}
+
 void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
                                             const std::optional<std::string> &business,
                                             const std::function<void(const StoredRecord &)> &visit)
 {
-    pool_->run([&](pqxx::connection &c) {
+    pool_->run([&](pqxx::connection_base &c) {
         // One snapshot for every kind: a push committing meanwhile is seen whole or not at
         // all.
         pqxx::work tx(c);
@@ -242,7 +279,7 @@ void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
 
 void PostgresSyncStore::addToken(const std::string &sha256, const TokenInfo &token)
 {
-    pool_->run([&](pqxx::connection &c) {
+    pool_->run([&](pqxx::connection_base &c) {
         pqxx::work tx(c);
         tx.exec_params("INSERT INTO tokens (sha256, id, business_id, label, created_at)"
                        " VALUES ($1, $2, $3, $4,"
@@ -255,7 +292,7 @@ void PostgresSyncStore::addToken(const std::string &sha256, const TokenInfo &tok
 std::vector<TokenInfo> PostgresSyncStore::tokens()
 {
     std::vector<TokenInfo> out;
-    pool_->run([&](pqxx::connection &c) {
+    pool_->run([&](pqxx::connection_base &c) {
         out.clear();
         pqxx::read_transaction tx(c);
         for (const auto &row : tx.exec(std::string("SELECT ") + kTokenColumns
@@ -269,7 +306,7 @@ std::vector<TokenInfo> PostgresSyncStore::tokens()
 bool PostgresSyncStore::revokeToken(const std::string &id)
 {
     bool removed = false;
-    pool_->run([&](pqxx::connection &c) {
+    pool_->run([&](pqxx::connection_base &c) {
         pqxx::work tx(c);
         removed = tx.exec_params("DELETE FROM tokens WHERE id = $1", id).affected_rows() > 0;
         tx.commit();
@@ -280,7 +317,7 @@ bool PostgresSyncStore::revokeToken(const std::string &id)
 bool PostgresSyncStore::hasTokens()
 {
     bool any = false;
-    pool_->run([&](pqxx::connection &c) {
+    pool_->run([&](pqxx::connection_base &c) {
         pqxx::read_transaction tx(c);
         any = tx.exec("SELECT EXISTS (SELECT 1 FROM tokens)")[0][0].as<bool>();
     });
@@ -290,7 +327,7 @@ bool PostgresSyncStore::hasTokens()
 std::optional<TokenInfo> PostgresSyncStore::useToken(const std::string &sha256, common::Instant now)
 {
     std::optional<TokenInfo> found;
-    pool_->run([&](pqxx::connection &c) {
+    pool_->run([&](pqxx::connection_base &c) {
         found.reset();
         pqxx::work tx(c);
         const auto rows = tx.exec_params(std::string("SELECT ") + kTokenColumns

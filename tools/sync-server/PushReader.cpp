@@ -230,6 +230,19 @@ constexpr bool isSpace(char c)
 
 } // namespace
 
+bool isSoundKey(std::string_view text)
+{
+    return text.size() <= kMaxKeyBytes && std::none_of(text.begin(), text.end(), [](char c) {
+               const auto u = static_cast<unsigned char>(c);
+               return u < 0x20 || u == 0x7f;
+           });
+}
+
+bool isUtf8(std::string_view text)
+{
+    return simdjson::validate_utf8(text.data(), text.size());
+}
+
 PushBody readPush(std::string_view body, std::size_t capacity)
 {
     if (capacity < body.size() + kPushPadding) {

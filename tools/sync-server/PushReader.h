@@ -13,6 +13,16 @@ namespace tilva::syncserver {
 // writing it back out (and the tills' own parser) recurse.
 constexpr int kMaxPushDepth = 64;
 
+// An id or a businessId is at most this long, in bytes: it is a key of the stores' indexes.
+constexpr std::size_t kMaxKeyBytes = 256;
+
+// Whether a text may be an id or a businessId: at most kMaxKeyBytes bytes, no control
+// character (NUL included).
+bool isSoundKey(std::string_view text);
+
+// Whether a text is valid UTF-8.
+bool isUtf8(std::string_view text);
+
 // The bytes the JSON reader may read past the end of a body: a body handed over with its
 // capacity is read in place when that much room follows it, and copied otherwise.
 extern const std::size_t kPushPadding;

@@ -8,7 +8,7 @@ namespace tilva::syncserver {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr std::int64_t kCheckpointBytes = std::int64_t{32} * 1024 * 1024;
 // A token's last use is written at most this often, so that pulls do not all write.
 constexpr std::int64_t kLastUseStepMs = 60 * 1000;
@@ -86,31 +86,46 @@ SqliteSyncStore::SqliteSyncStore(const std::string &path)
                  " body TEXT NOT NULL,"
                  " PRIMARY KEY (kind, id))");
     }
-    // Version 2: the business of each record, for the tokens' scope, and the server's own
-    // arrival time, which pulls select on.
-    db_.exec("ALTER TABLE records ADD COLUMN business_id TEXT NOT NULL DEFAULT ''");
-    db_.exec("ALTER TABLE records ADD COLUMN arrived_at INTEGER NOT NULL DEFAULT 0");
-    {
-        // Records kept before arrival times existed count as arriving now: every till gets
-        // them once more, which is harmless, rather than missing any.
-        Statement backfill(db_, "UPDATE records SET arrived_at = ?1, business_id = CASE"
-                                " WHEN kind = 'businesses' THEN id"
-                                " ELSE coalesce(CAST(json_extract(body, '$.businessId') AS TEXT),"
-                                " '') END");
-        backfill.bind(1, millis(common::now()));
-        backfill.step();
+    if (current < 2) {
+        // Version 2: the business of each record, for the tokens' scope, and the server's own
+        // arrival time, which pulls select on.
+        db_.exec("ALTER TABLE records ADD COLUMN business_id TEXT NOT NULL DEFAULT ''");
+        db_.exec("ALTER TABLE records ADD COLUMN arrived_at INTEGER NOT NULL DEFAULT 0");
+        {
+            // Records kept before arrival times existed count as arriving now: every till gets
+            // them once more, which is harmless, rather than missing any.
+            Statement backfill(db_,
+                               "UPDATE records SET arrived_at = ?1, business_id = CASE"
+                               " WHEN kind = 'businesses' THEN id"
+                               " ELSE coalesce(CAST(json_extract(body, '$.businessId') AS TEXT),"
+                               " '') END");
+            backfill.bind(1, millis(common::now()));
+            backfill.step();
+        }
+        db_.exec("DROP INDEX IF EXISTS records_updated_at");
+        db_.exec("CREATE INDEX records_arrived_at ON records (arrived_at)");
+        db_.exec("CREATE INDEX records_business ON records (business_id, arrived_at)");
+        db_.exec("CREATE TABLE tokens ("
+                 " sha256 TEXT PRIMARY KEY,"
+                 " id TEXT NOT NULL UNIQUE,"
+                 " business_id TEXT NOT NULL,"
+                 " label TEXT NOT NULL,"
+                 " created_at INTEGER NOT NULL,"
+                 " last_used_at INTEGER)");
     }
-    db_.exec("DROP INDEX IF EXISTS records_updated_at");
-    db_.exec("CREATE INDEX records_arrived_at ON records (arrived_at)");
-    db_.exec("CREATE INDEX records_business ON records (business_id, arrived_at)");
-    db_.exec("CREATE TABLE tokens ("
-             " sha256 TEXT PRIMARY KEY,"
-             " id TEXT NOT NULL UNIQUE,"
-             " business_id TEXT NOT NULL,"
-             " label TEXT NOT NULL,"
-             " created_at INTEGER NOT NULL,"
-             " last_used_at INTEGER)");
-    db_.exec("PRAGMA user_version = 2");
+    // Version 3: a business record belonged to itself, so that no till token could ever write
+    // it. It now belongs to the business of its owner (its "userId") when the store holds that
+    // user, and to none otherwise until a push claims it; the tills get it once more.
+    {
+        Statement rescope(db_, "UPDATE records SET arrived_at = ?1, business_id = coalesce(("
+                               "SELECT owner.business_id FROM records AS owner"
+                               " WHERE owner.kind = 'users'"
+                               " AND owner.id = json_extract(records.body, '$.userId')), '')"
+                               " WHERE kind = 'businesses' AND business_id = id");
+        rescope.bind(1, millis(common::now()));
+        rescope.step();
+    }
+    db_.exec("PRAGMA user_version = 3");
     tx.commit();
 }
 
@@ -130,21 +145,51 @@ int SqliteSyncStore::store(const std::vector<StoredRecord> &records)
                      " WHERE excluded.updated_at >= records.updated_at"
                      " AND (records.business_id = excluded.business_id"
                      " OR records.business_id = '')");
+    // Why a record was not written: an older change, or another business's record.
+    Statement holder(db_, "SELECT business_id FROM records WHERE kind = ?1 AND id = ?2");
     const auto arrivedAt = millis(common::now());
     int written = 0;
-    for (const auto &record : records) {
-        upsert.bind(1, record.kind);
-        upsert.bind(2, record.id);
-        upsert.bind(3, record.businessId);
-        upsert.bind(4, millis(record.updatedAt));
+    for (const StoredRecord *record : newestOfEach(records)) {
+        upsert.bind(1, record->kind);
+        upsert.bind(2, record->id);
+        upsert.bind(3, record->businessId);
+        upsert.bind(4, millis(record->updatedAt));
         upsert.bind(5, arrivedAt);
-        upsert.bind(6, record.json);
+        upsert.bind(6, record->json);
         upsert.step();
-        written += db_.changes();
+        const int changed = db_.changes();
         upsert.reset();
+        written += changed;
+        if (changed > 0) {
+            continue;
+        }
+        holder.bind(1, record->kind);
+        holder.bind(2, record->id);
+        if (holder.step() && holder.columnView(0) != record->businessId
+            && !holder.columnView(0).empty()) {
+            throw RecordOfAnotherBusiness(record->kind, record->id);
+        }
+        holder.reset();
     }
     tx.commit();
     return written;
+}
+
+std::map<std::string, std::string>
+SqliteSyncStore::businessesOf(std::string_view kind, const std::vector<std::string> &ids)
+{
+    std::lock_guard lock(mutex_);
+    Statement select(db_, "SELECT business_id FROM records WHERE kind = ?1 AND id = ?2");
+    std::map<std::string, std::string> out;
+    for (const auto &id : ids) {
+        select.bind(1, kind);
+        select.bind(2, id);
+        if (select.step()) {
+            out[id] = select.columnText(0);
+        }
+        select.reset();
+    }
+    return out;
 }
 
 void SqliteSyncStore::forEachArrivedAfter(common::Instant since,

@@ -15,6 +15,8 @@ public:
     explicit SqliteSyncStore(const std::string &path);
 
     int store(const std::vector<StoredRecord> &records) override;
+    std::map<std::string, std::string> businessesOf(std::string_view kind,
+                                                    const std::vector<std::string> &ids) override;
     void forEachArrivedAfter(common::Instant since, const std::optional<std::string> &business,
                              const std::function<void(const StoredRecord &)> &visit) override;
 

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 namespace tilva::syncserver {
 
@@ -29,6 +30,25 @@ bool isSecretMember(std::string_view name)
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower.find("password") != std::string::npos || lower.find("hash") != std::string::npos;
+}
+
+// Drops every password or hash member, at any depth.
+void dropSecrets(Json &value)
+{
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end();) {
+            if (isSecretMember(it.key())) {
+                it = value.erase(it);
+            } else {
+                dropSecrets(*it);
+                ++it;
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto &element : value) {
+            dropSecrets(element);
+        }
+    }
 }
 
 void sendError(httplib::Response &res, int status, const std::string &message)
@@ -92,6 +112,67 @@ std::optional<AccessGate::Decision> admit(AccessGate &gate, const httplib::Reque
     return std::nullopt;
 }
 
+// The owner (`userId`) of a business record whose business the server can tell, if any.
+std::optional<std::string> ownerOf(const StoredRecord &record)
+{
+    const Json parsed = Json::parse(record.json);
+    const auto owner = parsed.find("userId");
+    // An owner that cannot be an id is no one the store could hold.
+    if (owner == parsed.end() || !owner->is_string()
+        || owner->get_ref<const std::string &>().empty()
+        || !isSoundKey(owner->get_ref<const std::string &>())) {
+        return std::nullopt;
+    }
+    return owner->get<std::string>();
+}
+
+// A till sends a business record with its owner (`userId`), not the business it belongs to,
+// which every other record names. The record belongs to its owner's business, found in the
+// same push or in the store; when the server does not know the owner yet (a first push, whose
+// users come after the businesses), to the token's business, or else to the one business the
+// push's other records name; otherwise to none, until a push claims it.
+void scopeBusinessRecords(std::vector<StoredRecord> &records, SyncStore &store,
+                          const std::optional<std::string> &tokenBusiness)
+{
+    std::map<std::string, std::string> owners;
+    std::vector<std::string> unknownOwners;
+    std::optional<std::string> named;
+    bool severalNamed = false;
+    for (const auto &record : records) {
+        if (record.kind == "users") {
+            owners[record.id] = record.businessId;
+        }
+        if (record.kind != "businesses" && !record.businessId.empty()) {
+            severalNamed = severalNamed || (named && *named != record.businessId);
+            named = record.businessId;
+        }
+    }
+    for (const auto &record : records) {
+        if (record.kind == "businesses" && record.businessId.empty()) {
+            if (const auto owner = ownerOf(record); owner && !owners.contains(*owner)) {
+                unknownOwners.push_back(*owner);
+            }
+        }
+    }
+    if (!unknownOwners.empty()) {
+        owners.merge(store.businessesOf("users", unknownOwners));
+    }
+    for (auto &record : records) {
+        if (record.kind != "businesses" || !record.businessId.empty()) {
+            continue;
+        }
+        const auto owner = ownerOf(record);
+        const auto known = owner ? owners.find(*owner) : owners.end();
+        if (known != owners.end() && !known->second.empty()) {
+            record.businessId = known->second;
+        } else if (tokenBusiness) {
+            record.businessId = *tokenBusiness;
+        } else if (named && !severalNamed) {
+            record.businessId = *named;
+        }
+    }
+}
+
 void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
                 const httplib::Request &req, httplib::Response &res,
                 const httplib::ContentReader &reader)
@@ -147,7 +228,8 @@ void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
         return;
     }
     try {
-        const auto records = recordsFromPush(body, body.capacity());
+        auto records = recordsFromPush(body, body.capacity());
+        scopeBusinessRecords(records, store, access->business);
         if (access->business) {
             // A till writes its own business only: one stray record refuses the whole push.
             for (const auto &record : records) {
@@ -164,6 +246,8 @@ void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
         const int stored = store.store(records);
         res.status = 200;
         res.set_content(Json{{"ok", true}, {"stored", stored}}.dump(), kJsonType);
+    } catch (const RecordOfAnotherBusiness &e) {
+        sendError(res, 403, e.what());
     } catch (const BadRequest &e) {
         sendError(res, 400, e.what());
     } catch (const std::exception &e) {
@@ -178,18 +262,22 @@ void handlePull(SyncStore &store, AccessGate &gate, std::chrono::milliseconds ov
     if (!access) {
         return;
     }
-    // Without a mark, everything counts as changed.
-    auto since = common::fromMillis(std::numeric_limits<std::int64_t>::min());
+    // Without a mark, everything counts as changed: every record arrived after 1970.
+    auto since = common::fromMillis(0);
     if (req.has_param("lastSyncTime")) {
         const auto text = req.get_param_value("lastSyncTime");
         const auto mark = parseSyncMark(text);
         if (!mark) {
-            sendError(res, 400, "Paramètre lastSyncTime invalide : " + text);
+            // Shown back only when it can be: the error is JSON, which holds UTF-8 only.
+            const bool showable = text.size() <= 64 && isUtf8(text) && isSoundKey(text);
+            sendError(res, 400, "Paramètre lastSyncTime invalide" + (showable ? " : " + text : ""));
             return;
         }
         // The mark is the till's clock, the arrival times the server's: the overlap covers a
-        // push that arrived just before the till's last pull ended, or a clock a little off.
-        since = *mark - overlap;
+        // push that arrived just before the till's last pull ended, or a clock a little off. A
+        // mark ahead of the server's clock is a till's clock running fast: taken as it were
+        // right, it would skip what arrives until the server's clock catches up.
+        since = std::min(*mark, common::now()) - overlap;
     }
     try {
         // The answer is tens of megabytes on a first run: moved into place, not copied.
@@ -262,26 +350,34 @@ std::vector<StoredRecord> recordsOf(PushBody push)
             if (!item.id || item.id->empty()) {
                 throw BadRequest("Enregistrement sans identifiant dans \"" + name + "\"");
             }
+            // Named by its place, since its id cannot be shown as it is.
+            if (!isSoundKey(*item.id)) {
+                throw BadRequest("Identifiant invalide pour l'enregistrement n° "
+                                 + std::to_string(&item - list.items.data() + 1) + " de \"" + name
+                                 + "\" : plus de " + std::to_string(kMaxKeyBytes)
+                                 + " octets ou caractère de contrôle");
+            }
+            if (item.businessId && !isSoundKey(*item.businessId)) {
+                throw BadRequest("Entreprise (businessId) invalide pour l'enregistrement "
+                                 + *item.id + " dans \"" + name + "\" : plus de "
+                                 + std::to_string(kMaxKeyBytes)
+                                 + " octets ou caractère de contrôle");
+            }
             const auto changedAt
                 = item.updatedAt ? common::tryParseIso(*item.updatedAt) : std::nullopt;
             if (!changedAt) {
                 throw BadRequest("Date de mise à jour (updatedAt) invalide pour l'enregistrement "
                                  + *item.id + " dans \"" + name + "\"");
             }
-            std::string businessId = kind.owner == sync::RecordKind::Owner::Itself
-                                         ? *item.id
-                                         : item.businessId.value_or("");
+            // A business record names its owner, not its business: scopeBusinessRecords finds
+            // it, unless the record names it. Every other record names its business.
+            std::string businessId = item.businessId.value_or("");
             std::string json;
             if (kind.mayCarrySecrets) {
                 // The server never keeps a password or its hash, whatever a till sends.
-                const Json parsed = Json::parse(item.text);
-                Json kept = Json::object();
-                for (const auto &[member, value] : parsed.items()) {
-                    if (!isSecretMember(member)) {
-                        kept[member] = value;
-                    }
-                }
-                json = kept.dump();
+                Json user = Json::parse(item.text);
+                dropSecrets(user);
+                json = user.dump();
             } else {
                 // Checked JSON already: kept as it came, it goes back out as it is.
                 json = item.text;

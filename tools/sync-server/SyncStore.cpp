@@ -3,7 +3,33 @@
 #include "PostgresSyncStore.h"
 #include "SqliteSyncStore.h"
 
+#include <unordered_map>
+
 namespace tilva::syncserver {
+
+RecordOfAnotherBusiness::RecordOfAnotherBusiness(std::string kind, std::string id)
+    : StoreError("L'enregistrement " + id + " (\"" + kind + "\") appartient à une autre entreprise")
+    , kind_(std::move(kind))
+    , id_(std::move(id))
+{}
+
+std::vector<const StoredRecord *> newestOfEach(const std::vector<StoredRecord> &records)
+{
+    std::vector<const StoredRecord *> out;
+    out.reserve(records.size());
+    std::unordered_map<std::string, std::size_t> seen;
+    seen.reserve(records.size());
+    for (const auto &record : records) {
+        // The kind is one of four fixed names, so a NUL separates it from the id.
+        const auto [it, inserted] = seen.emplace(record.kind + '\0' + record.id, out.size());
+        if (inserted) {
+            out.push_back(&record);
+        } else if (out[it->second]->updatedAt <= record.updatedAt) {
+            out[it->second] = &record;
+        }
+    }
+    return out;
+}
 
 bool isPostgresUrl(const std::string &db)
 {

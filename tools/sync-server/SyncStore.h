@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tilva::syncserver {
@@ -50,6 +52,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A push names a record that the store holds for another business: the push is refused whole.
+class RecordOfAnotherBusiness : public StoreError
+{
+public:
+    RecordOfAnotherBusiness(std::string kind, std::string id);
+    const std::string &kind() const { return kind_; }
+    const std::string &id() const { return id_; }
+
+private:
+    std::string kind_;
+    std::string id_;
+};
+
 // The server's records and tokens. Every answer comes from the store itself, never from the
 // process's memory, so that several server processes may share one store. Safe to call from
 // several threads. Failures throw StoreUnavailable or StoreError.
@@ -60,9 +75,17 @@ public:
 
     // Writes every record in one transaction and stamps each written one with the store's own
     // arrival time. A record replaces the stored one with the same kind and id unless the
-    // stored one changed later. Answers how many records were written; on failure nothing is
-    // written.
+    // stored one changed later. A record named twice in one push is written once, as
+    // newestOfEach picks it. Answers how many records were written; on failure nothing is
+    // written. Throws RecordOfAnotherBusiness when a stored record with the same kind and id
+    // belongs to another business (one that belongs to none is taken over).
     virtual int store(const std::vector<StoredRecord> &records) = 0;
+
+    // The business of each stored record of `kind` whose id is among `ids`; the ids the store
+    // does not hold are left out.
+    virtual std::map<std::string, std::string> businessesOf(std::string_view kind,
+                                                            const std::vector<std::string> &ids)
+        = 0;
 
     // Every record that arrived strictly after `since`, only those of `business` when one is
     // given, read from one consistent picture of the store, each kind's oldest change first.
@@ -87,6 +110,10 @@ struct StoreOptions
     // How long one request may wait for the database (a free connection, then the answer).
     std::chrono::milliseconds timeout{8000};
 };
+
+// One record per kind and id, in the order they first appear: the newest change, the last one
+// sent when two are equal.
+std::vector<const StoredRecord *> newestOfEach(const std::vector<StoredRecord> &records);
 
 bool isPostgresUrl(const std::string &db);
 

@@ -4,8 +4,8 @@
 // and the sum of the totals; one keystroke of search over "Tout", until the cards are painted
 // again, beside scanning the items text of every sale for the text typed. The counters give
 // the medians, their ratio, and the resident memory with "Tout" open.
+#include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/history/SaleListModel.h"

@@ -2,9 +2,9 @@
 // scans from the scanner's burst of keys (typed where no text field has the focus, as after
 // a click on a card) until the cart line is painted, beside the bare findByBarcode reads of
 // the same 1 000 codes. The counters give the medians and their ratio.
+#include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PosScreen.h"

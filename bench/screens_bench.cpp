@@ -4,9 +4,9 @@
 // until the cards are painted again, beside searching every name and category as the screen
 // does, both lower-cased once when the products are loaded. The counters give the medians and
 // their ratio.
+#include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"

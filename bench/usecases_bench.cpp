@@ -3,6 +3,7 @@
 // FULL); and the period figures over a month of a large shop. The recording benchmark times
 // both in each iteration, so "ratio" (raw time / use-case time) is the share of the raw
 // recording rate that the use case keeps.
+#include "app/Shop.h"
 #include "common/Time.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/Identifiers.h"
@@ -10,7 +11,6 @@
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
-#include "ui/frame/AppServices.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,15 +1,15 @@
 #include "host/Host.h"
 
-#include "common/Paths.h"
+#include "common/Logger.h"
 #include "host/ApplicationContext.h"
 #include "host/CommandRegistry.h"
 #include "host/HostOptions.h"
 #include "host/PaintedMark.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
+#include "host/WorkspaceReader.h"
 
 #include "storage/Backup.h"
-#include "storage/DatabaseService.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/BackupSchedule.h"
 #include "ui/frame/Theme.h"
@@ -99,7 +99,11 @@ int run(int argc, char **argv)
     }
     applyIdentity(context.identity);
 
-    if (auto code = CommandRegistry::instance().dispatch(args)) {
+    // The one reading of the environment; everything below is handed what it needs.
+    const app::Workspace workspace = readWorkspace();
+    common::logger().setLevel(workspace.logLevel);
+
+    if (auto code = CommandRegistry::instance().dispatch(workspace, args)) {
         return *code;
     }
 
@@ -129,9 +133,9 @@ int run(int argc, char **argv)
         context.window.minimumSize = context.window.minimumSize.boundedTo(*options->size);
     }
 
-    // Kept open until the process ends: work still running on a worker uses it, so it closes
-    // after the window and that work.
-    std::unique_ptr<storage::DatabaseService> database;
+    // Kept until the process ends: work still running on a worker uses it, so it goes after
+    // the window and that work.
+    std::unique_ptr<app::Shop> shop;
     std::unique_ptr<ui::MainWindow> window;
     struct CloseWindowFirst
     {
@@ -143,11 +147,11 @@ int run(int argc, char **argv)
         }
     } closeWindowFirst{window};
     try {
-        database = openDatabases(context);
+        shop = openShop(context, workspace);
         if (options->screenshotFile) {
-            window = createMainWindow(context, *database);
+            window = createMainWindow(context, *shop);
         } else {
-            window = openMainWindow(*database, context, options->route);
+            window = openMainWindow(*shop, context, options->route);
         }
     } catch (const StartupError &e) {
         reportDatabaseFailure(e, !options->screenshotFile && !platformIsHeadless());
@@ -161,8 +165,8 @@ int run(int argc, char **argv)
     }
     // While the window is open the data folder is this process's: a restore waits for it to
     // close. The lock goes with the process, however it ends.
-    const storage::backup::DataFolderLock dataFolder(common::dataDir());
-    ui::BackupSchedule backups(common::dataDir());
+    const storage::backup::DataFolderLock dataFolder(workspace.dataDir);
+    ui::BackupSchedule backups(workspace.dataDir);
     // The dialogs take the application's icon; like the window's, it comes after the first
     // paint.
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),

@@ -33,17 +33,6 @@ private:
     std::filesystem::path path_;
 };
 
-// Points TILVA_DOWNLOAD_DIR at a folder for the length of the scope.
-class DownloadDirScope
-{
-public:
-    explicit DownloadDirScope(const std::filesystem::path &dir);
-    ~DownloadDirScope();
-
-private:
-    std::optional<std::string> previous_;
-};
-
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path &dir);
 
 // A text found in a PDF by pdftotext: its page (0 for the first), horizontal extent and

@@ -272,10 +272,10 @@ TEST_F(PdfDocumentTest, WriterErrorsBecomeExceptionsAndTheDocumentStaysUsable)
 
 TEST_F(PdfDocumentTest, SaveDeliversADownload)
 {
-    test::DownloadDirScope scope(tmp.path() / "dl");
     PdfDocument doc;
     doc.text("Bonjour", 20, 20);
-    const fs::path saved = doc.save("rapport-ventes-05/01/2026 09:07-06/01/2026 18:30.pdf");
+    const fs::path saved
+        = doc.save(tmp.path() / "dl", "rapport-ventes-05/01/2026 09:07-06/01/2026 18:30.pdf");
     EXPECT_EQ(saved, tmp.path() / "dl" / "rapport-ventes-05-01-2026 09-07-06-01-2026 18-30.pdf");
     std::ifstream in(saved, std::ios::binary);
     std::string magic(5, '\0');

@@ -47,13 +47,12 @@ protected:
               {"--tls-cert", certificate_.cert.string(), "--tls-key", certificate_.key.string()})
     {
         std::signal(SIGPIPE, SIG_IGN);
-        setenv("TILVA_API_URL", server_.url().c_str(), 1);
-        setenv("TILVA_API_CA", certificate_.cert.c_str(), 1);
     }
-    ~TillAccessTest() override
+
+    // The server over https, verified with its own authority.
+    sync::ApiClient::Endpoint endpoint() const
     {
-        unsetenv("TILVA_API_CA");
-        unsetenv("TILVA_API_URL");
+        return {server_.url(), certificate_.cert.string(), {}};
     }
 
     // A token made by the server's command line: its first line of output.
@@ -96,7 +95,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     const auto tokenB = addToken(kShopB);
 
     const auto adminB = user("admin-b", "binta", kShopB, "admin");
-    Workstation b("till-b");
+    Workstation b("till-b", endpoint());
     b.businesses.save(business(kShopB, "Boutique Binta", "admin-b"));
     b.products.save(product("prod_b", "Mil", kShopB));
     // A session is only ever written for an account the till holds.
@@ -107,7 +106,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     ASSERT_TRUE(ofB.success) << ofB.message;
 
     const auto adminA = user("admin-a", "awa", kShopA, "admin");
-    Workstation a("till-a");
+    Workstation a("till-a", endpoint());
     a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
     a.products.save(product("prod_a", "Riz", kShopA));
     a.cashiers.upsert(adminA);
@@ -156,11 +155,9 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     EXPECT_THAT(crossed.message, ::testing::StartsWith("Sync failed: accès refusé"));
     EXPECT_EQ(a.mark(), mark);
     EXPECT_FALSE(a.products.findById("prod_b"));
-    b.activate();
     ASSERT_TRUE(b.service.sync().success);
     EXPECT_FALSE(b.products.findById("prod_a2"));
 
-    a.activate();
     ASSERT_EQ(setTokenOnTill(a, "--clear"), 0);
     EXPECT_FALSE(storedToken(a));
 }
@@ -168,41 +165,35 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
 TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)
 {
     const auto adminA = user("admin-a", "awa", kShopA, "admin");
-    Workstation a("till-a");
-    a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
-    a.cashiers.upsert(adminA);
-    a.login(adminA);
-
     struct Case
     {
         const char *name;
         std::optional<fs::path> ca;
     };
-    const auto other = tilva::testing::makeTestCertificate(a.dir(), "other");
+    const auto other = tilva::testing::makeTestCertificate(serverDir_.dir(), "other");
     const Case cases[] = {
         {"the system's authorities only", std::nullopt},
         {"another private authority", other.cert},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.ca) {
-            setenv("TILVA_API_CA", c.ca->c_str(), 1);
-        } else {
-            unsetenv("TILVA_API_CA");
-        }
+        Workstation a("till-a", {server_.url(), c.ca ? c.ca->string() : std::string(), {}});
+        a.businesses.save(business(kShopA, "Boutique Awa", "admin-a"));
+        a.cashiers.upsert(adminA);
+        a.login(adminA);
         const auto result = a.service.sync();
         EXPECT_FALSE(result.success);
         EXPECT_FALSE(a.mark());
     }
     // Nothing reached the server.
-    setenv("TILVA_API_CA", certificate_.cert.c_str(), 1);
-    a.logout();
-    EXPECT_EQ(sync::ApiClient().get("/api/sync")["businesses"], Json::array());
+    const Workstation trusting("till-c", endpoint());
+    EXPECT_EQ(sync::ApiClient(endpoint(), trusting.store()).get("/api/sync")["businesses"],
+              Json::array());
 }
 
 TEST_F(TillAccessTest, SyncTokenCommandRefusesWhatCannotBeAToken)
 {
-    Workstation a("till-a");
+    Workstation a("till-a", endpoint());
     for (const char *bad : {"deux mots", "accentué"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(setTokenOnTill(a, bad), 2);

@@ -3,9 +3,9 @@
 #include "accounts/AuthState.h"
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
+#include "app/Shop.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/LocalStorage.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/AuthGuard.h"
 #include "ui/frame/Connectivity.h"
@@ -94,7 +94,7 @@ private slots:
     // A session whose text is not JSON counts as none.
     void unreadableSessionSendsToLogin()
     {
-        storage::LocalStorage().setItem("tilva_session", "{pas du json");
+        tilva::testing::localStorage().setItem("tilva_session", "{pas du json");
         Window w;
         w.open(QStringLiteral("/"));
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
@@ -203,11 +203,11 @@ private slots:
         const domain::Cashier awa = createAccount("awa", "secret1", false);
         storeSession(awa);
         // Removed before the window exists: its first auth check starts as it is built.
-        ui::AppServices().cashierRepository()->remove(awa.id);
+        app::Shop(tilva::testing::workspace()).cashierRepository()->remove(awa.id);
         Window w;
         w.open(QStringLiteral("/"));
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
-        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!accounts::HybridSessionService(tilva::testing::localStorage()).getSession());
     }
 
     void menuCardsFollowTheRole_data()
@@ -276,7 +276,7 @@ private slots:
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
         QVERIFY(!w.frame->auth().isAuthenticated());
         QVERIFY(!w.frame->auth().isSessionCheckArmed());
-        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!accounts::HybridSessionService(tilva::testing::localStorage()).getSession());
         QVERIFY(!headerShown(w));
     }
 
@@ -291,12 +291,13 @@ private slots:
         QVERIFY(w.frame->auth().isSessionCheckArmed());
 
         // Written eight days ago.
-        accounts::HybridSessionService::saveSession(
-            accounts::SessionRecord::forUser(awa, common::now() - std::chrono::hours(24 * 8)));
+        accounts::HybridSessionService(tilva::testing::localStorage())
+            .saveSession(
+                accounts::SessionRecord::forUser(awa, common::now() - std::chrono::hours(24 * 8)));
         w.frame->auth().validateSession();
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
         QVERIFY(!w.frame->auth().isSessionCheckArmed());
-        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!accounts::HybridSessionService(tilva::testing::localStorage()).getSession());
     }
 
     // The reload builds a new auth state that reads the stored session again.

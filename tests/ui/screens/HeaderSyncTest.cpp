@@ -4,12 +4,11 @@
 #include "SyncServerProcess.h"
 #include "sync/ApiTransportError.h"
 
-#include "common/Paths.h"
+#include "app/Shop.h"
 #include "domain/Business.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "sync/ApiClient.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/GlobalHeader.h"
 #include "ui/frame/MainWindow.h"
@@ -46,7 +45,7 @@ private slots:
         shop.id = "shop-1";
         shop.name = std::string("Boutique Awa");
         shop.userId = admin.id;
-        storage::DatabaseService database(common::dataDir());
+        storage::DatabaseService database(tilva::testing::workspace().dataDir);
         storage::BusinessRepositoryLocalImpl(database).create(shop);
         storeSession(admin);
     }

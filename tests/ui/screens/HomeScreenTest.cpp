@@ -1,13 +1,12 @@
 #include "ScreenTestSupport.h"
 
-#include "common/Paths.h"
+#include "app/Shop.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/Identifiers.h"
 #include "domain/Sale.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Frame.h"
@@ -32,8 +31,8 @@ using ui::HomeScreen;
 
 namespace {
 
-domain::Product addProduct(ui::AppServices &services, const std::string &name, double price,
-                           double cost, const std::string &businessId)
+domain::Product addProduct(app::Shop &services, const std::string &name, double price, double cost,
+                           const std::string &businessId)
 {
     domain::CreateProductInput input;
     input.name = name;
@@ -44,7 +43,7 @@ domain::Product addProduct(ui::AppServices &services, const std::string &name, d
     return services.createProductUseCase()->execute(input);
 }
 
-void sell(ui::AppServices &services, const domain::Product &product, double quantity,
+void sell(app::Shop &services, const domain::Product &product, double quantity,
           const domain::Cashier &cashier)
 {
     domain::CreateSaleInput input;
@@ -77,7 +76,7 @@ private slots:
     // left out.
     void figuresOfTheDay()
     {
-        ui::AppServices services;
+        app::Shop services(tilva::testing::workspace());
         const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
         const domain::Cashier other = createAccount("autre", "secret1", false, "bus_2");
         const domain::Product rice = addProduct(services, "Riz 5 kg", 4500, 3800, "bus_1");
@@ -188,7 +187,7 @@ private slots:
         permissions.canViewMargins = margins;
         domain::CashierChanges changes;
         changes.permissions = permissions;
-        storage::DatabaseService database(common::dataDir());
+        storage::DatabaseService database(tilva::testing::workspace().dataDir);
         const auto stored
             = storage::CashierRepositoryLocalImpl(database).update(account.id, changes);
         QVERIFY(stored);

@@ -2,8 +2,8 @@
 #include "SyncServerProcess.h"
 
 #include "accounts/HybridSessionService.h"
+#include "app/Shop.h"
 #include "domain/Permissions.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/FormField.h"
 #include "ui/frame/Frame.h"
@@ -268,7 +268,8 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^bus_\\d+$"))
                     .match(QString::fromStdString(*user.businessId))
                     .hasMatch());
-        const auto session = accounts::HybridSessionService::getValidSession();
+        const auto session
+            = accounts::HybridSessionService(tilva::testing::localStorage()).getValidSession();
         QVERIFY(session);
         QCOMPARE(session->userId().value_or(""), user.id);
         QTRY_VERIFY(qobject_cast<ui::HomeScreen *>(w.window->router()->currentScreen()));
@@ -348,7 +349,7 @@ private slots:
         QCOMPARE(toasts.find(QStringLiteral("Erreur d'inscription"))->description,
                  QStringLiteral("Un administrateur existe déjà sur cette machine."));
         QVERIFY(!login->isBusy());
-        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!accounts::HybridSessionService(tilva::testing::localStorage()).getSession());
     }
 
 private:

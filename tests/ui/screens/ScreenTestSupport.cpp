@@ -2,16 +2,16 @@
 
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
-#include "common/Paths.h"
+#include "app/Shop.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/ToastService.h"
+#include "ui/screens/Screens.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -26,26 +26,49 @@ void finishWork()
     ui::Background::pool()->waitForDone();
 }
 
+const DataFolder *currentFolder = nullptr;
+
 } // namespace
 
 DataFolder::DataFolder()
 {
     finishWork();
-    qputenv("TILVA_DATA_DIR", QFile::encodeName(dir_.path()));
+    currentFolder = this;
 }
 
 DataFolder::~DataFolder()
 {
     finishWork();
+    if (currentFolder == this)
+        currentFolder = nullptr;
+}
+
+app::Workspace workspace()
+{
+    if (!currentFolder)
+        qFatal("no data folder for this test");
+    app::Workspace workspace;
+    workspace.dataDir = QFile::encodeName(currentFolder->path()).toStdString();
+    workspace.downloadDir = workspace.dataDir / "Téléchargements";
+    return workspace;
+}
+
+storage::LocalStorage localStorage()
+{
+    return storage::LocalStorage::inFolder(workspace().dataDir);
 }
 
 Window::Window()
-    : services(std::make_unique<ui::AppServices>())
+    : Window(workspace())
+{}
+
+Window::Window(const app::Workspace &workspace)
+    : services(std::make_unique<app::Shop>(workspace))
 {
     ui::WindowSettings settings;
     settings.title = QStringLiteral("Tilva");
     window = std::make_unique<ui::MainWindow>(settings);
-    frame = ui::Frame::install(*window, *services);
+    frame = ui::Frame::install(*window, *services, ui::applicationScreens());
 }
 
 Window::~Window()
@@ -53,6 +76,8 @@ Window::~Window()
     window.reset();
     // Screens deleted later still hold their part of the frame until now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Work the screens started still calls into the shop until it is done.
+    finishWork();
 }
 
 void Window::open(const QString &route)
@@ -80,14 +105,14 @@ domain::Cashier createAccount(const std::string &username, const std::string &pa
     data.role = std::string(admin ? domain::kRoleAdmin : domain::kRoleCashier);
     data.businessId = businessId;
     data.permissions = admin ? domain::Permissions::all() : domain::Permissions::none();
-    storage::DatabaseService database(common::dataDir());
+    storage::DatabaseService database(workspace().dataDir);
     return storage::CashierRepositoryLocalImpl(database).create(data, password);
 }
 
 void storeSession(const domain::Cashier &user)
 {
-    accounts::HybridSessionService::saveSession(
-        accounts::SessionRecord::forUser(user, common::now()));
+    accounts::HybridSessionService(localStorage())
+        .saveSession(accounts::SessionRecord::forUser(user, common::now()));
 }
 
 ToastLog::ToastLog()

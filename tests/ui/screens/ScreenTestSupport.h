@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/Workspace.h"
 #include "domain/Cashier.h"
+#include "storage/LocalStorage.h"
 #include "ui/frame/ToastReducer.h"
 
 #include <QMetaObject>
@@ -13,33 +15,45 @@
 #include <string>
 #include <vector>
 
+namespace tilva::app {
+class Shop;
+}
+
 namespace tilva::ui {
-class AppServices;
 class Frame;
 class MainWindow;
 } // namespace tilva::ui
 
 namespace tilva::testing {
 
-// A fresh data folder for one test: TILVA_DATA_DIR points at it, so the services made after it
-// open its own tilva.db.
+// A fresh data folder for one test. Tests make one at a time; while it lives it is the
+// current one, which the helpers below and the shops made over workspace() use.
 class DataFolder
 {
 public:
     DataFolder();
     ~DataFolder();
+    DataFolder(const DataFolder &) = delete;
+    DataFolder &operator=(const DataFolder &) = delete;
     QString path() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
 };
 
-// The real window with its frame, over the current data folder, shown offscreen.
+// The workspace of the current data folder, its download folder inside it.
+app::Workspace workspace();
+// The local store of the current data folder.
+storage::LocalStorage localStorage();
+
+// The real window with its frame, over a shop of the workspace, shown offscreen. It ends in
+// the order the program's host keeps: the window, then the work on the pool, then the shop.
 struct Window
 {
     Window();
+    explicit Window(const app::Workspace &workspace);
     ~Window();
-    std::unique_ptr<ui::AppServices> services;
+    std::unique_ptr<app::Shop> services;
     std::unique_ptr<ui::MainWindow> window;
     ui::Frame *frame = nullptr;
 

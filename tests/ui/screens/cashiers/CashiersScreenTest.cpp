@@ -1,7 +1,7 @@
 #include "../ScreenTestSupport.h"
 
+#include "app/Shop.h"
 #include "storage/PasswordHasher.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/FormField.h"
 #include "ui/frame/Frame.h"
@@ -38,7 +38,7 @@ void type(ui::FormField *field, const QString &text)
     QTest::keyClicks(field->edit(), text);
 }
 
-bool logsIn(ui::AppServices &services, const std::string &name, const std::string &password)
+bool logsIn(app::Shop &services, const std::string &name, const std::string &password)
 {
     const auto account = services.cashierRepository()->findByUsernameWithPassword(name);
     return account

@@ -1,6 +1,6 @@
 #include "../ScreenTestSupport.h"
 
-#include "ui/frame/AppServices.h"
+#include "app/Shop.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"
@@ -31,7 +31,7 @@ private slots:
     {
         const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
         {
-            ui::AppServices services;
+            app::Shop services(tilva::testing::workspace());
             for (int i = 0; i < 6; ++i) {
                 services.productRepository()->save(
                     domain::Product({.id = "prod_" + std::to_string(i),

@@ -1,8 +1,8 @@
 #include "../pos/ScreenTestShop.h"
 
+#include "app/Shop.h"
 #include "common/Time.h"
 #include "domain/Identifiers.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/screens/dashboard/DashboardScreen.h"
 #include "ui/widgets/LineBarChart.h"

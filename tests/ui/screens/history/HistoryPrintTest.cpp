@@ -1,12 +1,12 @@
 #include "../pos/ScreenTestShop.h"
 #include "PrintListener.h"
 
+#include "app/Shop.h"
 #include "documents/EscPos.h"
 #include "documents/PrinterTarget.h"
 #include "domain/BusinessRepository.h"
 #include "domain/SaleRepository.h"
 #include "storage/LocalStorage.h"
-#include "ui/frame/AppServices.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/history/ReceiptText.h"
 #include "ui/screens/history/SaleDetailsDialog.h"
@@ -28,7 +28,7 @@ using Listener = tilva::testing::PrintListener;
 
 void choosePrinter(const std::string &uri)
 {
-    storage::LocalStorage().setItem(
+    tilva::testing::localStorage().setItem(
         documents::PrinterChoice::kStorageKey,
         documents::PrinterChoice{documents::PrinterTarget::parse(uri), documents::RollWidth::Mm58}
             .toStoredText());

@@ -1,11 +1,11 @@
 #include "../pos/ScreenTestShop.h"
 
 #include "DocumentReaders.h"
+#include "app/Shop.h"
 #include "common/Format.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/SaleRepository.h"
 #include "storage/DatabaseService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"

@@ -1,10 +1,10 @@
 #include "PrintListener.h"
 #include "ScreenTestShop.h"
 
+#include "app/Shop.h"
 #include "documents/PrinterTarget.h"
 #include "domain/SaleRepository.h"
 #include "storage/LocalStorage.h"
-#include "ui/frame/AppServices.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
@@ -29,7 +29,7 @@ using Listener = tilva::testing::PrintListener;
 
 void choosePrinter(const std::string &uri)
 {
-    storage::LocalStorage().setItem(
+    tilva::testing::localStorage().setItem(
         documents::PrinterChoice::kStorageKey,
         documents::PrinterChoice{documents::PrinterTarget::parse(uri), documents::RollWidth::Mm58}
             .toStoredText());

@@ -1,6 +1,6 @@
 #include "../ScreenTestSupport.h"
 
-#include "ui/frame/AppServices.h"
+#include "app/Shop.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
@@ -34,7 +34,7 @@ private slots:
     {
         const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
         {
-            ui::AppServices services;
+            app::Shop services(tilva::testing::workspace());
             services.productRepository()->save(domain::Product(
                 {.id = "prod_1", .name = "Riz", .price = 4500, .stock = 4, .businessId = "bus_1"}));
             services.productRepository()->save(domain::Product({.id = "prod_2",
@@ -61,7 +61,7 @@ private slots:
     {
         const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
         {
-            ui::AppServices services;
+            app::Shop services(tilva::testing::workspace());
             services.productRepository()->save(domain::Product(
                 {.id = "prod_1", .name = "Riz", .price = 4500, .stock = 4, .businessId = "bus_1"}));
         }

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace tilva::ui {
-class AppServices;
-} // namespace tilva::ui
+namespace tilva::app {
+class Shop;
+} // namespace tilva::app
 
 namespace tilva::ui::test {
 
@@ -45,7 +45,7 @@ public:
     std::optional<domain::Product> storedProduct(const std::string &id) const;
     std::vector<domain::Product> storedProducts() const;
 
-    AppServices &services() { return *services_; }
+    app::Shop &services() { return *services_; }
     ToastService &toasts() { return toasts_; }
     QString downloadDir() const { return downloads_.path(); }
 
@@ -62,7 +62,7 @@ private:
     tilva::testing::DataFolder data_;
     QTemporaryDir downloads_;
     ToastService toasts_;
-    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<app::Shop> services_;
     std::optional<domain::Cashier> user_;
     std::vector<Toast> shown_;
     std::set<std::string> seen_;

@@ -78,7 +78,7 @@ class PrinterPanelTest : public QObject
 
     static std::optional<std::string> storedChoice()
     {
-        return storage::LocalStorage().getItem(PrinterChoice::kStorageKey);
+        return tilva::testing::localStorage().getItem(PrinterChoice::kStorageKey);
     }
 
 private slots:

@@ -1,11 +1,11 @@
 #include "../ScreenTestSupport.h"
 
+#include "app/Shop.h"
 #include "documents/PdfExports.h"
 #include "domain/Sale.h"
 #include "storage/Backup.h"
 #include "storage/LocalStorage.h"
 #include "sync/SyncService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
@@ -116,7 +116,7 @@ private:
         b.userId = admin_.id;
         b.logo = logo;
         b.createdAt = common::now();
-        ui::AppServices().businessRepository()->create(b);
+        app::Shop(tilva::testing::workspace()).businessRepository()->create(b);
     }
 
 private slots:
@@ -273,8 +273,8 @@ private slots:
     {
         SettingsScreen *screen = openAsAdmin();
         QVERIFY(screen);
-        storage::LocalStorage().setItem(sync::SyncService::LAST_SYNC_KEY,
-                                        "2026-01-05T09:07:00.000Z");
+        tilva::testing::localStorage().setItem(sync::SyncService::LAST_SYNC_KEY,
+                                               "2026-01-05T09:07:00.000Z");
 
         screen->askReset();
         auto *box = screen->findChild<ui::ConfirmDialog *>();
@@ -284,7 +284,7 @@ private slots:
         // Enter cancels: the destructive answer is never the default.
         QTRY_VERIFY(box->cancelButton()->hasFocus() || box->cancelButton()->isDefault());
         QTest::keyClick(box, Qt::Key_Return);
-        QVERIFY(storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
+        QVERIFY(tilva::testing::localStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
         QCOMPARE(window_->frame->buildCount(), 1);
 
         screen->askReset();
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(again->okButton()->text(), QStringLiteral("OK"));
         QTest::mouseClick(again->okButton(), Qt::LeftButton);
         QVERIFY(rebuilt.wait(10000));
-        QVERIFY(!storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
+        QVERIFY(!tilva::testing::localStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
         QTRY_VERIFY(window_->authReady());
         QVERIFY(window_->frame->auth().isAdmin());
         QTRY_VERIFY(current() && current()->isLoaded());

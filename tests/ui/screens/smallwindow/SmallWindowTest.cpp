@@ -1,7 +1,7 @@
 #include "../ScreenTestSupport.h"
 
+#include "app/Shop.h"
 #include "domain/CreateSaleUseCase.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
@@ -94,7 +94,7 @@ private slots:
         QFETCH(QString, route);
         const domain::Cashier admin = createAccount("awa", "secret1", true, "bus_1");
         {
-            ui::AppServices services;
+            app::Shop services(tilva::testing::workspace());
             for (int i = 1; i <= 8; ++i) {
                 services.productRepository()->save(
                     domain::Product({.id = "prod_" + std::to_string(i),

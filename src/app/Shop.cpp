@@ -1,39 +1,70 @@
-#include "ui/frame/AppServices.h"
+#include "app/Shop.h"
 
-#include "common/Paths.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/ImageServiceLocal.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
-#include "ui/frame/Background.h"
 
-namespace tilva::ui {
+namespace tilva::app {
 
-AppServices::AppServices(storage::DatabaseService &database)
-    : AppServices(nullptr, &database)
+namespace {
+
+std::unique_ptr<storage::DatabaseService> openDatabase(const Workspace &workspace,
+                                                       const std::vector<std::string> &preload)
+{
+    auto database = storage::DatabaseServiceFactory::open(workspace.dataDir);
+    for (const std::string &connection : preload) {
+        try {
+            database->bridge().load(connection);
+        } catch (const std::exception &e) {
+            throw ShopOpenError(connection, e.what());
+        }
+    }
+    return database;
+}
+
+sync::ApiClient::Endpoint endpointOf(const Workspace &workspace)
+{
+    return {workspace.apiUrl, workspace.caFile.string(), workspace.noProxy};
+}
+
+} // namespace
+
+ShopOpenError::ShopOpenError(std::string connection, std::string reason)
+    : std::runtime_error("cannot open the database " + connection + ": " + reason)
+    , connection_(std::move(connection))
+    , reason_(std::move(reason))
 {}
 
-AppServices::AppServices()
-    : AppServices(storage::DatabaseServiceFactory::open(common::dataDir()), nullptr)
+Shop::Shop(Workspace workspace, const std::vector<std::string> &preload)
+    : Shop(workspace, openDatabase(workspace, preload), nullptr)
 {}
 
-AppServices::AppServices(std::unique_ptr<storage::DatabaseService> own,
-                         storage::DatabaseService *shared)
-    : ownDatabase_(std::move(own))
+Shop::Shop(Workspace workspace, storage::DatabaseService &database)
+    : Shop(std::move(workspace), nullptr, &database)
+{}
+
+Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
+           storage::DatabaseService *shared)
+    : workspace_(std::move(workspace))
+    , ownDatabase_(std::move(own))
     , database_(shared ? *shared : *ownDatabase_)
+    , localStorage_(storage::LocalStorage::inFolder(workspace_.dataDir))
     , productRepository_(std::make_shared<storage::ProductRepositoryLocalImpl>(database_))
     , saleRepository_(std::make_shared<storage::SaleRepositoryLocalImpl>(database_))
     , cashierRepository_(std::make_shared<storage::CashierRepositoryLocalImpl>(database_))
     , businessRepository_(std::make_shared<storage::BusinessRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
-    , apiClient_(std::make_shared<sync::ApiClient>())
+    , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(productRepository_, saleRepository_,
                                                        businessRepository_, cashierRepository_,
-                                                       transactionRunner_, apiClient_))
+                                                       transactionRunner_, apiClient_,
+                                                       localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
@@ -49,16 +80,18 @@ AppServices::AppServices(std::unique_ptr<storage::DatabaseService> own,
           std::make_shared<domain::GetSalesStatsUseCase>(saleRepository_, productRepository_))
     , salesStatistics_(
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
-    , authService_(std::make_unique<accounts::AuthServiceLocal>(cashierRepository_))
+    , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))
+    , updateBusinessUseCase_(
+          std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))
+    , authService_(std::make_unique<accounts::AuthServiceLocal>(
+          cashierRepository_, accounts::HybridSessionService(localStorage_)))
 {}
 
-AppServices::~AppServices()
+Shop::~Shop()
 {
     apiClient_->cancel();
     // Its background synchronisations end before the repositories they use go.
     authService_.reset();
-    if (ownDatabase_)
-        Background::pool()->waitForDone();
 }
 
-} // namespace tilva::ui
+} // namespace tilva::app

@@ -57,8 +57,8 @@ void compareWithBareReads(benchmark::State &state, Work work)
 {
     const tilva::bench::DataSet &data
         = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
-    tilva::bench::ScopedDataDir scope(data.dataDir);
-    tilva::ui::AppServices services(scope.database());
+    tilva::bench::BenchShop scope(data.dataDir);
+    tilva::app::Shop &services = scope.shop();
     // "Now" is the last sale, so that the thirty days are full whenever the set was made.
     const tilva::ui::TimeRange period
         = tilva::ui::periodRange(tilva::ui::Period::ThirtyDays, data.lastSale, {});

@@ -66,11 +66,11 @@ void reportDatabaseFailure(const StartupError &error, bool mayShowDialog)
                               .arg(error.path(), error.reason()));
 }
 
-int takeScreenshot(ui::MainWindow &window, const QString &file)
+int takeScreenshot(ui::MainWindow &window, const QString &file, const QString &markFile)
 {
     const bool loaded = waitForScreen(window, kScreenshotTimeoutMs);
     QString error;
-    if (!saveScreenshot(window, file, error)) {
+    if (!saveScreenshot(window, file, markFile, error)) {
         printError(QStringLiteral("cannot write the screenshot %1: %2").arg(file, error));
         return 1;
     }
@@ -102,6 +102,7 @@ int run(int argc, char **argv)
     // The one reading of the environment; everything below is handed what it needs.
     const app::Workspace workspace = readWorkspace();
     common::logger().setLevel(workspace.logLevel);
+    const QString markFile = paintedMarkFile();
 
     if (auto code = CommandRegistry::instance().dispatch(workspace, args)) {
         return *code;
@@ -161,7 +162,7 @@ int run(int argc, char **argv)
     if (options->screenshotFile) {
         window->navigate(options->route);
         window->show();
-        return takeScreenshot(*window, *options->screenshotFile);
+        return takeScreenshot(*window, *options->screenshotFile, markFile);
     }
     // While the window is open the data folder is this process's: a restore waits for it to
     // close. The lock goes with the process, however it ends.
@@ -171,7 +172,7 @@ int run(int argc, char **argv)
     // paint.
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),
                      [w = window.get()] { QApplication::setWindowIcon(w->windowIcon()); });
-    endAfterFirstSettledFrame(*window);
+    endAfterFirstSettledFrame(*window, markFile);
     return QApplication::exec();
 }
 

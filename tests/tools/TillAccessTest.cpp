@@ -118,7 +118,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     EXPECT_THAT(refused.message, ::testing::StartsWith("Sync failed: accès refusé"));
     EXPECT_FALSE(a.mark());
     try {
-        sync::ApiClient().get("/api/sync");
+        sync::ApiClient(endpoint(), a.store()).get("/api/sync");
         ADD_FAILURE() << "a pull without a token was answered";
     } catch (const sync::ApiError &error) {
         EXPECT_EQ(error.statusCode(), 401);

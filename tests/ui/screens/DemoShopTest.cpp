@@ -62,7 +62,7 @@ private slots:
         const Run run = demoShop({dir});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
-        app::Shop services(tilva::testing::workspace());
+        app::Shop services(folder.workspace());
         accounts::AuthServiceLocal &auth = services.authService();
         QVERIFY(services.cashierRepository()->hasAdmin());
         std::string businessId;

@@ -26,40 +26,34 @@ void finishWork()
     ui::Background::pool()->waitForDone();
 }
 
-const DataFolder *currentFolder = nullptr;
-
 } // namespace
 
 DataFolder::DataFolder()
 {
     finishWork();
-    currentFolder = this;
 }
 
 DataFolder::~DataFolder()
 {
     finishWork();
-    if (currentFolder == this)
-        currentFolder = nullptr;
 }
 
-app::Workspace workspace()
+app::Workspace DataFolder::workspace() const
 {
-    if (!currentFolder)
-        qFatal("no data folder for this test");
     app::Workspace workspace;
-    workspace.dataDir = QFile::encodeName(currentFolder->path()).toStdString();
+    workspace.dataDir = QFile::encodeName(path()).toStdString();
     workspace.downloadDir = workspace.dataDir / "Téléchargements";
+    workspace.apiUrl = apiUrl_;
     return workspace;
 }
 
-storage::LocalStorage localStorage()
+storage::LocalStorage DataFolder::localStorage() const
 {
     return storage::LocalStorage::inFolder(workspace().dataDir);
 }
 
-Window::Window()
-    : Window(workspace())
+Window::Window(const DataFolder &folder)
+    : Window(folder.workspace())
 {}
 
 Window::Window(const app::Workspace &workspace)
@@ -96,8 +90,8 @@ bool Window::authReady() const
     return !frame->auth().isLoading();
 }
 
-domain::Cashier createAccount(const std::string &username, const std::string &password, bool admin,
-                              const std::string &businessId)
+domain::Cashier DataFolder::createAccount(const std::string &username, const std::string &password,
+                                          bool admin, const std::string &businessId) const
 {
     domain::Cashier data;
     data.username = username;
@@ -109,7 +103,7 @@ domain::Cashier createAccount(const std::string &username, const std::string &pa
     return storage::CashierRepositoryLocalImpl(database).create(data, password);
 }
 
-void storeSession(const domain::Cashier &user)
+void DataFolder::storeSession(const domain::Cashier &user) const
 {
     accounts::HybridSessionService(localStorage())
         .saveSession(accounts::SessionRecord::forUser(user, common::now()));

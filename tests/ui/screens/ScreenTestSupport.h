@@ -26,8 +26,8 @@ class MainWindow;
 
 namespace tilva::testing {
 
-// A fresh data folder for one test. Tests make one at a time; while it lives it is the
-// current one, which the helpers below and the shops made over workspace() use.
+// A fresh data folder for one test, handed to what works in it. Work still running on the
+// pool from an earlier test ends before it is made, and the work of this test before it goes.
 class DataFolder
 {
 public:
@@ -37,20 +37,31 @@ public:
     DataFolder &operator=(const DataFolder &) = delete;
     QString path() const { return dir_.path(); }
 
+    // The remote service that the shops made over workspace() talk to.
+    void setApiUrl(std::string url) { apiUrl_ = std::move(url); }
+    // The workspace of this folder, its download folder inside it.
+    app::Workspace workspace() const;
+    // The local store of this folder.
+    storage::LocalStorage localStorage() const;
+
+    // An account made through the repository, as the cashiers screen or a registration would.
+    // Made before the window, whose auth check starts as soon as it is built.
+    domain::Cashier createAccount(const std::string &username, const std::string &password,
+                                  bool admin,
+                                  const std::string &businessId = "bus_1700000000000") const;
+    // The session record a login leaves, for `user`, stamped now.
+    void storeSession(const domain::Cashier &user) const;
+
 private:
     QTemporaryDir dir_;
+    std::string apiUrl_ = app::Workspace().apiUrl;
 };
-
-// The workspace of the current data folder, its download folder inside it.
-app::Workspace workspace();
-// The local store of the current data folder.
-storage::LocalStorage localStorage();
 
 // The real window with its frame, over a shop of the workspace, shown offscreen. It ends in
 // the order the program's host keeps: the window, then the work on the pool, then the shop.
 struct Window
 {
-    Window();
+    explicit Window(const DataFolder &folder);
     explicit Window(const app::Workspace &workspace);
     ~Window();
     std::unique_ptr<app::Shop> services;
@@ -62,13 +73,6 @@ struct Window
     // True once the auth check of the current build has ended.
     bool authReady() const;
 };
-
-// An account made through the repository, as the cashiers screen or a registration would.
-// Made before the window, whose auth check starts as soon as it is built.
-domain::Cashier createAccount(const std::string &username, const std::string &password, bool admin,
-                              const std::string &businessId = "bus_1700000000000");
-// The session record a login leaves, for `user`, stamped now.
-void storeSession(const domain::Cashier &user);
 
 // Every toast shown while it lives, in order, as the shared service listed them.
 class ToastLog

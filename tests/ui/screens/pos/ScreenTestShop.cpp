@@ -3,14 +3,16 @@
 #include "app/Shop.h"
 #include "ui/frame/Background.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace tilva::ui::test {
 
 ScreenTestShop::ScreenTestShop()
 {
-    app::Workspace workspace = tilva::testing::workspace();
-    workspace.downloadDir = QFile::encodeName(downloads_.path()).toStdString();
+    app::Workspace workspace = data_.workspace();
+    workspace.downloadDir = QFile::encodeName(downloadDir()).toStdString();
+    QDir().mkpath(downloadDir());
     services_ = std::make_unique<app::Shop>(workspace);
     QObject::connect(&toasts_, &ToastService::toastsChanged, &toasts_, [this] {
         for (const Toast &t : toasts_.toasts()) {
@@ -26,6 +28,12 @@ ScreenTestShop::~ScreenTestShop()
     // until it is done; only then does the shop go, and the data folder after it.
     Background::pool()->waitForDone();
     services_.reset();
+}
+
+bool ScreenTestShop::blockDownloads() const
+{
+    QFile blocker(downloadDir());
+    return QDir(downloadDir()).removeRecursively() && blocker.open(QIODevice::WriteOnly);
 }
 
 bool ScreenTestShop::logIn(const std::string &role, bool canManageProducts)

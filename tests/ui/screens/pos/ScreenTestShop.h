@@ -47,7 +47,11 @@ public:
 
     app::Shop &services() { return *services_; }
     ToastService &toasts() { return toasts_; }
-    QString downloadDir() const { return downloads_.path(); }
+    // The download folder of the shop's workspace, made with the shop.
+    QString downloadDir() const { return downloads_.filePath(QStringLiteral("Téléchargements")); }
+    // Puts an empty plain file where the download folder was: nothing can be saved there any
+    // more, and nothing can be left behind there. False when that could not be done.
+    bool blockDownloads() const;
 
     // Every toast shown since the shop was made (or since forgetToasts), oldest first.
     const std::vector<Toast> &shownToasts() const { return shown_; }

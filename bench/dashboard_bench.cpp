@@ -1,9 +1,9 @@
 // Loading the dashboard's "30 derniers jours" on the large shop (figures, chart points, best
 // sellers, parts of the day, low stock), beside bare sqlite3 stepping the same rows of the
 // same two statements in the same iteration. "ratio" is the measured time / bare time.
+#include "app/Shop.h"
 #include "domain/LowStockNotifier.h"
 #include "generator/DataSetGenerator.h"
-#include "ui/frame/AppServices.h"
 #include "ui/screens/dashboard/DashboardLoad.h"
 #include "ui/screens/dashboard/DashboardPeriod.h"
 
@@ -57,8 +57,8 @@ void compareWithBareReads(benchmark::State &state, Work work)
 {
     const tilva::bench::DataSet &data
         = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
-    tilva::bench::ScopedDataDir scope(data.dataDir);
-    tilva::ui::AppServices services(scope.database());
+    tilva::bench::BenchShop scope(data.dataDir);
+    tilva::app::Shop &services = scope.shop();
     // "Now" is the last sale, so that the thirty days are full whenever the set was made.
     const tilva::ui::TimeRange period
         = tilva::ui::periodRange(tilva::ui::Period::ThirtyDays, data.lastSale, {});
@@ -107,7 +107,7 @@ void compareWithBareReads(benchmark::State &state, Work work)
 void BM_DashboardLoad30Days(benchmark::State &state)
 {
     Quiet quiet;
-    compareWithBareReads(state, [&](tilva::ui::AppServices &services, const std::string &business,
+    compareWithBareReads(state, [&](tilva::app::Shop &services, const std::string &business,
                                     const tilva::ui::TimeRange &period,
                                     const tilva::ui::TimeRange &) {
         benchmark::DoNotOptimize(tilva::ui::loadDashboard(
@@ -125,7 +125,7 @@ BENCHMARK(BM_DashboardLoad30Days)
 // load costs beyond them is the dashboard's own work.
 void BM_DashboardRepositoryReads30Days(benchmark::State &state)
 {
-    compareWithBareReads(state, [](tilva::ui::AppServices &services, const std::string &business,
+    compareWithBareReads(state, [](tilva::app::Shop &services, const std::string &business,
                                    const tilva::ui::TimeRange &, const tilva::ui::TimeRange &read) {
         benchmark::DoNotOptimize(services.productRepository()->findAll(business));
         benchmark::DoNotOptimize(

@@ -4,8 +4,8 @@
 // and the sum of the totals; one keystroke of search over "Tout", until the cards are painted
 // again, beside scanning the items text of every sale for the text typed. The counters give
 // the medians, their ratio, and the resident memory with "Tout" open.
+#include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/history/SaleListModel.h"
@@ -38,10 +38,10 @@ constexpr int kScreenful = 50;
 struct HistoryShop
 {
     bench::DataSet data = bench::ensureDataSet("shop-50k-1m", kProducts, kSales);
-    bench::ScopedDataDir dir{data.dataDir};
+    bench::BenchShop dir{data.dataDir};
     ui::ToastService toasts;
-    std::unique_ptr<ui::AppServices> services = std::make_unique<ui::AppServices>();
-    std::optional<domain::Cashier> admin = services->cashierRepository()->findById(data.adminId);
+    app::Shop &services = dir.shop();
+    std::optional<domain::Cashier> admin = services.cashierRepository()->findById(data.adminId);
 
     HistoryShop()
     {
@@ -145,7 +145,7 @@ private:
 
 std::unique_ptr<ui::HistoryScreen> openOnAll(HistoryShop &s)
 {
-    auto screen = std::make_unique<ui::HistoryScreen>(*s.services, s.toasts);
+    auto screen = std::make_unique<ui::HistoryScreen>(s.services, s.toasts);
     screen->resize(1200, 800);
     screen->show();
     screen->setUser(s.admin);

@@ -11,10 +11,12 @@
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/LocalStorage.h"
 #include "sync/SyncService.h"
+#include "ui/frame/Background.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/GlobalHeader.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/SyncButton.h"
+#include "ui/screens/Screens.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -77,16 +79,16 @@ struct PaintCount : QObject
 void idleHome(benchmark::State &state, bool pending)
 {
     static const bench::DataSet shop = bench::ensureDataSet("idle-home", 200, 2'000);
-    bench::ScopedDataDir scope(shop.dataDir);
+    bench::BenchShop scope(shop.dataDir);
     const auto admin = storage::CashierRepositoryLocalImpl(scope.database()).findById(shop.adminId);
     if (!admin) {
         state.SkipWithError("the data set has no administrator");
         return;
     }
-    accounts::HybridSessionService::saveSession(
-        accounts::SessionRecord::forUser(*admin, common::now()));
+    const accounts::HybridSessionService sessions(scope.shop().localStorage());
+    sessions.saveSession(accounts::SessionRecord::forUser(*admin, common::now()));
     // Everything is later than the start of 1970; nothing is later than now.
-    storage::LocalStorage().setItem(sync::SyncService::LAST_SYNC_KEY,
+    scope.shop().localStorage().set(storage::LocalStorage::Key::SyncMark,
                                     pending ? std::string("1970-01-01T00:00:00.000Z")
                                             : common::toIso(common::now()));
 
@@ -94,7 +96,7 @@ void idleHome(benchmark::State &state, bool pending)
         ui::WindowSettings settings;
         settings.title = QStringLiteral("Tilva");
         auto window = std::make_unique<ui::MainWindow>(settings);
-        ui::Frame *frame = ui::Frame::install(*window, scope.database());
+        ui::Frame *frame = ui::Frame::install(*window, scope.shop(), ui::applicationScreens());
         window->navigate(QStringLiteral("/"));
         window->show();
         ui::SyncButton *button = nullptr;
@@ -128,7 +130,9 @@ void idleHome(benchmark::State &state, bool pending)
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    accounts::HybridSessionService::clearSession();
+    // The window's workers use the shop: they end before it goes.
+    ui::Background::pool()->waitForDone();
+    sessions.clearSession();
 }
 
 void BM_IdleHomeNothingPending(benchmark::State &state)

@@ -2,9 +2,9 @@
 // scans from the scanner's burst of keys (typed where no text field has the focus, as after
 // a click on a card) until the cart line is painted, beside the bare findByBarcode reads of
 // the same 1 000 codes. The counters give the medians and their ratio.
+#include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PosScreen.h"
@@ -69,15 +69,15 @@ void sendBurst(QWidget *target, const QString &code)
 void BM_PosScan(benchmark::State &state)
 {
     const bench::DataSet data = bench::ensureDataSet("screens", 50'000, 20'000);
-    bench::ScopedDataDir dir(data.dataDir);
+    bench::BenchShop dir(data.dataDir);
     ui::ToastService toasts;
-    auto services = std::make_unique<ui::AppServices>();
-    const auto admin = services->cashierRepository()->findById(data.adminId);
+    app::Shop &services = dir.shop();
+    const auto admin = services.cashierRepository()->findById(data.adminId);
     if (!admin) {
         state.SkipWithError("the data set has no administrator");
         return;
     }
-    auto screen = std::make_unique<ui::PosScreen>(*services, toasts);
+    auto screen = std::make_unique<ui::PosScreen>(services, toasts);
     screen->resize(1200, 800);
     screen->show();
     screen->setUser(admin);
@@ -91,7 +91,7 @@ void BM_PosScan(benchmark::State &state)
         if (codes.size() == 100)
             break;
     }
-    storage::ProductRepositoryLocalImpl repository(services->database());
+    storage::ProductRepositoryLocalImpl repository(services.database());
 
     std::vector<double> bare;
     std::vector<double> scanned;
@@ -126,7 +126,7 @@ void BM_PosScan(benchmark::State &state)
         if (screen->cart().lineCount() != int(codes.size()))
             state.SkipWithError("the cart does not hold the scanned products");
         // The next iteration starts from an empty cart again.
-        screen = std::make_unique<ui::PosScreen>(*services, toasts);
+        screen = std::make_unique<ui::PosScreen>(services, toasts);
         screen->resize(1200, 800);
         screen->show();
         screen->setUser(admin);

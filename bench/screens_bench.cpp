@@ -4,9 +4,9 @@
 // until the cards are painted again, beside searching every name and category as the screen
 // does, both lower-cased once when the products are loaded. The counters give the medians and
 // their ratio.
+#include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
@@ -45,10 +45,10 @@ struct PosShop
     }
 
     bench::DataSet data;
-    bench::ScopedDataDir dir;
+    bench::BenchShop dir;
     ui::ToastService toasts;
-    std::unique_ptr<ui::AppServices> services = std::make_unique<ui::AppServices>();
-    std::optional<domain::Cashier> admin = services->cashierRepository()->findById(data.adminId);
+    app::Shop &services = dir.shop();
+    std::optional<domain::Cashier> admin = services.cashierRepository()->findById(data.adminId);
 
     template<typename Condition>
     static void waitFor(Condition condition)
@@ -87,7 +87,7 @@ void report(benchmark::State &state, const std::vector<double> &bare,
 
 std::unique_ptr<ui::PosScreen> openScreen(PosShop &s)
 {
-    auto screen = std::make_unique<ui::PosScreen>(*s.services, s.toasts);
+    auto screen = std::make_unique<ui::PosScreen>(s.services, s.toasts);
     screen->resize(1200, 800);
     screen->show();
     screen->setUser(s.admin);
@@ -100,7 +100,7 @@ std::unique_ptr<ui::PosScreen> openScreen(PosShop &s)
 void BM_PosOpen(benchmark::State &state)
 {
     PosShop s(std::size_t(state.range(0)));
-    storage::ProductRepositoryLocalImpl repository(s.services->database());
+    storage::ProductRepositoryLocalImpl repository(s.services.database());
     std::vector<double> bare;
     std::vector<double> screen;
     for (auto _ : state) {

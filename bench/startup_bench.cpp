@@ -8,8 +8,10 @@
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "ui/frame/Background.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
+#include "ui/screens/Screens.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -27,12 +29,13 @@ using tilva::bench::DataSet;
 
 // Builds the window at `route` over the database and runs the event loop until its frame has
 // settled.
-bool openAndSettle(const QString &route, tilva::storage::DatabaseService &database)
+bool openAndSettle(const QString &route, tilva::app::Shop &shop)
 {
     tilva::ui::WindowSettings settings;
     settings.title = QStringLiteral("Tilva");
     auto window = std::make_unique<tilva::ui::MainWindow>(settings);
-    tilva::ui::Frame *frame = tilva::ui::Frame::install(*window, database);
+    tilva::ui::Frame *frame
+        = tilva::ui::Frame::install(*window, shop, tilva::ui::applicationScreens());
     window->navigate(route);
     window->show();
     if (!frame->isSettled()) {
@@ -60,11 +63,13 @@ bool openAndSettle(const QString &route, tilva::storage::DatabaseService &databa
 void BM_StartupToLogin(benchmark::State &state)
 {
     QTemporaryDir dir;
-    tilva::bench::ScopedDataDir scope(dir.path().toStdString());
+    tilva::bench::BenchShop scope(dir.path().toStdString());
     for (auto _ : state) {
-        if (!openAndSettle(QStringLiteral("/login"), scope.database()))
+        if (!openAndSettle(QStringLiteral("/login"), scope.shop()))
             state.SkipWithError("the login screen did not settle");
     }
+    // The windows' workers use the shop: they end before it goes.
+    tilva::ui::Background::pool()->waitForDone();
 }
 BENCHMARK(BM_StartupToLogin)->Unit(benchmark::kMillisecond);
 
@@ -74,20 +79,21 @@ void BM_StartupToHome(benchmark::State &state)
         static const DataSet shop = tilva::bench::ensureDataSet("frame-home", 2'000, 300'000);
         return shop;
     }();
-    tilva::bench::ScopedDataDir scope(data.dataDir);
+    tilva::bench::BenchShop scope(data.dataDir);
     const auto admin
         = tilva::storage::CashierRepositoryLocalImpl(scope.database()).findById(data.adminId);
     if (!admin) {
         state.SkipWithError("the data set has no administrator");
         return;
     }
-    tilva::accounts::HybridSessionService::saveSession(
-        tilva::accounts::SessionRecord::forUser(*admin, tilva::common::now()));
+    const tilva::accounts::HybridSessionService sessions(scope.shop().localStorage());
+    sessions.saveSession(tilva::accounts::SessionRecord::forUser(*admin, tilva::common::now()));
     for (auto _ : state) {
-        if (!openAndSettle(QStringLiteral("/"), scope.database()))
+        if (!openAndSettle(QStringLiteral("/"), scope.shop()))
             state.SkipWithError("the home screen did not settle");
     }
-    tilva::accounts::HybridSessionService::clearSession();
+    tilva::ui::Background::pool()->waitForDone();
+    sessions.clearSession();
     state.counters["sales"] = double(data.sales);
 }
 BENCHMARK(BM_StartupToHome)->Unit(benchmark::kMillisecond);

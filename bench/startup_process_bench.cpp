@@ -173,11 +173,11 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Called inside a ScopedDataDir of the shop: the session lands in its local storage.
-void writeSession(const tilva::domain::Cashier &admin)
+// The session lands in the local storage of the shop's data folder.
+void writeSession(tilva::app::Shop &shop, const tilva::domain::Cashier &admin)
 {
-    tilva::accounts::HybridSessionService::saveSession(
-        tilva::accounts::SessionRecord::forUser(admin, tilva::common::now()));
+    tilva::accounts::HybridSessionService(shop.localStorage())
+        .saveSession(tilva::accounts::SessionRecord::forUser(admin, tilva::common::now()));
 }
 
 // Data folders with a logged-in administrator, made once and kept under bench-data.
@@ -193,12 +193,12 @@ QString demoShopDir()
         if (!maker.waitForFinished(kProcessTimeoutMs) || maker.exitCode() != 0)
             throw std::runtime_error("tilva --demo-shop failed");
     }
-    tilva::bench::ScopedDataDir scope(dir);
+    tilva::bench::BenchShop scope(dir);
     const auto admin
         = tilva::storage::CashierRepositoryLocalImpl(scope.database()).findByUsername("admin");
     if (!admin)
         throw std::runtime_error("the demo shop has no account admin");
-    writeSession(*admin);
+    writeSession(scope.shop(), *admin);
     return QString::fromStdString(dir);
 }
 
@@ -206,12 +206,12 @@ QString largeShopDir()
 {
     const tilva::bench::DataSet data
         = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
-    tilva::bench::ScopedDataDir scope(data.dataDir);
+    tilva::bench::BenchShop scope(data.dataDir);
     const auto admin
         = tilva::storage::CashierRepositoryLocalImpl(scope.database()).findById(data.adminId);
     if (!admin)
         throw std::runtime_error("the data set has no administrator");
-    writeSession(*admin);
+    writeSession(scope.shop(), *admin);
     return QString::fromStdString(data.dataDir);
 }
 

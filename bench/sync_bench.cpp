@@ -60,37 +60,27 @@ private:
     std::filesystem::path path_;
 };
 
-// The reference remote service on a free loopback port, over its own store, named by
-// TILVA_API_URL while it runs; its request log is thrown away.
+// The reference remote service on a free loopback port, over its own store; its request log
+// is thrown away.
 class RemoteService
 {
 public:
     explicit RemoteService(const std::filesystem::path &store)
         : server_(TILVA_BINARY_DIR "/tools/sync-server/tilva-sync-server", store, {}, true)
-    {
-        if (const char *previous = std::getenv("TILVA_API_URL")) {
-            previousUrl_ = previous;
-        }
-        setenv("TILVA_API_URL", server_.url().c_str(), 1);
-    }
-    ~RemoteService()
-    {
-        if (previousUrl_) {
-            setenv("TILVA_API_URL", previousUrl_->c_str(), 1);
-        } else {
-            unsetenv("TILVA_API_URL");
-        }
-    }
+    {}
     RemoteService(const RemoteService &) = delete;
     RemoteService &operator=(const RemoteService &) = delete;
 
+    sync::ApiClient::Endpoint endpoint() const { return {server_.url(), {}, {}}; }
+
 private:
     tilva::testing::SyncServerProcess server_;
-    std::optional<std::string> previousUrl_;
 };
 
-std::shared_ptr<sync::SyncService> makeService(storage::DatabaseService &database)
+std::shared_ptr<sync::SyncService> makeService(app::Shop &shop,
+                                               const sync::ApiClient::Endpoint &endpoint)
 {
+    storage::DatabaseService &database = shop.database();
     // Limits far above what the big first run needs on loopback.
     sync::ApiClient::Options options{std::chrono::minutes(10), std::chrono::seconds(1)};
     return std::make_shared<sync::SyncService>(
@@ -99,7 +89,8 @@ std::shared_ptr<sync::SyncService> makeService(storage::DatabaseService &databas
         std::make_shared<storage::BusinessRepositoryLocalImpl>(database),
         std::make_shared<storage::CashierRepositoryLocalImpl>(database),
         std::make_shared<storage::DatabaseTransactionRunner>(database),
-        std::make_shared<sync::ApiClient>(options));
+        std::make_shared<sync::ApiClient>(endpoint, shop.localStorage(), options),
+        shop.localStorage());
 }
 
 // The time to serialise the value and parse the text back: the bare JSON work of a request.
@@ -166,8 +157,8 @@ void BM_SyncFirstRun(benchmark::State &state)
     for (auto _ : state) {
         TempDir remoteDir("tilva-sync-bench-remote");
         RemoteService remote(remoteDir.path() / "remote.db");
-        bench::ScopedDataDir scope(shopDir);
-        auto service = makeService(scope.database());
+        bench::BenchShop scope(shopDir);
+        auto service = makeService(scope.shop(), remote.endpoint());
 
         auto start = Clock::now();
         const int sent = service->pushChanges(epoch);
@@ -181,8 +172,9 @@ void BM_SyncFirstRun(benchmark::State &state)
         body["changes"] = service->changesSince(epoch);
         pushJsonSeconds += bareJsonSeconds(body);
         bodyBytes += static_cast<double>(body.dump().size());
-        pullJsonSeconds += bareJsonSeconds(
-            sync::ApiClient().get("/api/sync?lastSyncTime=" + common::toIso(epoch)));
+        pullJsonSeconds
+            += bareJsonSeconds(sync::ApiClient(remote.endpoint(), scope.shop().localStorage())
+                                   .get("/api/sync?lastSyncTime=" + common::toIso(epoch)));
 
         pushSeconds += push;
         pullSeconds += pull;

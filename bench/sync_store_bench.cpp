@@ -38,7 +38,7 @@ const std::vector<std::string> &pushBodies()
 {
     static const std::vector<std::string> bodies = [] {
         const auto data = bench::ensureDataSet("sync-store", 2'000, kSales);
-        bench::ScopedDataDir scope(data.dataDir);
+        bench::BenchShop scope(data.dataDir);
         storage::SaleRepositoryLocalImpl sales(scope.database());
         const auto all = sales.findChanges(common::fromMillis(0), data.businessId);
         std::vector<std::string> out;

@@ -3,6 +3,7 @@
 // FULL); and the period figures over a month of a large shop. The recording benchmark times
 // both in each iteration, so "ratio" (raw time / use-case time) is the share of the raw
 // recording rate that the use case keeps.
+#include "app/Shop.h"
 #include "common/Time.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/Identifiers.h"
@@ -10,7 +11,6 @@
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
-#include "ui/frame/AppServices.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -262,8 +262,8 @@ void BM_RecordFiveLineSale(benchmark::State &state)
         state.SkipWithError("the data set has too few products");
         return;
     }
-    tilva::bench::ScopedDataDir scope(shop.dir);
-    tilva::ui::AppServices services(scope.database());
+    tilva::bench::BenchShop scope(shop.dir);
+    tilva::app::Shop &services = scope.shop();
     RawRecording raw(shop);
 
     // The use case and the raw loop sell different products, so neither finds pages the other
@@ -320,7 +320,7 @@ BENCHMARK(BM_RecordFiveLineSale)
 void BM_CalculateStatsForPeriod30Days(benchmark::State &state)
 {
     const DataSet &data = tilva::bench::ensureDataSet("usecases-stats", 5'000, 1'000'000);
-    tilva::bench::ScopedDataDir scope(data.dataDir);
+    tilva::bench::BenchShop scope(data.dataDir);
     tilva::domain::SalesStatistics statistics(
         std::make_shared<tilva::storage::ProductRepositoryLocalImpl>(scope.database()),
         std::make_shared<tilva::storage::SaleRepositoryLocalImpl>(scope.database()));
@@ -345,7 +345,7 @@ BENCHMARK(BM_CalculateStatsForPeriod30Days)
 void BM_CalculateStatsHomeLargeShop(benchmark::State &state)
 {
     const DataSet &data = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
-    tilva::bench::ScopedDataDir scope(data.dataDir);
+    tilva::bench::BenchShop scope(data.dataDir);
     tilva::domain::SalesStatistics statistics(
         std::make_shared<tilva::storage::ProductRepositoryLocalImpl>(scope.database()),
         std::make_shared<tilva::storage::SaleRepositoryLocalImpl>(scope.database()));

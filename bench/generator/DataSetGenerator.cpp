@@ -1,7 +1,5 @@
 #include "generator/DataSetGenerator.h"
 
-#include "storage/DatabaseServiceFactory.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -409,23 +407,13 @@ void applyConnectionSettings(sqlite3 *db)
           db, "connection settings");
 }
 
-ScopedDataDir::ScopedDataDir(const std::filesystem::path &dir)
+BenchShop::BenchShop(const std::filesystem::path &dir, std::string apiUrl)
 {
-    if (const char *value = std::getenv("TILVA_DATA_DIR")) {
-        previous_ = value;
-    }
-    setenv("TILVA_DATA_DIR", dir.c_str(), 1);
-    database_ = storage::DatabaseServiceFactory::open(dir);
-}
-
-ScopedDataDir::~ScopedDataDir()
-{
-    database_.reset();
-    if (previous_) {
-        setenv("TILVA_DATA_DIR", previous_->c_str(), 1);
-    } else {
-        unsetenv("TILVA_DATA_DIR");
-    }
+    app::Workspace workspace;
+    workspace.dataDir = dir;
+    workspace.downloadDir = dir;
+    workspace.apiUrl = std::move(apiUrl);
+    shop_ = std::make_unique<app::Shop>(std::move(workspace));
 }
 
 DataSet ensureDataSet(const std::string &name, std::size_t products, std::size_t sales,
@@ -449,7 +437,7 @@ DataSet ensureDataSet(const std::string &name, std::size_t products, std::size_t
         = last - std::chrono::milliseconds(kDayMillis * std::max(options.days, 1));
     {
         // The application creates the schema and applies its migrations, as on a first start.
-        ScopedDataDir scope(building);
+        BenchShop scope(building);
         scope.database().ready();
     }
     fill(building / "tilva.db", generated, sales, options, first, last);

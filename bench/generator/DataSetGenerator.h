@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/Shop.h"
 #include "common/Time.h"
 #include "storage/DatabaseService.h"
+#include "sync/ApiClient.h"
 
 #include <chrono>
 #include <cstddef>
@@ -62,23 +64,21 @@ DataSet ensureDataSet(const std::string &name, std::size_t products, std::size_t
 // does the same work as the bridge. Throws std::runtime_error when SQLite refuses one.
 void applyConnectionSettings(sqlite3 *db);
 
-// Points TILVA_DATA_DIR at a data folder for the scope's length (for the local store and the
-// services that open their own database), with a database service of its own over the folder;
-// the previous folder comes back after it.
-class ScopedDataDir
+// The shop of a data folder for a benchmark's length, built as the program builds it over a
+// workspace of that folder (its downloads go there too); nothing is read from or set in the
+// environment.
+class BenchShop
 {
 public:
-    explicit ScopedDataDir(const std::filesystem::path &dir);
-    ~ScopedDataDir();
-    ScopedDataDir(const ScopedDataDir &) = delete;
-    ScopedDataDir &operator=(const ScopedDataDir &) = delete;
+    explicit BenchShop(const std::filesystem::path &dir,
+                       std::string apiUrl = sync::ApiClient::kDefaultBaseUrl);
 
-    // The folder's database service, for the scope's length.
-    storage::DatabaseService &database() { return *database_; }
+    app::Shop &shop() { return *shop_; }
+    // The folder's database service, for the shop's length.
+    storage::DatabaseService &database() { return shop_->database(); }
 
 private:
-    std::optional<std::string> previous_;
-    std::unique_ptr<storage::DatabaseService> database_;
+    std::unique_ptr<app::Shop> shop_;
 };
 
 } // namespace tilva::bench

@@ -12,8 +12,10 @@
 
 namespace tilva::accounts {
 
-AuthServiceLocal::AuthServiceLocal(std::shared_ptr<domain::CashierRepository> cashiers)
+AuthServiceLocal::AuthServiceLocal(std::shared_ptr<domain::CashierRepository> cashiers,
+                                   HybridSessionService sessions)
     : cashiers_(std::move(cashiers))
+    , sessions_(std::move(sessions))
 {}
 
 AuthServiceLocal::~AuthServiceLocal()
@@ -80,7 +82,7 @@ std::optional<LoginResult> AuthServiceLocal::login(const Credentials &credential
             .token = common::uuidV4(),
             .expiresAt = now + std::chrono::milliseconds(HybridSessionService::kValidityMillis),
         };
-        HybridSessionService::saveSession(SessionRecord::forUser(result.user, now));
+        sessions_.saveSession(SessionRecord::forUser(result.user, now));
         return result;
     } catch (const std::exception &error) {
         common::logger().error("Erreur lors de la tentative de connexion", error);
@@ -148,7 +150,7 @@ bool AuthServiceLocal::hasAnyAdmin()
 
 void AuthServiceLocal::logout()
 {
-    HybridSessionService::clearSession();
+    sessions_.clearSession();
 }
 
 std::optional<domain::Cashier> AuthServiceLocal::verifyUser(const std::string &id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/HybridSessionService.h"
 #include "common/Time.h"
 #include "domain/Cashier.h"
 #include "domain/CashierRepository.h"
@@ -41,7 +42,9 @@ public:
     // Answers whether the workstation is online; none known counts as online.
     using OnlineCheck = std::function<bool()>;
 
-    explicit AuthServiceLocal(std::shared_ptr<domain::CashierRepository> cashiers);
+    // A login stores its session in `sessions`, which a logout clears.
+    AuthServiceLocal(std::shared_ptr<domain::CashierRepository> cashiers,
+                     HybridSessionService sessions);
     // Waits for the synchronisations it started.
     ~AuthServiceLocal();
     AuthServiceLocal(const AuthServiceLocal &) = delete;
@@ -68,6 +71,8 @@ public:
     // The live account with that id, as stored; none when missing or when the lookup fails.
     std::optional<domain::Cashier> verifyUser(const std::string &id);
 
+    const HybridSessionService &sessions() const { return sessions_; }
+
     // Blocks until the background synchronisations started so far have ended.
     void waitForBackgroundWork();
 
@@ -78,6 +83,7 @@ private:
     void startBackgroundSync(std::shared_ptr<domain::SyncRunner> sync, bool afterLogin);
 
     std::shared_ptr<domain::CashierRepository> cashiers_;
+    HybridSessionService sessions_;
     mutable std::mutex mutex_;
     std::shared_ptr<domain::SyncRunner> sync_;
     OnlineCheck isOnline_;

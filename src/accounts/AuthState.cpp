@@ -34,7 +34,7 @@ bool AuthState::loading() const
 
 std::optional<domain::Cashier> AuthState::confirmedUser()
 {
-    const std::optional<SessionRecord> session = HybridSessionService::getValidSession();
+    const std::optional<SessionRecord> session = service_.sessions().getValidSession();
     if (!session) {
         return std::nullopt;
     }
@@ -42,7 +42,7 @@ std::optional<domain::Cashier> AuthState::confirmedUser()
     std::optional<domain::Cashier> stored = id ? service_.verifyUser(*id) : std::nullopt;
     if (!stored) {
         common::logger().warn("Session valid but user not found in DB. Clearing session.");
-        HybridSessionService::clearSession();
+        service_.sessions().clearSession();
         return std::nullopt;
     }
     // The rest of the session's copy (e-mail, dates) stays as it was at login.
@@ -107,7 +107,7 @@ LoginResult AuthState::login(const Credentials &credentials)
 
 void AuthState::logout()
 {
-    HybridSessionService::clearSession();
+    service_.sessions().clearSession();
     std::lock_guard lock(mutex_);
     ++generation_;
     user_.reset();

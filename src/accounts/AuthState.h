@@ -20,6 +20,9 @@ public:
 
     explicit AuthState(AuthServiceLocal &service);
 
+    // Where the login is kept.
+    const HybridSessionService &sessions() const { return service_.sessions(); }
+
     // None until a check or a login finds one.
     std::optional<domain::Cashier> user() const;
     bool isAuthenticated() const;

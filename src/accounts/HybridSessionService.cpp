@@ -8,19 +8,23 @@
 
 namespace tilva::accounts {
 
+HybridSessionService::HybridSessionService(storage::LocalStorage store)
+    : store_(std::move(store))
+{}
+
 // The host of this application offers no store of its own for the session, so the record
 // always lives in the local key-value store, where the API client and the sync service read it.
-void HybridSessionService::saveSession(const SessionRecord &session)
+void HybridSessionService::saveSession(const SessionRecord &session) const
 {
     saveToLocalStorage(session);
 }
 
-std::optional<SessionRecord> HybridSessionService::getSession()
+std::optional<SessionRecord> HybridSessionService::getSession() const
 {
     return getFromLocalStorage();
 }
 
-void HybridSessionService::clearSession()
+void HybridSessionService::clearSession() const
 {
     clearFromLocalStorage();
 }
@@ -44,7 +48,7 @@ bool HybridSessionService::isSessionValid(const std::optional<SessionRecord> &se
     return age < static_cast<double>(kValidityMillis);
 }
 
-std::optional<SessionRecord> HybridSessionService::getValidSession()
+std::optional<SessionRecord> HybridSessionService::getValidSession() const
 {
     std::optional<SessionRecord> session = getSession();
     if (!session) {
@@ -57,37 +61,33 @@ std::optional<SessionRecord> HybridSessionService::getValidSession()
     return std::nullopt;
 }
 
-void HybridSessionService::saveToLocalStorage(const SessionRecord &session)
+void HybridSessionService::saveToLocalStorage(const SessionRecord &session) const
 {
     try {
-        storage::LocalStorage().setItem(kKey, session.json().dump());
+        store_.set(storage::LocalStorage::Key::Session, session.json().dump());
     } catch (const std::exception &error) {
         common::logger().error("Erreur sauvegarde localStorage:", error);
     }
 }
 
-std::optional<SessionRecord> HybridSessionService::getFromLocalStorage()
+std::optional<SessionRecord> HybridSessionService::getFromLocalStorage() const
 {
     try {
-        const std::optional<std::string> text = storage::LocalStorage().getItem(kKey);
-        if (!text || text->empty()) {
+        std::optional<Json> stored = store_.session();
+        if (!stored) {
             return std::nullopt;
         }
-        Json parsed = Json::parse(*text);
-        if (parsed.is_null()) {
-            return std::nullopt;
-        }
-        return SessionRecord::fromJson(std::move(parsed));
+        return SessionRecord::fromJson(std::move(*stored));
     } catch (const std::exception &error) {
         common::logger().error("Erreur récupération localStorage:", error);
         return std::nullopt;
     }
 }
 
-void HybridSessionService::clearFromLocalStorage()
+void HybridSessionService::clearFromLocalStorage() const
 {
     try {
-        storage::LocalStorage().removeItem(kKey);
+        store_.remove(storage::LocalStorage::Key::Session);
     } catch (const std::exception &error) {
         common::logger().error("Erreur suppression localStorage:", error);
     }

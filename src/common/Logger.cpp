@@ -6,28 +6,8 @@
 
 namespace tilva::common {
 
-namespace {
-
-LogLevel levelFromEnvironment()
-{
-    const char *value = std::getenv("TILVA_LOG_LEVEL");
-    const std::string level = value ? value : "";
-    if (level == "debug") {
-        return LogLevel::Debug;
-    }
-    if (level == "info") {
-        return LogLevel::Info;
-    }
-    if (level == "error") {
-        return LogLevel::Error;
-    }
-    return LogLevel::Warn;
-}
-
-} // namespace
-
 Logger::Logger()
-    : level_(levelFromEnvironment())
+    : level_(LogLevel::Warn)
 {}
 
 Logger &Logger::instance()

@@ -11,8 +11,8 @@ namespace tilva::common {
 enum class LogLevel { Debug = 0, Info = 1, Warn = 2, Error = 3 };
 
 // The shared console logger: one line per message on standard error, prefixed "[DEBUG] ",
-// "[INFO] ", "[WARN] " or "[ERROR] ". The level starts at WARN; TILVA_LOG_LEVEL
-// (debug|info|warn|error) changes it.
+// "[INFO] ", "[WARN] " or "[ERROR] ". The level starts at WARN; the host sets the
+// one the workspace names.
 class Logger
 {
 public:

@@ -1,7 +1,6 @@
 #include "documents/Download.h"
 
 #include "common/Logger.h"
-#include "common/Paths.h"
 #include "documents/DocumentError.h"
 
 #include <cerrno>
@@ -160,9 +159,10 @@ std::string saveFailureMessage(int errnum)
     return "Impossible d'enregistrer le fichier: " + reasonFor(errnum);
 }
 
-fs::path saveDownload(std::string_view suggestedName, const DownloadWriter &write)
+fs::path saveDownload(const fs::path &folder, std::string_view suggestedName,
+                      const DownloadWriter &write)
 {
-    const fs::path dir = common::downloadDir();
+    const fs::path &dir = folder;
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir)) {

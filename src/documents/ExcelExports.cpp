@@ -248,30 +248,35 @@ void writeSaleDetailsWorkbook(const std::filesystem::path &file,
     book.close();
 }
 
-std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products,
+std::filesystem::path exportProductsExcel(const std::filesystem::path &folder,
+                                          const std::vector<domain::Product> &products,
                                           SheetRights rights)
 {
-    return saveDownload(productsWorkbookName(common::now()),
+    return saveDownload(folder, productsWorkbookName(common::now()),
                         [&](const std::filesystem::path &file) {
                             writeProductsWorkbook(file, file.parent_path(), products, rights);
                         });
 }
 
-std::filesystem::path exportSalesExcel(const std::vector<domain::Sale> &sales,
+std::filesystem::path exportSalesExcel(const std::filesystem::path &folder,
+                                       const std::vector<domain::Sale> &sales,
                                        const std::vector<domain::Product> &products,
                                        SheetRights rights)
 {
-    return saveDownload(salesWorkbookName(common::now()), [&](const std::filesystem::path &file) {
-        writeSalesWorkbook(file, file.parent_path(), sales, products, rights);
-    });
+    return saveDownload(folder, salesWorkbookName(common::now()),
+                        [&](const std::filesystem::path &file) {
+                            writeSalesWorkbook(file, file.parent_path(), sales, products, rights);
+                        });
 }
 
-std::filesystem::path exportSaleDetailsExcel(const domain::Sale &sale,
+std::filesystem::path exportSaleDetailsExcel(const std::filesystem::path &folder,
+                                             const domain::Sale &sale,
                                              const std::vector<domain::Product> &products)
 {
-    return saveDownload(saleDetailsWorkbookName(sale), [&](const std::filesystem::path &file) {
-        writeSaleDetailsWorkbook(file, file.parent_path(), sale, products);
-    });
+    return saveDownload(folder, saleDetailsWorkbookName(sale),
+                        [&](const std::filesystem::path &file) {
+                            writeSaleDetailsWorkbook(file, file.parent_path(), sale, products);
+                        });
 }
 
 } // namespace tilva::documents

@@ -38,14 +38,17 @@ void writeSaleDetailsWorkbook(const std::filesystem::path &file,
                               const std::filesystem::path &tempDir, const domain::Sale &sale,
                               const std::vector<domain::Product> &products);
 
-// Write the workbooks and deliver them into the download folder (see saveDownload) under the
-// names above; return the path written. Failures raise DocumentError with a French message.
-std::filesystem::path exportProductsExcel(const std::vector<domain::Product> &products,
+// Write the workbooks and deliver them into the download folder `folder` (see saveDownload) under
+// the names above; return the path written. Failures raise DocumentError with a French message.
+std::filesystem::path exportProductsExcel(const std::filesystem::path &folder,
+                                          const std::vector<domain::Product> &products,
                                           SheetRights rights = {});
-std::filesystem::path exportSalesExcel(const std::vector<domain::Sale> &sales,
+std::filesystem::path exportSalesExcel(const std::filesystem::path &folder,
+                                       const std::vector<domain::Sale> &sales,
                                        const std::vector<domain::Product> &products,
                                        SheetRights rights = {});
-std::filesystem::path exportSaleDetailsExcel(const domain::Sale &sale,
+std::filesystem::path exportSaleDetailsExcel(const std::filesystem::path &folder,
+                                             const domain::Sale &sale,
                                              const std::vector<domain::Product> &products);
 
 } // namespace tilva::documents

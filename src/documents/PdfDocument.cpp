@@ -604,9 +604,10 @@ void PdfDocument::writeTo(const std::filesystem::path &file) const
     HPDF_ResetError(d->doc);
 }
 
-std::filesystem::path PdfDocument::save(std::string_view suggestedName) const
+std::filesystem::path PdfDocument::save(const std::filesystem::path &folder,
+                                        std::string_view suggestedName) const
 {
-    return saveDownload(suggestedName,
+    return saveDownload(folder, suggestedName,
                         [this](const std::filesystem::path &file) { writeTo(file); });
 }
 

@@ -63,7 +63,8 @@ public:
     void writeTo(const std::filesystem::path &file) const;
     // Delivers the document as a download under the suggested name (see saveDownload) and
     // returns the path written.
-    std::filesystem::path save(std::string_view suggestedName) const;
+    std::filesystem::path save(const std::filesystem::path &folder,
+                               std::string_view suggestedName) const;
 
 private:
     struct State;

@@ -205,20 +205,22 @@ PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Inst
     return doc;
 }
 
-std::filesystem::path exportReceiptPDF(const domain::Sale &sale,
+std::filesystem::path exportReceiptPDF(const std::filesystem::path &folder,
+                                       const domain::Sale &sale,
                                        const std::vector<domain::Product> & /*products*/,
                                        const std::optional<domain::Business> &business)
 {
-    return drawReceipt(sale, business).save(receiptFileName(sale));
+    return drawReceipt(sale, business).save(folder, receiptFileName(sale));
 }
 
-std::filesystem::path exportSalesReportPDF(const std::vector<domain::Sale> &sales,
+std::filesystem::path exportSalesReportPDF(const std::filesystem::path &folder,
+                                           const std::vector<domain::Sale> &sales,
                                            const std::vector<domain::Product> & /*products*/,
                                            common::Instant periodStart, common::Instant periodEnd,
                                            const std::optional<domain::Business> &business)
 {
     return drawSalesReport(sales, periodStart, periodEnd, business)
-        .save(salesReportFileName(periodStart, periodEnd));
+        .save(folder, salesReportFileName(periodStart, periodEnd));
 }
 
 } // namespace tilva::documents

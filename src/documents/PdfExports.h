@@ -29,13 +29,15 @@ PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Inst
                             common::Instant periodEnd,
                             const std::optional<domain::Business> &business);
 
-// Draw and deliver the documents into the download folder (see saveDownload) and return the
-// path written. The products do not change the documents; the callers pass the business's
+// Draw and deliver the documents into the download folder `folder` (see saveDownload) and return
+// the path written. The products do not change the documents; the callers pass the business's
 // products as they have them. Failures raise DocumentError with a French message.
-std::filesystem::path exportReceiptPDF(const domain::Sale &sale,
+std::filesystem::path exportReceiptPDF(const std::filesystem::path &folder,
+                                       const domain::Sale &sale,
                                        const std::vector<domain::Product> &products,
                                        const std::optional<domain::Business> &business);
-std::filesystem::path exportSalesReportPDF(const std::vector<domain::Sale> &sales,
+std::filesystem::path exportSalesReportPDF(const std::filesystem::path &folder,
+                                           const std::vector<domain::Sale> &sales,
                                            const std::vector<domain::Product> &products,
                                            common::Instant periodStart, common::Instant periodEnd,
                                            const std::optional<domain::Business> &business);

@@ -36,7 +36,8 @@ QStringList CommandRegistry::names() const
     return names;
 }
 
-std::optional<int> CommandRegistry::dispatch(const QStringList &args) const
+std::optional<int> CommandRegistry::dispatch(const app::Workspace &workspace,
+                                             const QStringList &args) const
 {
     if (args.isEmpty()) {
         return std::nullopt;
@@ -46,7 +47,7 @@ std::optional<int> CommandRegistry::dispatch(const QStringList &args) const
         return std::nullopt;
     }
     try {
-        return command->run(args.mid(1));
+        return command->run(workspace, args.mid(1));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tilva %s: %s\n", qPrintable(command->name), e.what());
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Workspace.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,10 +12,12 @@
 namespace tilva::host {
 
 // A sub-command of the executable ("tilva sync", "tilva --demo-shop DIR"). It receives the
-// arguments that follow its name and answers the process exit code. It runs before any
+// workspace the host read and the arguments that follow its name, and answers the process
+// exit code. It runs before any
 // application object exists, so it creates the one it needs (QCoreApplication or
 // QGuiApplication); the application's name, version and domain are already set.
-using CommandFunction = std::function<int(const QStringList &args)>;
+using CommandFunction
+    = std::function<int(const app::Workspace &workspace, const QStringList &args)>;
 
 struct Command
 {
@@ -37,7 +41,7 @@ public:
     // Runs the command named by the first argument with the others; nullopt when the first
     // argument names no command. An exception from the command is reported on standard error
     // and gives exit code 1.
-    std::optional<int> dispatch(const QStringList &args) const;
+    std::optional<int> dispatch(const app::Workspace &workspace, const QStringList &args) const;
 
 private:
     std::map<QString, Command> commands_;

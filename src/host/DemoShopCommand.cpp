@@ -1,8 +1,8 @@
 #include "host/CommandRegistry.h"
 
 #include "accounts/AuthServiceLocal.h"
+#include "app/Shop.h"
 #include "common/Format.h"
-#include "common/Paths.h"
 #include "common/Time.h"
 #include "common/Uuid.h"
 #include "domain/Business.h"
@@ -11,9 +11,7 @@
 #include "domain/Identifiers.h"
 #include "domain/Permissions.h"
 #include "domain/Sale.h"
-#include "storage/DatabaseServiceFactory.h"
 #include "storage/DatabaseTransactionRunner.h"
-#include "ui/frame/AppServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -184,7 +182,7 @@ struct DemoProduct
 // evening peak.
 const double kHourWeights[] = {2, 6, 7, 6, 6, 9, 8, 5, 4, 5, 8, 10, 8, 4, 1};
 
-int runDemoShop(const QStringList &args)
+int runDemoShop(const app::Workspace &workspace, const QStringList &args)
 {
     if (args.size() != 1 || args.first().isEmpty()) {
         std::fputs("usage: tilva --demo-shop DIR\n", stderr);
@@ -197,11 +195,11 @@ int runDemoShop(const QStringList &args)
         return 1;
     }
     // Everything below goes through the application's own services, over this folder.
-    qputenv("TILVA_DATA_DIR", QFile::encodeName(dir));
+    app::Workspace shopWorkspace = workspace;
+    shopWorkspace.dataDir = std::filesystem::path(QFile::encodeName(dir).toStdString());
     const auto started = std::chrono::steady_clock::now();
 
-    const auto database = storage::DatabaseServiceFactory::open(common::dataDir());
-    ui::AppServices services(*database);
+    app::Shop services(shopWorkspace);
     if (services.cashierRepository()->hasAdmin()) {
         std::fprintf(stderr,
                      "tilva --demo-shop: le dossier %s contient déjà une boutique (un "
@@ -216,7 +214,7 @@ int runDemoShop(const QStringList &args)
 
     // The first administrator, as the login screen's registration creates it; no remote
     // service is asked, so the command works offline.
-    accounts::AuthServiceLocal auth(services.cashierRepository());
+    accounts::AuthServiceLocal &auth = services.authService();
     const std::string businessId = "bus_" + std::to_string(common::toMillis(common::now()));
     const domain::Cashier admin
         = auth.registerUser(account("admin", "gerant@boutique-awa.ci", domain::kRoleAdmin,
@@ -248,7 +246,7 @@ int runDemoShop(const QStringList &args)
     std::mt19937 rng(20240601);
     std::vector<DemoProduct> products;
     int lowStock = 0;
-    storage::DatabaseTransactionRunner transaction(*database);
+    storage::DatabaseTransactionRunner transaction(services.database());
     transaction.run([&] {
         int index = 0;
         for (const Category &category : catalogue()) {

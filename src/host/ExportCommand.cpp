@@ -2,18 +2,14 @@
 
 #include "accounts/AuthState.h"
 #include "accounts/HybridSessionService.h"
+#include "app/Shop.h"
 #include "common/Logger.h"
-#include "common/Paths.h"
 #include "common/Time.h"
 #include "documents/DocumentError.h"
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
-#include "storage/BusinessRepositoryLocalImpl.h"
-#include "storage/CashierRepositoryLocalImpl.h"
-#include "storage/DatabaseServiceFactory.h"
-#include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
 #include "storage/ReadError.h"
-#include "storage/SaleRepositoryLocalImpl.h"
 
 #include <unistd.h>
 
@@ -212,12 +208,12 @@ struct StoredSession
     bool valid = false;
 };
 
-StoredSession readStoredSession()
+StoredSession readStoredSession(const accounts::HybridSessionService &sessions)
 {
     StoredSession stored;
-    stored.present = accounts::HybridSessionService::getSession().has_value();
+    stored.present = sessions.getSession().has_value();
     // The store's own rule: an expired record is removed here, as the application does.
-    stored.valid = accounts::HybridSessionService::getValidSession().has_value();
+    stored.valid = sessions.getValidSession().has_value();
     return stored;
 }
 
@@ -278,7 +274,7 @@ struct Scope
 // Whose records to export, and the shop details the sales history would print: those of the
 // business the session's user owns, when the export is for the session's business.
 Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
-                   const LoggedErrors &errors, storage::DatabaseService &database)
+                   const LoggedErrors &errors, app::Shop &shop)
 {
     if (!request.business && !stored.present) {
         throw ExportFailure("Aucune session: connectez-vous dans Tilva ou indiquez --business ID");
@@ -288,14 +284,12 @@ Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
             "Session expirée: reconnectez-vous dans Tilva ou indiquez --business ID");
     }
 
-    openDatabase(database);
+    openDatabase(shop.database());
     std::optional<domain::Cashier> user;
     if (stored.valid) {
         // The application's own check: the account must still exist, and its business is the
         // one stored now, not the copy inside the session record.
-        accounts::AuthServiceLocal authService(
-            std::make_shared<storage::CashierRepositoryLocalImpl>(database));
-        accounts::AuthState auth(authService);
+        accounts::AuthState auth(shop.authService());
         auth.checkAuth();
         errors.check();
         user = auth.user();
@@ -312,7 +306,7 @@ Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
     Scope scope;
     scope.businessId = request.business.value_or(userBusiness);
     if (user && scope.businessId == userBusiness) {
-        scope.shop = storage::BusinessRepositoryLocalImpl(database).getByUserId(user->id);
+        scope.shop = shop.businessRepository()->getByUserId(user->id);
     }
     return scope;
 }
@@ -367,18 +361,19 @@ private:
 };
 
 fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
-                    const LoggedErrors &errors, storage::DatabaseService &database)
+                    const LoggedErrors &errors, app::Shop &shop)
 {
-    const Scope scope = resolveScope(request, stored, errors, database);
-    storage::ProductRepositoryLocalImpl productRepository(database);
-    storage::SaleRepositoryLocalImpl saleRepository(database);
+    const Scope scope = resolveScope(request, stored, errors, shop);
+    domain::ProductRepository &productRepository = *shop.productRepository();
+    domain::SaleRepository &saleRepository = *shop.saleRepository();
+    const fs::path &folder = shop.workspace().downloadDir;
 
     switch (request.kind) {
     case Kind::Products: {
         const auto products = productRepository.findAll(scope.businessId);
         errors.check();
         const LibraryChatterFilter quiet;
-        return documents::exportProductsExcel(products);
+        return documents::exportProductsExcel(folder, products);
     }
     case Kind::Sales: {
         const auto sales
@@ -386,7 +381,7 @@ fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
         const auto products = productRepository.findAll(scope.businessId);
         errors.check();
         const LibraryChatterFilter quiet;
-        return documents::exportSalesExcel(sales, products);
+        return documents::exportSalesExcel(folder, sales, products);
     }
     case Kind::Report: {
         const auto sales
@@ -394,7 +389,7 @@ fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
         const auto products = productRepository.findAll(scope.businessId);
         errors.check();
         const LibraryChatterFilter quiet;
-        return documents::exportSalesReportPDF(sales, products, request.from, request.to,
+        return documents::exportSalesReportPDF(folder, sales, products, request.from, request.to,
                                                scope.shop);
     }
     case Kind::Sale: {
@@ -408,8 +403,8 @@ fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
         errors.check();
         const LibraryChatterFilter quiet;
         return request.format == Format::Pdf
-                   ? documents::exportReceiptPDF(*sale, products, scope.shop)
-                   : documents::exportSaleDetailsExcel(*sale, products);
+                   ? documents::exportReceiptPDF(folder, *sale, products, scope.shop)
+                   : documents::exportSaleDetailsExcel(folder, *sale, products);
     }
     }
     throw ExportFailure("Export inconnu");
@@ -420,7 +415,7 @@ void printError(const std::string &message)
     std::fprintf(stderr, "tilva export: %s\n", message.c_str());
 }
 
-int runExport(const QStringList &arguments)
+int runExport(const app::Workspace &workspace, const QStringList &arguments)
 {
     std::vector<std::string> args;
     for (const QString &arg : arguments) {
@@ -432,12 +427,12 @@ int runExport(const QStringList &arguments)
     }
 
     // Closed cleanly with the scope whatever the outcome, so no journal is left behind.
-    const auto database = storage::DatabaseServiceFactory::open(common::dataDir());
+    app::Shop shop(workspace);
     try {
         const ExportRequest request = parseRequest(args);
-        const StoredSession stored = readStoredSession();
+        const StoredSession stored = readStoredSession(shop.authService().sessions());
         const LoggedErrors errors;
-        const fs::path written = runRequest(request, stored, errors, *database);
+        const fs::path written = runRequest(request, stored, errors, shop);
         std::error_code ec;
         const fs::path shown = fs::absolute(written, ec);
         std::printf("%s\n", (ec ? written : shown).string().c_str());

@@ -7,7 +7,7 @@ namespace tilva::host {
 
 namespace {
 
-int printHelp(const QStringList &)
+int printHelp(const app::Workspace &, const QStringList &)
 {
     std::fputs(qPrintable(usageText()), stdout);
     return 0;

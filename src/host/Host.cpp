@@ -1,15 +1,15 @@
 #include "host/Host.h"
 
-#include "common/Paths.h"
+#include "common/Logger.h"
 #include "host/ApplicationContext.h"
 #include "host/CommandRegistry.h"
 #include "host/HostOptions.h"
 #include "host/PaintedMark.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
+#include "host/WorkspaceReader.h"
 
 #include "storage/Backup.h"
-#include "storage/DatabaseService.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/BackupSchedule.h"
 #include "ui/frame/Theme.h"
@@ -66,11 +66,11 @@ void reportDatabaseFailure(const StartupError &error, bool mayShowDialog)
                               .arg(error.path(), error.reason()));
 }
 
-int takeScreenshot(ui::MainWindow &window, const QString &file)
+int takeScreenshot(ui::MainWindow &window, const QString &file, const QString &markFile)
 {
     const bool loaded = waitForScreen(window, kScreenshotTimeoutMs);
     QString error;
-    if (!saveScreenshot(window, file, error)) {
+    if (!saveScreenshot(window, file, markFile, error)) {
         printError(QStringLiteral("cannot write the screenshot %1: %2").arg(file, error));
         return 1;
     }
@@ -99,7 +99,12 @@ int run(int argc, char **argv)
     }
     applyIdentity(context.identity);
 
-    if (auto code = CommandRegistry::instance().dispatch(args)) {
+    // The one reading of the environment; everything below is handed what it needs.
+    const app::Workspace workspace = readWorkspace();
+    common::logger().setLevel(workspace.logLevel);
+    const QString markFile = paintedMarkFile();
+
+    if (auto code = CommandRegistry::instance().dispatch(workspace, args)) {
         return *code;
     }
 
@@ -129,9 +134,9 @@ int run(int argc, char **argv)
         context.window.minimumSize = context.window.minimumSize.boundedTo(*options->size);
     }
 
-    // Kept open until the process ends: work still running on a worker uses it, so it closes
-    // after the window and that work.
-    std::unique_ptr<storage::DatabaseService> database;
+    // Kept until the process ends: work still running on a worker uses it, so it goes after
+    // the window and that work.
+    std::unique_ptr<app::Shop> shop;
     std::unique_ptr<ui::MainWindow> window;
     struct CloseWindowFirst
     {
@@ -143,11 +148,11 @@ int run(int argc, char **argv)
         }
     } closeWindowFirst{window};
     try {
-        database = openDatabases(context);
+        shop = openShop(context, workspace);
         if (options->screenshotFile) {
-            window = createMainWindow(context, *database);
+            window = createMainWindow(context, *shop);
         } else {
-            window = openMainWindow(*database, context, options->route);
+            window = openMainWindow(*shop, context, options->route);
         }
     } catch (const StartupError &e) {
         reportDatabaseFailure(e, !options->screenshotFile && !platformIsHeadless());
@@ -157,17 +162,17 @@ int run(int argc, char **argv)
     if (options->screenshotFile) {
         window->navigate(options->route);
         window->show();
-        return takeScreenshot(*window, *options->screenshotFile);
+        return takeScreenshot(*window, *options->screenshotFile, markFile);
     }
     // While the window is open the data folder is this process's: a restore waits for it to
     // close. The lock goes with the process, however it ends.
-    const storage::backup::DataFolderLock dataFolder(common::dataDir());
-    ui::BackupSchedule backups(common::dataDir());
+    const storage::backup::DataFolderLock dataFolder(workspace.dataDir);
+    ui::BackupSchedule backups(workspace.dataDir);
     // The dialogs take the application's icon; like the window's, it comes after the first
     // paint.
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),
                      [w = window.get()] { QApplication::setWindowIcon(w->windowIcon()); });
-    endAfterFirstSettledFrame(*window);
+    endAfterFirstSettledFrame(*window, markFile);
     return QApplication::exec();
 }
 

@@ -18,9 +18,10 @@ namespace {
 class SettledFrameWatch final : public QObject
 {
 public:
-    explicit SettledFrameWatch(ui::MainWindow &window)
+    SettledFrameWatch(ui::MainWindow &window, QString markFile)
         : QObject(&window)
         , window_(window)
+        , markFile_(std::move(markFile))
         , frame_(qobject_cast<ui::Frame *>(window.centralWidget()))
     {
         connect(&window, &ui::MainWindow::screenLoaded, this, &SettledFrameWatch::check);
@@ -39,8 +40,8 @@ protected:
             && static_cast<QWidget *>(watched)->window() == &window_) {
             painted_ = true;
             qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, [] {
-                notePaintedMark();
+            QTimer::singleShot(0, this, [this] {
+                notePaintedMark(markFile_);
                 QCoreApplication::quit();
             });
         }
@@ -59,6 +60,7 @@ private:
     }
 
     ui::MainWindow &window_;
+    const QString markFile_;
     ui::Frame *frame_;
     bool settled_ = false;
     bool painted_ = false;
@@ -66,26 +68,30 @@ private:
 
 } // namespace
 
-void notePaintedMark()
+QString paintedMarkFile()
 {
-    const QByteArray path = qgetenv(kPaintedMarkVariable);
-    if (path.isEmpty()) {
+    return qEnvironmentVariable(kPaintedMarkVariable);
+}
+
+void notePaintedMark(const QString &markFile)
+{
+    if (markFile.isEmpty()) {
         return;
     }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    QFile mark(QString::fromLocal8Bit(path));
+    QFile mark(markFile);
     if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         mark.write(QByteArray::number(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
     }
 }
 
-bool endAfterFirstSettledFrame(ui::MainWindow &window)
+bool endAfterFirstSettledFrame(ui::MainWindow &window, const QString &markFile)
 {
-    if (qEnvironmentVariableIsEmpty(kPaintedMarkVariable)) {
+    if (markFile.isEmpty()) {
         return false;
     }
-    new SettledFrameWatch(window);
+    new SettledFrameWatch(window, markFile);
     return true;
 }
 

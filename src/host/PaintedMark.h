@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 namespace tilva::ui {
 class MainWindow;
 }
@@ -11,12 +13,16 @@ namespace tilva::host {
 // the start-up benchmark reads it to time a start up to its first settled frame.
 inline constexpr const char *kPaintedMarkVariable = "TILVA_PAINTED_MARK";
 
-// Writes the moment now in the file the variable names; does nothing without it.
-void notePaintedMark();
+// The file the variable names in this process's environment; empty without it. Read once by
+// the host and handed to the two calls below.
+QString paintedMarkFile();
 
-// With the variable set: once the window's screen has settled (the frame's auth check over, the
+// Writes the moment now in the mark file; does nothing when it is empty.
+void notePaintedMark(const QString &markFile);
+
+// With a mark file: once the window's screen has settled (the frame's auth check over, the
 // screen loaded with its data) and then been painted, notes the moment and quits the event loop.
-// Answers whether the variable is set.
-bool endAfterFirstSettledFrame(ui::MainWindow &window);
+// Answers whether there is a mark file.
+bool endAfterFirstSettledFrame(ui::MainWindow &window, const QString &markFile);
 
 } // namespace tilva::host

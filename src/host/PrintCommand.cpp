@@ -1,18 +1,14 @@
 #include "host/CommandRegistry.h"
 
-#include "accounts/AuthServiceLocal.h"
 #include "accounts/AuthState.h"
 #include "accounts/HybridSessionService.h"
+#include "app/Shop.h"
 #include "common/Format.h"
-#include "common/Paths.h"
 #include "common/Time.h"
 #include "documents/PrinterTarget.h"
 #include "documents/ReceiptLayout.h"
-#include "storage/BusinessRepositoryLocalImpl.h"
-#include "storage/CashierRepositoryLocalImpl.h"
-#include "storage/DatabaseServiceFactory.h"
+#include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
-#include "storage/SaleRepositoryLocalImpl.h"
 #include "ui/printing/ReceiptPrinter.h"
 #include "ui/screens/history/ReceiptText.h"
 
@@ -97,10 +93,11 @@ PrintRequest parseRequest(const QStringList &arguments)
     return request;
 }
 
-documents::PrinterChoice resolveChoice(const PrintRequest &request)
+documents::PrinterChoice resolveChoice(const PrintRequest &request,
+                                       const storage::LocalStorage &store)
 {
-    documents::PrinterChoice choice = documents::PrinterChoice::fromStoredText(
-        storage::LocalStorage().getItem(documents::PrinterChoice::kStorageKey));
+    documents::PrinterChoice choice
+        = documents::PrinterChoice::fromStoredText(store.get(storage::LocalStorage::Key::Printer));
     if (request.printer) {
         choice.target = documents::PrinterTarget::parse(*request.printer);
     }
@@ -116,14 +113,12 @@ documents::PrinterChoice resolveChoice(const PrintRequest &request)
 
 // The session's user as the application checks it: the account still exists, and its stored
 // business is the one that counts.
-std::optional<domain::Cashier> sessionUser(storage::DatabaseService &database)
+std::optional<domain::Cashier> sessionUser(app::Shop &shop)
 {
-    if (!accounts::HybridSessionService::getValidSession()) {
+    if (!shop.authService().sessions().getValidSession()) {
         return std::nullopt;
     }
-    accounts::AuthServiceLocal authService(
-        std::make_shared<storage::CashierRepositoryLocalImpl>(database));
-    accounts::AuthState auth(authService);
+    accounts::AuthState auth(shop.authService());
     auth.checkAuth();
     return auth.user();
 }
@@ -134,42 +129,41 @@ bool databaseExists(const storage::DatabaseService &database)
     return fs::is_regular_file(database.dataDir() / "tilva.db", ec);
 }
 
-std::vector<std::string> receiptForSale(const std::string &saleId,
-                                        storage::DatabaseService &database)
+std::vector<std::string> receiptForSale(const std::string &saleId, app::Shop &shop)
 {
+    storage::DatabaseService &database = shop.database();
     if (!databaseExists(database)) {
         throw PrintError("Base de données introuvable: "
                          + (database.dataDir() / "tilva.db").string());
     }
-    const std::optional<domain::Cashier> user = sessionUser(database);
+    const std::optional<domain::Cashier> user = sessionUser(shop);
     if (!user) {
         throw PrintError("Aucune session valide: connectez-vous dans Tilva");
     }
-    const std::string business = user->businessId.valueOr(std::string());
-    const auto sale = storage::SaleRepositoryLocalImpl(database).findById(saleId);
+    const std::string businessId = user->businessId.valueOr(std::string());
+    const auto sale = shop.saleRepository()->findById(saleId);
     // Another business's sale is as unknown here as it is on that shop's screens.
-    if (!sale || business.empty() || sale->businessId().valueOr(std::string()) != business) {
+    if (!sale || businessId.empty() || sale->businessId().valueOr(std::string()) != businessId) {
         throw PrintError("Vente introuvable: " + saleId);
     }
-    const auto shop = storage::BusinessRepositoryLocalImpl(database).getByUserId(user->id);
-    return documents::textLines(ui::receiptText(*sale, shop));
+    const auto business = shop.businessRepository()->getByUserId(user->id);
+    return documents::textLines(ui::receiptText(*sale, business));
 }
 
-std::vector<std::string> testPage(documents::RollWidth width, storage::DatabaseService &database)
+std::vector<std::string> testPage(documents::RollWidth width, app::Shop &shop)
 {
     std::string shopName;
-    if (databaseExists(database)) {
-        if (const auto user = sessionUser(database)) {
-            if (const auto shop
-                = storage::BusinessRepositoryLocalImpl(database).getByUserId(user->id)) {
-                shopName = shop->name.valueOr(std::string());
+    if (databaseExists(shop.database())) {
+        if (const auto user = sessionUser(shop)) {
+            if (const auto business = shop.businessRepository()->getByUserId(user->id)) {
+                shopName = business->name.valueOr(std::string());
             }
         }
     }
     return documents::testPageLines(shopName, width, common::formatDate(common::now()));
 }
 
-int runPrint(const QStringList &arguments)
+int runPrint(const app::Workspace &workspace, const QStringList &arguments)
 {
     if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
         std::fputs(kUsage, stdout);
@@ -186,11 +180,11 @@ int runPrint(const QStringList &arguments)
 
     try {
         const PrintRequest request = parseRequest(arguments);
-        const documents::PrinterChoice choice = resolveChoice(request);
-        const auto database = storage::DatabaseServiceFactory::open(common::dataDir());
+        app::Shop shop(workspace);
+        const documents::PrinterChoice choice = resolveChoice(request, shop.localStorage());
         const std::vector<std::string> lines = request.testPage
-                                                   ? testPage(choice.width, *database)
-                                                   : receiptForSale(request.saleId, *database);
+                                                   ? testPage(choice.width, shop)
+                                                   : receiptForSale(request.saleId, shop);
         ui::printing::printLines(*choice.target, choice.width, lines);
         std::printf("%s %s\n", request.testPage ? "Page de test imprimée sur" : "Reçu imprimé sur",
                     choice.target->uri().c_str());

@@ -51,10 +51,11 @@ bool waitForScreen(ui::MainWindow &window, int timeoutMs)
     return ready();
 }
 
-bool saveScreenshot(ui::MainWindow &window, const QString &file, QString &error)
+bool saveScreenshot(ui::MainWindow &window, const QString &file, const QString &markFile,
+                    QString &error)
 {
     const QImage picture = window.grab().toImage();
-    notePaintedMark();
+    notePaintedMark(markFile);
     QImageWriter writer(file, "png");
     if (picture.isNull() || !writer.write(picture)) {
         error = picture.isNull() ? QStringLiteral("cannot draw the window") : writer.errorString();

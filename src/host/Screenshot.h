@@ -14,7 +14,9 @@ inline constexpr int kScreenshotTimeoutMs = 15000;
 // Answers whether it loaded.
 bool waitForScreen(ui::MainWindow &window, int timeoutMs);
 
-// Draws the window into a PNG file. Answers false with the reason in error.
-bool saveScreenshot(ui::MainWindow &window, const QString &file, QString &error);
+// Draws the window into a PNG file, noting the moment in the mark file when there is one.
+// Answers false with the reason in error.
+bool saveScreenshot(ui::MainWindow &window, const QString &file, const QString &markFile,
+                    QString &error);
 
 } // namespace tilva::host

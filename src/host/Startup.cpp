@@ -1,9 +1,7 @@
 #include "host/Startup.h"
 
-#include "common/Paths.h"
-#include "storage/DatabaseServiceFactory.h"
-#include "storage/DbValue.h"
 #include "ui/frame/Frame.h"
+#include "ui/screens/Screens.h"
 
 #include <QDir>
 
@@ -22,31 +20,33 @@ StartupError::StartupError(QString path, QString reason)
     , reason_(std::move(reason))
 {}
 
-QString databaseFilePath(const QString &connection)
+QString databaseFilePath(const QString &connection, const std::filesystem::path &dataDir)
 {
     QString name = connection;
     if (name.startsWith(kSqlitePrefix)) {
         name = name.mid(kSqlitePrefix.size());
     }
-    const QString dir = QString::fromStdString(common::dataDir().string());
+    const QString dir = QString::fromStdString(dataDir.string());
     return QDir::cleanPath(QDir(dir).filePath(name));
 }
 
-std::unique_ptr<storage::DatabaseService> openDatabases(const ApplicationContext &context)
+std::unique_ptr<app::Shop> openShop(const ApplicationContext &context,
+                                    const app::Workspace &workspace)
 {
-    auto database = storage::DatabaseServiceFactory::open(common::dataDir());
+    std::vector<std::string> preload;
     for (const QString &connection : context.preload) {
-        try {
-            database->bridge().load(connection.toStdString());
-        } catch (const std::exception &e) {
-            throw StartupError(databaseFilePath(connection), QString::fromUtf8(e.what()));
-        }
+        preload.push_back(connection.toStdString());
     }
-    return database;
+    try {
+        return std::make_unique<app::Shop>(workspace, preload);
+    } catch (const app::ShopOpenError &e) {
+        throw StartupError(
+            databaseFilePath(QString::fromStdString(e.connection()), workspace.dataDir),
+            QString::fromStdString(e.reason()));
+    }
 }
 
-std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context,
-                                                 storage::DatabaseService &database)
+std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context, app::Shop &shop)
 {
     ui::WindowSettings settings = context.window;
     if (settings.icon.isNull()) {
@@ -57,15 +57,14 @@ std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &conte
         window->setObjectName(context.windowLabel);
     }
     // The frame around the screens: header, banner, toasts, auth state and guard.
-    ui::Frame::install(*window, database);
+    ui::Frame::install(*window, shop, ui::applicationScreens());
     return window;
 }
 
-std::unique_ptr<ui::MainWindow> openMainWindow(storage::DatabaseService &database,
-                                               const ApplicationContext &context,
+std::unique_ptr<ui::MainWindow> openMainWindow(app::Shop &shop, const ApplicationContext &context,
                                                const QString &route)
 {
-    auto window = createMainWindow(context, database);
+    auto window = createMainWindow(context, shop);
     window->navigate(route);
     window->centreOnScreen();
     window->show();

@@ -2,14 +2,13 @@
 
 #include "host/ApplicationContext.h"
 
+#include "app/Shop.h"
+
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
-
-namespace tilva::storage {
-class DatabaseService;
-}
 
 namespace tilva::host {
 
@@ -29,22 +28,22 @@ private:
 };
 
 // The file that a "sqlite:NAME" connection text names inside the data folder.
-QString databaseFilePath(const QString &connection);
+QString databaseFilePath(const QString &connection, const std::filesystem::path &dataDir);
 
-// The database service of the data folder, with every database of the preload list opened
+// The shop of the workspace's data folder, with every database of the preload list opened
 // through its bridge, the folder and the files created when missing. Throws StartupError on
-// the first failure. The process keeps it open until its end, past every window.
-std::unique_ptr<storage::DatabaseService> openDatabases(const ApplicationContext &context);
+// the first failure. The process keeps it until its end, past the window and its workers.
+std::unique_ptr<app::Shop> openShop(const ApplicationContext &context,
+                                    const app::Workspace &workspace);
 
 // The main window as the context describes it (title, sizes, icon), not yet shown, its
-// screens over that database.
+// screens over that shop.
 std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context,
-                                                 storage::DatabaseService &database);
+                                                 app::Shop &shop);
 
-// The normal start, once the databases are open: creates the window at the route, centred,
-// shown, raised and focused.
-std::unique_ptr<ui::MainWindow> openMainWindow(storage::DatabaseService &database,
-                                               const ApplicationContext &context,
+// The normal start, once the shop is open: creates the window at the route, centred, shown,
+// raised and focused.
+std::unique_ptr<ui::MainWindow> openMainWindow(app::Shop &shop, const ApplicationContext &context,
                                                const QString &route);
 
 } // namespace tilva::host

@@ -1,9 +1,7 @@
 #include "host/CommandRegistry.h"
 
-#include "common/Paths.h"
-#include "storage/DatabaseServiceFactory.h"
+#include "app/Shop.h"
 #include "sync/SyncService.h"
-#include "ui/frame/AppServices.h"
 
 #include <cstdio>
 #include <memory>
@@ -14,15 +12,14 @@ namespace {
 
 // One synchronisation with the stored session, for shops that schedule it: the run's message
 // on standard output, exit code 0 when it succeeded and 1 when it failed.
-int runSync(const QStringList &args)
+int runSync(const app::Workspace &workspace, const QStringList &args)
 {
     if (!args.isEmpty()) {
         std::fprintf(stderr, "usage: tilva sync\n");
         return 2;
     }
-    const auto database = storage::DatabaseServiceFactory::open(common::dataDir());
-    const ui::AppServices services(*database);
-    const auto result = services.syncService()->sync();
+    const app::Shop shop(workspace);
+    const auto result = shop.syncService()->sync();
     std::printf("%s\n", result.message.c_str());
     std::fflush(stdout);
     return result.success ? 0 : 1;

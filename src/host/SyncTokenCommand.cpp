@@ -27,16 +27,16 @@ bool isPlausibleToken(const std::string &token)
 }
 
 // Sets or removes this till's token for the sync service; the token itself is never printed.
-int runSyncToken(const QStringList &args)
+int runSyncToken(const app::Workspace &workspace, const QStringList &args)
 {
     if (args.size() != 1 || args.front().isEmpty()) {
         std::fprintf(stderr, "usage : tilva sync-token JETON | tilva sync-token --clear\n");
         return 2;
     }
     try {
-        storage::LocalStorage store;
+        storage::LocalStorage store = storage::LocalStorage::inFolder(workspace.dataDir);
         if (args.front() == QStringLiteral("--clear")) {
-            store.removeItem(sync::ApiClient::kSyncTokenKey);
+            store.remove(storage::LocalStorage::Key::TillToken);
             std::printf("Jeton de synchronisation supprimé\n");
             return 0;
         }
@@ -45,7 +45,7 @@ int runSyncToken(const QStringList &args)
             std::fprintf(stderr, "Jeton invalide : un seul mot, sans espace ni accent\n");
             return 2;
         }
-        store.setItem(sync::ApiClient::kSyncTokenKey, token);
+        store.set(storage::LocalStorage::Key::TillToken, token);
         std::printf("Jeton de synchronisation enregistré\n");
         return 0;
     } catch (const std::exception &e) {

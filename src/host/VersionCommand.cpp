@@ -8,7 +8,7 @@ namespace tilva::host {
 
 namespace {
 
-int printVersion(const QStringList &)
+int printVersion(const app::Workspace &, const QStringList &)
 {
     std::printf("%s\n", common::kAppVersion);
     return 0;

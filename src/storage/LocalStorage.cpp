@@ -2,7 +2,6 @@
 
 #include "common/Json.h"
 #include "common/Logger.h"
-#include "common/Paths.h"
 
 #include <atomic>
 #include <cstdio>
@@ -88,9 +87,25 @@ void writeObject(const std::filesystem::path &file, const Json &object)
 
 } // namespace
 
-LocalStorage::LocalStorage()
-    : file_(common::dataDir() / "local-storage.json")
-{}
+const char *LocalStorage::name(Key key)
+{
+    switch (key) {
+    case Key::Session:
+        return kSessionKey;
+    case Key::SyncMark:
+        return kSyncMarkKey;
+    case Key::TillToken:
+        return kTillTokenKey;
+    case Key::Printer:
+        return kPrinterKey;
+    }
+    throw std::logic_error("clé de stockage local inconnue");
+}
+
+LocalStorage LocalStorage::inFolder(const std::filesystem::path &dataDir)
+{
+    return LocalStorage(dataDir / "local-storage.json");
+}
 
 LocalStorage::LocalStorage(std::filesystem::path file)
     : file_(std::move(file))
@@ -107,7 +122,7 @@ std::optional<std::string> LocalStorage::getItem(const std::string &key) const
     return it->get<std::string>();
 }
 
-void LocalStorage::setItem(const std::string &key, const std::string &value)
+void LocalStorage::setItem(const std::string &key, const std::string &value) const
 {
     std::lock_guard lock(storeMutex());
     Json object = readObject(file_);
@@ -115,7 +130,20 @@ void LocalStorage::setItem(const std::string &key, const std::string &value)
     writeObject(file_, object);
 }
 
-void LocalStorage::removeItem(const std::string &key)
+std::optional<Json> LocalStorage::session() const
+{
+    const std::optional<std::string> text = get(Key::Session);
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    Json parsed = Json::parse(*text);
+    if (parsed.is_null()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+void LocalStorage::removeItem(const std::string &key) const
 {
     std::lock_guard lock(storeMutex());
     Json object = readObject(file_);

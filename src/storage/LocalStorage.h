@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Json.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,13 +15,32 @@ namespace tilva::storage {
 class LocalStorage
 {
 public:
-    // The store of the current data folder (TILVA_DATA_DIR is read at each call).
-    LocalStorage();
+    // The names the application stores its texts under, one spelling each.
+    static constexpr const char *kSessionKey = "tilva_session";
+    static constexpr const char *kSyncMarkKey = "tilva_last_sync_time";
+    static constexpr const char *kTillTokenKey = "tilva_sync_token";
+    static constexpr const char *kPrinterKey = "tilva_printer";
+
+    enum class Key { Session, SyncMark, TillToken, Printer };
+    static const char *name(Key key);
+
     explicit LocalStorage(std::filesystem::path file);
+    // The store of a data folder: its "local-storage.json".
+    static LocalStorage inFolder(const std::filesystem::path &dataDir);
 
     std::optional<std::string> getItem(const std::string &key) const;
-    void setItem(const std::string &key, const std::string &value);
-    void removeItem(const std::string &key);
+    // The object names a file; writing changes the file, not the object.
+    void setItem(const std::string &key, const std::string &value) const;
+    void removeItem(const std::string &key) const;
+
+    std::optional<std::string> get(Key key) const { return getItem(name(key)); }
+    void set(Key key, const std::string &value) const { setItem(name(key), value); }
+    void remove(Key key) const { removeItem(name(key)); }
+
+    // The one reader of the stored session record: none when absent, empty or JSON null.
+    // Throws when the store cannot be read or the text is not JSON; each caller decides what
+    // that means for it.
+    std::optional<Json> session() const;
 
     const std::filesystem::path &file() const { return file_; }
 

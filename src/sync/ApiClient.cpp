@@ -189,26 +189,23 @@ std::string slowAnswerMessage(std::chrono::seconds window)
 
 // A proxy has no business between the workstation and a service on its own loopback; the
 // user's own exceptions still apply.
-std::string loopbackNoProxy()
+std::string loopbackNoProxy(const std::string &userExceptions)
 {
     std::string hosts = "localhost,127.0.0.1,::1";
-    for (const char *name : {"no_proxy", "NO_PROXY"}) {
-        if (const char *value = std::getenv(name); value && *value) {
-            hosts += ',';
-            hosts += value;
-            break;
-        }
+    if (!userExceptions.empty()) {
+        hosts += ',';
+        hosts += userExceptions;
     }
     return hosts;
 }
 
-HeaderList buildHeaderList(const RequestOptions &options)
+HeaderList buildHeaderList(const RequestOptions &options, const Json &session,
+                           const std::optional<std::string> &tillToken)
 {
     HttpHeaders headers{{"Content-Type", "application/json"}};
     for (const auto &[name, value] : options.headers) {
         setHeader(headers, name, value);
     }
-    const Json session = ApiClient::getSession();
     bool sessionToken = false;
     if (session.is_object()) {
         const auto token = session.find("token");
@@ -219,8 +216,8 @@ HeaderList buildHeaderList(const RequestOptions &options)
     }
     // The till's own token, set with "tilva sync-token", when the session brings none.
     if (!sessionToken) {
-        if (const auto token = ApiClient::getSyncToken()) {
-            setHeader(headers, "Authorization", "Bearer " + *token);
+        if (tillToken) {
+            setHeader(headers, "Authorization", "Bearer " + *tillToken);
         }
     }
     // Waiting for "100 Continue" would only delay large pushes.
@@ -260,18 +257,24 @@ std::string ApiResponse::header(const std::string &name) const
     return {};
 }
 
-ApiClient::ApiClient()
-    : ApiClient(Options{})
+ApiClient::ApiClient(Endpoint endpoint, storage::LocalStorage store)
+    : ApiClient(std::move(endpoint), std::move(store), Options{})
 {}
 
-ApiClient::ApiClient(Options options)
-    : options_(options)
-{}
+ApiClient::ApiClient(Endpoint endpoint, storage::LocalStorage store, Options options)
+    : endpoint_(std::move(endpoint))
+    , store_(std::move(store))
+    , options_(options)
+{
+    while (endpoint_.baseUrl.ends_with('/')) {
+        endpoint_.baseUrl.pop_back();
+    }
+}
 
-std::optional<std::string> ApiClient::getSyncToken()
+std::optional<std::string> ApiClient::getSyncToken() const
 {
     try {
-        auto token = storage::LocalStorage().getItem(kSyncTokenKey);
+        auto token = store_.get(storage::LocalStorage::Key::TillToken);
         if (token && !token->empty()) {
             return token;
         }
@@ -281,34 +284,22 @@ std::optional<std::string> ApiClient::getSyncToken()
     return std::nullopt;
 }
 
-Json ApiClient::getSession()
+Json ApiClient::getSession() const
 {
     try {
-        const auto text = storage::LocalStorage().getItem("tilva_session");
-        if (!text) {
-            return nullptr;
-        }
-        Json parsed = Json::parse(*text, nullptr, false);
-        return parsed.is_discarded() ? Json(nullptr) : parsed;
+        return store_.session().value_or(Json(nullptr));
     } catch (const std::exception &) {
         // An unreadable store counts as no session, like unreadable text.
         return nullptr;
     }
 }
 
-std::string ApiClient::resolveUrl(const std::string &path)
+std::string ApiClient::resolveUrl(const std::string &path) const
 {
     if (path.starts_with("http")) {
         return path;
     }
-    std::string base = kDefaultBaseUrl;
-    if (const char *configured = std::getenv("TILVA_API_URL"); configured && *configured) {
-        base = configured;
-        while (base.ends_with('/')) {
-            base.pop_back();
-        }
-    }
-    return base + path;
+    return endpoint_.baseUrl + path;
 }
 
 void ApiClient::delay(milliseconds duration)
@@ -336,7 +327,7 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
     initialiseCurl();
     Transfer transfer;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    HeaderList headers = buildHeaderList(options);
+    HeaderList headers = buildHeaderList(options, getSession(), getSyncToken());
 
     EasyHandle easy(curl_easy_init());
     MultiHandle multi(curl_multi_init());
@@ -348,8 +339,8 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     // An https:// service is verified with libcurl's defaults; a private authority may be
     // trusted instead of the system's.
-    if (const char *ca = std::getenv("TILVA_API_CA"); ca && *ca) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, ca);
+    if (!endpoint_.caFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, endpoint_.caFile.c_str());
     }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -365,7 +356,7 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(options_.lowSpeedTime.count()));
-    const std::string noProxy = loopbackNoProxy();
+    const std::string noProxy = loopbackNoProxy(endpoint_.noProxy);
     curl_easy_setopt(handle, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
 

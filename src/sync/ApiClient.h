@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Json.h"
+#include "storage/LocalStorage.h"
 #include "sync/ApiError.h"
 #include "sync/ApiTransportError.h"
 
@@ -50,7 +51,7 @@ public:
     static constexpr int RETRY_DELAY = 1000;      // ms, before each further attempt
     static constexpr const char *kDefaultBaseUrl = "http://localhost:3001";
     // The till's token for the sync service, in the local key-value store.
-    static constexpr const char *kSyncTokenKey = "tilva_sync_token";
+    static constexpr const char *kSyncTokenKey = storage::LocalStorage::kTillTokenKey;
     // The message of a 401 or 403 answer of the sync endpoint, whatever the service said.
     static constexpr const char *kAccessDeniedMessage
         = "accès refusé par le serveur de synchronisation";
@@ -70,8 +71,19 @@ public:
         std::chrono::seconds lowSpeedTime{kLowSpeedTime};
     };
 
-    ApiClient();
-    explicit ApiClient(Options options);
+    // Where the service is and how it is reached; the host fills it from the workspace.
+    struct Endpoint
+    {
+        std::string baseUrl = kDefaultBaseUrl;
+        // A private authority to verify an https:// service with; empty: the system's.
+        std::string caFile;
+        // The user's own proxy exceptions, added to the loopback addresses.
+        std::string noProxy;
+    };
+
+    // The session and the till's token are read from `store` at each request.
+    ApiClient(Endpoint endpoint, storage::LocalStorage store);
+    ApiClient(Endpoint endpoint, storage::LocalStorage store, Options options);
     ApiClient(const ApiClient &) = delete;
     ApiClient &operator=(const ApiClient &) = delete;
 
@@ -91,14 +103,14 @@ public:
     ApiResponse fetchWithRetry(const std::string &path, const RequestOptions &options,
                                int retriesLeft = MAX_RETRIES);
 
-    // The session record under "tilva_session", or null when absent or not JSON.
-    static Json getSession();
-    // The till's token under kSyncTokenKey; nullopt when absent, empty or unreadable. Sent as
-    // "Bearer" when the session carries no token of its own.
-    static std::optional<std::string> getSyncToken();
+    // The stored session record, or null when absent or not JSON.
+    Json getSession() const;
+    // The till's stored token; nullopt when absent, empty or unreadable. Sent as "Bearer"
+    // when the session carries no token of its own.
+    std::optional<std::string> getSyncToken() const;
     // The address of a path: used as given when it begins with "http", otherwise appended
-    // to TILVA_API_URL (read at each call) or to kDefaultBaseUrl.
-    static std::string resolveUrl(const std::string &path);
+    // to the endpoint's base address (trailing slashes dropped).
+    std::string resolveUrl(const std::string &path) const;
 
     // Waits that long; returns early when the client is cancelled.
     void delay(std::chrono::milliseconds duration);
@@ -111,12 +123,15 @@ public:
     bool isCancelled() const { return cancelled_.load(); }
 
     const Options &options() const { return options_; }
+    const Endpoint &endpoint() const { return endpoint_; }
 
 private:
     ApiResponse send(const std::string &url, const RequestOptions &options);
     Json request(const std::string &method, const std::string &path, const Json &body,
                  const char *fallbackMessage, bool parseBody);
 
+    Endpoint endpoint_;
+    storage::LocalStorage store_;
     Options options_;
     std::atomic<bool> cancelled_{false};
     std::mutex delayMutex_;

@@ -65,10 +65,10 @@ void logFailure(const char *line, std::exception_ptr failure)
     }
 }
 
-std::string failureMessage(std::exception_ptr failure)
+std::string failureMessage(std::exception_ptr failure, const ApiClient &api)
 {
     // A failed exchange reads plainly; the technical text has gone to the log.
-    std::string message = plainReason(failure, ApiClient::resolveUrl(""));
+    std::string message = plainReason(failure, api.resolveUrl(""));
     if (!message.empty())
         return message;
     try {
@@ -102,11 +102,6 @@ const Json *receivedList(const Json &answer, std::string_view kind)
         "Session invalide : le compte de la session n'existe pas sur ce poste");
 }
 
-void storeMark(common::Instant mark)
-{
-    storage::LocalStorage().setItem(SyncService::LAST_SYNC_KEY, common::toIso(mark));
-}
-
 } // namespace
 
 SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
@@ -114,13 +109,15 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
                          std::shared_ptr<domain::BusinessRepository> businesses,
                          std::shared_ptr<domain::CashierRepository> cashiers,
                          std::shared_ptr<domain::TransactionRunner> transactions,
-                         std::shared_ptr<ApiClient> api, std::size_t maxRecordsPerPush)
+                         std::shared_ptr<ApiClient> api, storage::LocalStorage store,
+                         std::size_t maxRecordsPerPush)
     : products_(std::move(products))
     , sales_(std::move(sales))
     , businesses_(std::move(businesses))
     , cashiers_(std::move(cashiers))
     , transactions_(std::move(transactions))
     , api_(std::move(api))
+    , store_(std::move(store))
     , maxRecordsPerPush_(maxRecordsPerPush > 0 ? maxRecordsPerPush : 1)
 {
     if (!products_ || !sales_ || !businesses_ || !cashiers_ || !transactions_ || !api_) {
@@ -151,7 +148,7 @@ domain::SyncResult SyncService::sync()
     } catch (...) {
         const auto failure = std::current_exception();
         logFailure("Sync failed", failure);
-        return {false, "Sync failed: " + failureMessage(failure)};
+        return {false, "Sync failed: " + failureMessage(failure, *api_)};
     }
 }
 
@@ -342,9 +339,14 @@ bool SyncService::hasPendingChanges()
     }
 }
 
-common::Instant SyncService::readMark()
+void SyncService::storeMark(common::Instant mark)
 {
-    const auto stored = storage::LocalStorage().getItem(LAST_SYNC_KEY);
+    store_.set(storage::LocalStorage::Key::SyncMark, common::toIso(mark));
+}
+
+common::Instant SyncService::readMark() const
+{
+    const auto stored = store_.get(storage::LocalStorage::Key::SyncMark);
     if (!stored || stored->empty()) {
         return common::fromMillis(0);
     }
@@ -356,11 +358,7 @@ SyncService::Scope SyncService::readScope()
     Scope scope;
     Json session;
     try {
-        const auto text = storage::LocalStorage().getItem(SESSION_KEY);
-        if (!text) {
-            return scope;
-        }
-        session = Json::parse(*text, nullptr, false);
+        session = store_.session().value_or(Json(nullptr));
     } catch (...) {
         return scope;
     }

@@ -8,6 +8,7 @@
 #include "domain/SaleRepository.h"
 #include "domain/SyncRunner.h"
 #include "domain/TransactionRunner.h"
+#include "storage/LocalStorage.h"
 #include "sync/ApiClient.h"
 
 #include <atomic>
@@ -28,8 +29,8 @@ class SyncService final : public domain::SyncRunner
 public:
     // The local key-value store key of the mark: ISO-8601 UTC text of the start of the last
     // successful run or pull.
-    static constexpr const char *LAST_SYNC_KEY = "tilva_last_sync_time";
-    static constexpr const char *SESSION_KEY = "tilva_session";
+    static constexpr const char *LAST_SYNC_KEY = storage::LocalStorage::kSyncMarkKey;
+    static constexpr const char *SESSION_KEY = storage::LocalStorage::kSessionKey;
     // Records per push request: a large first run goes out in several bounded requests, so no
     // request outgrows what the remote service accepts or what it can take in within the
     // client's time limit.
@@ -37,13 +38,13 @@ public:
 
     // Shared, so that a run still going on a worker keeps what it uses alive. A pull stores
     // its records as one transaction of `transactions`, the runner over the repositories'
-    // database.
+    // database. The mark and the session are read from, and the mark written to, `store`.
     SyncService(std::shared_ptr<domain::ProductRepository> products,
                 std::shared_ptr<domain::SaleRepository> sales,
                 std::shared_ptr<domain::BusinessRepository> businesses,
                 std::shared_ptr<domain::CashierRepository> cashiers,
                 std::shared_ptr<domain::TransactionRunner> transactions,
-                std::shared_ptr<ApiClient> api,
+                std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                 std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH);
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
@@ -78,7 +79,8 @@ public:
 
     // The stored mark; 1970-01-01T00:00:00.000Z when none is stored. Throws TimeParseError
     // when the stored text is not a date.
-    static common::Instant readMark();
+    common::Instant readMark() const;
+    void storeMark(common::Instant mark);
     // Whose records a push sends. The session only names the account; its business is the
     // stored account's, as the auth check reads it, since anyone can edit the session file.
     struct Scope
@@ -106,6 +108,7 @@ private:
     std::shared_ptr<domain::CashierRepository> cashiers_;
     std::shared_ptr<domain::TransactionRunner> transactions_;
     std::shared_ptr<ApiClient> api_;
+    storage::LocalStorage store_;
     std::size_t maxRecordsPerPush_;
     std::atomic<bool> syncing_{false};
 };

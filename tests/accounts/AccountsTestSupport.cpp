@@ -25,7 +25,6 @@ AccountsTest::AccountsTest()
 
 void AccountsTest::SetUp()
 {
-    setenv("TILVA_DATA_DIR", dir_.c_str(), 1);
     captureLog();
 }
 

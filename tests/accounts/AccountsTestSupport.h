@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogCapture.h"
+#include "accounts/HybridSessionService.h"
 #include "storage/DatabaseService.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 namespace tilva::accounts::test {
 
 // A fresh data folder (tilva.db and local-storage.json) for each test, its database service,
-// and the logger's lines. The session store finds the folder through TILVA_DATA_DIR.
+// and the logger's lines.
 class AccountsTest : public ::testing::Test
 {
 protected:
@@ -25,6 +26,11 @@ protected:
     void TearDown() override;
 
     std::filesystem::path storeFile() const { return dir_ / "local-storage.json"; }
+    // The session store of the test's folder.
+    HybridSessionService sessions() const
+    {
+        return HybridSessionService(storage::LocalStorage(storeFile()));
+    }
     // The raw text stored under "tilva_session", empty when absent.
     std::string storedSessionText() const;
     void storeSessionText(const std::string &text);

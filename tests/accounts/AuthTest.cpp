@@ -61,7 +61,7 @@ protected:
     {
         AccountsTest::SetUp();
         cashiers_ = std::make_shared<storage::CashierRepositoryLocalImpl>(database());
-        service_ = std::make_unique<AuthServiceLocal>(cashiers_);
+        service_ = std::make_unique<AuthServiceLocal>(cashiers_, sessions());
         sync_ = std::make_shared<RecordingSync>();
         service_->setSyncRunner(sync_);
         service_->setOnlineCheck([this] { return online_.load(); });

@@ -62,7 +62,7 @@ TEST_F(SessionStoreTest, SavedRecordIsTheSharedJsonForm)
     user.permissions = domain::Permissions::none();
     user.createdAt = common::fromMillis(0);
     const common::Instant at = common::fromMillis(1'766'198'400'000);
-    HybridSessionService::saveSession(SessionRecord::forUser(user, at));
+    sessions().saveSession(SessionRecord::forUser(user, at));
 
     // The other readers of the key expect exactly this shape in local-storage.json.
     std::ifstream in(storeFile());
@@ -72,13 +72,13 @@ TEST_F(SessionStoreTest, SavedRecordIsTheSharedJsonForm)
     EXPECT_EQ(stored.at("user"), user.toJSON());
     EXPECT_EQ(stored.at("user").at("createdAt"), "1970-01-01T00:00:00.000Z");
 
-    const auto read = HybridSessionService::getSession();
+    const auto read = sessions().getSession();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->user(), user);
     EXPECT_EQ(read->userId(), "u-1");
 
-    HybridSessionService::clearSession();
-    EXPECT_FALSE(HybridSessionService::getSession());
+    sessions().clearSession();
+    EXPECT_FALSE(sessions().getSession());
     EXPECT_EQ(storedSessionText(), "");
 }
 
@@ -93,12 +93,12 @@ TEST_F(SessionStoreTest, InvalidRecordIsRemovedByGetValidSession)
     for (const Json &session : cases) {
         SCOPED_TRACE(session.dump());
         storeSessionText(session.dump());
-        EXPECT_FALSE(HybridSessionService::getValidSession());
+        EXPECT_FALSE(sessions().getValidSession());
         EXPECT_EQ(storedSessionText(), "");
     }
 
     storeSessionText(sessionWith(now - 1000).dump());
-    const auto valid = HybridSessionService::getValidSession();
+    const auto valid = sessions().getValidSession();
     ASSERT_TRUE(valid);
     EXPECT_EQ(valid->timestamp(), static_cast<double>(now - 1000));
 }
@@ -106,26 +106,26 @@ TEST_F(SessionStoreTest, InvalidRecordIsRemovedByGetValidSession)
 TEST_F(SessionStoreTest, TextThatIsNotJsonIsNoSession)
 {
     storeSessionText("{pas du json");
-    EXPECT_FALSE(HybridSessionService::getSession());
+    EXPECT_FALSE(sessions().getSession());
     EXPECT_TRUE(logged("[ERROR] Erreur récupération localStorage:"));
-    EXPECT_FALSE(HybridSessionService::getValidSession());
+    EXPECT_FALSE(sessions().getValidSession());
 
     storeSessionText("");
-    EXPECT_FALSE(HybridSessionService::getSession());
+    EXPECT_FALSE(sessions().getSession());
     storeSessionText("null");
-    EXPECT_FALSE(HybridSessionService::getSession());
+    EXPECT_FALSE(sessions().getSession());
 }
 
 TEST_F(SessionStoreTest, StoreFailuresAreLoggedNotThrown)
 {
     // A data folder below a plain file: the store can be neither read nor written.
     std::ofstream(dir_ / "file") << "x";
-    setenv("TILVA_DATA_DIR", (dir_ / "file" / "data").c_str(), 1);
-    EXPECT_NO_THROW(HybridSessionService::saveSession(
-        SessionRecord::fromJson(sessionWith(common::toMillis(common::now())))));
+    const HybridSessionService broken(storage::LocalStorage::inFolder(dir_ / "file" / "data"));
+    EXPECT_NO_THROW(
+        broken.saveSession(SessionRecord::fromJson(sessionWith(common::toMillis(common::now())))));
     EXPECT_TRUE(logged("[ERROR] Erreur sauvegarde localStorage:"));
-    EXPECT_NO_THROW(HybridSessionService::clearSession());
-    EXPECT_FALSE(HybridSessionService::getSession());
+    EXPECT_NO_THROW(broken.clearSession());
+    EXPECT_FALSE(broken.getSession());
 }
 
 } // namespace

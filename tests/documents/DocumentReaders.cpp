@@ -142,23 +142,6 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, previousHandler_);
 }
 
-DownloadDirScope::DownloadDirScope(const fs::path &dir)
-{
-    if (const char *value = std::getenv("TILVA_DOWNLOAD_DIR")) {
-        previous_ = value;
-    }
-    ::setenv("TILVA_DOWNLOAD_DIR", dir.c_str(), 1);
-}
-
-DownloadDirScope::~DownloadDirScope()
-{
-    if (previous_) {
-        ::setenv("TILVA_DOWNLOAD_DIR", previous_->c_str(), 1);
-    } else {
-        ::unsetenv("TILVA_DOWNLOAD_DIR");
-    }
-}
-
 std::vector<fs::path> filesIn(const fs::path &dir)
 {
     std::vector<fs::path> out;

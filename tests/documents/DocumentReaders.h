@@ -33,17 +33,6 @@ private:
     std::filesystem::path path_;
 };
 
-// Points TILVA_DOWNLOAD_DIR at a folder for the length of the scope.
-class DownloadDirScope
-{
-public:
-    explicit DownloadDirScope(const std::filesystem::path &dir);
-    ~DownloadDirScope();
-
-private:
-    std::optional<std::string> previous_;
-};
-
 // Caps the size of any file this process writes for the length of the scope, with SIGXFSZ
 // ignored so that a write past the cap fails with EFBIG as one on a full disk does.
 class FileSizeLimit

@@ -14,7 +14,6 @@ namespace tilva::documents {
 namespace {
 
 namespace fs = std::filesystem;
-using test::DownloadDirScope;
 using test::filesIn;
 using test::TempDir;
 
@@ -46,16 +45,15 @@ TEST(DownloadTest, WritesUnderTheSafeNameInACreatedFolderAndNeverOverwrites)
 {
     TempDir tmp;
     const fs::path dir = tmp.path() / "nouveau" / "Téléchargements";
-    DownloadDirScope scope(dir);
 
-    const fs::path first = saveDownload("ventes-05/01/2026 09:07.xlsx", writing("un"));
+    const fs::path first = saveDownload(dir, "ventes-05/01/2026 09:07.xlsx", writing("un"));
     EXPECT_EQ(first, dir / "ventes-05-01-2026 09-07.xlsx");
-    const fs::path second = saveDownload("ventes-05/01/2026 09:07.xlsx", writing("deux"));
+    const fs::path second = saveDownload(dir, "ventes-05/01/2026 09:07.xlsx", writing("deux"));
     EXPECT_EQ(second, dir / "ventes-05-01-2026 09-07 (1).xlsx");
-    const fs::path third = saveDownload("ventes-05/01/2026 09:07.xlsx", writing("trois"));
+    const fs::path third = saveDownload(dir, "ventes-05/01/2026 09:07.xlsx", writing("trois"));
     EXPECT_EQ(third, dir / "ventes-05-01-2026 09-07 (2).xlsx");
-    const fs::path bare = saveDownload("sans-extension", writing("x"));
-    const fs::path bare1 = saveDownload("sans-extension", writing("y"));
+    const fs::path bare = saveDownload(dir, "sans-extension", writing("x"));
+    const fs::path bare1 = saveDownload(dir, "sans-extension", writing("y"));
     EXPECT_EQ(bare1, dir / "sans-extension (1)");
 
     EXPECT_EQ(readAll(first), "un");
@@ -73,13 +71,13 @@ TEST(DownloadTest, WritesUnderTheSafeNameInACreatedFolderAndNeverOverwrites)
 TEST(DownloadTest, SimultaneousDeliveriesOfOneNameGetDistinctFiles)
 {
     TempDir tmp;
-    DownloadDirScope scope(tmp.path());
     constexpr int kThreads = 8;
     std::vector<fs::path> paths(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&paths, i] {
-            paths[i] = saveDownload("recu-sale_abc.pdf", writing(std::string(100000, 'a' + i)));
+        threads.emplace_back([&paths, &tmp, i] {
+            paths[i] = saveDownload(tmp.path(), "recu-sale_abc.pdf",
+                                    writing(std::string(100000, 'a' + i)));
         });
     }
     for (auto &t : threads) {
@@ -99,10 +97,9 @@ TEST(DownloadTest, UnusableFolderRaisesAFrenchErrorAndWritesNothing)
     const fs::path regular = tmp.path() / "fichier";
     std::ofstream(regular) << "pas un dossier";
     for (const fs::path &dir : {regular, regular / "dessous"}) {
-        DownloadDirScope scope(dir);
         bool called = false;
         try {
-            saveDownload("recu-x.pdf", [&](const fs::path &) { called = true; });
+            saveDownload(dir, "recu-x.pdf", [&](const fs::path &) { called = true; });
             ADD_FAILURE() << "no error for " << dir;
         } catch (const DocumentError &e) {
             EXPECT_THAT(e.what(), testing::StartsWith("Impossible d'enregistrer le fichier: "));
@@ -116,8 +113,7 @@ TEST(DownloadTest, UnusableFolderRaisesAFrenchErrorAndWritesNothing)
 TEST(DownloadTest, FailingWriterLeavesNoPartialFile)
 {
     TempDir tmp;
-    DownloadDirScope scope(tmp.path());
-    EXPECT_THROW(saveDownload("recu-x.pdf",
+    EXPECT_THROW(saveDownload(tmp.path(), "recu-x.pdf",
                               [](const fs::path &file) {
                                   std::ofstream(file) << "moitié";
                                   throw DocumentError("Impossible d'enregistrer le fichier: "

@@ -55,15 +55,10 @@ void expectRows(const Json &sheet, const std::vector<std::vector<Json>> &expecte
 class ExcelExportsTest : public testing::Test
 {
 protected:
-    ExcelExportsTest()
-        : scope(dir)
-    {}
-
     Json sheetsOf(const fs::path &file) { return test::readWorkbook(file)["sheets"]; }
 
     test::TempDir tmp;
     fs::path dir = tmp.path() / "dl";
-    test::DownloadDirScope scope;
 };
 
 const common::Instant kT1 = common::fromLocal(2026, 1, 5, 9, 7, 3);
@@ -114,7 +109,7 @@ TEST_F(ExcelExportsTest, ProductsWorkbookHasTheCatalogueAndItsSummary)
                  .category = nullptr}),
     };
     const common::Instant before = common::now();
-    const fs::path file = exportProductsExcel(products);
+    const fs::path file = exportProductsExcel(dir, products);
     const common::Instant after = common::now();
     EXPECT_EQ(file.parent_path(), dir);
     EXPECT_THAT(file.filename().string(),
@@ -191,7 +186,7 @@ TEST_F(ExcelExportsTest, ProductsWorkbookLeavesOutWhatTheUserMayNotSee)
 
 TEST_F(ExcelExportsTest, EmptyListsGiveDataSheetsWithoutAnyRow)
 {
-    const Json products = sheetsOf(exportProductsExcel({}));
+    const Json products = sheetsOf(exportProductsExcel(dir, {}));
     expectRows(products[0], {});
     expectRows(products[1], {{str("Métrique"), str("Valeur")},
                              {str("Nombre de produits"), num(0)},
@@ -199,7 +194,7 @@ TEST_F(ExcelExportsTest, EmptyListsGiveDataSheetsWithoutAnyRow)
                              {str("Valeur totale (Prix d'achat)"), num(0)},
                              {str("Profit potentiel"), num(0)},
                              {str("Produits en stock faible"), num(0)}});
-    const Json sales = sheetsOf(exportSalesExcel({}, {}));
+    const Json sales = sheetsOf(exportSalesExcel(dir, {}, {}));
     EXPECT_EQ(sales[0]["name"], "Ventes");
     expectRows(sales[0], {});
     expectRows(sales[1], {{str("Métrique"), str("Valeur")},
@@ -226,7 +221,7 @@ TEST_F(ExcelExportsTest, SalesWorkbookComputesProfitFromTheCurrentCosts)
                  std::string(""), nullptr),
         makeSale("sale_ddd44444-x", {{"p_riz", "Riz", 0, 0, 0}}, "cheque", kT1),
     };
-    const fs::path file = exportSalesExcel(sales, products);
+    const fs::path file = exportSalesExcel(dir, sales, products);
     EXPECT_EQ(file.parent_path(), dir);
     EXPECT_THAT(file.filename().string(), testing::StartsWith("ventes-"));
 
@@ -282,7 +277,7 @@ TEST_F(ExcelExportsTest, AverageBasketIsUnrounded)
         makeSale("s2", {{"p", "P", 1, 3000, 3000}}, "cash", kT1),
         makeSale("s3", {{"p", "P", 1, 4000, 4000}}, "cash", kT1),
     };
-    const Json summary = sheetsOf(exportSalesExcel(sales, {}))[1];
+    const Json summary = sheetsOf(exportSalesExcel(dir, sales, {}))[1];
     EXPECT_EQ(summary["rows"][4][0], str("Panier moyen"));
     EXPECT_NEAR(summary["rows"][4][1]["n"].get<double>(), 10000.0 / 3, 1e-9);
 }
@@ -295,7 +290,7 @@ TEST_F(ExcelExportsTest, SaleDetailsNameLinesAfterTheCurrentProducts)
         = makeSale("sale_3f9c2b7e-1d4a",
                    {{"p_riz", "Riz", 2, 1500, 3000}, {"p_gone", "Ancien", 1.5, 1000, 999}}, "card",
                    kT1, std::string("Awa"), nullptr);
-    const fs::path file = exportSaleDetailsExcel(sale, products);
+    const fs::path file = exportSaleDetailsExcel(dir, sale, products);
     EXPECT_EQ(file, dir / "vente-sale_3f9.xlsx");
 
     const Json sheets = sheetsOf(file);
@@ -318,8 +313,7 @@ TEST_F(ExcelExportsTest, FailureToWriteRaisesAndDeliversNothing)
 {
     const fs::path blocker = tmp.path() / "fichier";
     std::ofstream(blocker) << "x";
-    test::DownloadDirScope blocked(blocker / "dessous");
-    EXPECT_THROW(exportProductsExcel({}), DocumentError);
+    EXPECT_THROW(exportProductsExcel(blocker / "dessous", {}), DocumentError);
     EXPECT_EQ(test::filesIn(tmp.path()), std::vector<fs::path>{blocker});
 }
 

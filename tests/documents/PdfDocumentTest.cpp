@@ -272,7 +272,7 @@ TEST_F(PdfDocumentTest, WriterErrorsBecomeExceptionsAndTheDocumentStaysUsable)
 
 TEST_F(PdfDocumentTest, ASaveCutShortFailsAndLeavesNoFile)
 {
-    test::DownloadDirScope scope(tmp.path() / "dl");
+    const auto downloads = tmp.path() / "dl";
     PdfDocument doc;
     for (int page = 0; page < 40; ++page) {
         if (page > 0) {
@@ -285,7 +285,7 @@ TEST_F(PdfDocumentTest, ASaveCutShortFailsAndLeavesNoFile)
     {
         const test::FileSizeLimit limit(16 * 1024);
         try {
-            doc.save("rapport.pdf");
+            doc.save(downloads, "rapport.pdf");
             ADD_FAILURE() << "no error";
         } catch (const DocumentError &e) {
             EXPECT_STREQ(e.what(),
@@ -298,10 +298,10 @@ TEST_F(PdfDocumentTest, ASaveCutShortFailsAndLeavesNoFile)
 
 TEST_F(PdfDocumentTest, SaveDeliversADownload)
 {
-    test::DownloadDirScope scope(tmp.path() / "dl");
     PdfDocument doc;
     doc.text("Bonjour", 20, 20);
-    const fs::path saved = doc.save("rapport-ventes-05/01/2026 09:07-06/01/2026 18:30.pdf");
+    const fs::path saved
+        = doc.save(tmp.path() / "dl", "rapport-ventes-05/01/2026 09:07-06/01/2026 18:30.pdf");
     EXPECT_EQ(saved, tmp.path() / "dl" / "rapport-ventes-05-01-2026 09-07-06-01-2026 18-30.pdf");
     std::ifstream in(saved, std::ios::binary);
     std::string magic(5, '\0');

@@ -54,10 +54,6 @@ SaleLine line(std::string name, double quantity, double unitPrice)
 class PdfExportsTest : public testing::Test
 {
 protected:
-    PdfExportsTest()
-        : scope(tmp.path() / "Téléchargements")
-    {}
-
     // Checks the file with qpdf and the fonts with pdffonts, then reads its texts.
     PdfReading read(const fs::path &file)
     {
@@ -104,14 +100,14 @@ protected:
     }
 
     test::TempDir tmp;
-    test::DownloadDirScope scope;
+    const fs::path downloads = tmp.path() / "Téléchargements";
     const std::vector<Product> products{Product({.id = "prod_Riz", .name = "Riz", .price = 500})};
 };
 
 TEST_F(PdfExportsTest, ReceiptWithoutBusinessStartsWithItsTitle)
 {
     const Sale sale = makeSale({line("Riz parfumé", 2, 1500), line("Savon", 1, 9500)});
-    const fs::path file = exportReceiptPDF(sale, products, std::nullopt);
+    const fs::path file = exportReceiptPDF(downloads, sale, products, std::nullopt);
     EXPECT_EQ(file, tmp.path() / "Téléchargements" / "recu-sale_3f9.pdf");
     const PdfReading pdf = read(file);
     EXPECT_EQ(pdf.pageCount(), 1);
@@ -145,7 +141,7 @@ TEST_F(PdfExportsTest, ReceiptHeaderShowsTheBusinessDetailsThatAreSet)
     const Sale sale = makeSale({line("Riz", 1, 500)});
     {
         const Business shop{.id = "b1", .name = "Boutique Awa", .phone = "77 123 45 67"};
-        const PdfReading pdf = read(exportReceiptPDF(sale, products, shop));
+        const PdfReading pdf = read(exportReceiptPDF(downloads, sale, products, shop));
         expectCentred(at(pdf, "Boutique Awa"), 20, 16);
         expectCentred(at(pdf, "Tél: 77 123 45 67"), 28, 9);
         expectCentred(at(pdf, "REÇU DE VENTE"), 38, 20);
@@ -157,7 +153,7 @@ TEST_F(PdfExportsTest, ReceiptHeaderShowsTheBusinessDetailsThatAreSet)
                             .phone = "77 123 45 67",
                             .email = "awa@example.com",
                             .registreCommerce = "SN-DKR-2024-B-123"};
-        const PdfReading pdf = read(exportReceiptPDF(sale, products, shop));
+        const PdfReading pdf = read(exportReceiptPDF(downloads, sale, products, shop));
         expectCentred(at(pdf, "Rue 10, Dakar"), 28, 9);
         expectCentred(at(pdf, "Tél: 77 123 45 67"), 33, 9);
         expectCentred(at(pdf, "Email: awa@example.com"), 38, 9);
@@ -167,12 +163,13 @@ TEST_F(PdfExportsTest, ReceiptHeaderShowsTheBusinessDetailsThatAreSet)
     // An empty detail counts as not set.
     {
         const Business shop{.id = "b1", .name = "Boutique Awa", .address = "", .email = nullptr};
-        const PdfReading pdf = read(exportReceiptPDF(sale, products, shop));
+        const PdfReading pdf = read(exportReceiptPDF(downloads, sale, products, shop));
         expectCentred(at(pdf, "REÇU DE VENTE"), 33, 20);
     }
     // A business without a name keeps the header's layout.
     {
-        const PdfReading pdf = read(exportReceiptPDF(sale, products, Business{.id = "b2"}));
+        const PdfReading pdf
+            = read(exportReceiptPDF(downloads, sale, products, Business{.id = "b2"}));
         expectCentred(at(pdf, "REÇU DE VENTE"), 33, 20);
     }
     // Each receipt is its own file: the name is never reused.
@@ -185,7 +182,7 @@ TEST_F(PdfExportsTest, ReceiptCustomerBlockAndLineTotals)
     // A Mobile Money sale from the point of sale carries the number as the customer phone.
     {
         const Sale sale = makeSale({line("Riz", 1, 500)}, "mobile-money", {}, "770001122");
-        const PdfReading pdf = read(exportReceiptPDF(sale, products, std::nullopt));
+        const PdfReading pdf = read(exportReceiptPDF(downloads, sale, products, std::nullopt));
         expectLeft(at(pdf, "Client:"), 46, 12);
         expectLeft(at(pdf, "770001122"), 52, 10);
         EXPECT_NEAR(at(pdf, "Produit").baseline, 58 + kToBaseline, 0.05);
@@ -196,7 +193,7 @@ TEST_F(PdfExportsTest, ReceiptCustomerBlockAndLineTotals)
         SaleLine fraction{"prod_y", "Huile 日本", 1.5, 1000, 1500};
         const Sale sale
             = makeSale({odd, fraction}, "cheque", std::string("Fatou Diop"), std::string("+221"));
-        const PdfReading pdf = read(exportReceiptPDF(sale, products, std::nullopt));
+        const PdfReading pdf = read(exportReceiptPDF(downloads, sale, products, std::nullopt));
         expectLeft(at(pdf, "Fatou Diop"), 52, 10);
         expectLeft(at(pdf, "+221"), 58, 10);
         // quantity × unit price, not the stored subtotal; an empty name reads "Produit inconnu".
@@ -217,7 +214,8 @@ TEST_F(PdfExportsTest, ReceiptClosingLinesMoveToANewPageRatherThanFallOff)
     for (int i = 1; i <= 27; ++i) {
         lines.push_back(line("Article " + std::to_string(i), 1, 100));
     }
-    const PdfReading pdf = read(exportReceiptPDF(makeSale(lines), products, std::nullopt));
+    const PdfReading pdf
+        = read(exportReceiptPDF(downloads, makeSale(lines), products, std::nullopt));
     ASSERT_EQ(pdf.pageCount(), 2);
     EXPECT_EQ(at(pdf, "Article 27").page, 0);
     const PdfText total = at(pdf, "TOTAL: " + common::formatCurrency(2700));
@@ -230,7 +228,7 @@ TEST_F(PdfExportsTest, ReportOfNoSalesShowsZerosAndTheHeaderAlone)
 {
     const common::Instant start = common::fromLocal(2026, 1, 5);
     const common::Instant end = common::fromLocal(2026, 1, 5, 18, 30);
-    const fs::path file = exportSalesReportPDF({}, products, start, end, std::nullopt);
+    const fs::path file = exportSalesReportPDF(downloads, {}, products, start, end, std::nullopt);
     EXPECT_EQ(file.filename(), "rapport-ventes-05-01-2026 00-00-05-01-2026 18-30.pdf");
     const PdfReading pdf = read(file);
 
@@ -255,8 +253,8 @@ TEST_F(PdfExportsTest, ReportHeaderHasNameAddressAndPhoneOnly)
                         .email = "awa@example.com",
                         .registreCommerce = "SN-DKR-2024-B-123"};
     const Sale sale = makeSale({line("Riz", 2, 500), line("Savon", 3, 250)}, "card");
-    const PdfReading pdf
-        = read(exportSalesReportPDF({sale}, products, kSaleTime, kSaleTime, std::optional(shop)));
+    const PdfReading pdf = read(exportSalesReportPDF(downloads, {sale}, products, kSaleTime,
+                                                     kSaleTime, std::optional(shop)));
     expectCentred(at(pdf, "Boutique Awa"), 20, 14);
     expectCentred(at(pdf, "Rue 10, Dakar"), 28, 8);
     expectCentred(at(pdf, "Tél: 77 123 45 67"), 32, 8);
@@ -283,8 +281,8 @@ TEST_F(PdfExportsTest, ReportOfManySalesSpansPagesWithTheHeaderRepeated)
         std::snprintf(id, sizeof id, "V%07d-x", i);
         sales.push_back(makeSale({line("Riz", 1, 100 + i)}, "cash", {}, {}, id));
     }
-    const PdfReading pdf
-        = read(exportSalesReportPDF(sales, products, kSaleTime, kSaleTime, std::nullopt));
+    const PdfReading pdf = read(
+        exportSalesReportPDF(downloads, sales, products, kSaleTime, kSaleTime, std::nullopt));
     ASSERT_GE(pdf.pageCount(), 6);
     EXPECT_TRUE(pdf.find("Nombre de ventes: 200"));
     EXPECT_TRUE(pdf.find("Chiffre d'affaires: " + common::formatCurrency(200 * 100 + 199 * 100)));
@@ -315,9 +313,8 @@ TEST_F(PdfExportsTest, FailureToWriteRaisesAndDeliversNothing)
 {
     const fs::path blocker = tmp.path() / "fichier";
     std::ofstream(blocker) << "x";
-    test::DownloadDirScope blocked(blocker);
     try {
-        exportReceiptPDF(makeSale({line("Riz", 1, 500)}), products, std::nullopt);
+        exportReceiptPDF(blocker, makeSale({line("Riz", 1, 500)}), products, std::nullopt);
         ADD_FAILURE() << "no error";
     } catch (const DocumentError &e) {
         EXPECT_THAT(e.what(), testing::StartsWith("Impossible d'enregistrer le fichier: "));

@@ -63,8 +63,11 @@ private slots:
     {
         const ApplicationContext context = buildApplicationContext();
         QTemporaryDir data;
-        tilva::storage::DatabaseService database(data.path().toStdString());
-        auto window = createMainWindow(context, database);
+        tilva::app::Workspace workspace;
+        workspace.dataDir = data.path().toStdString();
+        workspace.downloadDir = workspace.dataDir;
+        tilva::app::Shop shop(workspace);
+        auto window = createMainWindow(context, shop);
         // The window's workers use the database: they end before it closes.
         const auto finish = qScopeGuard([&window] {
             window.reset();
@@ -139,24 +142,35 @@ private slots:
 
     void dispatchesRegisteredCommands()
     {
+        using tilva::app::Workspace;
+        Workspace workspace;
+        workspace.apiUrl = "http://127.0.0.1:9";
         QStringList received;
-        QVERIFY(CommandRegistry::instance().add(
-            {QStringLiteral("test-echo"), QString(), [&](const QStringList &args) {
-                 received = args;
-                 return 7;
-             }}));
+        std::string receivedUrl;
+        QVERIFY(
+            CommandRegistry::instance().add({QStringLiteral("test-echo"), QString(),
+                                             [&](const Workspace &handed, const QStringList &args) {
+                                                 receivedUrl = handed.apiUrl;
+                                                 received = args;
+                                                 return 7;
+                                             }}));
         QVERIFY(!CommandRegistry::instance().add(
-            {QStringLiteral("test-echo"), QString(), [](const QStringList &) { return 0; }}));
-        QVERIFY(CommandRegistry::instance().add(
-            {QStringLiteral("test-throw"), QString(),
-             [](const QStringList &) -> int { throw std::runtime_error("broken"); }}));
+            {QStringLiteral("test-echo"), QString(),
+             [](const Workspace &, const QStringList &) { return 0; }}));
+        QVERIFY(CommandRegistry::instance().add({QStringLiteral("test-throw"), QString(),
+                                                 [](const Workspace &, const QStringList &) -> int {
+                                                     throw std::runtime_error("broken");
+                                                 }}));
 
-        const auto code = CommandRegistry::instance().dispatch({"test-echo", "a", "--b"});
+        const auto code
+            = CommandRegistry::instance().dispatch(workspace, {"test-echo", "a", "--b"});
         QCOMPARE(code, std::optional<int>(7));
         QCOMPARE(received, (QStringList{"a", "--b"}));
-        QCOMPARE(CommandRegistry::instance().dispatch({"test-throw"}), std::optional<int>(1));
-        QVERIFY(!CommandRegistry::instance().dispatch({"/pos"}));
-        QVERIFY(!CommandRegistry::instance().dispatch({}));
+        QCOMPARE(receivedUrl, workspace.apiUrl);
+        QCOMPARE(CommandRegistry::instance().dispatch(workspace, {"test-throw"}),
+                 std::optional<int>(1));
+        QVERIFY(!CommandRegistry::instance().dispatch(workspace, {"/pos"}));
+        QVERIFY(!CommandRegistry::instance().dispatch(workspace, {}));
     }
 };
 

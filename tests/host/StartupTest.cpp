@@ -48,6 +48,14 @@ private:
     QString file_;
 };
 
+tilva::app::Workspace workspaceIn(const QString &dataDir)
+{
+    tilva::app::Workspace workspace;
+    workspace.dataDir = dataDir.toStdString();
+    workspace.downloadDir = workspace.dataDir;
+    return workspace;
+}
+
 } // namespace
 
 class StartupTest : public QObject
@@ -63,16 +71,16 @@ private slots:
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const QString dataDir = root.filePath(QStringLiteral("profile/com.tilva.pos"));
-        qputenv("TILVA_DATA_DIR", dataDir.toUtf8());
+        const tilva::app::Workspace workspace = workspaceIn(dataDir);
 
         const QString database = dataDir + QStringLiteral("/tilva.db");
-        QCOMPARE(databaseFilePath(QStringLiteral("sqlite:tilva.db")), database);
+        QCOMPARE(databaseFilePath(QStringLiteral("sqlite:tilva.db"), workspace.dataDir), database);
         ShowWatcher watcher(database);
         qApp->installEventFilter(&watcher);
 
         const ApplicationContext context = buildApplicationContext();
-        const auto databases = openDatabases(context);
-        auto window = openMainWindow(*databases, context, QStringLiteral("/caf%C3%A9/"));
+        const auto shop = openShop(context, workspace);
+        auto window = openMainWindow(*shop, context, QStringLiteral("/caf%C3%A9/"));
         // The window's workers use the database: they end before it closes.
         const auto finish = qScopeGuard([&window] {
             window.reset();
@@ -101,19 +109,16 @@ private slots:
     {
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        qputenv("TILVA_DATA_DIR", root.filePath(QStringLiteral("data")).toUtf8());
         const QString markFile = root.filePath(QStringLiteral("painted"));
         const ApplicationContext context = buildApplicationContext();
-        const auto databases = openDatabases(context);
-        auto window = openMainWindow(*databases, context, QStringLiteral("/login"));
+        const auto shop = openShop(context, workspaceIn(root.filePath(QStringLiteral("data"))));
+        auto window = openMainWindow(*shop, context, QStringLiteral("/login"));
         const auto finish = qScopeGuard([&window] {
             window.reset();
             tilva::ui::Background::pool()->waitForDone();
         });
-        QVERIFY(!endAfterFirstSettledFrame(*window));
+        QVERIFY(!endAfterFirstSettledFrame(*window, QString()));
 
-        qputenv(kPaintedMarkVariable, markFile.toUtf8());
-        const auto unset = qScopeGuard([] { qunsetenv(kPaintedMarkVariable); });
         auto *frame = qobject_cast<tilva::ui::Frame *>(window->centralWidget());
         QVERIFY(frame);
         qint64 settledAt = 0;
@@ -125,7 +130,7 @@ private slots:
             }
         });
         QVERIFY(!frame->isSettled());
-        QVERIFY(endAfterFirstSettledFrame(*window));
+        QVERIFY(endAfterFirstSettledFrame(*window, markFile));
         QTimer guard; // a start that never ends fails instead of hanging
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });

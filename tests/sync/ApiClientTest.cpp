@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -237,35 +238,31 @@ int unusedPort()
     return ntohs(address.sin_port);
 }
 
+std::filesystem::path makeDataDir()
+{
+    char pattern[] = "/tmp/tilva-api-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return pattern;
+}
+
 class ApiClientTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tilva-api-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dataDir_ = pattern;
-        ::setenv("TILVA_DATA_DIR", dataDir_.c_str(), 1);
-        ::setenv("TILVA_API_URL", server.url().c_str(), 1);
-    }
+    ~ApiClientTest() override { std::filesystem::remove_all(dataDir_); }
 
-    void TearDown() override
+    tilva::storage::LocalStorage store() const
     {
-        ::unsetenv("TILVA_API_URL");
-        std::filesystem::remove_all(dataDir_);
+        return tilva::storage::LocalStorage::inFolder(dataDir_);
     }
+    void storeSession(const std::string &text) const { store().setItem("tilva_session", text); }
+    static ApiClient::Endpoint at(const std::string &url) { return {url, {}, {}}; }
 
-    static void storeSession(const std::string &text)
-    {
-        tilva::storage::LocalStorage().setItem("tilva_session", text);
-    }
-
+    const std::filesystem::path dataDir_ = makeDataDir();
     ScriptedServer server;
     // Short waits so that retries cost little; the delay itself is checked on its own.
-    ApiClient fast{ApiClient::Options{2000ms, 20ms}};
-
-private:
-    std::filesystem::path dataDir_;
+    ApiClient fast{at(server.url()), store(), ApiClient::Options{2000ms, 20ms}};
 };
 
 template<typename Call>
@@ -327,8 +324,8 @@ TEST_F(ApiClientTest, ErrorAnswersRaiseApiErrorAtOnce)
 TEST_F(ApiClientTest, EmptyStatusTextFallsBackToGenericMessage)
 {
     RawServer raw("HTTP/1.1 404 \r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    ::setenv("TILVA_API_URL", raw.url().c_str(), 1);
-    const ApiError error = expectApiError([&] { fast.get("/x"); });
+    ApiClient client{at(raw.url()), store(), ApiClient::Options{2000ms, 20ms}};
+    const ApiError error = expectApiError([&] { client.get("/x"); });
     EXPECT_EQ(error.message(), "Erreur lors de la requête");
     EXPECT_EQ(error.statusCode(), 404);
 }
@@ -349,7 +346,7 @@ TEST_F(ApiClientTest, DeleteUsesItsOwnFallbackAndIgnoresSuccessBody)
 
 TEST_F(ApiClientTest, ServerErrorsAreRetriedThreeTimesOneSecondApart)
 {
-    ApiClient client; // the default delay between attempts
+    ApiClient client{at(server.url()), store()}; // the default delay between attempts
     server.script({{503, R"({"error":"Service indisponible"})"}});
     const ApiError error = expectApiError([&] { client.get("/api/sync"); });
     EXPECT_EQ(error.statusCode(), 503);
@@ -439,7 +436,7 @@ TEST_F(ApiClientTest, AuthorizationComesFromTheStoredTokenOnly)
         if (c.session) {
             storeSession(*c.session);
         } else {
-            tilva::storage::LocalStorage().removeItem("tilva_session");
+            store().removeItem("tilva_session");
         }
         const size_t before = server.received().size();
         fast.get("/api/sync");
@@ -457,7 +454,7 @@ TEST_F(ApiClientTest, SessionIsReadAfreshForEachAttempt)
         server.waitForRequests(1);
         storeSession(R"({"token":"second"})");
     });
-    ApiClient client{ApiClient::Options{2000ms, 300ms}};
+    ApiClient client{at(server.url()), store(), ApiClient::Options{2000ms, 300ms}};
     client.get("/x");
     rewrite.join();
     const auto received = server.received();
@@ -490,20 +487,21 @@ TEST_F(ApiClientTest, CallerHeadersOverrideContentTypeButNotTheToken)
 
 TEST_F(ApiClientTest, Addresses)
 {
-    ::setenv("TILVA_API_URL", ("http://127.0.0.1:" + std::to_string(unusedPort())).c_str(), 1);
-    fast.get(server.url() + "/absolute?x=1");
+    ApiClient elsewhere{at("http://127.0.0.1:" + std::to_string(unusedPort())), store(),
+                        ApiClient::Options{2000ms, 20ms}};
+    elsewhere.get(server.url() + "/absolute?x=1");
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].path, "/absolute");
 
-    ::unsetenv("TILVA_API_URL");
-    EXPECT_EQ(ApiClient::resolveUrl("/api/sync"), "http://localhost:3001/api/sync");
-    EXPECT_EQ(ApiClient::resolveUrl("https://example.org/a"), "https://example.org/a");
+    const ApiClient plain{ApiClient::Endpoint{}, store()};
+    EXPECT_EQ(plain.resolveUrl("/api/sync"), "http://localhost:3001/api/sync");
+    EXPECT_EQ(plain.resolveUrl("https://example.org/a"), "https://example.org/a");
 
-    ::setenv("TILVA_API_URL", (server.url() + "/").c_str(), 1);
+    ApiClient slashed{at(server.url() + "//"), store(), ApiClient::Options{2000ms, 20ms}};
     Reply moved(302, "", "text/plain");
     moved.headers.emplace("Location", "/moved");
     server.script({moved, {200, R"({"here":1})"}});
-    EXPECT_EQ(fast.get("/start"), Json({{"here", 1}}));
+    EXPECT_EQ(slashed.get("/start"), Json({{"here", 1}}));
     const auto received = server.received();
     ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[1].path, "/start");
@@ -512,7 +510,7 @@ TEST_F(ApiClientTest, Addresses)
 
 TEST_F(ApiClientTest, SilentServerTimesOutOnEveryAttempt)
 {
-    ApiClient client{ApiClient::Options{300ms, 20ms}};
+    ApiClient client{at(server.url()), store(), ApiClient::Options{300ms, 20ms}};
     server.script({Reply::held()});
     const auto error = expectTransportError([&] { client.get("/api/sync"); });
     EXPECT_EQ(error.kind(), ApiTransportError::Kind::Timeout);
@@ -521,7 +519,7 @@ TEST_F(ApiClientTest, SilentServerTimesOutOnEveryAttempt)
 
 TEST_F(ApiClientTest, SlowBodyAfterHeadersIsNotCutByTheTimeLimit)
 {
-    ApiClient client{ApiClient::Options{200ms, 20ms}};
+    ApiClient client{at(server.url()), store(), ApiClient::Options{200ms, 20ms}};
     Reply late(200, R"({"late":true})");
     late.bodyDelay = 700ms;
     server.script({late});
@@ -533,8 +531,7 @@ TEST_F(ApiClientTest, AnAnswerTricklingBelowTheSpeedFloorTimesOutOnce)
 {
     tilva::testing::FixedAnswerServer trickling;
     trickling.trickle(2s);
-    ::setenv("TILVA_API_URL", trickling.url().c_str(), 1);
-    ApiClient client{ApiClient::Options{2000ms, 20ms, 1s}};
+    ApiClient client{at(trickling.url()), store(), ApiClient::Options{2000ms, 20ms, 1s}};
     const auto error = expectTransportError([&] { client.get("/api/sync"); });
     EXPECT_EQ(error.kind(), ApiTransportError::Kind::Timeout);
     EXPECT_STREQ(error.what(), "La réponse du serveur est trop lente : moins de 1 octet/s "
@@ -545,15 +542,17 @@ TEST_F(ApiClientTest, AnAnswerTricklingBelowTheSpeedFloorTimesOutOnce)
 
 TEST_F(ApiClientTest, NoServerListeningRaisesTheNetworkFailure)
 {
-    ::setenv("TILVA_API_URL", ("http://127.0.0.1:" + std::to_string(unusedPort())).c_str(), 1);
-    const auto error = expectTransportError([&] { fast.get("/api/sync"); });
+    ApiClient client{at("http://127.0.0.1:" + std::to_string(unusedPort())), store(),
+                     ApiClient::Options{2000ms, 20ms}};
+    const auto error = expectTransportError([&] { client.get("/api/sync"); });
     EXPECT_EQ(error.kind(), ApiTransportError::Kind::Network);
     EXPECT_FALSE(std::string(error.what()).empty());
 }
 
 TEST_F(ApiClientTest, CancelAbortsARunningRequestWithoutRetrying)
 {
-    ApiClient client; // the full time limit: only cancel() can end this quickly
+    // The full time limit: only cancel() can end this quickly.
+    ApiClient client{at(server.url()), store()};
     server.script({Reply::held(), {200, R"({"ok":1})"}});
     auto call = std::async(std::launch::async, [&] { return client.get("/api/sync"); });
     ASSERT_TRUE(server.waitForRequests(1));
@@ -572,7 +571,7 @@ TEST_F(ApiClientTest, CancelAbortsARunningRequestWithoutRetrying)
 
 TEST_F(ApiClientTest, CancelInterruptsTheWaitBeforeARetry)
 {
-    ApiClient client{ApiClient::Options{2000ms, 60s}};
+    ApiClient client{at(server.url()), store(), ApiClient::Options{2000ms, 60s}};
     server.script({{500, "{}"}});
     auto call = std::async(std::launch::async, [&] { return client.get("/x"); });
     ASSERT_TRUE(server.waitForRequests(1));

@@ -22,7 +22,6 @@ tilva::testing::CommandResult runTilvaSync(const Workstation &ws, const std::str
 // Whether the pull stored the deep answer's record of that kind.
 bool storedDeepRecord(Workstation &ws, const std::string &kind)
 {
-    ws.activate();
     if (kind == "businesses") {
         return ws.businesses.get("bus_deep").has_value();
     }

@@ -60,8 +60,9 @@ protected:
             db = pg->createDatabase();
         }
         server_ = std::make_unique<SyncServerProcess>(TILVA_SYNC_SERVER_EXE, db);
-        setenv("TILVA_API_URL", server_->url().c_str(), 1);
     }
+
+    sync::ApiClient::Endpoint endpoint() const { return {server_->url(), {}, {}}; }
 
     httplib::Client client() const
     {
@@ -92,7 +93,7 @@ protected:
 TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTill)
 {
     const auto admin = user("admin-1", "awa", kShop, "admin");
-    Workstation a("till-a");
+    Workstation a("till-a", endpoint());
     a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
     a.cashiers.upsert(admin);
     a.products.save(product("prod_riz", "Riz 5 kg", kShop));
@@ -117,7 +118,7 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
 
     // A new till of the shop stores every kind it pulls: once logged in, it would push the
     // same records again.
-    Workstation b("till-b");
+    Workstation b("till-b", endpoint());
     const auto first = b.service.sync();
     ASSERT_TRUE(first.success) << first.message;
     b.login(admin);

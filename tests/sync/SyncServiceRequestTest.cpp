@@ -64,7 +64,7 @@ class SyncRequestTest : public ::testing::Test
 {
 protected:
     ScriptedSyncServer server;
-    Workstation ws{"requests"};
+    Workstation ws{"requests", server.endpoint()};
     sync::SyncService &service = ws.service;
 };
 
@@ -150,7 +150,7 @@ TEST_F(SyncRequestTest, WithoutAUsableSessionOnlyBusinessesAreSent)
     ws.cashiers.upsert(user("nobody-1", "sansboutique", ""));
     for (const auto &[name, text] : sessions) {
         SCOPED_TRACE(name);
-        storage::LocalStorage store;
+        const storage::LocalStorage store = ws.store();
         store.removeItem(sync::SyncService::LAST_SYNC_KEY);
         if (text) {
             store.setItem(sync::SyncService::SESSION_KEY, *text);
@@ -190,7 +190,7 @@ TEST_F(SyncRequestTest, ASessionOfAnAccountNotStoredHereSyncsNothing)
     ws.cashiers.remove("cashier-1");
     for (const auto &[name, text] : sessions) {
         SCOPED_TRACE(name);
-        storage::LocalStorage().setItem(sync::SyncService::SESSION_KEY, text);
+        ws.store().setItem(sync::SyncService::SESSION_KEY, text);
         const auto result = service.sync();
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.message, "Sync failed: Session invalide : le compte de la session "
@@ -332,7 +332,7 @@ TEST(SyncFailureTest, AFailedRunKeepsTheMarkAndTheNextRunSendsTheSameRecords)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSyncServer server;
-        Workstation ws("failure");
+        Workstation ws("failure", server.endpoint());
         seedShop(ws);
         for (const auto &[method, reply] : c.replies) {
             server.queue(method, reply);

@@ -28,9 +28,9 @@ protected:
     SyncThroughServerTest()
         : storeDir_("server")
         , server_(TILVA_SYNC_SERVER_EXE, storeDir_.dir() / "remote.db")
-    {
-        setenv("TILVA_API_URL", server_.url().c_str(), 1);
-    }
+    {}
+
+    sync::ApiClient::Endpoint endpoint() const { return {server_.url(), {}, {}}; }
 
     // Only its folder is used: the server's own store lives there.
     Workstation storeDir_;
@@ -40,7 +40,7 @@ protected:
 TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
 {
     const auto admin = user("admin-1", "awa", kShop, "admin");
-    Workstation a("till-a");
+    Workstation a("till-a", endpoint());
     a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
     a.cashiers.upsert(admin);
     a.products.save(product("prod_riz", "Riz 5 kg", kShop));
@@ -52,7 +52,7 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
 
     // A second till of the same shop: the administrator's first login there looks the
     // account up with a run before any session exists, then logs in.
-    Workstation b("till-b");
+    Workstation b("till-b", endpoint());
     ASSERT_TRUE(b.service.sync().success);
     b.login(admin);
     EXPECT_TRUE(b.businesses.get(kShop));
@@ -66,7 +66,6 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     b.sales.save(sale("sale_b1", kShop, "prod_sucre", 1, 800));
 
     // Till B sends its changes from the command line, as a scheduled task does.
-    a.activate();
     const auto fromCommandLine = runTilvaSync(b.dir(), server_.url());
     EXPECT_EQ(fromCommandLine.exitCode, 0);
     EXPECT_THAT(fromCommandLine.out, ::testing::StartsWith("Sync completed. Pushed: 3, Pulled: "));
@@ -82,7 +81,6 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     EXPECT_EQ(a.sales.findAll(kShop).size(), 2u);
 
     // Till B's own pull, which brought its deleted product back, kept it deleted.
-    b.activate();
     ASSERT_TRUE(b.service.sync().success);
     EXPECT_FALSE(b.products.findById("prod_riz"));
 }
@@ -98,14 +96,14 @@ TEST_F(SyncThroughServerTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
         "updatedAt":"2026-01-05T09:00:00.000Z","items":[{"productId":"prod_riz",
         "productName":"Riz 5 kg","quantity":1,"unitPrice":1500,"subtotal":1500}]})");
     form["items"][0].update(others);
-    Workstation a("till-a");
+    Workstation a("till-a", endpoint());
     a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
     a.cashiers.upsert(admin);
     a.sales.upsert(domain::Sale::fromJSON(form));
     a.login(admin);
     ASSERT_TRUE(a.service.sync().success);
 
-    Workstation b("till-b");
+    Workstation b("till-b", endpoint());
     ASSERT_TRUE(b.service.sync().success);
     b.login(admin);
     const auto received = b.sales.findById("sale_new");
@@ -121,14 +119,13 @@ TEST_F(SyncThroughServerTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
     EXPECT_EQ(listed[0].items().at(0).others, others);
     ASSERT_TRUE(b.service.sync().success);
 
-    a.activate();
     ASSERT_TRUE(a.service.sync().success);
     EXPECT_EQ(a.sales.findById("sale_new")->toJSON()["items"][0], form["items"][0]);
 }
 
 TEST_F(SyncThroughServerTest, TheCommandLineReportsAFailedRunWithExitCodeOne)
 {
-    Workstation ws("till");
+    Workstation ws("till", endpoint());
     ws.setMark("pas une date");
     ws.database().close();
     const auto result = runTilvaSync(ws.dir(), server_.url());

@@ -22,11 +22,10 @@ std::filesystem::path makeFolder(const std::string &name)
 
 } // namespace
 
-Workstation::Workstation(const std::string &name)
+Workstation::Workstation(const std::string &name, ApiClient::Endpoint endpoint)
     : dir_(makeFolder(name))
-{
-    activate();
-}
+    , endpoint_(std::move(endpoint))
+{}
 
 Workstation::~Workstation()
 {
@@ -36,39 +35,33 @@ Workstation::~Workstation()
     std::filesystem::remove_all(dir_, ec);
 }
 
-void Workstation::activate()
-{
-    setenv("TILVA_DATA_DIR", dir_.c_str(), 1);
-}
-
 void Workstation::login(const domain::Cashier &user)
 {
     Json session = Json::object();
     session["user"] = user.toJSON();
     session["timestamp"] = common::toMillis(common::now());
-    storage::LocalStorage(dir_ / "local-storage.json")
-        .setItem(SyncService::SESSION_KEY, session.dump());
+    store().setItem(SyncService::SESSION_KEY, session.dump());
 }
 
 void Workstation::logout()
 {
-    storage::LocalStorage(dir_ / "local-storage.json").removeItem(SyncService::SESSION_KEY);
+    store().removeItem(SyncService::SESSION_KEY);
 }
 
 std::optional<std::string> Workstation::mark() const
 {
-    return storage::LocalStorage(dir_ / "local-storage.json").getItem(SyncService::LAST_SYNC_KEY);
+    return store().getItem(SyncService::LAST_SYNC_KEY);
 }
 
 void Workstation::setMark(const std::string &text)
 {
-    storage::LocalStorage(dir_ / "local-storage.json").setItem(SyncService::LAST_SYNC_KEY, text);
+    store().setItem(SyncService::LAST_SYNC_KEY, text);
 }
 
 std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush) const
 {
     return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, transactions_,
-                                         api_, maxRecordsPerPush);
+                                         api_, store(), maxRecordsPerPush);
 }
 
 domain::Product product(const std::string &id, const std::string &name,
@@ -176,7 +169,6 @@ ScriptedSyncServer::ScriptedSyncServer()
     while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    use();
 }
 
 ScriptedSyncServer::~ScriptedSyncServer()
@@ -193,11 +185,6 @@ ScriptedSyncServer::~ScriptedSyncServer()
 std::string ScriptedSyncServer::url() const
 {
     return "http://127.0.0.1:" + std::to_string(port_);
-}
-
-void ScriptedSyncServer::use() const
-{
-    setenv("TILVA_API_URL", url().c_str(), 1);
 }
 
 void ScriptedSyncServer::queue(const std::string &method, Reply reply)

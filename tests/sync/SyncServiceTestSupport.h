@@ -13,6 +13,7 @@
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseTransactionRunner.h"
+#include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
@@ -37,13 +38,13 @@
 namespace tilva::sync::test {
 
 // One workstation: its own data folder (tilva.db and local-storage.json), its database
-// service, repositories and sync service. The sync service finds its local store through
-// TILVA_DATA_DIR, so only one is active at a time in a process: activate() points it there.
+// service, repositories and sync service, whose client speaks to the endpoint it was given.
 class Workstation
 {
 private:
     // Declared first: the public references below are bound to them.
     std::filesystem::path dir_;
+    ApiClient::Endpoint endpoint_;
     std::unique_ptr<storage::DatabaseService> database_
         = std::make_unique<storage::DatabaseService>(dir_);
     std::shared_ptr<storage::ProductRepositoryLocalImpl> products_
@@ -58,18 +59,19 @@ private:
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
     std::shared_ptr<ApiClient> api_ = std::make_shared<ApiClient>(
+        endpoint_, store(),
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
     std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
-        products_, sales_, businesses_, cashiers_, transactions_, api_);
+        products_, sales_, businesses_, cashiers_, transactions_, api_, store());
 
 public:
-    explicit Workstation(const std::string &name);
+    explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
     ~Workstation();
     Workstation(const Workstation &) = delete;
     Workstation &operator=(const Workstation &) = delete;
 
-    void activate();
     const std::filesystem::path &dir() const { return dir_; }
+    storage::LocalStorage store() const { return storage::LocalStorage::inFolder(dir_); }
     storage::DatabaseService &database() const { return *database_; }
 
     // Writes a session record for the user, as a login does.
@@ -138,8 +140,8 @@ public:
     ScriptedSyncServer &operator=(const ScriptedSyncServer &) = delete;
 
     std::string url() const;
-    // Points TILVA_API_URL at this server.
-    void use() const;
+    // How a workstation's client reaches this server.
+    ApiClient::Endpoint endpoint() const { return {url(), {}, {}}; }
 
     void queue(const std::string &method, Reply reply);
     std::vector<Request> requests() const;

@@ -132,9 +132,11 @@ std::string bearer(const std::string &token)
 
 // Runs the server's command line (token add / list / revoke) over a store; answers its
 // standard output, and its exit status in `status`.
-std::string runServerCommand(const std::vector<std::string> &args, int &status)
+// `environment` ("NAME='value' …") is set for the command only.
+std::string runServerCommand(const std::vector<std::string> &args, int &status,
+                             const std::string &environment = {})
 {
-    std::string command = TILVA_SYNC_SERVER_EXE;
+    std::string command = environment + " " + TILVA_SYNC_SERVER_EXE;
     for (const auto &arg : args) {
         command += " '" + arg + "'";
     }
@@ -609,9 +611,7 @@ TEST_P(SyncServerTest, TillTokensHoldEachTillToItsOwnBusiness)
     // The list names each token's business and label, never the token itself.
     // Listed through TILVA_SYNC_DB, which names the store when --db is not given.
     int status = -1;
-    setenv("TILVA_SYNC_DB", db_.c_str(), 1);
-    const auto list = runServerCommand({"token", "list"}, status);
-    unsetenv("TILVA_SYNC_DB");
+    const auto list = runServerCommand({"token", "list"}, status, "TILVA_SYNC_DB='" + db_ + "'");
     EXPECT_EQ(status, 0) << list;
     EXPECT_NE(list.find("busA"), std::string::npos) << list;
     EXPECT_NE(list.find("Caisse 2"), std::string::npos) << list;

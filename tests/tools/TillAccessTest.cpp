@@ -54,13 +54,12 @@ protected:
               {"--tls-cert", certificate_.cert.string(), "--tls-key", certificate_.key.string()})
     {
         std::signal(SIGPIPE, SIG_IGN);
-        setenv("TILVA_API_URL", server_.url().c_str(), 1);
-        setenv("TILVA_API_CA", certificate_.cert.c_str(), 1);
     }
-    ~TillAccessTest() override
+
+    // The server over https, verified with its own authority.
+    sync::ApiClient::Endpoint endpoint() const
     {
-        unsetenv("TILVA_API_CA");
-        unsetenv("TILVA_API_URL");
+        return {server_.url(), certificate_.cert.string(), {}};
     }
 
     // A token made by the server's command line: its first line of output.
@@ -103,7 +102,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     const auto tokenB = addToken(kShopB);
 
     const auto adminB = user("admin-b", "binta", kShopB, "admin");
-    Workstation b("till-b");
+    Workstation b("till-b", endpoint());
     b.businesses.save(business(kDetailsB, "Boutique Binta", "admin-b"));
     b.products.save(product("prod_b", "Mil", kShopB));
     // A session is only ever written for an account the till holds.
@@ -114,7 +113,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     ASSERT_TRUE(ofB.success) << ofB.message;
 
     const auto adminA = user("admin-a", "awa", kShopA, "admin");
-    Workstation a("till-a");
+    Workstation a("till-a", endpoint());
     a.businesses.save(business(kDetailsA, "Boutique Awa", "admin-a"));
     a.products.save(product("prod_a", "Riz", kShopA));
     a.cashiers.upsert(adminA);
@@ -126,7 +125,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     EXPECT_THAT(refused.message, ::testing::StartsWith("Sync failed: accès refusé"));
     EXPECT_FALSE(a.mark());
     try {
-        sync::ApiClient().get("/api/sync");
+        sync::ApiClient(endpoint(), a.store()).get("/api/sync");
         ADD_FAILURE() << "a pull without a token was answered";
     } catch (const sync::ApiError &error) {
         EXPECT_EQ(error.statusCode(), 401);
@@ -163,11 +162,9 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     EXPECT_THAT(crossed.message, ::testing::StartsWith("Sync failed: accès refusé"));
     EXPECT_EQ(a.mark(), mark);
     EXPECT_FALSE(a.products.findById("prod_b"));
-    b.activate();
     ASSERT_TRUE(b.service.sync().success);
     EXPECT_FALSE(b.products.findById("prod_a2"));
 
-    a.activate();
     ASSERT_EQ(setTokenOnTill(a, "--clear"), 0);
     EXPECT_FALSE(storedToken(a));
 }
@@ -177,7 +174,7 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
 // through and reach the shop's other tills, and no other shop's token may write them.
 TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
 {
-    Workstation shop("demo-shop");
+    Workstation shop("demo-shop", endpoint());
     int status = -1;
     const auto made
         = run(std::string(TILVA_EXE) + " --demo-shop '" + shop.dir().string() + "'", status);
@@ -189,8 +186,11 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
     const std::string scope = admin->businessId.value();
     ASSERT_EQ(scope.rfind("bus_", 0), 0u) << scope;
 
-    const auto tillSync = [](const Workstation &till, int &exit) {
-        return run("TILVA_DATA_DIR='" + till.dir().string() + "' " + TILVA_EXE + " sync", exit);
+    const auto tillSync = [this](const Workstation &till, int &exit) {
+        return run("TILVA_DATA_DIR='" + till.dir().string() + "' TILVA_API_URL='" + server_.url()
+                       + "' TILVA_API_CA='" + certificate_.cert.string() + "' " + TILVA_EXE
+                       + " sync",
+                   exit);
     };
     ASSERT_EQ(setTokenOnTill(shop, addToken(scope)), 0);
     // Nobody has logged in yet: the push holds the shop's details alone.
@@ -215,7 +215,7 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
     EXPECT_NE(out.find("Pushed: 1,"), std::string::npos) << out;
 
     // A second till of the shop receives the details with a token of its own.
-    Workstation second("second-till");
+    Workstation second("second-till", endpoint());
     ASSERT_EQ(setTokenOnTill(second, addToken(scope)), 0);
     out = tillSync(second, status);
     EXPECT_EQ(status, 0) << out;
@@ -237,7 +237,6 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
     EXPECT_EQ(refused->status, 403);
     EXPECT_NE(Json::parse(refused->body).value("error", "").find(details[0].id), std::string::npos)
         << refused->body;
-    second.activate();
     ASSERT_EQ(tillSync(second, status).find("Sync completed"), 0u);
     EXPECT_EQ(second.businesses.get(details[0].id)->name, details[0].name);
     EXPECT_EQ(second.businesses.get(details[0].id)->phone, edited.phone);
@@ -246,41 +245,35 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
 TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)
 {
     const auto adminA = user("admin-a", "awa", kShopA, "admin");
-    Workstation a("till-a");
-    a.businesses.save(business(kDetailsA, "Boutique Awa", "admin-a"));
-    a.cashiers.upsert(adminA);
-    a.login(adminA);
-
     struct Case
     {
         const char *name;
         std::optional<fs::path> ca;
     };
-    const auto other = tilva::testing::makeTestCertificate(a.dir(), "other");
+    const auto other = tilva::testing::makeTestCertificate(serverDir_.dir(), "other");
     const Case cases[] = {
         {"the system's authorities only", std::nullopt},
         {"another private authority", other.cert},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.ca) {
-            setenv("TILVA_API_CA", c.ca->c_str(), 1);
-        } else {
-            unsetenv("TILVA_API_CA");
-        }
+        Workstation a("till-a", {server_.url(), c.ca ? c.ca->string() : std::string(), {}});
+        a.businesses.save(business(kDetailsA, "Boutique Awa", "admin-a"));
+        a.cashiers.upsert(adminA);
+        a.login(adminA);
         const auto result = a.service.sync();
         EXPECT_FALSE(result.success);
         EXPECT_FALSE(a.mark());
     }
     // Nothing reached the server.
-    setenv("TILVA_API_CA", certificate_.cert.c_str(), 1);
-    a.logout();
-    EXPECT_EQ(sync::ApiClient().get("/api/sync")["businesses"], Json::array());
+    const Workstation trusting("till-c", endpoint());
+    EXPECT_EQ(sync::ApiClient(endpoint(), trusting.store()).get("/api/sync")["businesses"],
+              Json::array());
 }
 
 TEST_F(TillAccessTest, SyncTokenCommandRefusesWhatCannotBeAToken)
 {
-    Workstation a("till-a");
+    Workstation a("till-a", endpoint());
     for (const char *bad : {"deux mots", "accentué"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(setTokenOnTill(a, bad), 2);

@@ -1,6 +1,7 @@
 #include "ui/screens/notfound/NotFoundScreen.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
+#include "ui/screens/Screens.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -33,6 +34,8 @@ private slots:
     void unknownRouteShowsTheNotFoundTexts()
     {
         MainWindow window(tilva::ui::WindowSettings{QStringLiteral("Titre"), {}, {}, {}});
+        // What the host hands the frame for an unknown route.
+        window.router()->setFallback(tilva::ui::applicationScreens().notFound);
         window.navigate(QStringLiteral("/nulle-part"));
         window.show();
 
@@ -71,6 +74,8 @@ private slots:
     {
         QFETCH(QString, how);
         MainWindow window(tilva::ui::WindowSettings{QStringLiteral("Titre"), {}, {}, {}});
+        // What the host hands the frame for an unknown route.
+        window.router()->setFallback(tilva::ui::applicationScreens().notFound);
         window.navigate(QStringLiteral("/nulle-part"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

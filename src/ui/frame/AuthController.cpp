@@ -161,7 +161,8 @@ void AuthController::storeSession(const domain::Cashier &user, QObject *receiver
     // The store reports its own failures on the console and never throws; the caller goes on
     // either way, as it would after a failed write to the browser's store.
     Background::run(
-        this, [record] { accounts::HybridSessionService::saveToLocalStorage(record); }, finish,
+        this, [record, sessions = state_->sessions()] { sessions.saveToLocalStorage(record); },
+        finish,
         [finish](const QString &error) {
             common::logger().error("Erreur sauvegarde localStorage:", error.toStdString());
             finish();

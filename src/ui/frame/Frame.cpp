@@ -2,8 +2,8 @@
 
 #include "accounts/AuthServiceLocal.h"
 #include "accounts/AuthState.h"
+#include "app/Shop.h"
 #include "domain/SyncRunner.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/AuthGuard.h"
 #include "ui/frame/Connectivity.h"
@@ -13,7 +13,6 @@
 #include "ui/frame/Router.h"
 #include "ui/frame/ToastService.h"
 #include "ui/frame/Toaster.h"
-#include "ui/screens/Screens.h"
 
 #include <QVBoxLayout>
 
@@ -30,7 +29,7 @@ class Frame::Session final
     , public Navigator
 {
 public:
-    Session(Frame &frame, AppServices &services)
+    Session(Frame &frame, app::Shop &services)
         : QObject(&frame)
         , frame_(&frame)
         , auth(new AuthController(std::make_shared<accounts::AuthState>(services.authService()),
@@ -67,7 +66,7 @@ public:
 
 namespace {
 
-SyncButton::Operations syncOperations(AppServices &services)
+SyncButton::Operations syncOperations(app::Shop &services)
 {
     // Shared, so that a run still going on a worker keeps the service alive.
     std::shared_ptr<domain::SyncRunner> runner = services.syncService();
@@ -103,30 +102,18 @@ Frame *installIn(MainWindow &window, Make make)
 
 } // namespace
 
-Frame *Frame::install(MainWindow &window, AppServices &services)
+Frame *Frame::install(MainWindow &window, app::Shop &shop, Screens screens)
 {
-    return installIn(window, [&services](Router &router, QWidget *parent) {
-        return new Frame(router, services, parent);
+    return installIn(window, [&shop, &screens](Router &router, QWidget *parent) {
+        return new Frame(router, shop, std::move(screens), parent);
     });
 }
 
-Frame *Frame::install(MainWindow &window, storage::DatabaseService &database)
-{
-    return installIn(window, [&database](Router &router, QWidget *parent) {
-        return new Frame(router, std::make_unique<AppServices>(database), parent);
-    });
-}
-
-Frame::Frame(Router &router, std::unique_ptr<AppServices> services, QWidget *parent)
-    : Frame(router, *services, parent)
-{
-    ownedServices_ = std::move(services);
-}
-
-Frame::Frame(Router &router, AppServices &services, QWidget *parent)
+Frame::Frame(Router &router, app::Shop &shop, Screens screens, QWidget *parent)
     : QWidget(parent)
     , router_(&router)
-    , services_(services)
+    , services_(shop)
+    , screens_(std::move(screens))
     , connectivity_(new Connectivity(this))
     , column_(new QWidget(this))
     , columnLayout_(new QVBoxLayout(column_))
@@ -144,6 +131,8 @@ Frame::Frame(Router &router, AppServices &services, QWidget *parent)
     columnLayout_->addWidget(&router, 1);
     router.setVisible(true);
 
+    if (screens_.notFound)
+        router.setFallback(screens_.notFound);
     connect(&router, &Router::currentLoaded, this, &Frame::settleChanged);
 
     // The login of a name unknown here looks it up online through the same sync service as the
@@ -220,7 +209,8 @@ void Frame::build(const QString &route)
     }
 
     session_ = new Session(*this, services_);
-    registerScreens(*router_, session_->context);
+    if (screens_.registerAll)
+        screens_.registerAll(*router_, session_->context);
     header_ = new GlobalHeader(*session_->auth, *router_, syncOperations(services_),
                                ToastService::shared(), column_);
     columnLayout_->insertWidget(0, header_);

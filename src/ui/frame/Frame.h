@@ -1,22 +1,17 @@
 #pragma once
 
 #include "ui/frame/Router.h"
-#include "ui/screens/ScreenContext.h"
+#include "ui/frame/ScreenContext.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
+#include <functional>
 
 class QVBoxLayout;
 
-namespace tilva::storage {
-class DatabaseService;
-}
-
 namespace tilva::ui {
 
-class AppServices;
 class AuthController;
 class AuthGuard;
 class Connectivity;
@@ -27,8 +22,9 @@ class Toaster;
 
 // Everything around the screens of the window: the connectivity banner and the header above
 // the current screen, the toasts over all of it, and the guard that keeps the screens for
-// logged-in users. A full reload (reloadAt) builds the frame's state afresh: a new auth state
-// that reads the stored session again, a new header, and every screen built again.
+// logged-in users. The screens are handed in: the frame knows none of them. A full reload
+// (reloadAt) builds the frame's state afresh: a new auth state that reads the stored session again,
+// a new header, and every screen built again.
 class Frame final
     : public QWidget
     , public Navigator
@@ -37,20 +33,25 @@ class Frame final
     Q_DISABLE_COPY_MOVE(Frame)
 
 public:
+    // The screens of the application: each build registers them on the router over its
+    // context; an unknown route shows `notFound`.
+    struct Screens
+    {
+        std::function<void(Router &router, ScreenContext &context)> registerAll;
+        Router::ScreenFactory notFound;
+    };
+
     // Wraps the router that the window holds and becomes the window's central widget. The
     // window's own navigate() stays an in-window navigation; Frame::reloadAt is the full one.
-    static Frame *install(MainWindow &window, AppServices &services);
-    // The same, over services of its own that live as long as the frame, built on the data
-    // folder's database, which the caller keeps open for longer: a full reload (reloadAt)
-    // keeps these services, so it never opens the database again.
-    static Frame *install(MainWindow &window, storage::DatabaseService &database);
+    // The frame only borrows the shop: whoever holds it keeps it until the window is gone and
+    // the work the screens started on the worker pool is done.
+    static Frame *install(MainWindow &window, app::Shop &shop, Screens screens);
 
-    Frame(Router &router, AppServices &services, QWidget *parent = nullptr);
-    Frame(Router &router, std::unique_ptr<AppServices> services, QWidget *parent = nullptr);
+    Frame(Router &router, app::Shop &shop, Screens screens, QWidget *parent = nullptr);
     ~Frame() override;
 
     Router &router() const { return *router_; }
-    AppServices &services() const { return services_; }
+    app::Shop &services() const { return services_; }
     Connectivity &connectivity() const { return *connectivity_; }
     // The state of the current build; replaced by each full reload.
     AuthController &auth() const;
@@ -80,8 +81,8 @@ private:
     void build(const QString &route);
 
     QPointer<Router> router_;
-    std::unique_ptr<AppServices> ownedServices_;
-    AppServices &services_;
+    app::Shop &services_;
+    Screens screens_;
     Connectivity *connectivity_;
     QWidget *column_;
     QVBoxLayout *columnLayout_;

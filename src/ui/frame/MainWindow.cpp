@@ -2,7 +2,6 @@
 
 #include "ui/frame/Icons.h"
 #include "ui/frame/Router.h"
-#include "ui/screens/notfound/NotFoundScreen.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>
@@ -95,7 +94,6 @@ MainWindow::MainWindow(const WindowSettings &settings, QWidget *parent)
     resize(settings.size);
     setCentralWidget(router_);
 
-    router_->setFallback([](QWidget *parent) { return new NotFoundScreen(parent); });
     connect(router_, &Router::routeChanged, this, &MainWindow::routeChanged);
     connect(router_, &Router::currentLoaded, this, &MainWindow::screenLoaded);
     QTimer::singleShot(kFirstPaintFallbackMs, this, &MainWindow::afterFirstPaint);

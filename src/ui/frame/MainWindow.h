@@ -22,7 +22,7 @@ struct WindowSettings
 QIcon applicationIcon();
 
 // The one window of the application. It holds the router, which shows the screen of the
-// current route; unknown routes show the not-found screen. The title is fixed at creation.
+// current route; what unknown routes show is the frame's to say. The title is fixed at creation.
 // What can wait until the first screen is on display waits for firstPainted: the icon first of
 // all, since under a window system turning its six sizes into the window's icon takes longer
 // than the first screen itself.

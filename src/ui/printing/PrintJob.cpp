@@ -13,13 +13,13 @@ constexpr const char *kFailureTitle = "Impression impossible";
 
 } // namespace
 
-void PrintJob::printNow(const std::vector<std::string> &lines,
+void PrintJob::printNow(const storage::LocalStorage &store, const std::vector<std::string> &lines,
                         const std::optional<documents::PrinterChoice> &choice)
 {
-    const documents::PrinterChoice chosen
-        = choice ? *choice
-                 : documents::PrinterChoice::fromStoredText(
-                     storage::LocalStorage().getItem(documents::PrinterChoice::kStorageKey));
+    const documents::PrinterChoice chosen = choice
+                                                ? *choice
+                                                : documents::PrinterChoice::fromStoredText(
+                                                    store.get(storage::LocalStorage::Key::Printer));
     if (!chosen.target) {
         throw documents::PrintError(
             "Aucune imprimante n'est choisie: choisissez-la dans les paramètres, section "
@@ -28,9 +28,9 @@ void PrintJob::printNow(const std::vector<std::string> &lines,
     printLines(*chosen.target, chosen.width, lines);
 }
 
-void PrintJob::start(QObject *guard, ToastService &toasts, LinesFn lines,
-                     const QString &successTitle, std::optional<documents::PrinterChoice> choice,
-                     DoneFn done)
+void PrintJob::start(QObject *guard, ToastService &toasts, storage::LocalStorage store,
+                     LinesFn lines, const QString &successTitle,
+                     std::optional<documents::PrinterChoice> choice, DoneFn done)
 {
     Notifier notifier(toasts);
     auto finish = [notifier, done](const std::optional<std::string> &error) mutable {
@@ -43,7 +43,9 @@ void PrintJob::start(QObject *guard, ToastService &toasts, LinesFn lines,
     };
     Background::run(
         guard,
-        [lines = std::move(lines), choice = std::move(choice)] { printNow(lines(), choice); },
+        [store = std::move(store), lines = std::move(lines), choice = std::move(choice)] {
+            printNow(store, lines(), choice);
+        },
         [finish, notifier, successTitle]() mutable {
             notifier.success(successTitle);
             finish(std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/PrinterTarget.h"
+#include "storage/LocalStorage.h"
 
 #include <QObject>
 #include <QString>
@@ -29,14 +30,14 @@ public:
     PrintJob() = delete;
 
     // `choice` replaces the stored one (the settings' test before saving). `done` follows the
-    // toast, for the caller's own state.
-    static void start(QObject *guard, ToastService &toasts, LinesFn lines,
-                      const QString &successTitle,
+    // toast, for the caller's own state. The stored choice is read from `store`.
+    static void start(QObject *guard, ToastService &toasts, storage::LocalStorage store,
+                      LinesFn lines, const QString &successTitle,
                       std::optional<documents::PrinterChoice> choice = std::nullopt,
                       DoneFn done = {});
 
     // Blocking: the stored choice, or `choice`, and the lines printed. Throws PrintError.
-    static void printNow(const std::vector<std::string> &lines,
+    static void printNow(const storage::LocalStorage &store, const std::vector<std::string> &lines,
                          const std::optional<documents::PrinterChoice> &choice = std::nullopt);
 };
 

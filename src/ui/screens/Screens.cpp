@@ -10,6 +10,7 @@
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/login/LoginScreen.h"
+#include "ui/screens/notfound/NotFoundScreen.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductsScreen.h"
 #include "ui/screens/settings/SettingsScreen.h"
@@ -64,6 +65,11 @@ void registerScreens(Router &router, ScreenContext &context)
                          adminOnly(context, [&context](QWidget *parent) {
                              return new SettingsScreen(context, parent);
                          }));
+}
+
+Frame::Screens applicationScreens()
+{
+    return {&registerScreens, [](QWidget *parent) { return new NotFoundScreen(parent); }};
 }
 
 } // namespace tilva::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/frame/Frame.h"
 #include "ui/frame/Router.h"
 
 namespace tilva::ui {
@@ -9,6 +10,10 @@ struct ScreenContext;
 // Registers every screen of the application on the router, each built on `context`. A new
 // screen adds one line here.
 void registerScreens(Router &router, ScreenContext &context);
+
+// Every screen of the application and the not-found screen, as the host hands them to the
+// frame.
+Frame::Screens applicationScreens();
 
 // For the routes only administrators may open: builds the screen for a logged-in
 // administrator, and a blank placeholder otherwise (the guard sends others away, and builds

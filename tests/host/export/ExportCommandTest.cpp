@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <signal.h>
@@ -55,8 +56,30 @@ std::string slurp(const fs::path &file)
     return text.str();
 }
 
-// Runs a program with the test's environment, its output and errors kept apart.
-ChildRun runProgram(const std::vector<std::string> &argv, const fs::path &ioDir)
+// Changes to the test's environment for a child: a value sets the variable, none removes it.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+// The test's own environment with the changes made, in the "NAME=value" form of exec.
+std::vector<std::string> childEnvironment(const EnvironmentChanges &changes)
+{
+    std::vector<std::string> entries;
+    for (char **entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!changes.contains(text.substr(0, text.find('=')))) {
+            entries.push_back(text);
+        }
+    }
+    for (const auto &[name, value] : changes) {
+        if (value) {
+            entries.push_back(name + "=" + *value);
+        }
+    }
+    return entries;
+}
+
+// Runs a program with the test's environment and the changes, its output and errors kept apart.
+ChildRun runProgram(const std::vector<std::string> &argv, const fs::path &ioDir,
+                    const EnvironmentChanges &changes = {})
 {
     const fs::path outFile = ioDir / "stdout";
     const fs::path errFile = ioDir / "stderr";
@@ -71,8 +94,14 @@ ChildRun runProgram(const std::vector<std::string> &argv, const fs::path &ioDir)
         args.push_back(const_cast<char *>(arg.c_str()));
     }
     args.push_back(nullptr);
+    std::vector<std::string> environment = childEnvironment(changes);
+    std::vector<char *> envp;
+    for (std::string &entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ChildRun run;
     if (spawned != 0) {
@@ -115,8 +144,9 @@ protected:
         root = pattern;
         fs::create_directories(root / "data");
         fs::create_directories(root / "io");
-        ::setenv("TILVA_DATA_DIR", (root / "data").c_str(), 1);
-        ::setenv("TILVA_DOWNLOAD_DIR", (root / "downloads").c_str(), 1);
+        // The program's folders, as the shop's owner would name them.
+        children = {{"TILVA_DATA_DIR", (root / "data").string()},
+                    {"TILVA_DOWNLOAD_DIR", (root / "downloads").string()}};
         // The children open the database on their own: this one is closed before them.
         storage::DatabaseService database(root / "data");
         seed(database);
@@ -199,7 +229,7 @@ protected:
     {
         std::vector<std::string> argv{TILVA_EXE, "export"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return runProgram(argv, root / "io");
+        return runProgram(argv, root / "io", children);
     }
 
     std::set<fs::path> downloads() const
@@ -257,6 +287,8 @@ protected:
     }
 
     fs::path root;
+    // What the program's runs change in the test's environment.
+    EnvironmentChanges children;
     const domain::Cashier admin{.id = "u-admin",
                                 .username = "awa",
                                 .email = "awa@example.com",
@@ -416,7 +448,7 @@ TEST_F(ExportCommandTest, AFailedWorkbookIsReportedWithoutTheLibrarysChatter)
         const ChildRun run = runProgram(
             {"/bin/sh", "-c",
              "ulimit -n " + std::to_string(limit) + " && exec \"$0\" export products", TILVA_EXE},
-            root / "io");
+            root / "io", children);
         if (run.exitCode == 0 || run.err.find("Impossible d'enregistrer") == std::string::npos) {
             continue;
         }
@@ -470,6 +502,57 @@ TEST_F(ExportCommandTest, RefusalsAreExplainedInFrenchAndWriteNothing)
             EXPECT_THAT(run.err, HasSubstr("usage: tilva export"));
         }
         EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(downloads().empty());
+}
+
+// Without TILVA_DOWNLOAD_DIR a download lands in the desktop's own folder, which a French
+// desktop names in the user's user-dirs.dirs; the variable, when set, wins over it.
+TEST_F(ExportCommandTest, TheDownloadFolderIsTheDesktopsOwnUnlessNamed)
+{
+    setSession(Session::Valid);
+    const fs::path home = root / "home";
+    struct Case
+    {
+        const char *name;
+        bool userDirs;
+        bool configHomeSet;
+        bool variableSet;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"the French desktop's folder", true, true, false, home / "Téléchargements"},
+        {"its configuration found under HOME", true, false, false, home / "Téléchargements"},
+        {"no folder named by the desktop", false, true, false, home / "Downloads"},
+        {"the variable over the desktop's", true, true, true, root / "named"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home);
+        fs::create_directories(home / ".config");
+        fs::create_directories(home / "Téléchargements");
+        if (c.userDirs) {
+            std::ofstream(home / ".config" / "user-dirs.dirs")
+                << "# written by xdg-user-dirs-update\n"
+                << "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                << "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
+                << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+        }
+        EnvironmentChanges changes = children;
+        changes["HOME"] = home.string();
+        changes["XDG_CONFIG_HOME"] = c.configHomeSet
+                                         ? std::optional<std::string>((home / ".config").string())
+                                         : std::nullopt;
+        changes["TILVA_DOWNLOAD_DIR"]
+            = c.variableSet ? std::optional<std::string>((root / "named").string()) : std::nullopt;
+
+        const ChildRun run = runProgram({TILVA_EXE, "export", "products"}, root / "io", changes);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_FALSE(run.out.empty());
+        const fs::path printed = run.out.substr(0, run.out.size() - 1);
+        EXPECT_EQ(printed.parent_path(), c.expected);
+        EXPECT_TRUE(fs::is_regular_file(printed)) << printed;
+        EXPECT_THAT(printed.filename().string(), StartsWith("produits-"));
     }
     EXPECT_TRUE(downloads().empty());
 }

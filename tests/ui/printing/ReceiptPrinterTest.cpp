@@ -199,12 +199,12 @@ private slots:
     void jobWithoutAChosenPrinterToastsTheReason()
     {
         QTemporaryDir data;
-        qputenv("TILVA_DATA_DIR", data.path().toUtf8());
+        const auto store = storage::LocalStorage::inFolder(data.path().toStdString());
         ui::ToastService toasts;
         QObject guard;
         std::optional<std::optional<std::string>> outcome;
         ui::printing::PrintJob::start(
-            &guard, toasts, [] { return kLines; }, "Reçu imprimé", std::nullopt,
+            &guard, toasts, store, [] { return kLines; }, "Reçu imprimé", std::nullopt,
             [&](const std::optional<std::string> &error) { outcome = error; });
         QTRY_VERIFY(outcome.has_value());
         QVERIFY(outcome->has_value());
@@ -216,7 +216,7 @@ private slots:
         // With the choice stored, the same job prints.
         Listener listener;
         QVERIFY(listener.server.listen(QHostAddress::LocalHost, 0));
-        storage::LocalStorage().setItem(
+        store.setItem(
             PrinterChoice::kStorageKey,
             PrinterChoice{PrinterTarget::parse("tcp://127.0.0.1:"
                                                + std::to_string(listener.server.serverPort())),
@@ -224,14 +224,13 @@ private slots:
                 .toStoredText());
         outcome.reset();
         ui::printing::PrintJob::start(
-            &guard, toasts, [] { return kLines; }, "Reçu imprimé", std::nullopt,
+            &guard, toasts, store, [] { return kLines; }, "Reçu imprimé", std::nullopt,
             [&](const std::optional<std::string> &error) { outcome = error; });
         QTRY_VERIFY(outcome.has_value());
         QVERIFY(!outcome->has_value());
         QTRY_VERIFY(listener.closed);
         QVERIFY(listener.received.startsWith("\x1b@\x1bt\x13"));
         QCOMPARE(toasts.toasts().front().title.value_or(""), std::string("Reçu imprimé"));
-        qunsetenv("TILVA_DATA_DIR");
     }
 };
 

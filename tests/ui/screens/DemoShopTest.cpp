@@ -1,8 +1,8 @@
 #include "ScreenTestSupport.h"
 
 #include "accounts/AuthServiceLocal.h"
+#include "app/Shop.h"
 #include "common/Time.h"
-#include "ui/frame/AppServices.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -62,8 +62,8 @@ private slots:
         const Run run = demoShop({dir});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
-        ui::AppServices services;
-        accounts::AuthServiceLocal auth(services.cashierRepository());
+        app::Shop services(folder.workspace());
+        accounts::AuthServiceLocal &auth = services.authService();
         QVERIFY(services.cashierRepository()->hasAdmin());
         std::string businessId;
         for (const char *name : {"admin", "awa", "koffi"}) {

@@ -1,12 +1,12 @@
 #include "DocumentReaders.h"
 
+#include "app/Shop.h"
 #include "common/Format.h"
 #include "common/Time.h"
 #include "documents/PdfExports.h"
 #include "domain/SalesStatistics.h"
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseServiceFactory.h"
-#include "ui/frame/AppServices.h"
 #include "ui/screens/dashboard/DashboardLoad.h"
 #include "ui/screens/dashboard/DashboardPeriod.h"
 #include "ui/screens/history/HistoryPeriod.h"
@@ -50,7 +50,9 @@ protected:
     void SetUp() override
     {
         database_ = storage::DatabaseServiceFactory::open(folder_->path());
-        services_.emplace(*database_);
+        app::Workspace workspace;
+        workspace.dataDir = folder_->path();
+        services_.emplace(workspace, *database_);
         const storage::DbRows shops
             = database_->ready().query("SELECT DISTINCT business_id FROM sales");
         ASSERT_EQ(shops.size(), 1u);
@@ -65,7 +67,7 @@ protected:
 
     static TempDir *folder_;
     std::unique_ptr<storage::DatabaseService> database_;
-    std::optional<AppServices> services_;
+    std::optional<app::Shop> services_;
     std::string businessId_;
 };
 

@@ -3,9 +3,9 @@
 #include "accounts/AuthState.h"
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
+#include "app/Shop.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/LocalStorage.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/AuthGuard.h"
 #include "ui/frame/Connectivity.h"
@@ -63,7 +63,7 @@ private slots:
     // Without a session the screen shows while the check runs, then the window goes to login.
     void withoutSessionTheGuardSendsToLogin()
     {
-        Window w;
+        Window w(*folder_);
         w.open(QStringLiteral("/pos"));
         QCOMPARE(w.route(), QStringLiteral("/pos"));
         QVERIFY(w.frame->auth().isLoading());
@@ -83,7 +83,7 @@ private slots:
     void loginRoutesStayWithoutSession()
     {
         QFETCH(QString, route);
-        Window w;
+        Window w(*folder_);
         w.open(route);
         QTRY_VERIFY(w.authReady());
         QCoreApplication::processEvents();
@@ -94,16 +94,16 @@ private slots:
     // A session whose text is not JSON counts as none.
     void unreadableSessionSendsToLogin()
     {
-        storage::LocalStorage().setItem("tilva_session", "{pas du json");
-        Window w;
+        folder_->localStorage().setItem("tilva_session", "{pas du json");
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
     }
 
     void validSessionShowsTheScreenWithTheHeader()
     {
-        storeSession(createAccount("awa", "secret1", false));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false));
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         QTRY_VERIFY(w.authReady());
         QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
@@ -116,8 +116,8 @@ private slots:
     // A logged-in user on "/login" sees the login screen, without the header.
     void loggedInUserMayOpenLogin()
     {
-        storeSession(createAccount("awa", "secret1", false));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false));
+        Window w(*folder_);
         w.open(QStringLiteral("/login"));
         QTRY_VERIFY(w.frame->auth().isAuthenticated());
         QCOMPARE(w.route(), QStringLiteral("/login"));
@@ -127,8 +127,8 @@ private slots:
 
     void unknownRouteShowsNotFoundUnderTheHeader()
     {
-        storeSession(createAccount("awa", "secret1", false));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false));
+        Window w(*folder_);
         w.open(QStringLiteral("/nulle-part"));
         QTRY_VERIFY(w.frame->auth().isAuthenticated());
         QCOMPARE(w.route(), QStringLiteral("/nulle-part"));
@@ -139,9 +139,9 @@ private slots:
     // "Tilva" in the header leads home from any screen, the not-found one included.
     void theNameInTheHeaderLeadsHome()
     {
-        storeSession(createAccount("awa", "secret1", false));
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false));
         for (const QString &route : {QStringLiteral("/nulle-part"), QStringLiteral("/pos")}) {
-            Window w;
+            Window w(*folder_);
             w.open(route);
             QTRY_VERIFY(headerShown(w));
             QCOMPARE(w.route(), route);
@@ -152,8 +152,8 @@ private slots:
 
     void administratorsRoutesSendCashiersHome()
     {
-        storeSession(createAccount("awa", "secret1", false));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false));
+        Window w(*folder_);
         w.open(QStringLiteral("/settings"));
         QTRY_COMPARE(w.route(), QStringLiteral("/"));
         w.window->navigate(QStringLiteral("/cashiers/"));
@@ -172,8 +172,8 @@ private slots:
     void administratorsScreenWaitsForTheCheck()
     {
         QFETCH(bool, admin);
-        storeSession(createAccount("awa", "secret1", admin));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", admin));
+        Window w(*folder_);
         int built = 0;
         w.window->router()->registerRoute(
             QStringLiteral("/cashiers"),
@@ -200,14 +200,14 @@ private slots:
     // The session's user deleted since: the check removes the session and sends to login.
     void sessionOfADeletedUserEnds()
     {
-        const domain::Cashier awa = createAccount("awa", "secret1", false);
-        storeSession(awa);
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false);
+        folder_->storeSession(awa);
         // Removed before the window exists: its first auth check starts as it is built.
-        ui::AppServices().cashierRepository()->remove(awa.id);
-        Window w;
+        app::Shop(folder_->workspace()).cashierRepository()->remove(awa.id);
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
-        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!accounts::HybridSessionService(folder_->localStorage()).getSession());
     }
 
     void menuCardsFollowTheRole_data()
@@ -227,8 +227,8 @@ private slots:
     {
         QFETCH(bool, admin);
         QFETCH(QStringList, titles);
-        storeSession(createAccount("awa", "secret1", admin));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", admin));
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
         HomeScreen *home = screenOf<HomeScreen>(w);
@@ -251,8 +251,8 @@ private slots:
 
     void homeLaysOutByWidth()
     {
-        storeSession(createAccount("awa", "secret1", true));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", true));
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
         HomeScreen *home = screenOf<HomeScreen>(w);
@@ -268,46 +268,47 @@ private slots:
 
     void logoutGoesToLogin()
     {
-        storeSession(createAccount("awa", "secret1", false));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false));
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         QTRY_VERIFY(screenOf<HomeScreen>(w) && screenOf<HomeScreen>(w)->isLoaded());
         QTest::mouseClick(screenOf<HomeScreen>(w)->logoutButton(), Qt::LeftButton);
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
         QVERIFY(!w.frame->auth().isAuthenticated());
         QVERIFY(!w.frame->auth().isSessionCheckArmed());
-        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!accounts::HybridSessionService(folder_->localStorage()).getSession());
         QVERIFY(!headerShown(w));
     }
 
     // A session that ends while the window is open ends at the next periodic check.
     void periodicCheckEndsAnExpiredSession()
     {
-        const domain::Cashier awa = createAccount("awa", "secret1", false);
-        storeSession(awa);
-        Window w;
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false);
+        folder_->storeSession(awa);
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         QTRY_VERIFY(w.frame->auth().isAuthenticated());
         QVERIFY(w.frame->auth().isSessionCheckArmed());
 
         // Written eight days ago.
-        accounts::HybridSessionService::saveSession(
-            accounts::SessionRecord::forUser(awa, common::now() - std::chrono::hours(24 * 8)));
+        accounts::HybridSessionService(folder_->localStorage())
+            .saveSession(
+                accounts::SessionRecord::forUser(awa, common::now() - std::chrono::hours(24 * 8)));
         w.frame->auth().validateSession();
         QTRY_COMPARE(w.route(), QStringLiteral("/login"));
         QVERIFY(!w.frame->auth().isSessionCheckArmed());
-        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!accounts::HybridSessionService(folder_->localStorage()).getSession());
     }
 
     // The reload builds a new auth state that reads the stored session again.
     void fullReloadReadsTheSessionAgain()
     {
-        Window w;
-        const domain::Cashier awa = createAccount("awa", "secret1", false);
+        Window w(*folder_);
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false);
         w.open(QStringLiteral("/login"));
         QTRY_VERIFY(w.authReady());
         ui::AuthController *before = &w.frame->auth();
-        storeSession(awa);
+        folder_->storeSession(awa);
         w.frame->reloadAt(QStringLiteral("/"));
         QVERIFY(&w.frame->auth() != before);
         QCOMPARE(w.frame->buildCount(), 2);
@@ -320,7 +321,7 @@ private slots:
     // nobody; a reload's new check tells its own, and a controller never asked tells nothing.
     void firstCheckTellsItsUserAhead()
     {
-        Window w;
+        Window w(*folder_);
         QVERIFY(
             !ui::AuthController(std::make_shared<accounts::AuthState>(w.services->authService()))
                  .firstCheck()
@@ -337,7 +338,7 @@ private slots:
         QVERIFY(none);
         QVERIFY(!*none);
 
-        storeSession(createAccount("awa", "secret1", false));
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false));
         w.frame->reloadAt(QStringLiteral("/"));
         const std::optional<std::optional<domain::Cashier>> awa = told();
         QVERIFY(awa && *awa);
@@ -349,7 +350,7 @@ private slots:
     // first screen; a window that is never painted follows the status after a while all the same.
     void systemStatusIsFollowedAfterTheFirstPaint()
     {
-        Window painted;
+        Window painted(*folder_);
         painted.window->navigate(QStringLiteral("/login"));
         QCoreApplication::processEvents();
         QVERIFY(!painted.frame->connectivity().isWatchingSystem());
@@ -357,7 +358,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(painted.frame->connectivity().isWatchingSystem());
 
-        Window hidden;
+        Window hidden(*folder_);
         hidden.window->navigate(QStringLiteral("/login"));
         QTRY_VERIFY_WITH_TIMEOUT(hidden.frame->connectivity().isWatchingSystem(),
                                  3 * ui::MainWindow::kFirstPaintFallbackMs);

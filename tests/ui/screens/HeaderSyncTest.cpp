@@ -4,12 +4,11 @@
 #include "SyncServerProcess.h"
 #include "sync/ApiTransportError.h"
 
-#include "common/Paths.h"
+#include "app/Shop.h"
 #include "domain/Business.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "sync/ApiClient.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/GlobalHeader.h"
 #include "ui/frame/MainWindow.h"
@@ -38,29 +37,28 @@ private slots:
         server_ = std::make_unique<SyncServerProcess>(
             TILVA_SYNC_SERVER_EXE,
             std::filesystem::path(folder_->path().toStdString()) / "server.db");
-        qputenv("TILVA_API_URL", QByteArray::fromStdString(server_->url()));
+        folder_->setApiUrl(server_->url());
 
-        const domain::Cashier admin = createAccount("gerant", "secret1", true);
+        const domain::Cashier admin = folder_->createAccount("gerant", "secret1", true);
         // A business changed since the last run (there was none): a change is waiting.
         domain::Business shop;
         shop.id = "shop-1";
         shop.name = std::string("Boutique Awa");
         shop.userId = admin.id;
-        storage::DatabaseService database(common::dataDir());
+        storage::DatabaseService database(folder_->workspace().dataDir);
         storage::BusinessRepositoryLocalImpl(database).create(shop);
-        storeSession(admin);
+        folder_->storeSession(admin);
     }
 
     void cleanup()
     {
         server_.reset();
         folder_.reset();
-        qunsetenv("TILVA_API_URL");
     }
 
     void successfulRunClearsThePendingDot()
     {
-        Window w;
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         ui::SyncButton *button = nullptr;
         QTRY_VERIFY((button = w.frame->header()->syncButton()));
@@ -92,7 +90,7 @@ private slots:
 
     void failedRunShowsTheAlertUntilTheNextClick()
     {
-        Window w;
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         ui::SyncButton *button = nullptr;
         QTRY_VERIFY((button = w.frame->header()->syncButton()));
@@ -127,8 +125,8 @@ private slots:
     void deepAnswersFailTheRunAndLeaveTheWindowWorking()
     {
         FixedAnswerServer deep;
-        qputenv("TILVA_API_URL", QByteArray::fromStdString(deep.url()));
-        Window w;
+        folder_->setApiUrl(deep.url());
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         ui::SyncButton *button = nullptr;
         QTRY_VERIFY((button = w.frame->header()->syncButton()));
@@ -157,7 +155,7 @@ private slots:
     // The header, and its pending checks, exist only for a logged-in user off the login route.
     void headerStartsAfreshEachTimeItIsShown()
     {
-        Window w;
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         QTRY_VERIFY(w.frame->header()->syncButton());
         QPointer<ui::SyncButton> first = w.frame->header()->syncButton();

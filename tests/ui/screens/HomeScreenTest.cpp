@@ -1,13 +1,12 @@
 #include "ScreenTestSupport.h"
 
-#include "common/Paths.h"
+#include "app/Shop.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/Identifiers.h"
 #include "domain/Sale.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Frame.h"
@@ -32,8 +31,8 @@ using ui::HomeScreen;
 
 namespace {
 
-domain::Product addProduct(ui::AppServices &services, const std::string &name, double price,
-                           double cost, const std::string &businessId)
+domain::Product addProduct(app::Shop &services, const std::string &name, double price, double cost,
+                           const std::string &businessId)
 {
     domain::CreateProductInput input;
     input.name = name;
@@ -44,7 +43,7 @@ domain::Product addProduct(ui::AppServices &services, const std::string &name, d
     return services.createProductUseCase()->execute(input);
 }
 
-void sell(ui::AppServices &services, const domain::Product &product, double quantity,
+void sell(app::Shop &services, const domain::Product &product, double quantity,
           const domain::Cashier &cashier)
 {
     domain::CreateSaleInput input;
@@ -77,9 +76,9 @@ private slots:
     // left out.
     void figuresOfTheDay()
     {
-        ui::AppServices services;
-        const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
-        const domain::Cashier other = createAccount("autre", "secret1", false, "bus_2");
+        app::Shop services(folder_->workspace());
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false, "bus_1");
+        const domain::Cashier other = folder_->createAccount("autre", "secret1", false, "bus_2");
         const domain::Product rice = addProduct(services, "Riz 5 kg", 4500, 3800, "bus_1");
         const domain::Product soap = addProduct(services, "Savon", 250, 150, "bus_1");
         const domain::Product theirs = addProduct(services, "Sucre", 900, 700, "bus_2");
@@ -96,8 +95,8 @@ private slots:
         old.createdAt = common::startOfLocalDay(common::now()) - std::chrono::hours(3);
         services.saleRepository()->save(domain::Sale(old));
 
-        storeSession(awa);
-        Window w;
+        folder_->storeSession(awa);
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         HomeScreen *home = nullptr;
         QTRY_VERIFY((home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen()))
@@ -130,12 +129,12 @@ private slots:
     void everyIconOfTheHomeIsDrawnAhead()
     {
         QPixmapCache::clear();
-        storeSession(createAccount("admin", "secret1", true));
+        folder_->storeSession(folder_->createAccount("admin", "secret1", true));
         ui::prepareScreenIcons(QStringLiteral("/"), qApp->devicePixelRatio());
         QThreadPool::globalInstance()->waitForDone();
         const int drawnBefore = ui::iconsDrawnInPlace();
 
-        Window w;
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         HomeScreen *home = nullptr;
         QTRY_VERIFY((home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen()))
@@ -148,8 +147,8 @@ private slots:
     // The loading view stays while nobody is known.
     void loadingViewUntilTheUserIsKnown()
     {
-        storeSession(createAccount("awa", "secret1", false));
-        Window w;
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false));
+        Window w(*folder_);
         w.open(QStringLiteral("/"));
         auto *home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen());
         QVERIFY(home);
@@ -182,18 +181,18 @@ private slots:
         QFETCH(bool, revenue);
         QFETCH(bool, margins);
         QFETCH(QString, role);
-        const domain::Cashier account = createAccount("awa", "secret1", admin);
+        const domain::Cashier account = folder_->createAccount("awa", "secret1", admin);
         domain::Permissions permissions = domain::Permissions::all();
         permissions.canViewRevenue = revenue;
         permissions.canViewMargins = margins;
         domain::CashierChanges changes;
         changes.permissions = permissions;
-        storage::DatabaseService database(common::dataDir());
+        storage::DatabaseService database(folder_->workspace().dataDir);
         const auto stored
             = storage::CashierRepositoryLocalImpl(database).update(account.id, changes);
         QVERIFY(stored);
-        storeSession(*stored);
-        Window w;
+        folder_->storeSession(*stored);
+        Window w(*folder_);
         w.window->resize(1200, 800);
         w.open(QStringLiteral("/"));
         auto *home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen());

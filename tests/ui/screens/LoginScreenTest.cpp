@@ -2,8 +2,8 @@
 #include "SyncServerProcess.h"
 
 #include "accounts/HybridSessionService.h"
+#include "app/Shop.h"
 #include "domain/Permissions.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/FormField.h"
 #include "ui/frame/Frame.h"
@@ -68,19 +68,18 @@ private slots:
         server_ = std::make_unique<SyncServerProcess>(
             TILVA_SYNC_SERVER_EXE,
             std::filesystem::path(folder_->path().toStdString()) / "server.db");
-        qputenv("TILVA_API_URL", QByteArray::fromStdString(server_->url()));
+        folder_->setApiUrl(server_->url());
     }
 
     void cleanup()
     {
         folder_.reset();
         server_.reset();
-        qunsetenv("TILVA_API_URL");
     }
 
     void newWorkstationOffersRegistration()
     {
-        Window w;
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         QCOMPARE(login->adminExists(), std::optional<bool>(false));
@@ -99,7 +98,7 @@ private slots:
     // goes there at once.
     void theNameFieldHasTheFocus()
     {
-        Window w;
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         QTRY_COMPARE(QApplication::focusWidget(), login->loginUsername()->edit());
@@ -115,8 +114,8 @@ private slots:
 
     void existingAdministratorClosesRegistration()
     {
-        createAccount("gerant", "secret1", true);
-        Window w;
+        folder_->createAccount("gerant", "secret1", true);
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         QVERIFY(!login->registerTab()->isEnabled());
@@ -130,8 +129,8 @@ private slots:
     // without scrolling; a tall one keeps the roomy card.
     void smallestWindowShowsTheWholeLoginCard()
     {
-        createAccount("gerant", "secret1", true);
-        Window w;
+        folder_->createAccount("gerant", "secret1", true);
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         QVERIFY(!login->isCompact());
@@ -158,8 +157,8 @@ private slots:
 
     void wrongPasswordIsRefused()
     {
-        createAccount("awa", "secret1", false);
-        Window w;
+        folder_->createAccount("awa", "secret1", false);
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         ToastLog toasts;
@@ -201,8 +200,8 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
-        createAccount(" Awa ", "secret1", false);
-        Window w;
+        folder_->createAccount(" Awa ", "secret1", false);
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         ToastLog toasts;
@@ -225,7 +224,7 @@ private slots:
 
     void emptyFieldsStopTheForm()
     {
-        Window w;
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         ToastLog toasts;
@@ -240,7 +239,7 @@ private slots:
 
     void registrationMakesTheFirstAdministrator()
     {
-        Window w;
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         ToastLog toasts;
@@ -268,7 +267,8 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^bus_\\d+$"))
                     .match(QString::fromStdString(*user.businessId))
                     .hasMatch());
-        const auto session = accounts::HybridSessionService::getValidSession();
+        const auto session
+            = accounts::HybridSessionService(folder_->localStorage()).getValidSession();
         QVERIFY(session);
         QCOMPARE(session->userId().value_or(""), user.id);
         QTRY_VERIFY(qobject_cast<ui::HomeScreen *>(w.window->router()->currentScreen()));
@@ -276,7 +276,7 @@ private slots:
 
     void registrationRefusals()
     {
-        Window w;
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         ToastLog toasts;
@@ -310,8 +310,8 @@ private slots:
     // first, before the passwords are compared, and the service is never called (not busy).
     void knownAdministratorRefusesRegistrationFirst()
     {
-        createAccount("gerant", "secret1", true);
-        Window w;
+        folder_->createAccount("gerant", "secret1", true);
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
         ToastLog toasts;
@@ -333,10 +333,10 @@ private slots:
     // An administrator made elsewhere after the screen opened: the service still refuses.
     void secondAdministratorIsRefusedByTheService()
     {
-        Window w;
+        Window w(*folder_);
         LoginScreen *login = openLogin(w);
         QVERIFY(login);
-        createAccount("premier", "secret1", true);
+        folder_->createAccount("premier", "secret1", true);
         ToastLog toasts;
         login->setCurrentTab(LoginScreen::Tab::Register);
         type(login->registerUsername(), QStringLiteral("second"));
@@ -348,7 +348,7 @@ private slots:
         QCOMPARE(toasts.find(QStringLiteral("Erreur d'inscription"))->description,
                  QStringLiteral("Un administrateur existe déjà sur cette machine."));
         QVERIFY(!login->isBusy());
-        QVERIFY(!accounts::HybridSessionService::getSession());
+        QVERIFY(!accounts::HybridSessionService(folder_->localStorage()).getSession());
     }
 
 private:

@@ -2,16 +2,16 @@
 
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
-#include "common/Paths.h"
+#include "app/Shop.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/ToastService.h"
+#include "ui/screens/Screens.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -31,7 +31,6 @@ void finishWork()
 DataFolder::DataFolder()
 {
     finishWork();
-    qputenv("TILVA_DATA_DIR", QFile::encodeName(dir_.path()));
 }
 
 DataFolder::~DataFolder()
@@ -39,13 +38,31 @@ DataFolder::~DataFolder()
     finishWork();
 }
 
-Window::Window()
-    : services(std::make_unique<ui::AppServices>())
+app::Workspace DataFolder::workspace() const
+{
+    app::Workspace workspace;
+    workspace.dataDir = QFile::encodeName(path()).toStdString();
+    workspace.downloadDir = workspace.dataDir / "Téléchargements";
+    workspace.apiUrl = apiUrl_;
+    return workspace;
+}
+
+storage::LocalStorage DataFolder::localStorage() const
+{
+    return storage::LocalStorage::inFolder(workspace().dataDir);
+}
+
+Window::Window(const DataFolder &folder)
+    : Window(folder.workspace())
+{}
+
+Window::Window(const app::Workspace &workspace)
+    : services(std::make_unique<app::Shop>(workspace))
 {
     ui::WindowSettings settings;
     settings.title = QStringLiteral("Tilva");
     window = std::make_unique<ui::MainWindow>(settings);
-    frame = ui::Frame::install(*window, *services);
+    frame = ui::Frame::install(*window, *services, ui::applicationScreens());
 }
 
 Window::~Window()
@@ -53,6 +70,8 @@ Window::~Window()
     window.reset();
     // Screens deleted later still hold their part of the frame until now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Work the screens started still calls into the shop until it is done.
+    finishWork();
 }
 
 void Window::open(const QString &route)
@@ -71,8 +90,8 @@ bool Window::authReady() const
     return !frame->auth().isLoading();
 }
 
-domain::Cashier createAccount(const std::string &username, const std::string &password, bool admin,
-                              const std::string &businessId)
+domain::Cashier DataFolder::createAccount(const std::string &username, const std::string &password,
+                                          bool admin, const std::string &businessId) const
 {
     domain::Cashier data;
     data.username = username;
@@ -80,14 +99,14 @@ domain::Cashier createAccount(const std::string &username, const std::string &pa
     data.role = std::string(admin ? domain::kRoleAdmin : domain::kRoleCashier);
     data.businessId = businessId;
     data.permissions = admin ? domain::Permissions::all() : domain::Permissions::none();
-    storage::DatabaseService database(common::dataDir());
+    storage::DatabaseService database(workspace().dataDir);
     return storage::CashierRepositoryLocalImpl(database).create(data, password);
 }
 
-void storeSession(const domain::Cashier &user)
+void DataFolder::storeSession(const domain::Cashier &user) const
 {
-    accounts::HybridSessionService::saveSession(
-        accounts::SessionRecord::forUser(user, common::now()));
+    accounts::HybridSessionService(localStorage())
+        .saveSession(accounts::SessionRecord::forUser(user, common::now()));
 }
 
 ToastLog::ToastLog()

@@ -1,7 +1,7 @@
 #include "ui/screens/cashiers/CashiersScreen.h"
 
+#include "app/Shop.h"
 #include "common/Logger.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Icons.h"

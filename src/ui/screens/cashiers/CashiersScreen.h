@@ -13,10 +13,13 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 
+namespace tilva::app {
+class Shop;
+}
+
 namespace tilva::ui {
 
 class ConfirmDialog;
-class AppServices;
 class CardGridView;
 class CashierCardDelegate;
 class CashierFormDialog;
@@ -67,7 +70,7 @@ private:
     void deleteCashier(const std::string &id);
 
     ScreenContext &context_;
-    AppServices &services_;
+    app::Shop &services_;
     Notifier notifier_;
     std::optional<domain::Cashier> user_;
     bool listLoading_ = true;

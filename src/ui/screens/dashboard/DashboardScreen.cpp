@@ -1,8 +1,8 @@
 #include "ui/screens/dashboard/DashboardScreen.h"
 
+#include "app/Shop.h"
 #include "common/Logger.h"
 #include "documents/PdfExports.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/DisplayText.h"
@@ -158,7 +158,7 @@ DashboardScreen::DashboardScreen(ScreenContext &context, QWidget *parent)
         setUser(context.auth.user());
 }
 
-DashboardScreen::DashboardScreen(AppServices &services, ToastService &toasts, QWidget *parent)
+DashboardScreen::DashboardScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     : Screen(parent)
     , services_(services)
     , notifier_(toasts)
@@ -699,12 +699,13 @@ void DashboardScreen::exportReport()
     auto products = services_.productRepository();
     auto sales = services_.saleRepository();
     export_->setEnabled(false);
-    Background::run(this, Background::guarded([products, sales, businessId, period] {
+    const std::filesystem::path folder = services_.workspace().downloadDir;
+    Background::run(this, Background::guarded([products, sales, businessId, period, folder] {
                         const std::vector<domain::Sale> list
                             = sales->findByDateRange(period.start, period.end, businessId);
-                        return documents::exportSalesReportPDF(list, products->findAll(businessId),
-                                                               period.start, period.end,
-                                                               std::nullopt)
+                        return documents::exportSalesReportPDF(
+                                   folder, list, products->findAll(businessId), period.start,
+                                   period.end, std::nullopt)
                             .string();
                     }),
                     [this](Background::Guarded<std::string> outcome) {

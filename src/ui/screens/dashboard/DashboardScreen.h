@@ -21,9 +21,12 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
+namespace tilva::app {
+class Shop;
+}
+
 namespace tilva::ui {
 
-class AppServices;
 struct ScreenContext;
 class LineBarChart;
 class RangeCalendar;
@@ -42,7 +45,7 @@ public:
 
     explicit DashboardScreen(ScreenContext &context, QWidget *parent = nullptr);
     // The screen on its own, given the user with setUser().
-    DashboardScreen(AppServices &services, ToastService &toasts, QWidget *parent = nullptr);
+    DashboardScreen(app::Shop &services, ToastService &toasts, QWidget *parent = nullptr);
     ~DashboardScreen() override;
 
     // The logged-in user; a different one reads everything again. Nobody: the loading view
@@ -113,7 +116,7 @@ private:
     void relayout();
     void refreshRangeButton();
 
-    AppServices &services_;
+    app::Shop &services_;
     Notifier notifier_;
     std::optional<domain::Cashier> user_;
     DashboardRights rights_;

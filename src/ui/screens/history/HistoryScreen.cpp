@@ -1,11 +1,11 @@
 #include "ui/screens/history/HistoryScreen.h"
 
+#include "app/Shop.h"
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
 #include "documents/ReceiptLayout.h"
 #include "domain/Permissions.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Icons.h"
@@ -106,7 +106,7 @@ HistoryScreen::HistoryScreen(ScreenContext &context, QWidget *parent)
         setUser(context.auth.user());
 }
 
-HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidget *parent)
+HistoryScreen::HistoryScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     : Screen(parent)
     , services_(services)
     , notifier_(toasts)
@@ -471,13 +471,13 @@ void HistoryScreen::exportReport()
     const std::optional<domain::Business> business = business_;
     runExport(
         reportPdf_,
-        [sales, businessId, bounds, search, period,
-         business](const std::vector<domain::Product> &products) {
+        [sales, businessId, bounds, search, period, business,
+         folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
             const std::vector<domain::Sale> visible
                 = visibleSales(*sales, businessId, bounds, search);
             const common::Instant now = common::now();
-            documents::exportSalesReportPDF(visible, products, reportStart(period, now), now,
-                                            business);
+            documents::exportSalesReportPDF(folder, visible, products, reportStart(period, now),
+                                            now, business);
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le rapport PDF a été téléchargé"));
 }
@@ -497,9 +497,10 @@ void HistoryScreen::exportWorkbook()
                                          .stockValue = rights.viewStockValue};
     runExport(
         workbook_,
-        [sales, businessId, bounds, search, columns](const std::vector<domain::Product> &products) {
-            documents::exportSalesExcel(visibleSales(*sales, businessId, bounds, search), products,
-                                        columns);
+        [sales, businessId, bounds, search, columns,
+         folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
+            documents::exportSalesExcel(folder, visibleSales(*sales, businessId, bounds, search),
+                                        products, columns);
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le fichier Excel a été téléchargé"));
 }
@@ -512,8 +513,9 @@ void HistoryScreen::exportReceipt()
     const std::optional<domain::Business> business = business_;
     runExport(
         details_->pdfButton(),
-        [sale, business](const std::vector<domain::Product> &products) {
-            documents::exportReceiptPDF(sale, products, business);
+        [sale, business,
+         folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
+            documents::exportReceiptPDF(folder, sale, products, business);
         },
         QStringLiteral("Reçu exporté"), QStringLiteral("Le reçu PDF a été téléchargé"));
 }
@@ -526,7 +528,8 @@ void HistoryScreen::printReceipt()
         = documents::textLines(receiptText(*details_->sale(), business_));
     details_->printButton()->setEnabled(false);
     printing::PrintJob::start(
-        this, toasts_, [lines] { return lines; }, QStringLiteral("Reçu imprimé"), std::nullopt,
+        this, toasts_, services_.localStorage(), [lines] { return lines; },
+        QStringLiteral("Reçu imprimé"), std::nullopt,
         [this](const std::optional<std::string> &error) {
             details_->printButton()->setEnabled(true);
             emit printFinished(!error);
@@ -540,8 +543,9 @@ void HistoryScreen::exportSaleWorkbook()
     const domain::Sale sale = *details_->sale();
     runExport(
         details_->excelButton(),
-        [sale](const std::vector<domain::Product> &products) {
-            documents::exportSaleDetailsExcel(sale, products);
+        [sale,
+         folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
+            documents::exportSaleDetailsExcel(folder, sale, products);
         },
         QStringLiteral("Export réussi"),
         QStringLiteral("Le détail de la vente a été exporté en Excel"));

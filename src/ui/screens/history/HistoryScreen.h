@@ -17,9 +17,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace tilva::app {
+class Shop;
+}
+
 namespace tilva::ui {
 
-class AppServices;
 class CardGridView;
 struct ScreenContext;
 class SaleCardDelegate;
@@ -41,7 +44,7 @@ public:
 
     explicit HistoryScreen(ScreenContext &context, QWidget *parent = nullptr);
     // The screen on its own, given the user with setUser().
-    HistoryScreen(AppServices &services, ToastService &toasts, QWidget *parent = nullptr);
+    HistoryScreen(app::Shop &services, ToastService &toasts, QWidget *parent = nullptr);
     ~HistoryScreen() override;
 
     // The logged-in user, or none (the list is then emptied). A different one reads the
@@ -106,7 +109,7 @@ private:
     template<typename Write>
     void runExport(QPushButton *button, Write write, const QString &title, const QString &text);
 
-    AppServices &services_;
+    app::Shop &services_;
     Notifier notifier_;
     ToastService &toasts_;
     std::optional<domain::Cashier> user_;

@@ -1,10 +1,10 @@
 #include "ui/screens/home/HomeScreen.h"
 
+#include "app/Shop.h"
 #include "common/Logger.h"
 #include "common/Time.h"
 #include "domain/Cashier.h"
 #include "domain/SalesStatistics.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/DisplayText.h"

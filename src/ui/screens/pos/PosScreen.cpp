@@ -1,9 +1,9 @@
 #include "ui/screens/pos/PosScreen.h"
 
+#include "app/Shop.h"
 #include "common/Logger.h"
 #include "documents/ReceiptLayout.h"
 #include "domain/PaymentMethod.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/DisplayText.h"
@@ -61,7 +61,7 @@ PosScreen::PosScreen(ScreenContext &context, QWidget *parent)
     setUser(context.auth.user());
 }
 
-PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *parent)
+PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     : Screen(parent)
     , services_(services)
     , notifier_(toasts)
@@ -423,7 +423,7 @@ void PosScreen::printLastReceipt()
     const std::string userId = user_ ? user_->id : std::string();
     auto getBusiness = services_.getBusiness();
     printing::PrintJob::start(
-        this, toasts_,
+        this, toasts_, services_.localStorage(),
         [sale, userId, getBusiness] {
             return documents::textLines(
                 receiptText(sale, userId.empty() ? std::nullopt : getBusiness->execute(userId)));

@@ -14,9 +14,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace tilva::app {
+class Shop;
+}
+
 namespace tilva::ui {
 
-class AppServices;
 struct ScreenContext;
 class CardGridView;
 class CartModel;
@@ -42,7 +45,7 @@ public:
     // The route's screen: the window's user, its toasts, and the back arrow leading home.
     explicit PosScreen(ScreenContext &context, QWidget *parent = nullptr);
     // The screen on its own, given the user with setUser().
-    PosScreen(AppServices &services, ToastService &toasts, QWidget *parent = nullptr);
+    PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent = nullptr);
     ~PosScreen() override;
 
     // The logged-in user; a different one reads the catalogue again.
@@ -103,7 +106,7 @@ private:
     void fitCartPanel();
     void updateEmptyCard();
 
-    AppServices &services_;
+    app::Shop &services_;
     Notifier notifier_;
     ToastService &toasts_;
     std::optional<domain::Cashier> user_;

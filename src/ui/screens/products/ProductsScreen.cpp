@@ -1,10 +1,10 @@
 #include "ui/screens/products/ProductsScreen.h"
 
+#include "app/Shop.h"
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
 #include "domain/CheckLowStock.h"
 #include "domain/CreateProductUseCase.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/DisplayText.h"
@@ -72,7 +72,7 @@ ProductsScreen::ProductsScreen(ScreenContext &context, QWidget *parent)
         setUser(context.auth.user());
 }
 
-ProductsScreen::ProductsScreen(AppServices &services, ToastService &toasts, QWidget *parent)
+ProductsScreen::ProductsScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     : Screen(parent)
     , services_(services)
     , toasts_(toasts)
@@ -533,8 +533,8 @@ void ProductsScreen::exportList()
                                          .stockValue = rights_.viewStockValue};
     export_->setEnabled(false);
     Background::run(
-        this, Background::guarded([catalogue, columns] {
-            return documents::exportProductsExcel(catalogue->products(), columns).string();
+        this, Background::guarded([catalogue, columns, folder = services_.workspace().downloadDir] {
+            return documents::exportProductsExcel(folder, catalogue->products(), columns).string();
         }),
         [this](Background::Guarded<std::string> outcome) {
             export_->setEnabled(true);

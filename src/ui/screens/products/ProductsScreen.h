@@ -18,9 +18,12 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 
+namespace tilva::app {
+class Shop;
+}
+
 namespace tilva::ui {
 
-class AppServices;
 struct ScreenContext;
 class CardGridView;
 class ConfirmDialog;
@@ -46,7 +49,7 @@ public:
     // The route's screen: the window's user, its toasts, and the back arrow leading home.
     explicit ProductsScreen(ScreenContext &context, QWidget *parent = nullptr);
     // The screen on its own, given the user with setUser().
-    ProductsScreen(AppServices &services, ToastService &toasts, QWidget *parent = nullptr);
+    ProductsScreen(app::Shop &services, ToastService &toasts, QWidget *parent = nullptr);
     ~ProductsScreen() override;
 
     // The logged-in user, or none once logged out (the list is then emptied). A different one
@@ -113,7 +116,7 @@ private:
     // The end of a read of the list, whatever it gave: the screen leaves its loading state.
     void finishLoad();
 
-    AppServices &services_;
+    app::Shop &services_;
     ToastService &toasts_;
     Notifier notifier_;
     std::optional<domain::Cashier> user_;

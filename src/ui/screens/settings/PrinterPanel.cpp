@@ -1,9 +1,9 @@
 #include "ui/screens/settings/PrinterPanel.h"
 
+#include "app/Shop.h"
 #include "common/Format.h"
 #include "documents/ReceiptLayout.h"
 #include "storage/LocalStorage.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/FormField.h"
@@ -105,8 +105,8 @@ PrinterPanel::PrinterPanel(ScreenContext &context, QWidget *parent)
     // The store is a file and the print system may be slow to answer: both read on a worker.
     Background::run(
         this,
-        [] {
-            const auto stored = storage::LocalStorage().getItem(PrinterChoice::kStorageKey);
+        [store = context_.services.localStorage()] {
+            const auto stored = store.get(storage::LocalStorage::Key::Printer);
             return std::pair{PrinterChoice::fromStoredText(stored), printing::systemPrinterNames()};
         },
         [this](std::pair<PrinterChoice, QStringList> read) { show(read.first, read.second); },
@@ -208,8 +208,8 @@ void PrinterPanel::save()
     Notifier notifier(context_.toasts);
     Background::run(
         this,
-        [text = choice->toStoredText()] {
-            storage::LocalStorage().setItem(PrinterChoice::kStorageKey, text);
+        [store = context_.services.localStorage(), text = choice->toStoredText()] {
+            store.set(storage::LocalStorage::Key::Printer, text);
         },
         [this, notifier]() mutable {
             notifier.success(QStringLiteral("Imprimante enregistrée"),
@@ -231,10 +231,10 @@ void PrinterPanel::printTest()
     }
     test_->setEnabled(false);
     const std::string userId = context_.auth.user() ? context_.auth.user()->id : std::string();
-    AppServices &services = context_.services;
+    app::Shop &services = context_.services;
     const documents::RollWidth width = choice->width;
     printing::PrintJob::start(
-        this, context_.toasts,
+        this, context_.toasts, services.localStorage(),
         [&services, userId, width] {
             std::string shopName;
             if (!userId.empty()) {

@@ -1,12 +1,11 @@
 #include "ui/screens/settings/SettingsScreen.h"
 
+#include "app/Shop.h"
 #include "common/Logger.h"
-#include "common/Paths.h"
 #include "domain/GetBusiness.h"
 #include "domain/UpdateBusinessUseCase.h"
 #include "storage/LocalStorage.h"
 #include "sync/SyncService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Icons.h"
@@ -138,7 +137,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     form->addWidget(save_);
     column->addWidget(card);
 
-    backups_ = new BackupPanel(common::dataDir(), context.toasts, columnBox);
+    backups_ = new BackupPanel(context.services.workspace().dataDir, context.toasts, columnBox);
     column->addWidget(backups_);
     column->addWidget(new PrinterPanel(context_, columnBox));
 
@@ -326,7 +325,10 @@ void SettingsScreen::askReset()
 void SettingsScreen::resetSync()
 {
     Background::run(
-        this, [] { storage::LocalStorage().removeItem(sync::SyncService::LAST_SYNC_KEY); },
+        this,
+        [store = context_.services.localStorage()] {
+            store.remove(storage::LocalStorage::Key::SyncMark);
+        },
         // The whole window starts again here, reading the stored login afresh.
         [this] { context_.navigator.reloadAt(QStringLiteral("/settings")); },
         [this](const QString &message) {

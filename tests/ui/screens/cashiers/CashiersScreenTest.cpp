@@ -1,7 +1,7 @@
 #include "../ScreenTestSupport.h"
 
+#include "app/Shop.h"
 #include "storage/PasswordHasher.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/FormField.h"
 #include "ui/frame/Frame.h"
@@ -38,7 +38,7 @@ void type(ui::FormField *field, const QString &text)
     QTest::keyClicks(field->edit(), text);
 }
 
-bool logsIn(ui::AppServices &services, const std::string &name, const std::string &password)
+bool logsIn(app::Shop &services, const std::string &name, const std::string &password)
 {
     const auto account = services.cashierRepository()->findByUsernameWithPassword(name);
     return account
@@ -64,8 +64,8 @@ private:
     // The administrator "patron" logged in on "/cashiers", the list read.
     bool openAsAdmin()
     {
-        storeSession(createAccount("patron", "secret1", true, kBusiness));
-        window_ = std::make_unique<Window>();
+        folder_->storeSession(folder_->createAccount("patron", "secret1", true, kBusiness));
+        window_ = std::make_unique<Window>(*folder_);
         window_->window->resize(1200, 800);
         window_->open(QStringLiteral("/cashiers"));
         if (!QTest::qWaitFor([&] { return current() && current()->isLoaded(); }, 10000))
@@ -130,8 +130,8 @@ private slots:
 
     void aCashierIsSentHomeWithoutSeeingTheScreen()
     {
-        storeSession(createAccount("awa", "secret1", false, kBusiness));
-        window_ = std::make_unique<Window>();
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false, kBusiness));
+        window_ = std::make_unique<Window>(*folder_);
         window_->open(QStringLiteral("/cashiers"));
         QTRY_COMPARE(window_->route(), QStringLiteral("/"));
         QVERIFY(window_->authReady());
@@ -186,7 +186,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        createAccount("awa", "secret1", false, kBusiness);
+        folder_->createAccount("awa", "secret1", false, kBusiness);
         QVERIFY(openAsAdmin());
         QCOMPARE(screen_->countLabel()->text(), QStringLiteral("1 caissier"));
         ToastLog toasts;
@@ -226,7 +226,7 @@ private slots:
     // An empty password keeps the old one; a new one replaces it. The rights are replaced.
     void editingKeepsOrReplacesThePassword()
     {
-        createAccount("awa", "secret1", false, kBusiness);
+        folder_->createAccount("awa", "secret1", false, kBusiness);
         QVERIFY(openAsAdmin());
         CashierListModel *model = screen_->cashierModel();
         QCOMPARE(model->rowCount(), 1);
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(!logsIn(*window_->services, "awa", "secret1"));
 
         // A rename to another account's exact name is refused, in French, the dialog kept.
-        createAccount("koffi", "secret2", false, kBusiness);
+        folder_->createAccount("koffi", "secret2", false, kBusiness);
         screen_->openEdit(0);
         QVERIFY(submit(QStringLiteral("koffi"), QString(), {5}));
         QVERIFY(dialog->isVisible());
@@ -265,7 +265,7 @@ private slots:
 
     void deletingAsksFirst()
     {
-        const domain::Cashier awa = createAccount("awa", "secret1", false, kBusiness);
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false, kBusiness);
         QVERIFY(openAsAdmin());
         screen_->askDelete(0);
         ui::ConfirmDialog *box = confirmation();
@@ -290,9 +290,9 @@ private slots:
     // What the administrator changes reaches a logged-in cashier at its next auth check.
     void aCashierSeesChangesAtItsNextAuthCheck()
     {
-        const domain::Cashier awa = createAccount("awa", "secret1", false, kBusiness);
-        storeSession(awa);
-        window_ = std::make_unique<Window>();
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false, kBusiness);
+        folder_->storeSession(awa);
+        window_ = std::make_unique<Window>(*folder_);
         window_->open(QStringLiteral("/"));
         ui::AuthController &auth = window_->frame->auth();
         QTRY_VERIFY(window_->authReady() && auth.isAuthenticated());

@@ -1,6 +1,6 @@
 #include "../ScreenTestSupport.h"
 
-#include "ui/frame/AppServices.h"
+#include "app/Shop.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"
@@ -29,9 +29,9 @@ private slots:
     // arrow home.
     void aCashierOpensTheDashboardOfTheWindowsUser()
     {
-        const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false, "bus_1");
         {
-            ui::AppServices services;
+            app::Shop services(folder_->workspace());
             for (int i = 0; i < 6; ++i) {
                 services.productRepository()->save(
                     domain::Product({.id = "prod_" + std::to_string(i),
@@ -42,8 +42,8 @@ private slots:
             services.productRepository()->save(domain::Product(
                 {.id = "prod_other", .name = "Ailleurs", .stock = 1, .businessId = "bus_2"}));
         }
-        storeSession(awa);
-        Window w;
+        folder_->storeSession(awa);
+        Window w(*folder_);
         w.open(QStringLiteral("/dashboard"));
         ui::DashboardScreen *dashboard = nullptr;
         QTRY_VERIFY(

@@ -1,8 +1,8 @@
 #include "../pos/ScreenTestShop.h"
 
+#include "app/Shop.h"
 #include "common/Time.h"
 #include "domain/Identifiers.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/screens/dashboard/DashboardScreen.h"
 #include "ui/widgets/LineBarChart.h"
@@ -205,10 +205,7 @@ private slots:
         QVERIFY(screen->exportButton()->text().isEmpty());
 
         // A download folder that cannot be made: the export says so.
-        QFile blocker(QDir(shop->downloadDir()).filePath(QStringLiteral("fichier")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        qputenv("TILVA_DOWNLOAD_DIR", QFile::encodeName(blocker.fileName() + "/rapports"));
+        QVERIFY(shop->blockDownloads());
         QSignalSpy exported(screen.get(), &DashboardScreen::exportFinished);
         QTest::mouseClick(screen->exportButton(), Qt::LeftButton);
         QTRY_COMPARE(exported.count(), 1);

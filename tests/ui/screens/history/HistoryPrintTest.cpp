@@ -1,12 +1,12 @@
 #include "../pos/ScreenTestShop.h"
 #include "PrintListener.h"
 
+#include "app/Shop.h"
 #include "documents/EscPos.h"
 #include "documents/PrinterTarget.h"
 #include "domain/BusinessRepository.h"
 #include "domain/SaleRepository.h"
 #include "storage/LocalStorage.h"
-#include "ui/frame/AppServices.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/history/ReceiptText.h"
 #include "ui/screens/history/SaleDetailsDialog.h"
@@ -26,9 +26,9 @@ namespace {
 
 using Listener = tilva::testing::PrintListener;
 
-void choosePrinter(const std::string &uri)
+void choosePrinter(ScreenTestShop &shop, const std::string &uri)
 {
-    storage::LocalStorage().setItem(
+    shop.services().localStorage().setItem(
         documents::PrinterChoice::kStorageKey,
         documents::PrinterChoice{documents::PrinterTarget::parse(uri), documents::RollWidth::Mm58}
             .toStoredText());
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(details->printButton()->parentWidget(), details->pdfButton()->parentWidget());
 
         Listener listener;
-        choosePrinter("tcp://127.0.0.1:" + std::to_string(listener.server.serverPort()));
+        choosePrinter(shop, "tcp://127.0.0.1:" + std::to_string(listener.server.serverPort()));
         QSignalSpy printed(&screen, &HistoryScreen::printFinished);
         QTest::mouseClick(details->printButton(), Qt::LeftButton);
         QVERIFY(printed.wait(10000));
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(listener.received.contains("Boutique Awa"));
         QVERIFY(shop.toast("Reçu imprimé"));
 
-        choosePrinter("file:/nonexistent/usb/lp0");
+        choosePrinter(shop, "file:/nonexistent/usb/lp0");
         QTest::mouseClick(details->printButton(), Qt::LeftButton);
         QVERIFY(printed.wait(10000));
         QCOMPARE(printed.takeFirst().at(0).toBool(), false);

@@ -1,11 +1,11 @@
 #include "../pos/ScreenTestShop.h"
 
 #include "DocumentReaders.h"
+#include "app/Shop.h"
 #include "common/Format.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/SaleRepository.h"
 #include "storage/DatabaseService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"
@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -431,20 +432,17 @@ private slots:
         addSale(*shop, 1, common::now() - 2s, {{"p1", "Riz", 2, 500, 1000}});
         open();
         // The download folder is a file: nothing can be written into it.
-        const QString blocked = shop->downloadDir() + QStringLiteral("/occupied");
-        QFile file(blocked);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const QByteArray previous = qgetenv("TILVA_DOWNLOAD_DIR");
-        qputenv("TILVA_DOWNLOAD_DIR", QFile::encodeName(blocked));
-        const auto restore = qScopeGuard([&] { qputenv("TILVA_DOWNLOAD_DIR", previous); });
+        QVERIFY(shop->blockDownloads());
         exportAndWait([&] { QTest::mouseClick(screen->workbookButton(), Qt::LeftButton); });
         QCOMPARE(shop->toast(QStringLiteral("Erreur"))->variant, ToastVariant::Destructive);
         QCOMPARE(shop->toastText(QStringLiteral("Erreur")),
                  QStringLiteral("Impossible d'exporter le fichier"));
         QVERIFY(!shop->toast(QStringLiteral("Export réussi")));
-        QCOMPARE(QDir(shop->downloadDir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                 QStringList{QStringLiteral("occupied")});
+        const QFileInfo blocker(shop->downloadDir());
+        QVERIFY(blocker.isFile());
+        QCOMPARE(blocker.size(), 0);
+        QCOMPARE(blocker.dir().entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{blocker.fileName()});
     }
 
     // A list longer than a page: the keys extend the first page read, pages are read as
@@ -522,9 +520,9 @@ private slots:
         screen.reset();
         shop.reset();
         testing::DataFolder folder;
-        const domain::Cashier awa = testing::createAccount("awa", "secret1", true, "bus_1");
-        testing::storeSession(awa);
-        testing::Window w;
+        const domain::Cashier awa = folder.createAccount("awa", "secret1", true, "bus_1");
+        folder.storeSession(awa);
+        testing::Window w(folder);
         w.open(QStringLiteral("/history"));
         HistoryScreen *history = nullptr;
         QTRY_VERIFY((history = qobject_cast<HistoryScreen *>(w.window->router()->currentScreen()))

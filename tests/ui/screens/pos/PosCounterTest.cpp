@@ -1,10 +1,10 @@
 #include "PrintListener.h"
 #include "ScreenTestShop.h"
 
+#include "app/Shop.h"
 #include "documents/PrinterTarget.h"
 #include "domain/SaleRepository.h"
 #include "storage/LocalStorage.h"
-#include "ui/frame/AppServices.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
@@ -27,9 +27,9 @@ namespace {
 
 using Listener = tilva::testing::PrintListener;
 
-void choosePrinter(const std::string &uri)
+void choosePrinter(ScreenTestShop &shop, const std::string &uri)
 {
-    storage::LocalStorage().setItem(
+    shop.services().localStorage().setItem(
         documents::PrinterChoice::kStorageKey,
         documents::PrinterChoice{documents::PrinterTarget::parse(uri), documents::RollWidth::Mm58}
             .toStoredText());
@@ -197,7 +197,7 @@ private slots:
         shop->addProduct("Riz parfumé", 4500, 10, "Céréales", 0, "6111");
         open();
         Listener listener;
-        choosePrinter("tcp://127.0.0.1:" + std::to_string(listener.server.serverPort()));
+        choosePrinter(*shop, "tcp://127.0.0.1:" + std::to_string(listener.server.serverPort()));
         scan(screen->searchField(), "2*6111");
         QTRY_COMPARE(screen->cart().lineCount(), 1);
         sellTheCart();
@@ -225,7 +225,7 @@ private slots:
         probe.listen(QHostAddress::LocalHost, 0);
         const quint16 closed = probe.serverPort();
         probe.close();
-        choosePrinter("tcp://127.0.0.1:" + std::to_string(closed));
+        choosePrinter(*shop, "tcp://127.0.0.1:" + std::to_string(closed));
         QTest::keyClick(screen->searchField(), Qt::Key_P, Qt::ControlModifier);
         QVERIFY(printed.wait(10000));
         QCOMPARE(printed.takeFirst().at(0).toBool(), false);

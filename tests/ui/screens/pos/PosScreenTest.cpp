@@ -4,8 +4,8 @@
 
 #include "storage/DatabaseService.h"
 
+#include "app/Shop.h"
 #include "domain/SaleRepository.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/pos/CartView.h"

@@ -1,6 +1,6 @@
 #include "../ScreenTestSupport.h"
 
-#include "ui/frame/AppServices.h"
+#include "app/Shop.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
@@ -32,9 +32,9 @@ private slots:
     // The point of sale reads the window's user's catalogue; its arrow goes home.
     void thePointOfSaleOpensOnTheUsersCatalogue()
     {
-        const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false, "bus_1");
         {
-            ui::AppServices services;
+            app::Shop services(folder_->workspace());
             services.productRepository()->save(domain::Product(
                 {.id = "prod_1", .name = "Riz", .price = 4500, .stock = 4, .businessId = "bus_1"}));
             services.productRepository()->save(domain::Product({.id = "prod_2",
@@ -43,8 +43,8 @@ private slots:
                                                                 .stock = 4,
                                                                 .businessId = "bus_2"}));
         }
-        storeSession(awa);
-        Window w;
+        folder_->storeSession(awa);
+        Window w(*folder_);
         w.open(QStringLiteral("/pos"));
         ui::PosScreen *pos = nullptr;
         QTRY_VERIFY((pos = qobject_cast<ui::PosScreen *>(w.window->router()->currentScreen()))
@@ -59,14 +59,14 @@ private slots:
     // The cart outlives a visit to home for the same user, and goes with a logout.
     void theCartIsKeptUntilLogout()
     {
-        const domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
+        const domain::Cashier awa = folder_->createAccount("awa", "secret1", false, "bus_1");
         {
-            ui::AppServices services;
+            app::Shop services(folder_->workspace());
             services.productRepository()->save(domain::Product(
                 {.id = "prod_1", .name = "Riz", .price = 4500, .stock = 4, .businessId = "bus_1"}));
         }
-        storeSession(awa);
-        Window w;
+        folder_->storeSession(awa);
+        Window w(*folder_);
         const auto openPos = [&w] {
             w.window->navigate(QStringLiteral("/pos"));
             ui::PosScreen *pos = nullptr;
@@ -107,7 +107,7 @@ private slots:
         bool loggedOut = false;
         w.frame->auth().logout(w.frame, [&loggedOut] { loggedOut = true; });
         QTRY_VERIFY(loggedOut);
-        storeSession(awa);
+        folder_->storeSession(awa);
         w.frame->auth().checkAuth();
         QTRY_VERIFY(w.frame->auth().isAuthenticated());
         pos = openPos();
@@ -118,12 +118,12 @@ private slots:
     // The right to manage products is the stored account's, not the session's copy of it.
     void theRightToManageProductsComesFromTheStoredAccount()
     {
-        domain::Cashier awa = createAccount("awa", "secret1", false, "bus_1");
+        domain::Cashier awa = folder_->createAccount("awa", "secret1", false, "bus_1");
         domain::Permissions claimed = domain::Permissions::none();
         claimed.canManageProducts = true;
         awa.permissions = claimed;
-        storeSession(awa);
-        Window w;
+        folder_->storeSession(awa);
+        Window w(*folder_);
         w.open(QStringLiteral("/products"));
         ui::ProductsScreen *products = nullptr;
         QTRY_VERIFY(

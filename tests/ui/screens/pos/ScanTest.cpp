@@ -1,7 +1,7 @@
 #include "ScreenTestShop.h"
 
+#include "app/Shop.h"
 #include "domain/ProductRepository.h"
-#include "ui/frame/AppServices.h"
 #include "ui/screens/pos/Cart.h"
 #include "ui/screens/pos/ScanDetector.h"
 #include "ui/screens/pos/ScanLookup.h"

@@ -1,16 +1,19 @@
 #include "ScreenTestShop.h"
 
-#include "ui/frame/AppServices.h"
+#include "app/Shop.h"
 #include "ui/frame/Background.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace tilva::ui::test {
 
 ScreenTestShop::ScreenTestShop()
 {
-    qputenv("TILVA_DOWNLOAD_DIR", QFile::encodeName(downloads_.path()));
-    services_ = std::make_unique<AppServices>();
+    app::Workspace workspace = data_.workspace();
+    workspace.downloadDir = QFile::encodeName(downloadDir()).toStdString();
+    QDir().mkpath(downloadDir());
+    services_ = std::make_unique<app::Shop>(workspace);
     QObject::connect(&toasts_, &ToastService::toastsChanged, &toasts_, [this] {
         for (const Toast &t : toasts_.toasts()) {
             if (seen_.insert(t.id).second)
@@ -21,10 +24,16 @@ ScreenTestShop::ScreenTestShop()
 
 ScreenTestShop::~ScreenTestShop()
 {
-    services_.reset();
-    // Work still running on the pool may write to the download folder until it is done; the
-    // data folder then closes the database.
+    // Work still running on the pool calls into the shop and may write to the download folder
+    // until it is done; only then does the shop go, and the data folder after it.
     Background::pool()->waitForDone();
+    services_.reset();
+}
+
+bool ScreenTestShop::blockDownloads() const
+{
+    QFile blocker(downloadDir());
+    return QDir(downloadDir()).removeRecursively() && blocker.open(QIODevice::WriteOnly);
 }
 
 bool ScreenTestShop::logIn(const std::string &role, bool canManageProducts)

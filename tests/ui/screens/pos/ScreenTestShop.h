@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace tilva::ui {
-class AppServices;
-} // namespace tilva::ui
+namespace tilva::app {
+class Shop;
+} // namespace tilva::app
 
 namespace tilva::ui::test {
 
@@ -45,9 +45,13 @@ public:
     std::optional<domain::Product> storedProduct(const std::string &id) const;
     std::vector<domain::Product> storedProducts() const;
 
-    AppServices &services() { return *services_; }
+    app::Shop &services() { return *services_; }
     ToastService &toasts() { return toasts_; }
-    QString downloadDir() const { return downloads_.path(); }
+    // The download folder of the shop's workspace, made with the shop.
+    QString downloadDir() const { return downloads_.filePath(QStringLiteral("Téléchargements")); }
+    // Puts an empty plain file where the download folder was: nothing can be saved there any
+    // more, and nothing can be left behind there. False when that could not be done.
+    bool blockDownloads() const;
 
     // Every toast shown since the shop was made (or since forgetToasts), oldest first.
     const std::vector<Toast> &shownToasts() const { return shown_; }
@@ -62,7 +66,7 @@ private:
     tilva::testing::DataFolder data_;
     QTemporaryDir downloads_;
     ToastService toasts_;
-    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<app::Shop> services_;
     std::optional<domain::Cashier> user_;
     std::vector<Toast> shown_;
     std::set<std::string> seen_;

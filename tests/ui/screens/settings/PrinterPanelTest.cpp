@@ -51,7 +51,7 @@ class PrinterPanelTest : public QObject
 
     PrinterPanel *open()
     {
-        window_ = std::make_unique<Window>();
+        window_ = std::make_unique<Window>(*folder_);
         window_->window->resize(1200, 800);
         window_->open(QStringLiteral("/settings"));
         PrinterPanel *panel = nullptr;
@@ -76,9 +76,9 @@ class PrinterPanelTest : public QObject
         named<QSpinBox>(panel, "Port")->setValue(port);
     }
 
-    static std::optional<std::string> storedChoice()
+    std::optional<std::string> storedChoice() const
     {
-        return storage::LocalStorage().getItem(PrinterChoice::kStorageKey);
+        return folder_->localStorage().getItem(PrinterChoice::kStorageKey);
     }
 
 private slots:
@@ -86,8 +86,8 @@ private slots:
     void init()
     {
         folder_ = std::make_unique<DataFolder>();
-        const auto admin = createAccount("patron", "secret1", true);
-        storeSession(admin);
+        const auto admin = folder_->createAccount("patron", "secret1", true);
+        folder_->storeSession(admin);
     }
     void cleanup()
     {

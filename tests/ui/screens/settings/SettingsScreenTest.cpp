@@ -1,11 +1,11 @@
 #include "../ScreenTestSupport.h"
 
+#include "app/Shop.h"
 #include "documents/PdfExports.h"
 #include "domain/Sale.h"
 #include "storage/Backup.h"
 #include "storage/LocalStorage.h"
 #include "sync/SyncService.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
@@ -81,14 +81,14 @@ private:
 
     SettingsScreen *openAsAdmin(QSize size = QSize(1200, 800))
     {
-        admin_ = createAccount("patron", "secret1", true, kBusiness);
-        storeSession(admin_);
+        admin_ = folder_->createAccount("patron", "secret1", true, kBusiness);
+        folder_->storeSession(admin_);
         return open(size);
     }
 
     SettingsScreen *open(QSize size = QSize(1200, 800))
     {
-        window_ = std::make_unique<Window>();
+        window_ = std::make_unique<Window>(*folder_);
         window_->window->resize(size);
         window_->open(QStringLiteral("/settings"));
         if (!QTest::qWaitFor([&] { return current() && current()->isLoaded(); }, 10000))
@@ -116,7 +116,7 @@ private:
         b.userId = admin_.id;
         b.logo = logo;
         b.createdAt = common::now();
-        ui::AppServices().businessRepository()->create(b);
+        app::Shop(folder_->workspace()).businessRepository()->create(b);
     }
 
 private slots:
@@ -164,8 +164,8 @@ private slots:
 
     void aCashierIsSentHomeWithoutSeeingTheForm()
     {
-        storeSession(createAccount("awa", "secret1", false, kBusiness));
-        window_ = std::make_unique<Window>();
+        folder_->storeSession(folder_->createAccount("awa", "secret1", false, kBusiness));
+        window_ = std::make_unique<Window>(*folder_);
         window_->open(QStringLiteral("/settings"));
         QTRY_COMPARE(window_->route(), QStringLiteral("/"));
         QVERIFY(!current());
@@ -244,9 +244,9 @@ private slots:
 
     void theCrossRemovesTheLogo()
     {
-        admin_ = createAccount("patron", "secret1", true, kBusiness);
+        admin_ = folder_->createAccount("patron", "secret1", true, kBusiness);
         storeBusiness("Chez Awa", "data:image/png;base64,iVBORw0KGgo=");
-        storeSession(admin_);
+        folder_->storeSession(admin_);
         SettingsScreen *screen = open();
         QVERIFY(screen);
         QCOMPARE(screen->nameField()->text(), QStringLiteral("Chez Awa"));
@@ -273,7 +273,7 @@ private slots:
     {
         SettingsScreen *screen = openAsAdmin();
         QVERIFY(screen);
-        storage::LocalStorage().setItem(sync::SyncService::LAST_SYNC_KEY,
+        folder_->localStorage().setItem(sync::SyncService::LAST_SYNC_KEY,
                                         "2026-01-05T09:07:00.000Z");
 
         screen->askReset();
@@ -284,7 +284,7 @@ private slots:
         // Enter cancels: the destructive answer is never the default.
         QTRY_VERIFY(box->cancelButton()->hasFocus() || box->cancelButton()->isDefault());
         QTest::keyClick(box, Qt::Key_Return);
-        QVERIFY(storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
+        QVERIFY(folder_->localStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
         QCOMPARE(window_->frame->buildCount(), 1);
 
         screen->askReset();
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(again->okButton()->text(), QStringLiteral("OK"));
         QTest::mouseClick(again->okButton(), Qt::LeftButton);
         QVERIFY(rebuilt.wait(10000));
-        QVERIFY(!storage::LocalStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
+        QVERIFY(!folder_->localStorage().getItem(sync::SyncService::LAST_SYNC_KEY));
         QTRY_VERIFY(window_->authReady());
         QVERIFY(window_->frame->auth().isAdmin());
         QTRY_VERIFY(current() && current()->isLoaded());
@@ -317,7 +317,6 @@ private slots:
         QVERIFY(save(screen));
 
         QTemporaryDir downloads;
-        qputenv("TILVA_DOWNLOAD_DIR", QFile::encodeName(downloads.path()));
         const domain::Sale sale({
             .id = "sale_3f0c3a6e-6b3b-4c1e-9a57-0f7d1a3b2c4d",
             .items = std::vector<domain::SaleLine>{{"prod_1", "Riz", 2, 4500, 9000}},
@@ -327,8 +326,9 @@ private slots:
             .businessId = std::string(kBusiness),
         });
         const auto business = window_->services->getBusiness()->execute(admin_.id);
-        const std::string pdf = documents::exportReceiptPDF(sale, {}, business).string();
-        qunsetenv("TILVA_DOWNLOAD_DIR");
+        const std::string pdf
+            = documents::exportReceiptPDF(downloads.path().toStdString(), sale, {}, business)
+                  .string();
         QProcess reader;
         reader.start(QStringLiteral("pdftotext"),
                      {QString::fromStdString(pdf), QStringLiteral("-")});

@@ -1,7 +1,7 @@
 #include "../ScreenTestSupport.h"
 
+#include "app/Shop.h"
 #include "domain/CreateSaleUseCase.h"
-#include "ui/frame/AppServices.h"
 #include "ui/frame/Frame.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
@@ -92,9 +92,9 @@ private slots:
     void everyScreenFitsTheSmallestWindow()
     {
         QFETCH(QString, route);
-        const domain::Cashier admin = createAccount("awa", "secret1", true, "bus_1");
+        const domain::Cashier admin = folder_->createAccount("awa", "secret1", true, "bus_1");
         {
-            ui::AppServices services;
+            app::Shop services(folder_->workspace());
             for (int i = 1; i <= 8; ++i) {
                 services.productRepository()->save(
                     domain::Product({.id = "prod_" + std::to_string(i),
@@ -125,8 +125,8 @@ private slots:
             sale.businessId = std::string("bus_1");
             services.createSaleUseCase()->execute(sale);
         }
-        storeSession(admin);
-        Window w;
+        folder_->storeSession(admin);
+        Window w(*folder_);
         w.window->setMinimumSize(800, 600);
         w.window->resize(800, 600);
         w.open(route);

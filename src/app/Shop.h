@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/AuthServiceLocal.h"
+#include "app/Workspace.h"
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
 #include "domain/CreateProductUseCase.h"
@@ -16,38 +17,56 @@
 #include "domain/TransactionRunner.h"
 #include "domain/UpdateBusinessUseCase.h"
 #include "domain/UpdateProductUseCase.h"
+#include "storage/LocalStorage.h"
 #include "sync/ApiClient.h"
 #include "sync/SyncService.h"
 
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tilva::storage {
 class DatabaseService;
 }
 
-namespace tilva::ui {
+namespace tilva::app {
 
-// The repositories, services and use cases that every screen of one window shares, built once
-// when the window is. Plain C++: screens receive this object and call its members from their
-// workers.
-//
-// The database: the host opens the one DatabaseService of the data folder
-// (DatabaseServiceFactory::open) and keeps it for the whole process, so the services of the
-// window, which a full reload keeps, never open a second one on the same file; it must outlive
-// these services and every worker still using them. Built without one (a tool, a test), the
-// services open their own for the current data folder, and wait for the workers before
-// closing it.
-class AppServices final
+// A database of the preload list could not be opened: the connection text and why.
+class ShopOpenError : public std::runtime_error
 {
 public:
-    explicit AppServices(storage::DatabaseService &database);
-    AppServices();
-    // Stops the remote calls still under way, so closing a window never waits on the network.
-    ~AppServices();
-    AppServices(const AppServices &) = delete;
-    AppServices &operator=(const AppServices &) = delete;
+    ShopOpenError(std::string connection, std::string reason);
+    const std::string &connection() const { return connection_; }
+    const std::string &reason() const { return reason_; }
 
+private:
+    std::string connection_;
+    std::string reason_;
+};
+
+// The one composition root of a data folder: its database, the repositories, the typed local
+// store, the API client, the sync service and the use cases, built once from the workspace.
+// The window and every command build over it; calls to its members may come from any thread.
+// Whoever holds it keeps it until every user is gone: the window, and every worker still
+// running a call on it.
+class Shop final
+{
+public:
+    // Opens the data folder's database and then, in order, every "sqlite:NAME" connection of
+    // the preload list through its bridge; throws ShopOpenError naming the first that fails.
+    explicit Shop(Workspace workspace, const std::vector<std::string> &preload = {});
+    // Over a database the caller opened on the workspace's data folder and keeps for longer.
+    Shop(Workspace workspace, storage::DatabaseService &database);
+    // Stops the remote calls still under way, so closing never waits on the network.
+    ~Shop();
+    Shop(const Shop &) = delete;
+    Shop &operator=(const Shop &) = delete;
+
+    const Workspace &workspace() const { return workspace_; }
     storage::DatabaseService &database() const { return database_; }
+    // The data folder's local key-value store.
+    const storage::LocalStorage &localStorage() const { return localStorage_; }
     const std::shared_ptr<domain::ProductRepository> &productRepository() const
     {
         return productRepository_;
@@ -65,8 +84,9 @@ public:
         return businessRepository_;
     }
     const std::shared_ptr<domain::ImageService> &imageService() const { return imageService_; }
+    const std::shared_ptr<sync::ApiClient> &apiClient() const { return apiClient_; }
     const std::shared_ptr<sync::SyncService> &syncService() const { return syncService_; }
-    // Logins and the first administrator, over the cashier repository; the frame gives it the
+    // Logins and the first administrator, over the cashier repository; the window gives it the
     // sync service and the online check.
     accounts::AuthServiceLocal &authService() const { return *authService_; }
     const std::shared_ptr<domain::CreateProductUseCase> &createProductUseCase() const
@@ -105,19 +125,20 @@ public:
     }
 
 private:
-    // Over `shared` when given, else over `own`.
-    AppServices(std::unique_ptr<storage::DatabaseService> own, storage::DatabaseService *shared);
+    Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
+         storage::DatabaseService *shared);
 
-    // Built in the order of declaration: the database, repositories, image service, sync
-    // service, then the use cases.
+    // Built in the order of declaration: the database, the store, repositories, image service,
+    // sync service, then the use cases.
+    Workspace workspace_;
     std::unique_ptr<storage::DatabaseService> ownDatabase_;
     storage::DatabaseService &database_;
+    storage::LocalStorage localStorage_;
     std::shared_ptr<domain::ProductRepository> productRepository_;
     std::shared_ptr<domain::SaleRepository> saleRepository_;
     std::shared_ptr<domain::CashierRepository> cashierRepository_;
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
-    // The sync service, over the product, sale, business and cashier repositories.
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;
     std::shared_ptr<sync::SyncService> syncService_;
@@ -128,12 +149,9 @@ private:
     std::shared_ptr<domain::GetProductStatsUseCase> getProductStatsUseCase_;
     std::shared_ptr<domain::CreateSaleUseCase> createSaleUseCase_;
     std::shared_ptr<domain::SalesStatistics> salesStatistics_;
-    // The shop's details, over the business repository and the image service declared above.
-    std::shared_ptr<domain::GetBusiness> getBusiness_
-        = std::make_shared<domain::GetBusiness>(businessRepository_);
-    std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_
-        = std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_);
+    std::shared_ptr<domain::GetBusiness> getBusiness_;
+    std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;
     std::unique_ptr<accounts::AuthServiceLocal> authService_;
 };
 
-} // namespace tilva::ui
+} // namespace tilva::app

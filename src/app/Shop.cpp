@@ -1,0 +1,94 @@
+#include "app/Shop.h"
+
+#include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/DatabaseService.h"
+#include "storage/DatabaseServiceFactory.h"
+#include "storage/DatabaseTransactionRunner.h"
+#include "storage/ImageServiceLocal.h"
+#include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/SaleRepositoryLocalImpl.h"
+
+namespace tilva::app {
+
+namespace {
+
+std::unique_ptr<storage::DatabaseService> openDatabase(const Workspace &workspace,
+                                                       const std::vector<std::string> &preload)
+{
+    auto database = storage::DatabaseServiceFactory::open(workspace.dataDir);
+    for (const std::string &connection : preload) {
+        try {
+            database->bridge().load(connection);
+        } catch (const std::exception &e) {
+            throw ShopOpenError(connection, e.what());
+        }
+    }
+    return database;
+}
+
+sync::ApiClient::Endpoint endpointOf(const Workspace &workspace)
+{
+    return {workspace.apiUrl, workspace.caFile.string(), workspace.noProxy};
+}
+
+} // namespace
+
+ShopOpenError::ShopOpenError(std::string connection, std::string reason)
+    : std::runtime_error("cannot open the database " + connection + ": " + reason)
+    , connection_(std::move(connection))
+    , reason_(std::move(reason))
+{}
+
+Shop::Shop(Workspace workspace, const std::vector<std::string> &preload)
+    : Shop(workspace, openDatabase(workspace, preload), nullptr)
+{}
+
+Shop::Shop(Workspace workspace, storage::DatabaseService &database)
+    : Shop(std::move(workspace), nullptr, &database)
+{}
+
+Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
+           storage::DatabaseService *shared)
+    : workspace_(std::move(workspace))
+    , ownDatabase_(std::move(own))
+    , database_(shared ? *shared : *ownDatabase_)
+    , localStorage_(storage::LocalStorage::inFolder(workspace_.dataDir))
+    , productRepository_(std::make_shared<storage::ProductRepositoryLocalImpl>(database_))
+    , saleRepository_(std::make_shared<storage::SaleRepositoryLocalImpl>(database_))
+    , cashierRepository_(std::make_shared<storage::CashierRepositoryLocalImpl>(database_))
+    , businessRepository_(std::make_shared<storage::BusinessRepositoryLocalImpl>(database_))
+    , imageService_(std::make_shared<storage::ImageServiceLocal>())
+    , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
+    , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
+    , syncService_(std::make_shared<sync::SyncService>(productRepository_, saleRepository_,
+                                                       businessRepository_, cashierRepository_,
+                                                       transactionRunner_, apiClient_,
+                                                       localStorage_))
+    , createProductUseCase_(
+          std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
+    , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
+    , updateProductUseCase_(
+          std::make_shared<domain::UpdateProductUseCase>(productRepository_, imageService_))
+    , deleteProductUseCase_(
+          std::make_shared<domain::DeleteProductUseCase>(productRepository_, imageService_))
+    , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
+    , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
+          saleRepository_, productRepository_, transactionRunner_))
+    , salesStatistics_(
+          std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
+    , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))
+    , updateBusinessUseCase_(
+          std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))
+    , authService_(std::make_unique<accounts::AuthServiceLocal>(
+          cashierRepository_, accounts::HybridSessionService(localStorage_)))
+{}
+
+Shop::~Shop()
+{
+    apiClient_->cancel();
+    // Its background synchronisations end before the repositories they use go.
+    authService_.reset();
+}
+
+} // namespace tilva::app

@@ -1,4 +1,4 @@
-#include "host/CommandRegistry.h"
+#include "host/Commands.h"
 
 #include "accounts/AuthState.h"
 #include "accounts/HybridSessionService.h"
@@ -414,6 +414,8 @@ void printError(const std::string &message)
     std::fprintf(stderr, "tilva export: %s\n", message.c_str());
 }
 
+} // namespace
+
 int runExport(const app::Workspace &workspace, const QStringList &arguments)
 {
     std::vector<std::string> args;
@@ -450,11 +452,5 @@ int runExport(const app::Workspace &workspace, const QStringList &arguments)
     }
     return kExitFailure;
 }
-
-const CommandRegistrar exportCommand{
-    "export", &runExport,
-    "products|sales|sale|report: write a document into the download folder (export --help)"};
-
-} // namespace
 
 } // namespace tilva::host

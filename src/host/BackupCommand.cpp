@@ -1,4 +1,4 @@
-#include "host/CommandRegistry.h"
+#include "host/Commands.h"
 
 #include "storage/Backup.h"
 
@@ -15,6 +15,8 @@ std::filesystem::path argumentPath(const QString &arg)
 {
     return std::filesystem::path(arg.toLocal8Bit().toStdString());
 }
+
+} // namespace
 
 // One backup now: into FILE when given (a USB stick, say), otherwise into the data folder's
 // backups, which then keeps its newest copies. The path written goes to standard output.
@@ -59,12 +61,5 @@ int runRestore(const app::Workspace &workspace, const QStringList &args)
         return 1;
     }
 }
-
-const CommandRegistrar backupCommand{"backup", &runBackup,
-                                     "copy the database now, into FILE or the backups folder"};
-const CommandRegistrar restoreCommand{"restore", &runRestore,
-                                      "put a backup in place of the database"};
-
-} // namespace
 
 } // namespace tilva::host

@@ -1,4 +1,4 @@
-#include "host/CommandRegistry.h"
+#include "host/Commands.h"
 
 #include "accounts/AuthServiceLocal.h"
 #include "app/Shop.h"
@@ -181,6 +181,8 @@ struct DemoProduct
 // How busy each hour of the day is, from 07:00 to 21:00: a morning rush, lunch and the
 // evening peak.
 const double kHourWeights[] = {2, 6, 7, 6, 6, 9, 8, 5, 4, 5, 8, 10, 8, 4, 1};
+
+} // namespace
 
 int runDemoShop(const app::Workspace &workspace, const QStringList &args)
 {
@@ -372,10 +374,5 @@ int runDemoShop(const app::Workspace &workspace, const QStringList &args)
     std::printf("Pour l'ouvrir : TILVA_DATA_DIR=\"%s\" tilva\n", qPrintable(dir));
     return 0;
 }
-
-const CommandRegistrar demoShopCommand{"--demo-shop", &runDemoShop,
-                                       "fill DIR with a demonstration shop and print its logins"};
-
-} // namespace
 
 } // namespace tilva::host

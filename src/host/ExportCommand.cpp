@@ -1,4 +1,4 @@
-#include "host/CommandRegistry.h"
+#include "host/Commands.h"
 
 #include "accounts/AuthState.h"
 #include "accounts/HybridSessionService.h"
@@ -10,6 +10,10 @@
 #include "documents/PdfExports.h"
 #include "storage/DatabaseService.h"
 #include "storage/ReadError.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -103,7 +107,63 @@ Format parseFormat(const std::string &text)
     throw UsageError("Format inconnu: " + text + " (pdf ou xlsx)");
 }
 
-ExportRequest parseRequest(const std::vector<std::string> &args)
+struct ExportOptions
+{
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    std::optional<std::string> format;
+    std::optional<std::string> business;
+    std::vector<std::string> positional;
+};
+
+// The options after the kind of export, read with QCommandLineParser; each at most once and
+// never empty.
+ExportOptions readOptions(const std::vector<std::string> &args)
+{
+    QStringList line{QStringLiteral("tilva export")};
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        line << QString::fromStdString(args[i]);
+    }
+    const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
+    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
+    const QCommandLineOption formatOption(QStringLiteral("format"), QString(),
+                                          QStringLiteral("FORMAT"));
+    const QCommandLineOption businessOption(QStringLiteral("business"), QString(),
+                                            QStringLiteral("ID"));
+    QCommandLineParser parser;
+    parser.addOptions({fromOption, toOption, formatOption, businessOption});
+    if (!parser.parse(line)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().first();
+            throw UsageError(std::string("Option inconnue: ") + (name.size() == 1 ? "-" : "--")
+                             + name.toStdString());
+        }
+        // Anything else it refuses is an option given last without its value.
+        throw UsageError("L'option " + line.last().toStdString() + " attend une valeur");
+    }
+    auto value = [&parser](const QCommandLineOption &option) -> std::optional<std::string> {
+        const QStringList values = parser.values(option);
+        const std::string name = "--" + option.names().first().toStdString();
+        if (values.size() > 1) {
+            throw UsageError("Option donnée deux fois: " + name);
+        }
+        if (values.isEmpty()) {
+            return std::nullopt;
+        }
+        if (values.first().isEmpty()) {
+            throw UsageError("L'option " + name + " attend une valeur");
+        }
+        return values.first().toStdString();
+    };
+    ExportOptions options{
+        value(fromOption), value(toOption), value(formatOption), value(businessOption), {}};
+    for (const QString &arg : parser.positionalArguments()) {
+        options.positional.push_back(arg.toStdString());
+    }
+    return options;
+}
+
+ExportRequest readRequest(const std::vector<std::string> &args)
 {
     if (args.empty()) {
         throw UsageError("Indiquez ce qu'il faut exporter: products, sales, sale ou report");
@@ -122,47 +182,12 @@ ExportRequest parseRequest(const std::vector<std::string> &args)
         throw UsageError("Export inconnu: " + request.kindName);
     }
 
-    std::optional<std::string> from;
-    std::optional<std::string> to;
-    std::optional<std::string> format;
-    std::vector<std::string> positional;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        std::optional<std::string> *target = nullptr;
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-        }
-        if (name == "--from") {
-            target = &from;
-        } else if (name == "--to") {
-            target = &to;
-        } else if (name == "--format") {
-            target = &format;
-        } else if (name == "--business") {
-            target = &request.business;
-        } else if (arg.starts_with("-") && arg != "-") {
-            throw UsageError("Option inconnue: " + arg);
-        } else {
-            positional.push_back(arg);
-            continue;
-        }
-        if (*target) {
-            throw UsageError("Option donnée deux fois: " + name);
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) {
-                throw UsageError("L'option " + name + " attend une valeur");
-            }
-            inlineValue = args[++i];
-        }
-        if (inlineValue->empty()) {
-            throw UsageError("L'option " + name + " attend une valeur");
-        }
-        *target = std::move(inlineValue);
-    }
+    const ExportOptions options = readOptions(args);
+    request.business = options.business;
+    const std::optional<std::string> &from = options.from;
+    const std::optional<std::string> &to = options.to;
+    const std::optional<std::string> &format = options.format;
+    const std::vector<std::string> &positional = options.positional;
 
     const bool ranged = request.kind == Kind::Sales || request.kind == Kind::Report;
     if (ranged) {
@@ -415,6 +440,8 @@ void printError(const std::string &message)
     std::fprintf(stderr, "tilva export: %s\n", message.c_str());
 }
 
+} // namespace
+
 int runExport(const app::Workspace &workspace, const QStringList &arguments)
 {
     std::vector<std::string> args;
@@ -429,7 +456,7 @@ int runExport(const app::Workspace &workspace, const QStringList &arguments)
     // Closed cleanly with the scope whatever the outcome, so no journal is left behind.
     app::Shop shop(workspace);
     try {
-        const ExportRequest request = parseRequest(args);
+        const ExportRequest request = readRequest(args);
         const StoredSession stored = readStoredSession(shop.authService().sessions());
         const LoggedErrors errors;
         const fs::path written = runRequest(request, stored, errors, shop);
@@ -454,11 +481,5 @@ int runExport(const app::Workspace &workspace, const QStringList &arguments)
     }
     return kExitFailure;
 }
-
-const CommandRegistrar exportCommand{
-    "export", &runExport,
-    "products|sales|sale|report: write a document into the download folder (export --help)"};
-
-} // namespace
 
 } // namespace tilva::host

@@ -2,8 +2,8 @@
 
 #include "common/Logger.h"
 #include "host/ApplicationContext.h"
-#include "host/CommandRegistry.h"
-#include "host/HostOptions.h"
+#include "host/CommandLine.h"
+#include "host/Commands.h"
 #include "host/PaintedMark.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
@@ -104,7 +104,7 @@ int run(int argc, char **argv)
     common::logger().setLevel(workspace.logLevel);
     const QString markFile = paintedMarkFile();
 
-    if (auto code = CommandRegistry::instance().dispatch(workspace, args)) {
+    if (auto code = runCommand(workspace, args)) {
         return *code;
     }
 
@@ -116,10 +116,10 @@ int run(int argc, char **argv)
     QApplication app(argc, argv);
 
     QString error;
-    const auto options = parseHostOptions(QApplication::arguments().mid(1), error);
+    const auto options = parseWindowOptions(QApplication::arguments().mid(1), error);
     if (!options) {
         printError(error);
-        std::fputs(qPrintable(usageText()), stderr);
+        std::fputs(qPrintable(helpText()), stderr);
         return 2;
     }
 

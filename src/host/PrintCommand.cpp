@@ -1,4 +1,4 @@
-#include "host/CommandRegistry.h"
+#include "host/Commands.h"
 
 #include "accounts/AuthState.h"
 #include "accounts/HybridSessionService.h"
@@ -163,6 +163,8 @@ std::vector<std::string> testPage(documents::RollWidth width, app::Shop &shop)
     return documents::testPageLines(shopName, width, common::formatDate(common::now()));
 }
 
+} // namespace
+
 int runPrint(const app::Workspace &workspace, const QStringList &arguments)
 {
     if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
@@ -195,10 +197,5 @@ int runPrint(const app::Workspace &workspace, const QStringList &arguments)
     }
     return 1;
 }
-
-const CommandRegistrar printCommand{
-    "print", &runPrint, "ID_VENTE | --test: print a receipt or the test page (print --help)"};
-
-} // namespace
 
 } // namespace tilva::host

@@ -1,4 +1,4 @@
-#include "host/CommandRegistry.h"
+#include "host/Commands.h"
 
 #include "app/Shop.h"
 #include "sync/SyncService.h"
@@ -7,8 +7,6 @@
 #include <memory>
 
 namespace tilva::host {
-
-namespace {
 
 // One synchronisation with the stored session, for shops that schedule it: the run's message
 // on standard output, exit code 0 when it succeeded and 1 when it failed.
@@ -24,10 +22,5 @@ int runSync(const app::Workspace &workspace, const QStringList &args)
     std::fflush(stdout);
     return result.success ? 0 : 1;
 }
-
-const CommandRegistrar syncCommand{"sync", &runSync,
-                                   "synchronise once with the remote service and exit"};
-
-} // namespace
 
 } // namespace tilva::host

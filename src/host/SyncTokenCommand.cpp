@@ -1,4 +1,4 @@
-#include "host/CommandRegistry.h"
+#include "host/Commands.h"
 
 #include "storage/LocalStorage.h"
 #include "sync/ApiClient.h"
@@ -25,6 +25,8 @@ bool isPlausibleToken(const std::string &token)
     }
     return true;
 }
+
+} // namespace
 
 // Sets or removes this till's token for the sync service; the token itself is never printed.
 int runSyncToken(const app::Workspace &workspace, const QStringList &args)
@@ -53,11 +55,5 @@ int runSyncToken(const app::Workspace &workspace, const QStringList &args)
         return 1;
     }
 }
-
-const CommandRegistrar syncTokenCommand{
-    "sync-token", &runSyncToken,
-    "règle le jeton de synchronisation de cette caisse (--clear le retire)"};
-
-} // namespace
 
 } // namespace tilva::host

@@ -1,8 +1,9 @@
 #include "host/ApplicationContext.h"
-#include "host/CommandRegistry.h"
-#include "host/HostOptions.h"
+#include "host/CommandLine.h"
+#include "host/Commands.h"
 #include "host/Startup.h"
 #include "storage/DatabaseService.h"
+#include "storage/LocalStorage.h"
 #include "ui/frame/Background.h"
 
 #include <QScopeGuard>
@@ -126,7 +127,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(bool, ok);
         QString error;
-        const auto options = parseHostOptions(args, error);
+        const auto options = parseWindowOptions(args, error);
         QCOMPARE(options.has_value(), ok);
         if (!ok) {
             QVERIFY(!error.isEmpty());
@@ -140,37 +141,48 @@ private slots:
         QCOMPARE(options->size.value_or(QSize()), size);
     }
 
-    void dispatchesRegisteredCommands()
+    // The first argument names the command; the rest and the workspace reach it.
+    void runsTheCommandTheFirstArgumentNames()
     {
-        using tilva::app::Workspace;
-        Workspace workspace;
-        workspace.apiUrl = "http://127.0.0.1:9";
-        QStringList received;
-        std::string receivedUrl;
-        QVERIFY(
-            CommandRegistry::instance().add({QStringLiteral("test-echo"), QString(),
-                                             [&](const Workspace &handed, const QStringList &args) {
-                                                 receivedUrl = handed.apiUrl;
-                                                 received = args;
-                                                 return 7;
-                                             }}));
-        QVERIFY(!CommandRegistry::instance().add(
-            {QStringLiteral("test-echo"), QString(),
-             [](const Workspace &, const QStringList &) { return 0; }}));
-        QVERIFY(CommandRegistry::instance().add({QStringLiteral("test-throw"), QString(),
-                                                 [](const Workspace &, const QStringList &) -> int {
-                                                     throw std::runtime_error("broken");
-                                                 }}));
+        QTemporaryDir data;
+        tilva::app::Workspace workspace;
+        workspace.dataDir = data.path().toStdString();
+        workspace.downloadDir = workspace.dataDir;
+        struct Case
+        {
+            QStringList args;
+            std::optional<int> code;
+        };
+        const Case cases[] = {
+            {{}, std::nullopt},
+            {{"/pos"}, std::nullopt},
+            {{"exporter"}, std::nullopt},
+            {{"--version"}, 0},
+            {{"sync", "de-trop"}, 2},
+            {{"restore"}, 2},
+            {{"restore", data.filePath("absente.db")}, 1},
+            {{"sync-token", "jeton-de-la-caisse"}, 0},
+        };
+        for (const Case &c : cases) {
+            QCOMPARE(runCommand(workspace, c.args), c.code);
+        }
+        // The token went into the workspace's data folder.
+        QCOMPARE(tilva::storage::LocalStorage::inFolder(workspace.dataDir)
+                     .get(tilva::storage::LocalStorage::Key::TillToken),
+                 std::optional<std::string>("jeton-de-la-caisse"));
+    }
 
-        const auto code
-            = CommandRegistry::instance().dispatch(workspace, {"test-echo", "a", "--b"});
-        QCOMPARE(code, std::optional<int>(7));
-        QCOMPARE(received, (QStringList{"a", "--b"}));
-        QCOMPARE(receivedUrl, workspace.apiUrl);
-        QCOMPARE(CommandRegistry::instance().dispatch(workspace, {"test-throw"}),
-                 std::optional<int>(1));
-        QVERIFY(!CommandRegistry::instance().dispatch(workspace, {"/pos"}));
-        QVERIFY(!CommandRegistry::instance().dispatch(workspace, {}));
+    void theHelpIsFrenchAndNamesEveryCommand()
+    {
+        const QString help = helpText();
+        QVERIFY2(help.startsWith(QStringLiteral("Utilisation : tilva")), qPrintable(help));
+        QVERIFY(!help.contains(QStringLiteral("Usage")));
+        for (const QString option : {"--screenshot FICHIER.png", "--route R", "--size LxH"}) {
+            QVERIFY2(help.contains(option), qPrintable(option));
+        }
+        for (const Command &command : commands()) {
+            QVERIFY2(help.contains(QStringLiteral("  %1  ").arg(command.name)), command.name);
+        }
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -32,6 +33,9 @@ constexpr std::size_t kPerPush = 500;
 constexpr int kTills = 8;
 
 const char *kServerExe = TILVA_BINARY_DIR "/tools/sync-server/tilva-sync-server";
+// Another build of the server, measured beside this one in the same run when named (for
+// figures before and after a change).
+const char *kBaselineVariable = "TILVA_SYNC_SERVER_BASELINE";
 
 // The push bodies of the generated shop's sales, made once per process.
 const std::vector<std::string> &pushBodies()
@@ -80,7 +84,7 @@ double onEveryTill(Work &&work)
 }
 
 // Arguments: store (0 SQLite, 1 PostgreSQL), server processes.
-void BM_SyncStoreThroughput(benchmark::State &state)
+void measureThroughput(benchmark::State &state, const char *serverExe)
 {
     const bool postgres = state.range(0) == 1;
     const int processes = static_cast<int>(state.range(1));
@@ -108,7 +112,7 @@ void BM_SyncStoreThroughput(benchmark::State &state)
         std::vector<std::unique_ptr<testing::SyncServerProcess>> servers;
         for (int i = 0; i < processes; ++i) {
             servers.push_back(std::make_unique<testing::SyncServerProcess>(
-                kServerExe, db, std::vector<std::string>{}, true));
+                serverExe, db, std::vector<std::string>{}, true));
         }
         auto clientOf = [&servers](int till) {
             const auto &server = *servers[static_cast<std::size_t>(till) % servers.size()];
@@ -166,14 +170,34 @@ void BM_SyncStoreThroughput(benchmark::State &state)
     state.counters["processes"] = processes;
 }
 
-BENCHMARK(BM_SyncStoreThroughput)
-    ->ArgNames({"postgres", "processes"})
-    ->Args({0, 1})
-    ->Args({0, 4})
-    ->Args({1, 1})
-    ->Args({1, 4})
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+void BM_SyncStoreThroughput(benchmark::State &state)
+{
+    measureThroughput(state, kServerExe);
+}
+
+void withStoreArgs(benchmark::internal::Benchmark *bench)
+{
+    bench->ArgNames({"postgres", "processes"})
+        ->Args({0, 1})
+        ->Args({0, 4})
+        ->Args({1, 1})
+        ->Args({1, 4})
+        ->UseManualTime()
+        ->Iterations(2)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_SyncStoreThroughput)->Apply(withStoreArgs);
+
+const bool baselineRegistered = [] {
+    const char *baseline = std::getenv(kBaselineVariable);
+    if (baseline != nullptr && *baseline != '\0') {
+        benchmark::RegisterBenchmark(
+            "BM_SyncStoreThroughput_Baseline",
+            [baseline](benchmark::State &state) { measureThroughput(state, baseline); })
+            ->Apply(withStoreArgs);
+    }
+    return true;
+}();
 
 } // namespace

@@ -25,3 +25,7 @@ find_package(simdjson CONFIG REQUIRED)
 # The sync server's PostgreSQL store (libpqxx over libpq) and its tokens and HTTPS (OpenSSL).
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
 find_package(OpenSSL REQUIRED)
+
+# The sync server's HTTP front (Boost.Beast and Asio, header-only) and its gzip answers.
+find_package(Boost 1.74 REQUIRED)
+find_package(ZLIB REQUIRED)

@@ -13,6 +13,7 @@ packages=(
     poppler-utils qpdf python3 python3-openpyxl
     tzdata fonts-dejavu-core xvfb xauth
     postgresql-15 libpqxx-dev libssl-dev
+    libboost1.74-dev
     file dpkg-dev lintian appstream desktop-file-utils
     devscripts systemd systemd-container debootstrap
 )

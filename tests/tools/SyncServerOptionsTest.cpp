@@ -62,6 +62,15 @@ TEST(SyncServerOptionsTest, CommandLinesAreReadOrRefusedInFrench)
         {{"token", "revoke", "tok_0123456789ab", "--db", "x.db"}, true, ""},
         {{"token"}, false, "Sous-commande manquante"},
         {{"token", "delete"}, false, "Sous-commande inconnue"},
+        {{"--pull-overlap", "24h"}, true, ""},
+        {{"--pull-overlap", "1441m"}, false, "au plus 24h"},
+        {{"--request-timeout", "0"}, false, "Durée invalide"},
+        {{"--request-timeout", "2m", "--max-connections", "10", "--max-connections-per-ip", "2"},
+         true,
+         ""},
+        {{"--max-connections", "0"}, false, "connexions"},
+        {{"--max-connections-per-ip", "beaucoup"}, false, "connexions"},
+        {{"--version"}, true, ""},
     };
     for (const auto &c : cases) {
         std::string joined;
@@ -89,6 +98,35 @@ TEST(SyncServerOptionsTest, CommandLinesAreReadOrRefusedInFrench)
     EXPECT_EQ(serve->pullOverlap, std::chrono::minutes(2));
     EXPECT_TRUE(serve->dbGiven);
     EXPECT_FALSE(parseOptions({}, error)->dbGiven);
+}
+
+TEST(SyncServerOptionsTest, TlsKeyMayNameAServiceCredential)
+{
+    using tilva::syncserver::credentialPath;
+    struct Case
+    {
+        const char *value;
+        const char *directory;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"tls-key", "/run/credentials/tilva-sync-server.service",
+         "/run/credentials/tilva-sync-server.service/tls-key"},
+        {"/etc/ssl/private/tilva.pem", "/run/credentials/x", "/etc/ssl/private/tilva.pem"},
+        {"./tls-key", "/run/credentials/x", "./tls-key"},
+        {"tls-key", nullptr, "tls-key"},
+        {"tls-key", "", "tls-key"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(credentialPath(c.value, c.directory), c.expected);
+    }
+    std::string error;
+    const auto defaults = parseOptions({}, error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->requestTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(defaults->maxConnections, 1024);
+    EXPECT_EQ(defaults->maxConnectionsPerAddress, 32);
 }
 
 } // namespace

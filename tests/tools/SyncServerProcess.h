@@ -23,6 +23,7 @@ public:
 
     const std::string &host() const { return host_; }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // "http://127.0.0.1:PORT" ("https://" when started with --tls-cert), the form
     // TILVA_API_URL takes.
     std::string url() const;

@@ -445,6 +445,7 @@ TEST_P(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
     {
         const char *name;
         std::string body;
+        int status = 400;
     };
     const Case cases[] = {
         {"not JSON", R"({"changes": {"businesses": [)" + valid.dump()},
@@ -457,13 +458,14 @@ TEST_P(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
         {"too deep", push({valid}, {nested}, {}, {}).dump()},
         {"over the size limit",
          push({valid}, {product("p1", "2025-03-01T10:00:00.000Z", std::string(5000, 'x'))}, {}, {})
-             .dump()},
+             .dump(),
+         413},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto res = postText(c.body);
         ASSERT_TRUE(res) << httplib::to_string(res.error());
-        EXPECT_EQ(res->status, 400);
+        EXPECT_EQ(res->status, c.status);
         const auto answer = Json::parse(res->body, nullptr, false);
         ASSERT_TRUE(answer.is_object()) << res->body;
         EXPECT_FALSE(answer.value("error", "").empty()) << res->body;

@@ -12,6 +12,8 @@ struct TestCertificate
 
 // A fresh certificate for 127.0.0.1 and localhost, made with the openssl program into `dir`.
 // Throws when it cannot be made.
-TestCertificate makeTestCertificate(const std::filesystem::path &dir, const char *name = "server");
+// With `rsa`, the key is RSA instead of EC (for the suites that only an RSA key offers).
+TestCertificate makeTestCertificate(const std::filesystem::path &dir, const char *name = "server",
+                                    bool rsa = false);
 
 } // namespace tilva::testing

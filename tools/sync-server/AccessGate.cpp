@@ -4,6 +4,9 @@
 
 #include <arpa/inet.h>
 
+#include <cctype>
+#include <string_view>
+
 namespace tilva::syncserver {
 
 namespace {
@@ -14,17 +17,25 @@ constexpr std::size_t kMaxAddresses = 10000;
 
 std::string bearerToken(const std::string &authorization)
 {
-    constexpr std::string_view prefix = "Bearer ";
-    if (authorization.size() <= prefix.size()) {
+    constexpr std::string_view scheme = "Bearer";
+    if (authorization.size() <= scheme.size()) {
         return {};
     }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(authorization[i]))
-            != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            != std::tolower(static_cast<unsigned char>(scheme[i]))) {
             return {};
         }
     }
-    auto token = authorization.substr(prefix.size());
+    // The scheme and the token are parted by one space or more (RFC 9110's "1*SP").
+    auto begin = scheme.size();
+    if (authorization[begin] != ' ') {
+        return {};
+    }
+    while (begin < authorization.size() && authorization[begin] == ' ') {
+        ++begin;
+    }
+    auto token = authorization.substr(begin);
     while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) {
         token.pop_back();
     }

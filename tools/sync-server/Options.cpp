@@ -25,7 +25,8 @@ bool takesValue(const std::string &name)
     return name == "--host" || name == "--port" || name == "--db" || name == "--max-body"
            || name == "--pull-overlap" || name == "--tls-cert" || name == "--tls-key"
            || name == "--pool-size" || name == "--db-timeout" || name == "--business"
-           || name == "--label";
+           || name == "--label" || name == "--request-timeout" || name == "--max-connections"
+           || name == "--max-connections-per-ip";
 }
 
 } // namespace
@@ -88,6 +89,10 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             options.help = true;
             continue;
         }
+        if (name == "--version" && !value) {
+            options.version = true;
+            continue;
+        }
         if (options.command == Options::Command::TokenRevoke && name.rfind("-", 0) != 0
             && options.tokenId.empty()) {
             options.tokenId = name;
@@ -137,14 +142,30 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 error = "Taille maximale invalide : " + *value + " (attendu : un nombre d'octets)";
                 return std::nullopt;
             }
-        } else if (name == "--pull-overlap" || name == "--db-timeout") {
+        } else if (name == "--pull-overlap" || name == "--db-timeout"
+                   || name == "--request-timeout") {
             const auto duration = parseDuration(*value);
-            if (!duration || (name == "--db-timeout" && duration->count() == 0)) {
+            if (!duration || (name != "--pull-overlap" && duration->count() == 0)) {
                 error = "Durée invalide pour " + name + " : " + *value
                         + " (attendu par exemple : 900s, 15m, 500ms)";
                 return std::nullopt;
             }
-            (name == "--pull-overlap" ? options.pullOverlap : options.dbTimeout) = *duration;
+            if (name == "--pull-overlap" && *duration > kMaxPullOverlap) {
+                error = "Durée trop longue pour --pull-overlap : " + *value + " (au plus 24h)";
+                return std::nullopt;
+            }
+            (name == "--pull-overlap" ? options.pullOverlap
+             : name == "--db-timeout" ? options.dbTimeout
+                                      : options.requestTimeout)
+                = *duration;
+        } else if (name == "--max-connections" || name == "--max-connections-per-ip") {
+            if (!parseNumber(*value, 1, 1000000,
+                             name == "--max-connections" ? options.maxConnections
+                                                         : options.maxConnectionsPerAddress)) {
+                error = "Nombre de connexions invalide pour " + name + " : " + *value
+                        + " (attendu : 1 à 1000000)";
+                return std::nullopt;
+            }
         } else if (name == "--pool-size") {
             if (!parseNumber(*value, 1, 1000, options.poolSize)) {
                 error = "Taille du groupe de connexions invalide : " + *value
@@ -161,7 +182,7 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             options.label = *value;
         }
     }
-    if (options.help) {
+    if (options.help || options.version) {
         return options;
     }
     if (options.tlsCert.empty() != options.tlsKey.empty()) {
@@ -179,12 +200,22 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
     return options;
 }
 
+std::string credentialPath(const std::string &value, const char *credentialsDirectory)
+{
+    if (credentialsDirectory == nullptr || *credentialsDirectory == '\0' || value.empty()
+        || value.find('/') != std::string::npos) {
+        return value;
+    }
+    return std::string(credentialsDirectory) + "/" + value;
+}
+
 std::string usage(const std::string &program)
 {
     return "Usage : " + program
            + " [--host ADRESSE] [--port PORT] [--db BASE] [--max-body OCTETS]\n"
              "         [--pull-overlap DURÉE] [--tls-cert FICHIER --tls-key FICHIER] [--open]\n"
-             "         [--pool-size N] [--db-timeout DURÉE]\n"
+             "         [--pool-size N] [--db-timeout DURÉE] [--request-timeout DURÉE]\n"
+             "         [--max-connections N] [--max-connections-per-ip N]\n"
              "       "
            + program + " token add --business ENTREPRISE [--label TEXTE] [--db BASE]\n" + "       "
            + program + " token list [--db BASE]\n" + "       " + program
@@ -197,10 +228,15 @@ std::string usage(const std::string &program)
              "  --pull-overlap  marge de relecture des changements arrivés avant la marque\n"
              "                  d'une caisse (15m par défaut)\n"
              "  --tls-cert      certificat du serveur (PEM) : le serveur parle HTTPS\n"
-             "  --tls-key       clé privée du certificat (PEM)\n"
+             "  --tls-key       clé privée du certificat (PEM) ; sous systemd, un nom sans « / »\n"
+             "                  désigne un secret de LoadCredential=\n"
              "  --open          accepte d'écouter hors de la boucle locale sans aucun jeton\n"
              "  --pool-size     connexions PostgreSQL par processus (8 par défaut)\n"
              "  --db-timeout    attente maximale de la base par requête (8s par défaut)\n"
+             "  --request-timeout  délai pour recevoir une requête entière (30s par défaut)\n"
+             "  --max-connections  connexions ouvertes au plus (1024 par défaut)\n"
+             "  --max-connections-per-ip  connexions au plus par adresse (32 par défaut)\n"
+             "  --version       affiche la version\n"
              "Sans jeton enregistré, seul un serveur sur la boucle locale répond sans jeton ;\n"
              "dès qu'un jeton existe, chaque requête doit en porter un (Authorization: Bearer).\n"
              "La première ligne écrite sur la sortie standard est « listening ADRESSE:PORT ».\n";

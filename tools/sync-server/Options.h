@@ -24,7 +24,12 @@ struct Options
     bool open = false;
     int poolSize = 8;
     std::chrono::milliseconds dbTimeout{8000};
+    // A whole request, headers and body, arrives within this.
+    std::chrono::milliseconds requestTimeout{30000};
+    int maxConnections = 1024;
+    int maxConnectionsPerAddress = 32;
     bool help = false;
+    bool version = false;
 
     // token add / revoke
     std::string business;
@@ -41,5 +46,14 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
 std::optional<std::chrono::milliseconds> parseDuration(const std::string &text);
 
 std::string usage(const std::string &program);
+
+// The longest --pull-overlap taken: a longer one would send most of a day's changes again at
+// every pull.
+inline constexpr std::chrono::hours kMaxPullOverlap{24};
+
+// The file a --tls-key value names. Under systemd's LoadCredential=, a bare name (without "/")
+// is a credential of the service, read from `credentialsDirectory` ($CREDENTIALS_DIRECTORY);
+// any other value, or without that directory, is a path.
+std::string credentialPath(const std::string &value, const char *credentialsDirectory);
 
 } // namespace tilva::syncserver

@@ -6,8 +6,6 @@
 #include <common/Logger.h>
 #include <sync/RecordKinds.h>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,10 +15,6 @@
 namespace tilva::syncserver {
 
 namespace {
-
-// How much of an oversized body is still read and thrown away, so that the sender gets to
-// read the refusal instead of a reset connection.
-constexpr std::size_t kDrainAllowance = std::size_t{64} * 1024 * 1024;
 
 constexpr const char *kJsonType = "application/json; charset=utf-8";
 
@@ -51,39 +45,19 @@ void dropSecrets(Json &value)
     }
 }
 
-void sendError(httplib::Response &res, int status, const std::string &message)
+void sendError(ApiAnswer &res, int status, const std::string &message)
 {
     res.status = status;
-    res.set_content(Json{{"error", message}}.dump(), kJsonType);
-}
-
-std::string printable(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        out += (u < 0x20 || u == 0x7f) ? '?' : c;
-    }
-    return out;
-}
-
-void logRequest(const httplib::Request &req, const httplib::Response &res)
-{
-    const std::string line = common::toIso(common::now()) + " " + printable(req.remote_addr) + " "
-                             + printable(req.method) + " " + printable(req.target) + " "
-                             + std::to_string(res.status) + " " + std::to_string(res.body.size())
-                             + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    res.body = Json{{"error", message}}.dump();
 }
 
 // The answer of a store that failed: 503 when it may answer later (the tills retry on 503),
 // 500 otherwise.
-void sendStoreFailure(httplib::Response &res, const std::exception &e, const char *what)
+void sendStoreFailure(ApiAnswer &res, const std::exception &e, const char *what)
 {
     common::logger().error(what, e);
     if (dynamic_cast<const StoreUnavailable *>(&e) != nullptr) {
-        res.set_header("Retry-After", "1");
+        res.headers.emplace_back("Retry-After", "1");
         sendError(res, 503, "Service de synchronisation momentanément indisponible");
     } else {
         sendError(res, 500, what);
@@ -91,19 +65,27 @@ void sendStoreFailure(httplib::Response &res, const std::exception &e, const cha
 }
 
 // Lets the request in, or answers the refusal and gives nothing.
-std::optional<AccessGate::Decision> admit(AccessGate &gate, const httplib::Request &req,
-                                          httplib::Response &res)
+std::optional<AccessGate::Decision> admit(AccessGate &gate, const std::string &remoteAddress,
+                                          const std::vector<std::string> &authorizations,
+                                          ApiAnswer &res)
 {
     try {
-        auto decision = gate.check(req.remote_addr, req.get_header_value("Authorization"));
+        if (authorizations.size() > 1) {
+            // Which of two credentials would count is a guess a gate never makes.
+            res.headers.emplace_back("WWW-Authenticate", "Bearer");
+            sendError(res, 401, "En-tête Authorization répété : un seul jeton par requête");
+            return std::nullopt;
+        }
+        auto decision
+            = gate.check(remoteAddress, authorizations.empty() ? "" : authorizations.front());
         if (decision.status == 0) {
             return decision;
         }
         if (decision.retryAfterSeconds > 0) {
-            res.set_header("Retry-After", std::to_string(decision.retryAfterSeconds));
+            res.headers.emplace_back("Retry-After", std::to_string(decision.retryAfterSeconds));
         }
         if (decision.status == 401) {
-            res.set_header("WWW-Authenticate", "Bearer");
+            res.headers.emplace_back("WWW-Authenticate", "Bearer");
         }
         sendError(res, decision.status, decision.error);
     } catch (const std::exception &e) {
@@ -173,79 +155,28 @@ void scopeBusinessRecords(std::vector<StoredRecord> &records, SyncStore &store,
     }
 }
 
-void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
-                const httplib::Request &req, httplib::Response &res,
-                const httplib::ContentReader &reader)
+ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::string &body)
 {
-    const std::size_t cutOff = maxBody > std::numeric_limits<std::size_t>::max() - kDrainAllowance
-                                   ? std::numeric_limits<std::size_t>::max()
-                                   : maxBody + kDrainAllowance;
-    const auto access = admit(gate, req, res);
-    if (!access) {
-        // Read and thrown away, not kept, so that the till reads the refusal instead of a
-        // reset connection.
-        std::size_t drained = 0;
-        const bool complete = reader([&](const char *, std::size_t size) {
-            drained = size >= cutOff - drained ? cutOff : drained + size;
-            return drained < cutOff;
-        });
-        if (!complete) {
-            res.set_header("Connection", "close");
-        }
-        return;
-    }
-    std::string body;
-    // Room for the JSON reader's padding from the start, so that the body is read in place.
-    if (const auto declared = req.get_header_value<std::uint64_t>("Content-Length");
-        declared > 0 && declared <= maxBody) {
-        body.reserve(static_cast<std::size_t>(declared) + kPushPadding);
-    }
-    std::size_t received = 0;
-    bool tooLarge = false;
-    const bool complete = reader([&](const char *data, std::size_t size) {
-        received = size >= cutOff - received ? cutOff : received + size;
-        if (!tooLarge && received > maxBody) {
-            tooLarge = true;
-            std::string().swap(body);
-        }
-        if (tooLarge) {
-            return received < cutOff;
-        }
-        body.append(data, size);
-        return true;
-    });
-    if (tooLarge) {
-        if (!complete) {
-            res.set_header("Connection", "close");
-        }
-        sendError(res, 400,
-                  "Requête trop volumineuse (limite : " + std::to_string(maxBody) + " octets)");
-        return;
-    }
-    if (!complete) {
-        res.set_header("Connection", "close");
-        sendError(res, 400, "Corps de la requête illisible");
-        return;
-    }
+    ApiAnswer res;
     try {
         auto records = recordsFromPush(body, body.capacity());
-        scopeBusinessRecords(records, store, access->business);
-        if (access->business) {
+        scopeBusinessRecords(records, store, access.business);
+        if (access.business) {
             // A till writes its own business only: one stray record refuses the whole push.
             for (const auto &record : records) {
-                if (record.businessId != *access->business) {
+                if (record.businessId != *access.business) {
                     sendError(res, 403,
                               "Ce jeton ne permet pas d'écrire l'enregistrement " + record.id
                                   + " (\"" + record.kind
                                   + "\") : il appartient à une autre"
                                     " entreprise");
-                    return;
+                    return res;
                 }
             }
         }
         const int stored = store.store(records);
         res.status = 200;
-        res.set_content(Json{{"ok", true}, {"stored", stored}}.dump(), kJsonType);
+        res.body = Json{{"ok", true}, {"stored", stored}}.dump();
     } catch (const RecordOfAnotherBusiness &e) {
         sendError(res, 403, e.what());
     } catch (const BadRequest &e) {
@@ -253,25 +184,24 @@ void handlePush(SyncStore &store, AccessGate &gate, std::size_t maxBody,
     } catch (const std::exception &e) {
         sendStoreFailure(res, e, "Enregistrement des changements impossible");
     }
+    return res;
 }
 
-void handlePull(SyncStore &store, AccessGate &gate, std::chrono::milliseconds overlap,
-                const httplib::Request &req, httplib::Response &res)
+ApiAnswer handlePull(SyncStore &store, const AccessGate::Decision &access,
+                     std::chrono::milliseconds overlap,
+                     const std::optional<std::string> &lastSyncTime)
 {
-    const auto access = admit(gate, req, res);
-    if (!access) {
-        return;
-    }
+    ApiAnswer res;
     // Without a mark, everything counts as changed: every record arrived after 1970.
     auto since = common::fromMillis(0);
-    if (req.has_param("lastSyncTime")) {
-        const auto text = req.get_param_value("lastSyncTime");
+    if (lastSyncTime) {
+        const auto &text = *lastSyncTime;
         const auto mark = parseSyncMark(text);
         if (!mark) {
             // Shown back only when it can be: the error is JSON, which holds UTF-8 only.
             const bool showable = text.size() <= 64 && isUtf8(text) && isSoundKey(text);
             sendError(res, 400, "Paramètre lastSyncTime invalide" + (showable ? " : " + text : ""));
-            return;
+            return res;
         }
         // The mark is the till's clock, the arrival times the server's: the overlap covers a
         // push that arrived just before the till's last pull ended, or a clock a little off. A
@@ -281,12 +211,12 @@ void handlePull(SyncStore &store, AccessGate &gate, std::chrono::milliseconds ov
     }
     try {
         // The answer is tens of megabytes on a first run: moved into place, not copied.
-        res.body = pullAnswer(store, since, access->business);
-        res.set_header("Content-Type", kJsonType);
+        res.body = pullAnswer(store, since, access.business);
         res.status = 200;
     } catch (const std::exception &e) {
         sendStoreFailure(res, e, "Lecture des changements impossible");
     }
+    return res;
 }
 
 } // namespace
@@ -456,48 +386,35 @@ std::string pullAnswer(SyncStore &store, common::Instant since,
     return answer;
 }
 
-void installSyncApi(httplib::Server &server, SyncStore &store, AccessGate &gate,
-                    const ApiSettings &settings)
+ApiAnswer errorAnswer(int status, const std::string &message)
 {
-    server.Post("/api/sync", [&store, &gate, maxBody = settings.maxBody](
-                                 const httplib::Request &req, httplib::Response &res,
-                                 const httplib::ContentReader &reader) {
-        handlePush(store, gate, maxBody, req, res, reader);
-    });
-    server.Get("/api/sync", [&store, &gate, overlap = settings.pullOverlap](
-                                const httplib::Request &req, httplib::Response &res) {
-        handlePull(store, gate, overlap, req, res);
-    });
+    ApiAnswer answer;
+    sendError(answer, status, message);
+    return answer;
+}
 
-    // Every refusal carries a JSON error, including those httplib makes on its own.
-    server.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-            if (!res.body.empty()) {
-                return httplib::Server::HandlerResponse::Unhandled;
-            }
-            std::string message = "Requête invalide";
-            if (res.status == 404) {
-                message = "Ressource introuvable";
-            } else if (res.status == 413) {
-                message = "Requête trop volumineuse";
-            } else if (res.status >= 500) {
-                message = "Erreur interne du serveur";
-            }
-            sendError(res, res.status, message);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    server.set_exception_handler(
-        [](const httplib::Request &, httplib::Response &res, std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception &e) {
-                common::logger().error("Erreur pendant le traitement d'une requête", e);
-            } catch (...) {
-                common::logger().error("Erreur inconnue pendant le traitement d'une requête");
-            }
-            sendError(res, 500, "Erreur interne du serveur");
-        });
-    server.set_logger(logRequest);
+SyncApi::SyncApi(SyncStore &store, AccessGate &gate, const ApiSettings &settings)
+    : store_(store)
+    , gate_(gate)
+    , settings_(settings)
+{}
+
+std::optional<AccessGate::Decision> SyncApi::admit(const std::string &remoteAddress,
+                                                   const std::vector<std::string> &authorizations,
+                                                   ApiAnswer &refusal)
+{
+    return tilva::syncserver::admit(gate_, remoteAddress, authorizations, refusal);
+}
+
+ApiAnswer SyncApi::push(const AccessGate::Decision &access, std::string &body)
+{
+    return handlePush(store_, access, body);
+}
+
+ApiAnswer SyncApi::pull(const AccessGate::Decision &access,
+                        const std::optional<std::string> &lastSyncTime)
+{
+    return handlePull(store_, access, settings_.pullOverlap, lastSyncTime);
 }
 
 } // namespace tilva::syncserver

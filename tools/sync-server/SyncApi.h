@@ -11,11 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace tilva::syncserver {
 
@@ -49,9 +46,41 @@ struct ApiSettings
     std::chrono::milliseconds pullOverlap{std::chrono::minutes(15)};
 };
 
-// Routes GET and POST /api/sync to the store behind the gate, with JSON errors and one log
-// line per request.
-void installSyncApi(httplib::Server &server, SyncStore &store, AccessGate &gate,
-                    const ApiSettings &settings);
+// An answer of the endpoints, as the HTTP front sends it: a status, JSON, extra headers.
+struct ApiAnswer
+{
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+ApiAnswer errorAnswer(int status, const std::string &message);
+
+// The endpoints over plain values, called by the HTTP front away from its I/O thread (they
+// wait on the store). The front calls admit() once the headers are read, before any body;
+// then push() or pull() for a request let in.
+class SyncApi
+{
+public:
+    SyncApi(SyncStore &store, AccessGate &gate, const ApiSettings &settings);
+
+    // `authorizations` holds every Authorization header of the request, as it came. Answers
+    // the request's scope, or sets `refusal` and answers nothing.
+    std::optional<AccessGate::Decision> admit(const std::string &remoteAddress,
+                                              const std::vector<std::string> &authorizations,
+                                              ApiAnswer &refusal);
+    // `body` holds the push as it came; with kPushPadding spare bytes it is read in place.
+    ApiAnswer push(const AccessGate::Decision &access, std::string &body);
+    // `lastSyncTime` is the query parameter, decoded; nullopt when absent.
+    ApiAnswer pull(const AccessGate::Decision &access,
+                   const std::optional<std::string> &lastSyncTime);
+
+    std::size_t maxBody() const { return settings_.maxBody; }
+
+private:
+    SyncStore &store_;
+    AccessGate &gate_;
+    ApiSettings settings_;
+};
 
 } // namespace tilva::syncserver

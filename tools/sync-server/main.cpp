@@ -1,34 +1,29 @@
 #include "AccessGate.h"
+#include "HttpFront.h"
 #include "Options.h"
+#include "StorePool.h"
 #include "SyncApi.h"
 #include "SyncStore.h"
 #include "TillTokens.h"
 
-#include <httplib.h>
+#include <common/AppVersion.h>
 
-#include <atomic>
-#include <chrono>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl/context.hpp>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <pthread.h>
-#include <string_view>
-#include <thread>
 
 using namespace tilva::syncserver;
 
 namespace {
 
-sigset_t stopSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
+// The store's requests waiting for a worker, per worker, before the server answers 503.
+constexpr std::size_t kQueuedPerWorker = 8;
 
 std::string hostForDisplay(const std::string &host)
 {
@@ -85,10 +80,6 @@ int runTokenCommand(const Options &options, SyncStore &store)
 int main(int argc, char **argv)
 {
     const std::string program = argc > 0 ? argv[0] : "tilva-sync-server";
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::cout << "tilva-sync-server " << TILVA_SYNC_SERVER_VERSION << "\n";
-        return 0;
-    }
     std::string error;
     const auto options
         = parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);
@@ -101,10 +92,10 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // The stop signals are taken by one thread with sigwait; every thread started from here
-    // inherits the mask, so none of them is interrupted by a signal handler.
-    const sigset_t signals = stopSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (options->version) {
+        std::cout << "tilva-sync-server " << tilva::common::kAppVersion << "\n";
+        return 0;
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     std::string db = options->db;
@@ -144,34 +135,39 @@ int main(int argc, char **argv)
         }
         AccessGate gate(*store, loopback || options->open);
 
-        std::unique_ptr<httplib::Server> server;
-        if (!options->tlsCert.empty()) {
-            auto tls = std::make_unique<httplib::SSLServer>(options->tlsCert.c_str(),
-                                                            options->tlsKey.c_str());
-            if (!tls->is_valid()) {
-                std::cerr << "Certificat ou clé TLS illisible : " << options->tlsCert << ", "
-                          << options->tlsKey << "\n";
-                return 1;
-            }
-            server = std::move(tls);
-        } else {
-            server = std::make_unique<httplib::Server>();
-        }
-        server->set_keep_alive_timeout(2);
         ApiSettings settings;
         settings.maxBody = options->maxBody;
         settings.pullOverlap = options->pullOverlap;
-        installSyncApi(*server, *store, gate, settings);
+        SyncApi api(*store, gate, settings);
 
-        int port = options->port;
-        if (port == 0) {
-            port = server->bind_to_any_port(options->host);
-            if (port < 0) {
-                port = 0;
+        std::unique_ptr<boost::asio::ssl::context> tls;
+        if (!options->tlsCert.empty()) {
+            tls = std::make_unique<boost::asio::ssl::context>(
+                boost::asio::ssl::context::tls_server);
+            const auto key = credentialPath(options->tlsKey, std::getenv("CREDENTIALS_DIRECTORY"));
+            try {
+                restrictTls(*tls);
+                tls->use_certificate_chain_file(options->tlsCert);
+                tls->use_private_key_file(key, boost::asio::ssl::context::pem);
+            } catch (const std::exception &e) {
+                std::cerr << "Certificat ou clé TLS illisible : " << options->tlsCert << ", " << key
+                          << " (" << e.what() << ")\n";
+                return 1;
             }
-        } else if (!server->bind_to_port(options->host, port)) {
-            port = 0;
         }
+
+        FrontLimits limits;
+        limits.maxBody = options->maxBody;
+        limits.requestTimeout = options->requestTimeout;
+        limits.maxConnections = options->maxConnections;
+        limits.maxConnectionsPerAddress = options->maxConnectionsPerAddress;
+
+        // The I/O context outlives the pool, whose jobs hand their results back to it.
+        boost::asio::io_context io(1);
+        const auto workers = static_cast<std::size_t>(options->poolSize);
+        StorePool pool(workers, workers * kQueuedPerWorker);
+        HttpFront front(io, api, pool, limits, tls.get());
+        const int port = front.listen(options->host, options->port);
         if (port == 0) {
             std::cerr << "Impossible d'écouter sur " << hostForDisplay(options->host) << ":"
                       << options->port << "\n";
@@ -179,30 +175,17 @@ int main(int argc, char **argv)
         }
         std::cout << "listening " << hostForDisplay(options->host) << ":" << port << std::endl;
 
-        std::atomic<bool> listenReturned = false;
-        std::thread stopper([&server, &signals, &listenReturned] {
-            int received = 0;
-            sigwait(&signals, &received);
-            if (listenReturned) {
+        boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+        signals.async_wait([&](const boost::system::error_code &ec, int received) {
+            if (ec) {
                 return;
             }
             std::cerr << "Arrêt demandé (" << (received == SIGINT ? "SIGINT" : "SIGTERM") << ")\n";
-            // stop() does nothing until the accept loop runs, so wait for it to start.
-            while (!server->is_running() && !listenReturned) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            server->stop();
+            front.stop();
+            io.stop();
         });
-
-        const bool listened = server->listen_after_bind();
-        listenReturned = true;
-        // Wake the stopper when the server ended on its own.
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
-        if (!listened) {
-            std::cerr << "Le serveur s'est arrêté sur une erreur\n";
-            return 1;
-        }
+        io.run();
+        pool.stop();
         std::cerr << "Serveur arrêté\n";
         return 0;
     } catch (const std::exception &e) {

@@ -5,8 +5,10 @@
 #include "domain/NumberText.h"
 #include "domain/PaymentMethod.h"
 #include "domain/SalesFigures.h"
+#include "domain/TimeRange.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tilva::documents {
 
@@ -36,6 +38,16 @@ double amount(double value)
 double amount(const Field<double> &value)
 {
     return value.hasValue() ? amount(*value) : 0;
+}
+
+// The bounds of a period as a reader names them: whole days by their dates alone, the last one
+// included ("01/01/2027 - 03/01/2027"), any other period by its dates and times.
+std::pair<std::string, std::string> periodBounds(common::Instant start, common::Instant end)
+{
+    if (const auto days = domain::wholeDaysOf({start, end}))
+        return {common::formatDateShort(domain::localMidnight(days->first)),
+                common::formatDateShort(domain::localMidnight(days->second))};
+    return {common::formatDate(start), common::formatDate(end)};
 }
 
 } // namespace
@@ -181,8 +193,8 @@ PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Inst
 
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(10);
-    doc.text("Période: " + common::formatDate(periodStart) + " - " + common::formatDate(periodEnd),
-             kCentre, y, TextAlign::Center);
+    const auto [from, to] = periodBounds(periodStart, periodEnd);
+    doc.text("Période: " + from + " - " + to, kCentre, y, TextAlign::Center);
     y += 12;
 
     std::vector<std::vector<std::string>> rows;

@@ -24,7 +24,8 @@ std::string salesReportFileName(common::Instant periodStart, common::Instant per
 
 // The receipt of one sale, with the shop's header when its details are given.
 PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Business> &business);
-// The report of the sales as given (the period serves only for the period line).
+// The report of the sales as given (the period serves only for the period line, which names
+// whole local days by their dates alone).
 PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Instant periodStart,
                             common::Instant periodEnd,
                             const std::optional<domain::Business> &business);

@@ -2,6 +2,7 @@
 #include "DocumentReaders.h"
 #include "common/Format.h"
 #include "documents/DocumentError.h"
+#include "domain/TimeRange.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -244,6 +245,37 @@ TEST_F(PdfExportsTest, ReportOfNoSalesShowsZerosAndTheHeaderAlone)
         EXPECT_NEAR(at(pdf, title).baseline, header.baseline, 0.01) << title;
     }
     EXPECT_EQ(test::pdfFills(file).size(), 1u);
+}
+
+// Chosen days are named by their dates, the last one included; any other period by its times.
+TEST_F(PdfExportsTest, ReportNamesItsPeriodAsItWasChosen)
+{
+    using std::chrono::year;
+    const auto days
+        = [](domain::Day first, domain::Day last) { return domain::TimeRange::days(first, last); };
+    struct Case
+    {
+        const char *name;
+        domain::TimeRange period;
+        std::string line;
+    } cases[] = {
+        {"three days", days(year(2027) / 1 / 1, year(2027) / 1 / 3),
+         "Période: 01/01/2027 - 03/01/2027"},
+        {"one day", days(year(2027) / 2 / 28, year(2027) / 2 / 28),
+         "Période: 28/02/2027 - 28/02/2027"},
+        {"midnight to midnight",
+         {common::fromLocal(2027, 1, 1), common::fromLocal(2027, 1, 2)},
+         "Période: 01/01/2027 00:00 - 02/01/2027 00:00"},
+        {"up to now",
+         {common::fromLocal(2027, 1, 1), common::fromLocal(2027, 1, 3, 14, 5)},
+         "Période: 01/01/2027 00:00 - 03/01/2027 14:05"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = tmp.path() / (std::string(c.name) + ".pdf");
+        drawSalesReport({}, c.period.start, c.period.end, std::nullopt).writeTo(file);
+        expectCentred(at(read(file), c.line), 28, 10);
+    }
 }
 
 TEST_F(PdfExportsTest, ReportHeaderHasNameAddressAndPhoneOnly)

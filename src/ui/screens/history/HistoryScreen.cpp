@@ -314,10 +314,16 @@ void HistoryScreen::applySearch()
                 Background::runLatest(
                     this, kKeysKey,
                     [sales, businessId, bounds] {
-                        return sales->findKeys(businessId, bounds.start, bounds.end);
+                        Searched all;
+                        all.keys = sales->findKeys(businessId, bounds.start, bounds.end, {},
+                                                   &all.summary);
+                        return all;
                     },
-                    [this](std::vector<domain::SaleKey> keys) {
-                        model_->setKeys(std::move(keys), {});
+                    [this](Searched all) {
+                        // The heading counts what the list holds, unreadable rows left out.
+                        visible_ = all.summary;
+                        model_->setKeys(std::move(all.keys), {});
+                        renderHeading();
                         emit keysLoaded();
                     });
             },

@@ -484,6 +484,34 @@ private slots:
         QCOMPARE(model.linesAt(10), 1);
     }
 
+    // Rows the repository cannot read as sales are in no list: neither a card, nor a count or
+    // an amount in the heading, with or without a search.
+    void damagedRowsAreNeitherCardsNorCounted()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const common::Instant base = common::now() - 1h;
+        for (int n = 0; n < 5; ++n)
+            addSale(*shop, n, base + std::chrono::minutes(n), {{"p1", "Riz", 1, 100, 100}});
+        const std::pair<const char *, storage::DbParams> damages[] = {
+            {"UPDATE sales SET total = 9999 WHERE id = ?", {saleId(1)}},
+            {"UPDATE sales SET items = '[{\"productName\": \"Riz\"' WHERE id = ?", {saleId(2)}},
+            {"UPDATE sales SET items = '[]', total = 0 WHERE id = ?", {saleId(3)}},
+        };
+        for (const auto &[sql, params] : damages)
+            shop->services().database().execute(sql, params);
+        open();
+        choose(HistoryPeriod::All);
+        const QStringList readable{QString::fromStdString(saleId(4)),
+                                   QString::fromStdString(saleId(0))};
+        QCOMPARE(shownIds(), readable);
+        QCOMPARE(screen->headingLine()->text(),
+                 QStringLiteral("2 vente(s) • Total: ") + money(200));
+        search(QStringLiteral("riz"));
+        QCOMPARE(shownIds(), readable);
+        QCOMPARE(screen->headingLine()->text(),
+                 QStringLiteral("2 vente(s) • Total: ") + money(200));
+    }
+
     // A list longer than one statement reads (20 000 rows) comes whole and in order, equal
     // times across the cut included, with and without a matcher.
     void theKeysOfAListLongerThanOneRead()

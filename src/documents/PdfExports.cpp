@@ -60,6 +60,16 @@ std::string paymentLabelOrValue(std::string_view method)
     return std::string(method);
 }
 
+std::string mobileMoneyNumberOf(const domain::Sale &sale)
+{
+    if (isSet(sale.mobileMoneyNumber()))
+        return *sale.mobileMoneyNumber();
+    if (sale.paymentMethod().valueOr(std::string()) == domain::kPaymentMobileMoney
+        && isSet(sale.customerPhone()))
+        return *sale.customerPhone();
+    return {};
+}
+
 std::string receiptFileName(const domain::Sale &sale)
 {
     return "recu-" + shortSaleNumber(sale.id()) + ".pdf";
@@ -153,6 +163,10 @@ PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Bu
     doc.text("Mode de paiement: "
                  + paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())),
              kLeft, e + 10);
+    if (const std::string number = mobileMoneyNumberOf(sale); !number.empty()) {
+        doc.setFontSize(10);
+        doc.text("Numéro: " + number, kLeft, e + 15);
+    }
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(14);
     doc.text("TOTAL: " + common::formatCurrency(total), kLeft, e + 20);

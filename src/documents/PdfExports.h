@@ -17,6 +17,10 @@ namespace tilva::documents {
 // "Espèces", "Mobile Money", "Carte", or the method itself for any other value.
 std::string paymentLabelOrValue(std::string_view method);
 
+// The number a Mobile Money sale was paid from: its own, else the customer's phone, where the
+// point of sale keeps the number typed at payment; empty for any other payment.
+std::string mobileMoneyNumberOf(const domain::Sale &sale);
+
 // "recu-{short sale number}.pdf"
 std::string receiptFileName(const domain::Sale &sale);
 // "rapport-ventes-{start}-{end}.pdf", both with formatDate.

@@ -152,7 +152,7 @@ std::vector<std::string> receiptForSale(const std::string &saleId,
         throw PrintError("Vente introuvable: " + saleId);
     }
     const auto shop = storage::BusinessRepositoryLocalImpl(database).getByUserId(user->id);
-    return documents::textLines(ui::receiptText(*sale, shop));
+    return documents::textLines(ui::receiptText(*sale, shop, ui::ReceiptCopy::Duplicate));
 }
 
 std::vector<std::string> testPage(documents::RollWidth width, storage::DatabaseService &database)

@@ -192,6 +192,44 @@ TEST_F(PdfExportsTest, ReceiptCustomerBlockAndLineTotals)
         EXPECT_NEAR(at(pdf, "Produit").baseline, 58 + kToBaseline, 0.05);
         EXPECT_TRUE(pdf.find("Mode de paiement: Mobile Money"));
     }
+    // The Mobile Money number under the payment: the sale's own, else the phone the point of
+    // sale kept; none for another payment.
+    {
+        const struct
+        {
+            const char *method;
+            domain::Field<std::string> phone;
+            domain::Field<std::string> number;
+            std::optional<std::string> shown;
+        } cases[] = {
+            {"mobile-money", std::string("770001122"), {}, "770001122"},
+            {"mobile-money", std::string("770001122"), std::string("771112233"), "771112233"},
+            {"mobile-money", {}, {}, std::nullopt},
+            {"cash", std::string("770001122"), {}, std::nullopt},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.method) + " " + c.shown.value_or("-"));
+            Sale sale = makeSale({line("Riz", 1, 500)}, c.method, {}, c.phone);
+            sale = Sale({.id = sale.id(),
+                         .items = sale.items(),
+                         .total = sale.total(),
+                         .paymentMethod = sale.paymentMethod(),
+                         .customerPhone = sale.customerPhone(),
+                         .mobileMoneyNumber = c.number,
+                         .createdAt = sale.createdAt()});
+            const fs::path file = tmp.path() / "numero.pdf";
+            drawReceipt(sale, std::nullopt).writeTo(file);
+            const PdfReading pdf = read(file);
+            const auto payment = at(pdf, "Mode de paiement: ");
+            const auto number = pdf.find("Numéro:");
+            EXPECT_EQ(number.has_value(), c.shown.has_value());
+            if (c.shown) {
+                EXPECT_TRUE(pdf.find("Numéro: " + *c.shown));
+                EXPECT_GT(number->baseline, payment.baseline);
+                EXPECT_LT(number->baseline, at(pdf, "TOTAL:").baseline);
+            }
+        }
+    }
     {
         SaleLine odd{"prod_x", "", 2, 1500, 999};
         SaleLine fraction{"prod_y", "Huile 日本", 1.5, 1000, 1500};

@@ -529,7 +529,7 @@ void HistoryScreen::printReceipt()
     if (!details_->sale())
         return;
     const std::vector<std::string> lines
-        = documents::textLines(receiptText(*details_->sale(), business_));
+        = documents::textLines(receiptText(*details_->sale(), business_, ReceiptCopy::Duplicate));
     details_->printButton()->setEnabled(false);
     printing::PrintJob::start(
         this, toasts_, [lines] { return lines; }, QStringLiteral("Reçu imprimé"), std::nullopt,

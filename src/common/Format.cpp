@@ -85,6 +85,11 @@ std::string formatDateShort(std::string_view isoText)
     return instant ? formatDateShort(*instant) : std::string();
 }
 
+std::string_view pluralFor(double count, std::string_view singular, std::string_view plural)
+{
+    return std::abs(count) < 2 ? singular : plural;
+}
+
 std::string formatReference(std::string_view id)
 {
     if (id.find('-') != std::string_view::npos) {

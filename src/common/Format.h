@@ -20,6 +20,10 @@ std::string formatDate(std::string_view isoText);
 std::string formatDateShort(Instant instant);
 std::string formatDateShort(std::string_view isoText);
 
+// The word that goes with a count in French: the singular below 2 (0, 1, 1,5 kg), else the
+// plural: pluralFor(n, "produit", "produits").
+std::string_view pluralFor(double count, std::string_view singular, std::string_view plural);
+
 // The whole identifier in capitals when it contains "-", else its last 12 characters.
 std::string formatReference(std::string_view id);
 

@@ -121,6 +121,7 @@ void writeProductsWorkbook(const std::filesystem::path &file, const std::filesys
     if (!products.empty()) {
         add(true, "Nom");
         add(true, "Catégorie");
+        add(true, "Code-barres");
         add(true, "Prix de Vente");
         add(costs, "Prix d'Achat");
         add(margins, "Marge Unitaire");
@@ -139,6 +140,8 @@ void writeProductsWorkbook(const std::filesystem::path &file, const std::filesys
         row.clear();
         add(true, product.name());
         add(true, textOr(product.category(), "Non classé"));
+        // As text: a code keeps its leading zeros and all its digits.
+        add(true, textOr(product.barcode(), ""));
         add(true, cell(product.price()));
         add(costs, cell(product.cost()));
         add(margins, price - cost);

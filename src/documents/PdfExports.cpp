@@ -5,8 +5,10 @@
 #include "domain/NumberText.h"
 #include "domain/PaymentMethod.h"
 #include "domain/SalesFigures.h"
+#include "domain/TimeRange.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tilva::documents {
 
@@ -38,6 +40,16 @@ double amount(const Field<double> &value)
     return value.hasValue() ? amount(*value) : 0;
 }
 
+// The bounds of a period as a reader names them: whole days by their dates alone, the last one
+// included ("01/01/2027 - 03/01/2027"), any other period by its dates and times.
+std::pair<std::string, std::string> periodBounds(common::Instant start, common::Instant end)
+{
+    if (const auto days = domain::wholeDaysOf({start, end}))
+        return {common::formatDateShort(domain::localMidnight(days->first)),
+                common::formatDateShort(domain::localMidnight(days->second))};
+    return {common::formatDate(start), common::formatDate(end)};
+}
+
 } // namespace
 
 std::string paymentLabelOrValue(std::string_view method)
@@ -46,6 +58,16 @@ std::string paymentLabelOrValue(std::string_view method)
         return *label;
     }
     return std::string(method);
+}
+
+std::string mobileMoneyNumberOf(const domain::Sale &sale)
+{
+    if (isSet(sale.mobileMoneyNumber()))
+        return *sale.mobileMoneyNumber();
+    if (sale.paymentMethod().valueOr(std::string()) == domain::kPaymentMobileMoney
+        && isSet(sale.customerPhone()))
+        return *sale.customerPhone();
+    return {};
 }
 
 std::string receiptFileName(const domain::Sale &sale)
@@ -141,6 +163,10 @@ PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Bu
     doc.text("Mode de paiement: "
                  + paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())),
              kLeft, e + 10);
+    if (const std::string number = mobileMoneyNumberOf(sale); !number.empty()) {
+        doc.setFontSize(10);
+        doc.text("Numéro: " + number, kLeft, e + 15);
+    }
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(14);
     doc.text("TOTAL: " + common::formatCurrency(total), kLeft, e + 20);
@@ -181,8 +207,8 @@ PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Inst
 
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(10);
-    doc.text("Période: " + common::formatDate(periodStart) + " - " + common::formatDate(periodEnd),
-             kCentre, y, TextAlign::Center);
+    const auto [from, to] = periodBounds(periodStart, periodEnd);
+    doc.text("Période: " + from + " - " + to, kCentre, y, TextAlign::Center);
     y += 12;
 
     std::vector<std::vector<std::string>> rows;

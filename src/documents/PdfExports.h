@@ -17,6 +17,10 @@ namespace tilva::documents {
 // "Espèces", "Mobile Money", "Carte", or the method itself for any other value.
 std::string paymentLabelOrValue(std::string_view method);
 
+// The number a Mobile Money sale was paid from: its own, else the customer's phone, where the
+// point of sale keeps the number typed at payment; empty for any other payment.
+std::string mobileMoneyNumberOf(const domain::Sale &sale);
+
 // "recu-{short sale number}.pdf"
 std::string receiptFileName(const domain::Sale &sale);
 // "rapport-ventes-{start}-{end}.pdf", both with formatDate.
@@ -24,7 +28,8 @@ std::string salesReportFileName(common::Instant periodStart, common::Instant per
 
 // The receipt of one sale, with the shop's header when its details are given.
 PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Business> &business);
-// The report of the sales as given (the period serves only for the period line).
+// The report of the sales as given (the period serves only for the period line, which names
+// whole local days by their dates alone).
 PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Instant periodStart,
                             common::Instant periodEnd,
                             const std::optional<domain::Business> &business);

@@ -1,5 +1,6 @@
 #include "domain/CheckLowStock.h"
 
+#include "common/Format.h"
 #include "domain/NumberText.h"
 
 #include <algorithm>
@@ -49,9 +50,12 @@ void CheckLowStock::check(const std::vector<Product> &products)
         }
         names += low[i].name();
     }
-    const std::string tail = count > 3 ? names + " et " + std::to_string(count - 3)
-                                             + " autres produits ont un stock faible."
-                                       : names + " ont un stock faible.";
+    const std::string tail
+        = count > 3 ? names + " et " + std::to_string(count - 3) + " "
+                          + std::string(common::pluralFor(static_cast<double>(count - 3),
+                                                          "autre produit", "autres produits"))
+                          + " ont un stock faible."
+                    : names + " ont un stock faible.";
     notifier_->warning("Attention Stocks",
                        std::to_string(count)
                            + " produits nécessitent un réapprovisionnement: " + tail,

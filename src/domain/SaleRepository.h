@@ -112,8 +112,9 @@ public:
                                              std::optional<common::Instant> start,
                                              std::optional<common::Instant> end, int limit)
         = 0;
-    // Every key in order; with a matcher only the sales it accepts, and then their summary,
-    // summed as they are read. A hint, when given, is ASCII text that every sale the matcher
+    // Every key in order; with a matcher only the sales it accepts; and the summary of the
+    // sales keyed, summed as they are read. A row the lists cannot read is left out of both,
+    // as every list leaves it out. A hint, when given, is ASCII text that every sale the matcher
     // accepts holds, letters in any case, in its lines or its id, unless a line holds a
     // character that lower-cases into ASCII (the Kelvin sign, the capital I with a dot):
     // the other sales may be left unread.

@@ -50,7 +50,17 @@ TimeRange TimeRange::days(Day first, Day last)
 {
     if (std::chrono::sys_days(last) < std::chrono::sys_days(first))
         std::swap(first, last);
-    return {localMidnight(first), localMidnight(nextDay(last))};
+    return {localMidnight(first), localMidnight(nextDay(last)) - std::chrono::milliseconds(1)};
+}
+
+std::optional<std::pair<Day, Day>> wholeDaysOf(const TimeRange &range)
+{
+    const Day first = localDay(range.start);
+    const Day last = localDay(range.end);
+    if (range.end < range.start || localMidnight(first) != range.start
+        || localMidnight(nextDay(last)) - std::chrono::milliseconds(1) != range.end)
+        return std::nullopt;
+    return std::pair{first, last};
 }
 
 } // namespace tilva::domain

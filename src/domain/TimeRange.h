@@ -4,6 +4,8 @@
 #include "domain/LocalDay.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace tilva::domain {
 
@@ -32,9 +34,13 @@ struct TimeRange
     static TimeRange monthSoFar(common::Instant now);
     // The 365 × 24 hours up to now.
     static TimeRange lastYear(common::Instant now);
-    // From the first day's local midnight to the local midnight after the last day, the two
-    // days taken in either order.
+    // From the first day's local midnight to the last millisecond before the local midnight
+    // after the last day, the two days taken in either order: those days and nothing after.
     static TimeRange days(Day first, Day last);
 };
+
+// The days a range covers whole, first and last, when it runs from a local midnight to the
+// last millisecond before one (as `TimeRange::days` makes it); nothing for any other range.
+std::optional<std::pair<Day, Day>> wholeDaysOf(const TimeRange &range);
 
 } // namespace tilva::domain

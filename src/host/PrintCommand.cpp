@@ -147,7 +147,7 @@ std::vector<std::string> receiptForSale(const std::string &saleId, app::Shop &sh
         throw PrintError("Vente introuvable: " + saleId);
     }
     const auto business = shop.businessRepository()->getByUserId(user->id);
-    return documents::textLines(ui::receiptText(*sale, business));
+    return documents::textLines(ui::receiptText(*sale, business, ui::ReceiptCopy::Duplicate));
 }
 
 std::vector<std::string> testPage(documents::RollWidth width, app::Shop &shop)

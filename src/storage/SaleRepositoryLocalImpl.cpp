@@ -2,6 +2,7 @@
 
 #include "domain/FieldJson.h"
 #include "domain/PaymentMethod.h"
+#include "domain/SalesFigures.h"
 #include "storage/DatabaseService.h"
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
@@ -53,8 +54,10 @@ constexpr const char *kSummary = "SELECT COUNT(*) as count, SUM(total) as revenu
                                  "business_id = ? AND is_deleted = FALSE";
 constexpr const char *kKeyed = "SELECT rowid as row_key, * FROM sales WHERE business_id = ? AND "
                                "is_deleted = FALSE";
-constexpr const char *kKeyScan = "SELECT rowid as row_key, id, items, total, created_at FROM sales "
-                                 "WHERE business_id = ? AND is_deleted = FALSE";
+// Every column: a row is read whole, as the lists read it, so that a row they leave out is
+// left out of the keys and of their summary too.
+constexpr const char *kKeyScan = "SELECT rowid as row_key, * FROM sales WHERE business_id = ? AND "
+                                 "is_deleted = FALSE";
 // LIKE folds ASCII letters only: the characters that lower-case into ASCII are let through.
 constexpr const char *kHinted = " AND (items LIKE ? ESCAPE '\\' OR id LIKE ? ESCAPE '\\' OR "
                                 "instr(items, ?) > 0 OR instr(items, ?) > 0)";
@@ -384,40 +387,43 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string
         DbParams chunkParams = params;
         chunkParams.push_back(kScanChunk);
         std::vector<std::string_view> names;
-        std::vector<domain::SaleLine> lines;
+        const common::Instant now = common::now();
         for (std::string sql = first + kNewestFirst;;) {
             DbRows chunk = db.query(sql, chunkParams);
+            if (chunk.empty()) {
+                break;
+            }
+            const Columns columns(chunk.front());
+            const int key = rows::columnIndex(chunk.front(), "row_key");
             for (const DbRow &row : chunk) {
-                const std::string_view items
-                    = row[2].isText() ? std::string_view(row[2].text()) : std::string_view();
+                std::optional<Sale> sale;
                 try {
-                    parseSaleItems(items, lines);
+                    sale.emplace(mapToSale(row, columns, now));
                 } catch (const std::exception &error) {
                     common::logger().error(std::string("Ligne illisible ignorée (table ") + kTable
-                                               + ", id " + row[1].text() + ")",
+                                               + ", id " + rows::rowId(row, columns.id) + ")",
                                            error);
                     continue;
                 }
                 names.clear();
-                for (const domain::SaleLine &line : lines) {
+                for (const domain::SaleLine &line : sale->items()) {
                     names.push_back(line.productName);
                 }
-                if (matcher) {
-                    if (!matcher(row[1].text(), names)) {
-                        continue;
-                    }
-                    ++summary.count;
-                    summary.total += row[3].toDouble();
+                if (matcher && !matcher(sale->id(), names)) {
+                    continue;
                 }
-                keys.push_back({row[0].toInt(), static_cast<int>(names.size())});
+                ++summary.count;
+                summary.total += domain::revenueOf(sale->total());
+                keys.push_back({rows::at(row, key).toInt(), static_cast<int>(names.size())});
             }
             if (chunk.size() < static_cast<std::size_t>(kScanChunk)) {
                 break;
             }
             // The next chunk starts after the last row read, in the same order.
+            const DbRow &last = chunk.back();
             chunkParams = params;
-            chunkParams.push_back(chunk.back()[4].text());
-            chunkParams.push_back(chunk.back()[0].toInt());
+            chunkParams.push_back(std::string(rows::at(last, columns.createdAt).text()));
+            chunkParams.push_back(rows::at(last, key).toInt());
             chunkParams.push_back(kScanChunk);
             sql = next;
         }

@@ -74,3 +74,14 @@ TEST(FormatReference, CapitalsAndLastTwelve)
 }
 
 } // namespace
+
+// French takes the singular for 0 and 1 and for any amount under 2.
+TEST(PluralFor, SingularBelowTwo)
+{
+    const std::pair<double, std::string_view> cases[] = {
+        {0, "unité"},  {1, "unité"},   {1.5, "unité"}, {-1, "unité"},
+        {2, "unités"}, {12, "unités"}, {-3, "unités"}, {1e6, "unités"},
+    };
+    for (const auto &[count, word] : cases)
+        EXPECT_EQ(pluralFor(count, "unité", "unités"), word) << count;
+}

@@ -94,7 +94,8 @@ TEST_F(ExcelExportsTest, ProductsWorkbookHasTheCatalogueAndItsSummary)
                  .price = 0,
                  .cost = 0,
                  .stock = 100,
-                 .category = "Promo"}),
+                 .category = "Promo",
+                 .barcode = "0061234567890"}),
         Product({.id = "p2",
                  .name = "Riz 5 kg",
                  .price = 150,
@@ -119,14 +120,14 @@ TEST_F(ExcelExportsTest, ProductsWorkbookHasTheCatalogueAndItsSummary)
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0]["name"], "Produits");
     EXPECT_EQ(sheets[1]["name"], "Résumé");
-    expectRows(sheets[0], {{str("Nom"), str("Catégorie"), str("Prix de Vente"), str("Prix d'Achat"),
-                            str("Marge Unitaire"), str("Marge %"), str("Stock"),
-                            str("Valeur Stock (Vente)"), str("Valeur Stock (Achat)")},
-                           {str("Gratuit"), str("Promo"), num(0), num(0), num(0), str("0.0%"),
-                            num(100), num(0), num(0)},
-                           {str("Riz 5 kg"), str("Non classé"), num(150), num(100), num(50),
+    expectRows(sheets[0], {{str("Nom"), str("Catégorie"), str("Code-barres"), str("Prix de Vente"),
+                            str("Prix d'Achat"), str("Marge Unitaire"), str("Marge %"),
+                            str("Stock"), str("Valeur Stock (Vente)"), str("Valeur Stock (Achat)")},
+                           {str("Gratuit"), str("Promo"), str("0061234567890"), num(0), num(0),
+                            num(0), str("0.0%"), num(100), num(0), num(0)},
+                           {str("Riz 5 kg"), str("Non classé"), kBlank, num(150), num(100), num(50),
                             str("33.3%"), num(10), num(1500), num(1000)},
-                           {str("Perte"), str("Non classé"), num(100), num(150), num(-50),
+                           {str("Perte"), str("Non classé"), kBlank, num(100), num(150), num(-50),
                             str("-50.0%"), num(11), num(1100), num(1650)}});
     // A stock of exactly 10 counts as low, 11 does not.
     expectRows(sheets[1], {{str("Métrique"), str("Valeur")},
@@ -152,19 +153,19 @@ TEST_F(ExcelExportsTest, ProductsWorkbookLeavesOutWhatTheUserMayNotSee)
     } cases[] = {
         {"no purchase prices",
          {.costs = false},
-         {"Nom", "Catégorie", "Prix de Vente", "Stock", "Valeur Stock (Vente)"},
+         {"Nom", "Catégorie", "Code-barres", "Prix de Vente", "Stock", "Valeur Stock (Vente)"},
          {"Métrique", "Nombre de produits", "Valeur totale (Prix de vente)",
           "Produits en stock faible"}},
         {"no margins",
          {.margins = false},
-         {"Nom", "Catégorie", "Prix de Vente", "Prix d'Achat", "Stock", "Valeur Stock (Vente)",
-          "Valeur Stock (Achat)"},
+         {"Nom", "Catégorie", "Code-barres", "Prix de Vente", "Prix d'Achat", "Stock",
+          "Valeur Stock (Vente)", "Valeur Stock (Achat)"},
          {"Métrique", "Nombre de produits", "Valeur totale (Prix de vente)",
           "Valeur totale (Prix d'achat)", "Produits en stock faible"}},
         {"no stock value",
          {.stockValue = false},
-         {"Nom", "Catégorie", "Prix de Vente", "Prix d'Achat", "Marge Unitaire", "Marge %",
-          "Stock"},
+         {"Nom", "Catégorie", "Code-barres", "Prix de Vente", "Prix d'Achat", "Marge Unitaire",
+          "Marge %", "Stock"},
          {"Métrique", "Nombre de produits", "Produits en stock faible"}},
     };
     for (const auto &c : cases) {

@@ -2,6 +2,7 @@
 #include "DocumentReaders.h"
 #include "common/Format.h"
 #include "documents/DocumentError.h"
+#include "domain/TimeRange.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -188,6 +189,44 @@ TEST_F(PdfExportsTest, ReceiptCustomerBlockAndLineTotals)
         EXPECT_NEAR(at(pdf, "Produit").baseline, 58 + kToBaseline, 0.05);
         EXPECT_TRUE(pdf.find("Mode de paiement: Mobile Money"));
     }
+    // The Mobile Money number under the payment: the sale's own, else the phone the point of
+    // sale kept; none for another payment.
+    {
+        const struct
+        {
+            const char *method;
+            domain::Field<std::string> phone;
+            domain::Field<std::string> number;
+            std::optional<std::string> shown;
+        } cases[] = {
+            {"mobile-money", std::string("770001122"), {}, "770001122"},
+            {"mobile-money", std::string("770001122"), std::string("771112233"), "771112233"},
+            {"mobile-money", {}, {}, std::nullopt},
+            {"cash", std::string("770001122"), {}, std::nullopt},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.method) + " " + c.shown.value_or("-"));
+            Sale sale = makeSale({line("Riz", 1, 500)}, c.method, {}, c.phone);
+            sale = Sale({.id = sale.id(),
+                         .items = sale.items(),
+                         .total = sale.total(),
+                         .paymentMethod = sale.paymentMethod(),
+                         .customerPhone = sale.customerPhone(),
+                         .mobileMoneyNumber = c.number,
+                         .createdAt = sale.createdAt()});
+            const fs::path file = tmp.path() / "numero.pdf";
+            drawReceipt(sale, std::nullopt).writeTo(file);
+            const PdfReading pdf = read(file);
+            const auto payment = at(pdf, "Mode de paiement: ");
+            const auto number = pdf.find("Numéro:");
+            EXPECT_EQ(number.has_value(), c.shown.has_value());
+            if (c.shown) {
+                EXPECT_TRUE(pdf.find("Numéro: " + *c.shown));
+                EXPECT_GT(number->baseline, payment.baseline);
+                EXPECT_LT(number->baseline, at(pdf, "TOTAL:").baseline);
+            }
+        }
+    }
     {
         SaleLine odd{"prod_x", "", 2, 1500, 999};
         SaleLine fraction{"prod_y", "Huile 日本", 1.5, 1000, 1500};
@@ -242,6 +281,37 @@ TEST_F(PdfExportsTest, ReportOfNoSalesShowsZerosAndTheHeaderAlone)
         EXPECT_NEAR(at(pdf, title).baseline, header.baseline, 0.01) << title;
     }
     EXPECT_EQ(test::pdfFills(file).size(), 1u);
+}
+
+// Chosen days are named by their dates, the last one included; any other period by its times.
+TEST_F(PdfExportsTest, ReportNamesItsPeriodAsItWasChosen)
+{
+    using std::chrono::year;
+    const auto days
+        = [](domain::Day first, domain::Day last) { return domain::TimeRange::days(first, last); };
+    struct Case
+    {
+        const char *name;
+        domain::TimeRange period;
+        std::string line;
+    } cases[] = {
+        {"three days", days(year(2027) / 1 / 1, year(2027) / 1 / 3),
+         "Période: 01/01/2027 - 03/01/2027"},
+        {"one day", days(year(2027) / 2 / 28, year(2027) / 2 / 28),
+         "Période: 28/02/2027 - 28/02/2027"},
+        {"midnight to midnight",
+         {common::fromLocal(2027, 1, 1), common::fromLocal(2027, 1, 2)},
+         "Période: 01/01/2027 00:00 - 02/01/2027 00:00"},
+        {"up to now",
+         {common::fromLocal(2027, 1, 1), common::fromLocal(2027, 1, 3, 14, 5)},
+         "Période: 01/01/2027 00:00 - 03/01/2027 14:05"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = tmp.path() / (std::string(c.name) + ".pdf");
+        drawSalesReport({}, c.period.start, c.period.end, std::nullopt).writeTo(file);
+        expectCentred(at(read(file), c.line), 28, 10);
+    }
 }
 
 TEST_F(PdfExportsTest, ReportHeaderHasNameAddressAndPhoneOnly)

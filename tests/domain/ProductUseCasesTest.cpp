@@ -224,7 +224,7 @@ TEST_F(ProductUseCasesTest, WarningForManyLowProductsNamesTheFirstThree)
     EXPECT_THAT(notifier->warnings,
                 ElementsAre(Warning{"Attention Stocks",
                                     "4 produits nécessitent un réapprovisionnement: Allumettes, "
-                                    "Bougies, Café et 1 autres produits ont un stock faible.",
+                                    "Bougies, Café et 1 autre produit ont un stock faible.",
                                     10000}));
 }
 

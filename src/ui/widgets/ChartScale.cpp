@@ -45,7 +45,8 @@ ChartScale chartScaleFor(double lowest, double highest, int intervals)
     double hi = std::max(0.0, std::isfinite(highest) ? highest : 0.0);
     if (hi - lo <= 0)
         hi = 1;
-    const double step = niceStep((hi - lo) / std::max(1, intervals));
+    // Amounts are whole francs and the labels round to them: a finer step would repeat labels.
+    const double step = std::max(1.0, niceStep((hi - lo) / std::max(1, intervals)));
     return {std::floor(lo / step + 1e-9) * step, std::ceil(hi / step - 1e-9) * step, step};
 }
 

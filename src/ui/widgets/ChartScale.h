@@ -6,8 +6,8 @@
 
 namespace tilva::ui {
 
-// A value axis with round steps (1, 2, 2.5 or 5 times a power of ten) that holds 0 and every
-// value between `low` and `high`.
+// A value axis with round steps (1, 2, 2.5 or 5 times a power of ten, never below 1) that
+// holds 0 and every value between `low` and `high`; without values it reads 0 to 1.
 struct ChartScale
 {
     double low = 0;

@@ -347,7 +347,7 @@ TEST_F(ExportCommandTest, EachExportWritesTheScreensDocumentForTheSessionsBusine
     text = pdfText(report);
     EXPECT_THAT(text, HasSubstr("Boutique Awa"));
     EXPECT_THAT(text, HasSubstr("RAPPORT DE VENTES"));
-    EXPECT_THAT(text, HasSubstr("Période: 01/03/2026 00:00 - 01/03/2026 23:59"));
+    EXPECT_THAT(text, HasSubstr("Période: 01/03/2026 - 01/03/2026"));
     EXPECT_THAT(text, HasSubstr("Nombre de ventes: 2"));
     EXPECT_THAT(text, HasSubstr("sale_s01"));
     EXPECT_THAT(text, HasSubstr("sale_s02"));

@@ -87,8 +87,9 @@ class PrintCommandTest : public QObject
         storage::DatabaseService database(dataDir().toStdString());
         const auto sale = storage::SaleRepositoryLocalImpl(database).findById("sale_s01-first");
         const auto shop = storage::BusinessRepositoryLocalImpl(database).getByUserId("u-admin");
-        return QByteArray::fromStdString(documents::escPosJob(
-            documents::layoutReceipt(documents::textLines(ui::receiptText(*sale, shop)), width)));
+        return QByteArray::fromStdString(documents::escPosJob(documents::layoutReceipt(
+            documents::textLines(ui::receiptText(*sale, shop, ui::ReceiptCopy::Duplicate)),
+            width)));
     }
 
 private slots:
@@ -125,6 +126,8 @@ private slots:
         QVERIFY2(run.out.contains("Reçu imprimé sur " + listener.uri()), qPrintable(run.out));
         QTRY_COMPARE(listener.received, expectedJob(documents::RollWidth::Mm80));
         QVERIFY(listener.received.contains("Boutique Awa"));
+        // The sale was made before: this is a copy, and says so.
+        QVERIFY(listener.received.contains("==========\nDUPLICATA\n"));
 
         // Without --printer: the choice of the settings, its width overridden by --width.
         Listener stored;

@@ -23,11 +23,14 @@ std::int64_t wallMillis(common::Instant instant)
            + ((t.hour * 60 + t.minute) * 60 + t.second) * std::int64_t{1000} + t.millisecond;
 }
 
-std::string dayLabel(Day day)
+std::string dayLabel(Day day, bool withYear)
 {
     const unsigned d = static_cast<unsigned>(day.day());
     std::string label{static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), ' '};
-    return label + frenchMonthAbbreviation(static_cast<unsigned>(day.month()));
+    label += frenchMonthAbbreviation(static_cast<unsigned>(day.month()));
+    if (withYear)
+        label += " " + std::to_string(static_cast<int>(day.year()));
+    return label;
 }
 
 } // namespace
@@ -59,13 +62,15 @@ std::vector<ChartPoint> chartPoints(const TimeRange &period)
         return points;
     }
     const std::int64_t step = span <= 31 ? 1 : (span + 9) / 10;
+    // Beyond a year a day and month come round again: the year tells the points apart.
+    const bool withYear = span > 365;
     const std::int64_t startWall = wallMillis(period.start);
     const std::int64_t endWall = wallMillis(period.end);
     for (std::int64_t i = 0; i <= span; i += step) {
         if (startWall + i * kDayMillis > endWall)
             break;
         const Day day(std::chrono::sys_days(first) + std::chrono::days(i));
-        points.push_back({dayLabel(day), localMidnight(day), {}});
+        points.push_back({dayLabel(day, withYear), localMidnight(day), {}});
     }
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
         points[i].to = points[i + 1].from;

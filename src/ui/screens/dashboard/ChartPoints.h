@@ -31,8 +31,9 @@ struct ChartPoint
 // - Two days or less: eight points of three hours over the calendar day of the start, "0h" to
 //   "21h", the last one ending at the next midnight.
 // - Longer: one point per day ("05 janv."), or at a step of span ÷ 10 days (rounded up) beyond 31
-//   days. A point begins at its day's local midnight and covers every day up to the next
-//   point's, the last one up to the end, so no sale of the period falls between two points.
+//   days, the year added beyond 365 days ("05 janv. 2027"). A point begins at its day's local
+//   midnight and covers every day up to the next point's, the last one up to the end, so no sale of
+//   the period falls between two points.
 // The span is counted on the wall clock, so that a change of daylight-saving time moves no
 // point.
 std::vector<ChartPoint> chartPoints(const TimeRange &period);

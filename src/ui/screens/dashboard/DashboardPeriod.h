@@ -40,7 +40,7 @@ TimeRange periodRange(Period period, common::Instant now, const TimeRange &custo
 TimeRange openingCustomRange(common::Instant opened);
 
 // The range of the chosen days, the last one included: from the first day's local midnight to
-// the local midnight after the last day.
+// the last millisecond of the last day.
 TimeRange rangeOfDays(Day first, Day last);
 
 // What the range button reads: "05/12/25 - 19/12/25", only the start without an end,

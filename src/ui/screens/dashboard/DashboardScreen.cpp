@@ -1,6 +1,7 @@
 #include "ui/screens/dashboard/DashboardScreen.h"
 
 #include "app/Shop.h"
+#include "common/Format.h"
 #include "common/Logger.h"
 #include "documents/PdfExports.h"
 #include "ui/frame/AuthController.h"
@@ -544,7 +545,9 @@ void DashboardScreen::showLists()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         const QString name = QString::fromStdString(top.name);
-        const QString units = numberText(top.quantity) + QStringLiteral(" unités vendues");
+        const QString units = numberText(top.quantity) + QLatin1Char(' ')
+                              + QString::fromUtf8(common::pluralFor(top.quantity, "unité vendue",
+                                                                    "unités vendues"));
         texts->addWidget(makeLabel(name, 14, QFont::Medium, palette::slate900, row));
         texts->addWidget(makeLabel(units, 12, QFont::Normal, palette::slate500, row));
         rowLayout->addLayout(texts, 1);
@@ -575,7 +578,9 @@ void DashboardScreen::showLists()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         const QString label = QString::fromUtf8(dayPartLabel(part.part));
-        const QString count = QString::number(part.sales) + QStringLiteral(" ventes");
+        const QString count = QString::number(part.sales) + QLatin1Char(' ')
+                              + QString::fromUtf8(common::pluralFor(static_cast<double>(part.sales),
+                                                                    "vente", "ventes"));
         texts->addWidget(makeLabel(label, 14, QFont::Medium, palette::slate900, block));
         texts->addWidget(makeLabel(count, 12, QFont::Normal, palette::slate500, block));
         top->addLayout(texts, 1);

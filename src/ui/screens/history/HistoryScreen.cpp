@@ -314,10 +314,16 @@ void HistoryScreen::applySearch()
                 Background::runLatest(
                     this, kKeysKey,
                     [sales, businessId, bounds] {
-                        return sales->findKeys(businessId, bounds.start, bounds.end);
+                        Searched all;
+                        all.keys = sales->findKeys(businessId, bounds.start, bounds.end, {},
+                                                   &all.summary);
+                        return all;
                     },
-                    [this](std::vector<domain::SaleKey> keys) {
-                        model_->setKeys(std::move(keys), {});
+                    [this](Searched all) {
+                        // The heading counts what the list holds, unreadable rows left out.
+                        visible_ = all.summary;
+                        model_->setKeys(std::move(all.keys), {});
+                        renderHeading();
                         emit keysLoaded();
                     });
             },
@@ -525,7 +531,7 @@ void HistoryScreen::printReceipt()
     if (!details_->sale())
         return;
     const std::vector<std::string> lines
-        = documents::textLines(receiptText(*details_->sale(), business_));
+        = documents::textLines(receiptText(*details_->sale(), business_, ReceiptCopy::Duplicate));
     details_->printButton()->setEnabled(false);
     printing::PrintJob::start(
         this, toasts_, services_.localStorage(), [lines] { return lines; },

@@ -16,7 +16,8 @@ bool isSet(const domain::Field<std::string> &field)
 
 } // namespace
 
-std::string receiptText(const domain::Sale &sale, const std::optional<domain::Business> &business)
+std::string receiptText(const domain::Sale &sale, const std::optional<domain::Business> &business,
+                        ReceiptCopy copy)
 {
     std::string text;
     const auto line = [&text](const std::string &content) {
@@ -36,6 +37,8 @@ std::string receiptText(const domain::Sale &sale, const std::optional<domain::Bu
         line("");
     }
     line("========== REÇU ==========");
+    if (copy == ReceiptCopy::Duplicate)
+        line("DUPLICATA");
     line("");
     line("Date: "
          + (sale.createdAt().hasValue() ? common::formatDate(*sale.createdAt()) : std::string()));
@@ -53,8 +56,8 @@ std::string receiptText(const domain::Sale &sale, const std::optional<domain::Bu
     line("TOTAL: " + common::formatCurrency(shownAmount(sale)));
     line("Paiement: "
          + documents::paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())));
-    if (isSet(sale.mobileMoneyNumber()))
-        line("Numéro: " + *sale.mobileMoneyNumber());
+    if (const std::string number = documents::mobileMoneyNumberOf(sale); !number.empty())
+        line("Numéro: " + number);
     line("");
     line(std::string(29, '='));
     line("Merci de votre visite!");

@@ -8,9 +8,15 @@
 
 namespace tilva::ui {
 
-// The text receipt that "Partager" hands over: the shop's header when its details are known
-// and it has a name, the sale's date, reference and lines, the total and the payment, every
-// line ending with a line feed.
-std::string receiptText(const domain::Sale &sale, const std::optional<domain::Business> &business);
+// A receipt given at the sale, or given again later (printed from the history, or by the
+// command line), which says so.
+enum class ReceiptCopy { Original, Duplicate };
+
+// The text receipt that "Partager" hands over and the printers print: the shop's header when
+// its details are known and it has a name, the sale's date, reference and lines, the total
+// and the payment (with the Mobile Money number when there is one), every line ending with a
+// line feed. A duplicate says "DUPLICATA" under the receipt's title.
+std::string receiptText(const domain::Sale &sale, const std::optional<domain::Business> &business,
+                        ReceiptCopy copy = ReceiptCopy::Original);
 
 } // namespace tilva::ui

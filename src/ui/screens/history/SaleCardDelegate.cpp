@@ -116,10 +116,9 @@ void SaleCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         x += 22;
         painter->setFont(mutedFont);
         painter->setPen(palette::mutedForeground);
-        const QString date
-            = sale->createdAt().hasValue()
-                  ? QString::fromStdString(common::formatDateShort(*sale->createdAt()))
-                  : QString();
+        const QString date = sale->createdAt().hasValue()
+                                 ? QString::fromStdString(common::formatDate(*sale->createdAt()))
+                                 : QString();
         painter->drawText(QRect(x, y, textRight - x, kTopRow), Qt::AlignLeft | Qt::AlignVCenter,
                           date);
     }

@@ -8,9 +8,9 @@ namespace tilva::ui {
 class SaleListModel;
 
 // A sale's card in the history: the receipt icon, "#{reference}" in a fixed-width font, the
-// calendar icon and the date; one "{quantity}x {productName}" line per sale line; the payment's
-// icon and label; on the right the shown amount and the outlined "Partager" button. A sale
-// still being read shows as an empty card of the same height.
+// calendar icon and the date and time of the sale; one "{quantity}x {productName}" line per sale
+// line; the payment's icon and label; on the right the shown amount and the outlined "Partager"
+// button. A sale still being read shows as an empty card of the same height.
 class SaleCardDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "ui/screens/history/SaleDetailsDialog.h"
 
 #include "common/Format.h"
+#include "documents/PdfExports.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
@@ -202,8 +203,8 @@ void SaleDetailsDialog::fill(const domain::Sale &sale)
     if (const auto icon = paymentIcon(method))
         paymentRow->addWidget(iconLabel(*icon, palette::mutedForeground, body_));
     QString payment = paymentText(method);
-    if (sale.mobileMoneyNumber().hasValue() && !sale.mobileMoneyNumber()->empty())
-        payment += QStringLiteral(" - ") + QString::fromStdString(*sale.mobileMoneyNumber());
+    if (const std::string number = documents::mobileMoneyNumberOf(sale); !number.empty())
+        payment += QStringLiteral(" - ") + QString::fromStdString(number);
     paymentRow->addWidget(label(payment, TextRole::Muted, body_), 1);
     bodyLayout_->addLayout(paymentRow);
     bodyLayout_->addStretch(1);

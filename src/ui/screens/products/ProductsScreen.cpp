@@ -1,6 +1,7 @@
 #include "ui/screens/products/ProductsScreen.h"
 
 #include "app/Shop.h"
+#include "common/Format.h"
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
 #include "domain/CheckLowStock.h"
@@ -300,7 +301,9 @@ void ProductsScreen::setList(CataloguePtr catalogue)
     catalogue_ = std::move(catalogue);
     model_->setCatalogue(catalogue_);
     const ProductFigures figures = computeProductFigures(catalogue_->products());
-    count_->setText(QStringLiteral("%1 produits").arg(figures.totalProducts));
+    count_->setText(
+        QStringLiteral("%1 ").arg(figures.totalProducts)
+        + QString::fromUtf8(common::pluralFor(figures.totalProducts, "produit", "produits")));
     figures_[0]->setValue(QString::number(figures.totalProducts));
     figures_[1]->setValue(moneyText(figures.stockValue));
     figures_[2]->setValue(QString::number(figures.lowStock));

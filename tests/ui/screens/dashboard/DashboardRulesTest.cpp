@@ -2,6 +2,7 @@
 
 #include "common/Time.h"
 #include "domain/Identifiers.h"
+#include "domain/SalesFigures.h"
 #include "domain/SalesStatistics.h"
 #include "ui/screens/dashboard/ChartPoints.h"
 #include "ui/screens/dashboard/DashboardFigures.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -106,12 +108,14 @@ TEST(DashboardPeriodTest, ChosenDaysIncludeTheLastOneAndTheButtonReadsThem)
     const Day first = year(2025) / 12 / 5;
     const Day last = year(2025) / 12 / 19;
     EXPECT_EQ(rangeOfDays(first, last),
-              (TimeRange{fromLocal(2025, 12, 5), fromLocal(2025, 12, 20)}));
+              (TimeRange{fromLocal(2025, 12, 5), fromLocal(2025, 12, 20) - milliseconds(1)}));
     EXPECT_EQ(rangeOfDays(last, first), rangeOfDays(first, last));
     // One day, on the day the clocks go back in Paris: its whole 24 or 25 hours.
     const Day change = year(2026) / 10 / 25;
     EXPECT_EQ(rangeOfDays(change, change),
-              (TimeRange{fromLocal(2026, 10, 25), fromLocal(2026, 10, 26)}));
+              (TimeRange{fromLocal(2026, 10, 25), fromLocal(2026, 10, 26) - milliseconds(1)}));
+    EXPECT_EQ(domain::wholeDaysOf(rangeOfDays(last, first)), std::pair(first, last));
+    EXPECT_EQ(domain::wholeDaysOf(rangeOfDays(change, change)), std::pair(change, change));
     EXPECT_EQ(rangeButtonText(first, last), "05/12/25 - 19/12/25");
     EXPECT_EQ(rangeButtonText(first, std::nullopt), "05/12/25");
     EXPECT_EQ(rangeButtonText(std::nullopt, std::nullopt), "Choisir dates");
@@ -200,14 +204,61 @@ TEST(ChartPointsTest, EverySaleOfALongRangeFallsInOnePoint)
         sales.push_back(saleAt(fromLocal(2026, 1, 1 + d, 23, 59, 59, 999), 1));
     }
     sales.push_back(saleAt(range.start - milliseconds(1), 1000)); // before the range
+    sales.push_back(saleAt(fromLocal(2026, 3, 2), 1000));         // the next midnight, after it
     std::vector<ChartPoint> points = chartPoints(range);
-    ASSERT_EQ(points.size(), 11u);
+    // Every six days from 1 January; 2 March is not in the range.
+    ASSERT_EQ(points.size(), 10u);
+    EXPECT_EQ(points.back().label, "24 févr.");
     addSales(points, sales, {});
     double total = 0;
     for (const ChartPoint &p : points)
         total += p.sales;
     EXPECT_EQ(total, 60 * 101);
     EXPECT_EQ(points[0].sales, 6 * 101);
+}
+
+// Chosen days draw those days and no other, whatever their number; no two points share a label.
+TEST(ChartPointsTest, ChosenDaysDrawTheirDaysOnly)
+{
+    using std::chrono::year;
+    struct Case
+    {
+        const char *name;
+        Day first;
+        Day last;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"three days",
+         year(2027) / 1 / 1,
+         year(2027) / 1 / 3,
+         {"01 janv.", "02 janv.", "03 janv."}},
+        {"over the new year",
+         year(2026) / 12 / 30,
+         year(2027) / 1 / 2,
+         {"30 déc.", "31 déc.", "01 janv.", "02 janv."}},
+        {"one day", year(2027) / 1 / 1, year(2027) / 1 / 1, kThreeHours},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TimeRange range = rangeOfDays(c.first, c.last);
+        const std::vector<ChartPoint> points = chartPoints(range);
+        EXPECT_EQ(labelsOf(points), c.labels);
+        EXPECT_GE(points.back().to, range.end);
+    }
+    // A sale at the midnight after the last day belongs to the day after, not to the range.
+    const TimeRange three = rangeOfDays(year(2027) / 1 / 1, year(2027) / 1 / 3);
+    EXPECT_FALSE(domain::countsIn(fromLocal(2027, 1, 4), three));
+    EXPECT_TRUE(domain::countsIn(fromLocal(2027, 1, 3, 23, 59, 59, 999), three));
+
+    for (const auto &[first, last] : {std::pair(year(2026) / 1 / 1, year(2027) / 12 / 31),
+                                      std::pair(year(2025) / 3 / 1, year(2028) / 2 / 29),
+                                      std::pair(year(2026) / 1 / 1, year(2026) / 12 / 31)}) {
+        const std::vector<std::string> labels = labelsOf(chartPoints(rangeOfDays(first, last)));
+        std::vector<std::string> sorted = labels;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+            << labels.front() << " … " << labels.back();
+    }
 }
 
 TEST(ChartPointsTest, ProfitUsesTheCostOfLiveProductsOnly)

@@ -145,12 +145,19 @@ private slots:
         // ... but not among the best sellers.
         QCOMPARE(screen->topProductRows(),
                  QStringList({QStringLiteral("1 | Savon | 3 unités vendues | ") + moneyText(3000),
-                              QStringLiteral("2 | Riz | 1 unités vendues | ") + moneyText(5000)}));
+                              QStringLiteral("2 | Riz | 1 unité vendue | ") + moneyText(5000)}));
         std::int64_t counted = 0;
         for (const BusyPart &part : screen->data().busyParts)
             counted += part.sales;
         QCOMPARE(counted, std::int64_t(3));
         QCOMPARE(screen->busyPartRows().size(), qsizetype(screen->data().busyParts.size()));
+        // "1 vente", "2 ventes": each part's count reads in French.
+        for (std::size_t i = 0; i < screen->data().busyParts.size(); ++i) {
+            const std::int64_t sales = screen->data().busyParts[i].sales;
+            QCOMPARE(screen->busyPartRows()[qsizetype(i)].split(QStringLiteral(" | ")).value(2),
+                     QString::number(sales)
+                         + (sales < 2 ? QStringLiteral(" vente") : QStringLiteral(" ventes")));
+        }
         QVERIFY(screen->busyPartRows().front().contains(QStringLiteral("Panier moyen: ")));
         QVERIFY(screen->busyPartsEmptyText().isEmpty());
         QVERIFY(screen->lowStockCard()->isVisible());

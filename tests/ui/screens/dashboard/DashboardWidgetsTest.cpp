@@ -23,7 +23,8 @@ private slots:
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
         QTest::addColumn<double>("step");
-        QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 1.0 << 0.25;
+        QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 1.0 << 1.0;
+        QTest::newRow("under four francs") << 0.0 << 3.0 << 0.0 << 3.0 << 1.0;
         QTest::newRow("sales") << 0.0 << 194300.0 << 0.0 << 200000.0 << 50000.0;
         QTest::newRow("small") << 0.0 << 7.0 << 0.0 << 8.0 << 2.0;
         QTest::newRow("two and a half") << 0.0 << 9000.0 << 0.0 << 10000.0 << 2500.0;
@@ -44,6 +45,41 @@ private slots:
         QCOMPARE(scale.step, step);
         QCOMPARE(scale.ticks().front(), low);
         QCOMPARE(scale.ticks().back(), high);
+    }
+
+    // Whatever the values, each tick of the axis reads differently from the others.
+    void theValueAxisNeverRepeatsALabel_data()
+    {
+        QTest::addColumn<double>("lowest");
+        QTest::addColumn<double>("highest");
+        const double highs[]
+            = {0,     0.4,   1,      2,   3,     5,     7,      999,       1000, 1250, 2600,
+               10001, 99999, 999999, 1e6, 1.2e6, 2.6e6, 1.05e7, 123456789, 0.5,  1.5};
+        for (const double high : highs)
+            QTest::addRow("0 to %g", high) << 0.0 << high;
+        QTest::newRow("a small loss") << -2.0 << 1.0;
+        QTest::newRow("a loss only") << -1300.0 << 0.0;
+        QTest::newRow("a loss and millions") << -250000.0 << 1.3e6;
+    }
+
+    void theValueAxisNeverRepeatsALabel()
+    {
+        QFETCH(double, lowest);
+        QFETCH(double, highest);
+        const ChartScale scale = chartScaleFor(lowest, highest);
+        QStringList labels;
+        for (const double tick : scale.ticks())
+            labels << axisLabel(tick);
+        QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QStringLiteral(" | "))));
+        QCOMPARE(labels.removeDuplicates(), 0);
+    }
+
+    void anEmptyAxisReadsZeroToOne()
+    {
+        QStringList labels;
+        for (const double tick : chartScaleFor(0, 0).ticks())
+            labels << axisLabel(tick);
+        QCOMPARE(labels, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
     }
 
     void axisLabelsAreShortFrench()

@@ -82,11 +82,13 @@ private slots:
         QTest::mouseClick(details->printButton(), Qt::LeftButton);
         QVERIFY(printed.wait(10000));
         QCOMPARE(printed.takeFirst().at(0).toBool(), true);
-        const std::string expected = documents::escPosJob(
-            documents::layoutReceipt(documents::textLines(receiptText(sale, screen.business())),
-                                     documents::RollWidth::Mm58));
+        const std::string expected = documents::escPosJob(documents::layoutReceipt(
+            documents::textLines(receiptText(sale, screen.business(), ReceiptCopy::Duplicate)),
+            documents::RollWidth::Mm58));
         QTRY_COMPARE(listener.received, QByteArray::fromStdString(expected));
         QVERIFY(listener.received.contains("Boutique Awa"));
+        // Printed from the history, the receipt is a copy and says so under its title.
+        QVERIFY(listener.received.contains("==========\nDUPLICATA\n"));
         QVERIFY(shop.toast("Reçu imprimé"));
 
         choosePrinter(shop, "file:/nonexistent/usb/lp0");

@@ -24,8 +24,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -261,6 +264,33 @@ private slots:
         QCOMPARE(screen->headingLine()->text(), QStringLiteral("0 vente(s) • Total: ") + money(0));
     }
 
+    // A card shows the day and the time of its sale: painted into a PDF, a reader finds them.
+    void aCardShowsTheTimeOfItsSale()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const common::Instant at = common::startOfLocalDay(common::now()) + 9h + 7min;
+        addSale(*shop, 1, std::min(at, common::now()), {{"p1", "Riz", 1, 500, 500}});
+        open();
+        QTRY_VERIFY(screen->saleModel()->saleAt(0));
+        const domain::Sale sale = *screen->saleModel()->saleAt(0);
+        const QString file = QDir(shop->downloadDir()).filePath(QStringLiteral("card.pdf"));
+        {
+            QPdfWriter pdf(file);
+            pdf.setResolution(96);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            QPainter painter(&pdf);
+            QStyleOptionViewItem option;
+            option.initFrom(screen->saleList()->viewport());
+            option.widget = screen->saleList()->viewport();
+            option.rect = QRect(0, 0, 640, SaleCardDelegate::cardHeight(1));
+            screen->cardDelegate()->paint(&painter, option, screen->saleModel()->index(0));
+        }
+        const documents::test::PdfReading card(file.toStdString());
+        const std::string when = common::formatDate(*sale.createdAt());
+        QVERIFY2(card.find(when).has_value(), when.c_str());
+        QVERIFY(card.find("1x Riz").has_value());
+    }
+
     // The card's button copies the receipt without opening the details; a click on the card
     // opens them; Escape, the close control and a click beside the dialog close it.
     void sharingAndTheDetails()
@@ -337,6 +367,26 @@ private slots:
         QTest::mouseClick(screen->detailsDialog()->shareButton(), Qt::LeftButton);
         QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
         QVERIFY(!QApplication::clipboard()->text().contains(QStringLiteral("Numéro:")));
+        QTest::mouseClick(screen->detailsDialog()->closeButton(), Qt::LeftButton);
+
+        // The number typed at payment, which the point of sale keeps as the customer's phone.
+        const auto withNumber = shop->services().createSaleUseCase()->execute(
+            {.items = {{product.id(), "Sucre", 1, 900, Json(900)}},
+             .paymentMethod = std::string("mobile-money"),
+             .customerPhone = std::string("0700000002"),
+             .cashierId = shop->user().id,
+             .businessId = std::string(ScreenTestShop::kBusiness)});
+        open();
+        QTRY_COMPARE(screen->saleModel()->rowCount(), 2);
+        clickCard(0, false);
+        QTRY_VERIFY(screen->detailsDialog()->isVisible());
+        QCOMPARE(screen->detailsDialog()->sale()->id(), withNumber.id());
+        QVERIFY(
+            screen->detailsDialog()->texts().contains(QStringLiteral("Mobile Money - 0700000002")));
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(screen->detailsDialog()->shareButton(), Qt::LeftButton);
+        QTRY_VERIFY(QApplication::clipboard()->text().contains(
+            QStringLiteral("\nPaiement: Mobile Money\nNuméro: 0700000002\n")));
     }
 
     // A cashier without the revenue right sees the count alone and no report; the business
@@ -480,6 +530,34 @@ private slots:
             expected << QString::fromStdString(saleId(n));
         QCOMPARE(order, expected);
         QCOMPARE(model.linesAt(10), 1);
+    }
+
+    // Rows the repository cannot read as sales are in no list: neither a card, nor a count or
+    // an amount in the heading, with or without a search.
+    void damagedRowsAreNeitherCardsNorCounted()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const common::Instant base = common::now() - 1h;
+        for (int n = 0; n < 5; ++n)
+            addSale(*shop, n, base + std::chrono::minutes(n), {{"p1", "Riz", 1, 100, 100}});
+        const std::pair<const char *, storage::DbParams> damages[] = {
+            {"UPDATE sales SET total = 9999 WHERE id = ?", {saleId(1)}},
+            {"UPDATE sales SET items = '[{\"productName\": \"Riz\"' WHERE id = ?", {saleId(2)}},
+            {"UPDATE sales SET items = '[]', total = 0 WHERE id = ?", {saleId(3)}},
+        };
+        for (const auto &[sql, params] : damages)
+            shop->services().database().execute(sql, params);
+        open();
+        choose(HistoryPeriod::All);
+        const QStringList readable{QString::fromStdString(saleId(4)),
+                                   QString::fromStdString(saleId(0))};
+        QCOMPARE(shownIds(), readable);
+        QCOMPARE(screen->headingLine()->text(),
+                 QStringLiteral("2 vente(s) • Total: ") + money(200));
+        search(QStringLiteral("riz"));
+        QCOMPARE(shownIds(), readable);
+        QCOMPARE(screen->headingLine()->text(),
+                 QStringLiteral("2 vente(s) • Total: ") + money(200));
     }
 
     // A list longer than one statement reads (20 000 rows) comes whole and in order, equal

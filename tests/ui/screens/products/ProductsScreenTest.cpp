@@ -237,6 +237,7 @@ private slots:
         QVERIFY(shop->logIn("admin"));
         const auto kept = shop->addProduct("Bougie", 100, 30, "Maison");
         open();
+        QCOMPARE(screen->countLabel()->text(), QStringLiteral("1 produit"));
         const QRect card = screen->productGrid()->visualRect(screen->productModel()->index(0));
         QTest::mouseClick(
             screen->productGrid()->viewport(), Qt::LeftButton, {},
@@ -266,7 +267,7 @@ private slots:
         QVERIFY(!shop->storedProduct(kept.id()));
         QCOMPARE(shop->toastText("Produit supprimé"),
                  QStringLiteral("\"Bougie\" a été supprimé du catalogue"));
-        QCOMPARE(screen->countLabel()->text(), QStringLiteral("0 produits"));
+        QCOMPARE(screen->countLabel()->text(), QStringLiteral("0 produit"));
     }
 
     void aPickedPictureIsStoredAndAnEditKeepsTheStoredOne()

@@ -4,6 +4,7 @@
 #include "ui/frame/Palette.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -12,10 +13,14 @@
 #include <QLabel>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRawFont>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextLayout>
 #include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -46,6 +51,17 @@ Ink inkOf(const QImage &image, const QColor &expected)
         }
     }
     return ink;
+}
+
+// The pixels of `image` in `area` that differ from those of `other`.
+int changedPixels(const QImage &image, const QImage &other, const QRect &area)
+{
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            changed += image.pixel(x, y) != other.pixel(x, y);
+    }
+    return changed;
 }
 
 } // namespace
@@ -209,6 +225,88 @@ private slots:
         QCOMPARE(icon.pixmap(QSize(48, 48)).size(), QSize(48, 48));
         QVERIFY(!imagePluginLoaded());
         QVERIFY(bundledPng(QStringLiteral(":/no-such-picture.png")).isNull());
+    }
+
+    // A focused control shows one ring of the theme's own and nothing else: the style's focus
+    // frame, an inner rectangle behind the label, is off for every kind of button.
+    void aFocusedControlShowsOnlyTheThemesRing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("framed");
+        const std::pair<const char *, ButtonVariant> variants[] = {
+            {"outline", ButtonVariant::Outline},         {"primary", ButtonVariant::Primary},
+            {"secondary", ButtonVariant::Secondary},     {"ghost", ButtonVariant::Ghost},
+            {"destructive", ButtonVariant::Destructive}, {"link", ButtonVariant::Link},
+        };
+        for (const auto &[name, variant] : variants) {
+            QTest::addRow("push button, %s", name) << "push" << int(variant) << true;
+            QTest::addRow("tool button, %s", name) << "tool" << int(variant) << true;
+        }
+        QTest::addRow("plain tool button") << "tool" << -1 << true;
+        QTest::addRow("check box") << "check" << -1 << false;
+        QTest::addRow("radio button") << "radio" << -1 << false;
+    }
+    void aFocusedControlShowsOnlyTheThemesRing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, variant);
+        QFETCH(bool, framed);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("Avant"), &window);
+        layout->addWidget(before);
+        QAbstractButton *button = nullptr;
+        if (kind == "push")
+            button = new QPushButton(QStringLiteral("Enregistrer"), &window);
+        else if (kind == "tool")
+            button = new QToolButton(&window);
+        else if (kind == "check")
+            button = new QCheckBox(QStringLiteral("Gérer les produits"), &window);
+        else
+            button = new QRadioButton(QStringLiteral("Espèces"), &window);
+        button->setText(QStringLiteral("Enregistrer"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        if (variant >= 0)
+            setButtonVariant(button, ButtonVariant(variant));
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // As after a press of Tab: the style draws what shows keyboard focus.
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        const QImage plain = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        QCOMPARE(focused.size(), plain.size());
+        const qreal ratio = focused.devicePixelRatio();
+        const auto scaled = [ratio](const QRect &r) {
+            return QRect((QRectF(r).topLeft() * ratio).toPoint(),
+                         (QSizeF(r.size()) * ratio).toSize());
+        };
+
+        QRect ring;
+        QRect inside;
+        if (framed) {
+            // The ring is the border; everything within it stays as it was.
+            ring = scaled(button->rect());
+            inside = scaled(button->rect().adjusted(3, 3, -3, -3));
+        } else {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const bool check = kind == "check";
+            ring = scaled(button->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator
+                                                                : QStyle::SE_RadioButtonIndicator,
+                                                          &option, button));
+            inside
+                = scaled(QRect(ring.right() / ratio + 2, 0,
+                               button->width() - int(ring.right() / ratio) - 2, button->height()));
+        }
+        QVERIFY2(changedPixels(focused, plain, ring.intersected(focused.rect())) > 0,
+                 "no ring shows the focus");
+        QCOMPARE(changedPixels(focused, plain, inside.intersected(focused.rect())), 0);
     }
 
 private:

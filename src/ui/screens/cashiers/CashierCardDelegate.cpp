@@ -46,7 +46,7 @@ void paintButton(QPainter *painter, const QRect &rect, Icon icon, const QString 
 } // namespace
 
 CashierCardDelegate::CashierCardDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : EditDeleteCardDelegate(parent)
 {}
 
 QRect CashierCardDelegate::buttonRect(const QRect &rect, Button button)
@@ -134,17 +134,8 @@ QSize CashierCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
 bool CashierCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                       const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const std::optional<std::size_t> hit = cardButtonAt(
-        event, {buttonRect(option.rect, Button::Edit), buttonRect(option.rect, Button::Delete)});
-    if (!hit)
-        return false;
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (*hit == 0)
-            emit editClicked(index.row());
-        else
-            emit deleteClicked(index.row());
-    }
-    return true;
+    return takeButtonEvent(event, buttonRect(option.rect, Button::Edit),
+                           buttonRect(option.rect, Button::Delete), index.row());
 }
 
 } // namespace tilva::ui

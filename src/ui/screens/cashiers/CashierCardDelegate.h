@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "ui/widgets/EditDeleteCardDelegate.h"
 
 namespace tilva::ui {
 
 // A cashier's card: the people icon and the name, "Permissions:" and four lines each with a dot
 // (emerald when the right is given, grey otherwise), then "Modifier" and the red "Supprimer"
 // side by side.
-class CashierCardDelegate final : public QStyledItemDelegate
+class CashierCardDelegate final : public EditDeleteCardDelegate
 {
     Q_OBJECT
 
@@ -26,10 +26,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
-
-signals:
-    void editClicked(int row);
-    void deleteClicked(int row);
 };
 
 } // namespace tilva::ui

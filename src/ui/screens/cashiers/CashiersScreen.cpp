@@ -15,6 +15,7 @@
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/ListScreen.h"
+#include "ui/widgets/LoadErrorCard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -67,9 +68,24 @@ CashiersScreen::CashiersScreen(ScreenContext &context, QWidget *parent)
     shape.spacing = 20;
     const ListScreenParts parts = buildListScreen(this, shape);
     pages_ = parts.pages;
-    QWidget *content = parts.column;
-    QVBoxLayout *layout = parts.layout;
 
+    buildTitleRow(parts.column, parts.layout);
+    buildList(parts.column, parts.layout);
+    dialog_ = new CashierFormDialog(this);
+    buildKeys();
+    connectParts();
+
+    pages_->setCurrentIndex(0);
+    showList();
+    grid_->setColumns(cashierColumnsForWidth(width()));
+
+    connect(&context.auth, &AuthController::userChanged, this, &CashiersScreen::takeUser);
+    connect(&context.auth, &AuthController::loadingChanged, this, &CashiersScreen::takeUser);
+    takeUser();
+}
+
+void CashiersScreen::buildTitleRow(QWidget *content, QVBoxLayout *layout)
+{
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
     QToolButton *back = makeBackArrow(content);
@@ -99,7 +115,10 @@ CashiersScreen::CashiersScreen(ScreenContext &context, QWidget *parent)
     add_->setCursor(Qt::PointingHandCursor);
     titleRow->addWidget(add_, 0, Qt::AlignVCenter);
     layout->addLayout(titleRow);
+}
 
+void CashiersScreen::buildList(QWidget *content, QVBoxLayout *layout)
+{
     listPages_ = new QStackedWidget(content);
     model_ = new CashierListModel(this);
     grid_ = new CardGridView(listPages_);
@@ -117,17 +136,19 @@ CashiersScreen::CashiersScreen(ScreenContext &context, QWidget *parent)
     emptyLayout->addWidget(emptyCard(emptyPage));
     emptyLayout->addStretch(1);
     listPages_->addWidget(emptyPage);
+    loadError_
+        = new LoadErrorCard(QStringLiteral("Impossible de charger les caissiers"), listPages_);
+    auto *errorPage = new QWidget(listPages_);
+    auto *errorLayout = new QVBoxLayout(errorPage);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorLayout->addWidget(loadError_);
+    errorLayout->addStretch(1);
+    listPages_->addWidget(errorPage);
     layout->addWidget(listPages_, 1);
+}
 
-    dialog_ = new CashierFormDialog(this);
-
-    connect(add_, &QPushButton::clicked, this, &CashiersScreen::openAdd);
-    connect(delegate_, &CashierCardDelegate::editClicked, this, &CashiersScreen::openEdit);
-    connect(delegate_, &CashierCardDelegate::deleteClicked, this, &CashiersScreen::askDelete);
-    connect(dialog_, &CashierFormDialog::submitted, this, &CashiersScreen::submit);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &CashiersScreen::showList);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &CashiersScreen::showList);
-    connect(model_, &QAbstractItemModel::modelReset, this, &CashiersScreen::showList);
+void CashiersScreen::buildKeys()
+{
     // The keyboard reaches the card buttons: F2 changes the current card, Delete deletes it.
     auto *editKey
         = new QShortcut(QKeySequence(Qt::Key_F2), grid_, nullptr, nullptr, Qt::WidgetShortcut);
@@ -141,14 +162,21 @@ CashiersScreen::CashiersScreen(ScreenContext &context, QWidget *parent)
         if (grid_->currentIndex().isValid())
             askDelete(grid_->currentIndex().row());
     });
+}
 
-    pages_->setCurrentIndex(0);
-    showList();
-    grid_->setColumns(cashierColumnsForWidth(width()));
-
-    connect(&context.auth, &AuthController::userChanged, this, &CashiersScreen::takeUser);
-    connect(&context.auth, &AuthController::loadingChanged, this, &CashiersScreen::takeUser);
-    takeUser();
+void CashiersScreen::connectParts()
+{
+    connect(add_, &QPushButton::clicked, this, &CashiersScreen::openAdd);
+    connect(delegate_, &CashierCardDelegate::editClicked, this, &CashiersScreen::openEdit);
+    connect(delegate_, &CashierCardDelegate::deleteClicked, this, &CashiersScreen::askDelete);
+    connect(dialog_, &CashierFormDialog::submitted, this, &CashiersScreen::submit);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &CashiersScreen::showList);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &CashiersScreen::showList);
+    connect(model_, &QAbstractItemModel::modelReset, this, &CashiersScreen::showList);
+    connect(loadError_, &LoadErrorCard::retryRequested, this, [this] {
+        placeFocus_ = true;
+        loadList();
+    });
 }
 
 CashiersScreen::~CashiersScreen() = default;
@@ -160,7 +188,12 @@ bool CashiersScreen::showsLoadingView() const
 
 bool CashiersScreen::showsEmptyCard() const
 {
-    return pages_->currentIndex() == 1 && listPages_->currentIndex() == 1;
+    return pages_->currentIndex() == 1 && listPages_->currentIndex() == kEmptyPage;
+}
+
+bool CashiersScreen::showsLoadError() const
+{
+    return pages_->currentIndex() == 1 && listPages_->currentIndex() == kErrorPage;
 }
 
 void CashiersScreen::takeUser()
@@ -187,33 +220,51 @@ void CashiersScreen::loadList()
 {
     // Only the first read shows the spinner; a read after a save keeps the cards on screen.
     listLoading_ = true;
+    loadError_->setRetrying(true);
     const std::string businessId = user_->businessId.valueOr(std::string());
     auto repository = services_.cashierRepository();
     Background::runLatest(
         this, QStringLiteral("list"),
         [repository, businessId] { return repository->findAll(businessId); },
         [this](std::vector<domain::Cashier> cashiers) {
+            listRead_ = true;
             model_->setCashiers(std::move(cashiers));
-            listLoading_ = false;
-            pages_->setCurrentIndex(1);
-            markLoaded();
-            emit listLoaded();
+            finishLoad();
         },
         [this](const QString &message) {
-            // The repository answers an empty list when it cannot read; this is anything else.
+            // The cards already shown stay; a list never read shows the load error, not the
+            // empty card.
             common::logger().error("[Cashiers] Error loading cashiers:", message.toStdString());
-            model_->setCashiers({});
-            listLoading_ = false;
-            pages_->setCurrentIndex(1);
-            markLoaded();
-            emit listLoaded();
+            notifier_.error(QStringLiteral("Erreur"),
+                            QStringLiteral("Impossible de charger les caissiers"));
+            finishLoad();
         });
+}
+
+void CashiersScreen::finishLoad()
+{
+    listLoading_ = false;
+    loadError_->setRetrying(false);
+    showList();
+    pages_->setCurrentIndex(1);
+    // Arriving on the screen or after a retry, the keyboard starts on adding a cashier (on
+    // the retry while the list could not be read).
+    if (placeFocus_) {
+        placeFocus_ = false;
+        QWidget *first = listRead_ ? static_cast<QWidget *>(add_) : loadError_->retryButton();
+        first->setFocus(Qt::OtherFocusReason);
+    }
+    markLoaded();
+    emit listLoaded();
 }
 
 void CashiersScreen::showList()
 {
+    count_->setVisible(listRead_);
     count_->setText(cashierCountText(model_->rowCount()));
-    listPages_->setCurrentIndex(model_->rowCount() == 0 ? 1 : 0);
+    listPages_->setCurrentIndex(!listRead_                ? kErrorPage
+                                : model_->rowCount() == 0 ? kEmptyPage
+                                                          : kCardsPage);
 }
 
 void CashiersScreen::resizeEvent(QResizeEvent *event)

@@ -93,6 +93,22 @@ QLabel *iconLabel(Icon icon, const QColor &color, int size, QWidget *parent)
                      parent);
 }
 
+// Where a popup of `size` opens for the button at `button`: under it, its left edge on the
+// button's, moved left and, failing room below, above the button, so as to stay in `bounds`.
+QPoint popupPlace(const QRect &button, QSize size, const QRect &bounds)
+{
+    constexpr int kGap = 4;
+    constexpr int kMargin = 8;
+    const QRect inside = bounds.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    int x = std::min(button.left(), inside.right() + 1 - size.width());
+    x = std::max(x, inside.left());
+    int y = button.bottom() + 1 + kGap;
+    if (y + size.height() > inside.bottom() + 1
+        && button.top() - kGap - size.height() >= inside.top())
+        y = button.top() - kGap - size.height();
+    return {x, y};
+}
+
 QLabel *rankCircle(int rank, QWidget *parent)
 {
     auto *label = new QLabel(QString::number(rank), parent);
@@ -411,8 +427,10 @@ void DashboardScreen::openCalendar()
     calendar_->showMonthOf(chosen_.from.isValid() ? chosen_.from
                                                   : toQDate(localDay(custom_.start)));
     calendarPopup_->adjustSize();
-    const QPoint below = rangeButton_->mapToGlobal(QPoint(0, rangeButton_->height() + 4));
-    calendarPopup_->move(below);
+    const QRect button(rangeButton_->mapToGlobal(QPoint(0, 0)), rangeButton_->size());
+    const QWidget *frame = window();
+    const QRect bounds(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    calendarPopup_->move(popupPlace(button, calendarPopup_->size(), bounds));
     calendarPopup_->show();
     calendar_->setFocus();
 }
@@ -601,6 +619,9 @@ void DashboardScreen::showLists()
         busyRows_->addWidget(block);
         busyRowTexts_ << parts.join(QStringLiteral(" | "));
     }
+    // The two cards share their row's height: the shorter one keeps its rows at the top.
+    topRows_->addStretch(1);
+    busyRows_->addStretch(1);
 }
 
 QStringList DashboardScreen::topProductRows() const

@@ -40,7 +40,7 @@ void paintIconButton(QPainter *painter, const QRect &rect, Icon icon, const QCol
 
 ProductCardDelegate::ProductCardDelegate(const ProductListModel &model, PictureCache &pictures,
                                          QObject *parent)
-    : QStyledItemDelegate(parent)
+    : EditDeleteCardDelegate(parent)
     , model_(model)
     , pictures_(pictures)
 {}
@@ -237,17 +237,8 @@ bool ProductCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
 {
     if (!canManage_)
         return false;
-    const std::optional<std::size_t> hit = cardButtonAt(
-        event, {buttonRect(option.rect, Button::Edit), buttonRect(option.rect, Button::Delete)});
-    if (!hit)
-        return false;
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (*hit == 0)
-            emit editClicked(index.row());
-        else
-            emit deleteClicked(index.row());
-    }
-    return true;
+    return takeButtonEvent(event, buttonRect(option.rect, Button::Edit),
+                           buttonRect(option.rect, Button::Delete), index.row());
 }
 
 } // namespace tilva::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "ui/widgets/EditDeleteCardDelegate.h"
 
 namespace tilva::ui {
 
@@ -11,7 +11,7 @@ class ProductListModel;
 // product has one, the name and category with the pencil and the red bin for those who may
 // manage products, the sale price, the cost and the margin, and the stock in bold, orange with
 // a warning triangle at 10 or less.
-class ProductCardDelegate final : public QStyledItemDelegate
+class ProductCardDelegate final : public EditDeleteCardDelegate
 {
     Q_OBJECT
 
@@ -44,10 +44,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
-
-signals:
-    void editClicked(int row);
-    void deleteClicked(int row);
 
 private:
     QRect bodyRect(const QRect &rect) const;

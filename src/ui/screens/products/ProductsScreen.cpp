@@ -84,9 +84,21 @@ ProductsScreen::ProductsScreen(app::Shop &services, ToastService &toasts, QWidge
     shape.loadingText = QStringLiteral("Chargement des produits...");
     const ListScreenParts parts = buildListScreen(this, shape);
     pages_ = parts.pages;
-    QWidget *content = parts.column;
-    QVBoxLayout *layout = parts.layout;
 
+    buildTitleRow(parts.column, parts.layout);
+    buildGrid(parts.column, parts.layout, buildHeader(parts.column));
+    buildDialogs();
+    buildKeys();
+    connectParts();
+
+    refreshRights();
+    pages_->setCurrentIndex(0);
+    setList(std::make_shared<const ProductCatalogue>());
+    adaptToWidth();
+}
+
+void ProductsScreen::buildTitleRow(QWidget *content, QVBoxLayout *layout)
+{
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     QToolButton *back = makeBackArrow(content);
@@ -115,7 +127,10 @@ ProductsScreen::ProductsScreen(app::Shop &services, ToastService &toasts, QWidge
     titleRow->addWidget(export_, 0, Qt::AlignVCenter);
     titleRow->addWidget(add_, 0, Qt::AlignVCenter);
     layout->addLayout(titleRow);
+}
 
+QWidget *ProductsScreen::buildHeader(QWidget *content)
+{
     // The figures and the search scroll away with the cards, leaving them the window's height.
     auto *header = new QWidget(content);
     auto *headerLayout = new QVBoxLayout(header);
@@ -141,7 +156,11 @@ ProductsScreen::ProductsScreen(app::Shop &services, ToastService &toasts, QWidge
     search_->addAction(themedIcon(Icon::Search, palette::slate400), QLineEdit::LeadingPosition);
     search_->setMinimumHeight(42);
     headerLayout->addWidget(search_);
+    return header;
+}
 
+void ProductsScreen::buildGrid(QWidget *content, QVBoxLayout *layout, QWidget *header)
+{
     model_ = new ProductListModel(this);
     pictures_ = new PictureCache(this);
     grid_ = new CardGridView(content);
@@ -158,7 +177,10 @@ ProductsScreen::ProductsScreen(app::Shop &services, ToastService &toasts, QWidge
     grid_->setHeader(header);
     layout->addWidget(grid_, 1);
     setTabOrder(search_, grid_);
+}
 
+void ProductsScreen::buildDialogs()
+{
     addDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Add, this);
     editDialog_ = new ProductFormDialog(ProductFormDialog::Mode::Edit, this);
     returnFocusOnClose(addDialog_);
@@ -171,7 +193,27 @@ ProductsScreen::ProductsScreen(app::Shop &services, ToastService &toasts, QWidge
         if (loading_)
             pages_->setCurrentIndex(0);
     });
+}
 
+void ProductsScreen::buildKeys()
+{
+    // The keyboard reaches the card buttons: F2 edits the current card, Delete deletes it.
+    auto *editKey
+        = new QShortcut(QKeySequence(Qt::Key_F2), grid_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(editKey, &QShortcut::activated, this, [this] {
+        if (grid_->currentIndex().isValid())
+            openEdit(grid_->currentIndex().row());
+    });
+    auto *deleteKey = new QShortcut(QKeySequence(QKeySequence::Delete), grid_, nullptr, nullptr,
+                                    Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] {
+        if (grid_->currentIndex().isValid())
+            askDelete(grid_->currentIndex().row());
+    });
+}
+
+void ProductsScreen::connectParts()
+{
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         model_->setSearch(text);
         render();
@@ -188,24 +230,6 @@ ProductsScreen::ProductsScreen(app::Shop &services, ToastService &toasts, QWidge
     connect(editDialog_, &ProductFormDialog::submitted, this, [this](const ProductFormValues &v) {
         checkBarcodeThen(editDialog_, v, &ProductsScreen::submitEdit);
     });
-    // The keyboard reaches the card buttons: F2 edits the current card, Delete deletes it.
-    auto *editKey
-        = new QShortcut(QKeySequence(Qt::Key_F2), grid_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(editKey, &QShortcut::activated, this, [this] {
-        if (grid_->currentIndex().isValid())
-            openEdit(grid_->currentIndex().row());
-    });
-    auto *deleteKey = new QShortcut(QKeySequence(QKeySequence::Delete), grid_, nullptr, nullptr,
-                                    Qt::WidgetShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] {
-        if (grid_->currentIndex().isValid())
-            askDelete(grid_->currentIndex().row());
-    });
-
-    refreshRights();
-    pages_->setCurrentIndex(0);
-    setList(std::make_shared<const ProductCatalogue>());
-    adaptToWidth();
 }
 
 ProductsScreen::~ProductsScreen() = default;
@@ -290,8 +314,12 @@ void ProductsScreen::loadList()
 
 void ProductsScreen::finishLoad()
 {
+    const bool first = !loadedOnce_;
     loadedOnce_ = true;
     setLoading(false);
+    // Arriving on the screen, what is typed goes to the search.
+    if (first)
+        search_->setFocus(Qt::OtherFocusReason);
     markLoaded();
     emit listLoaded();
 }

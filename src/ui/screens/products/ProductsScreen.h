@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace tilva::app {
 class Shop;
@@ -93,6 +94,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The parts of the screen, top to bottom, then the keys and the connections between them.
+    void buildTitleRow(QWidget *content, QVBoxLayout *layout);
+    // The figures and the search, which scroll away above the cards.
+    QWidget *buildHeader(QWidget *content);
+    void buildGrid(QWidget *content, QVBoxLayout *layout, QWidget *header);
+    void buildDialogs();
+    void buildKeys();
+    void connectParts();
     void loadList();
     void setList(CataloguePtr catalogue);
     void setLoading(bool loading);

@@ -22,6 +22,7 @@
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/ListScreen.h"
+#include "ui/widgets/LoadErrorCard.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -75,6 +76,35 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     QWidget *columnBox = parts.column;
     QVBoxLayout *column = parts.layout;
 
+    buildTitleRow(columnBox, column);
+    loadError_ = new LoadErrorCard(QStringLiteral("Impossible de charger les informations du "
+                                                  "commerce"),
+                                   columnBox);
+    column->addWidget(loadError_);
+    loadError_->hide();
+    QFrame *card = buildBusinessCard(columnBox);
+    column->addWidget(card);
+
+    backups_ = new BackupPanel(context.services.workspace().dataDir, context.toasts, columnBox);
+    column->addWidget(backups_);
+    column->addWidget(new PrinterPanel(context_, columnBox));
+
+    buildDangerZone(columnBox, column);
+    connectParts();
+
+    form_ = domain::Business{};
+    form_.createdAt = common::now();
+    form_.updatedAt = form_.createdAt;
+    refreshSaveButton();
+    pages_->setCurrentIndex(0);
+
+    connect(&context.auth, &AuthController::userChanged, this, &SettingsScreen::takeUser);
+    connect(&context.auth, &AuthController::loadingChanged, this, &SettingsScreen::takeUser);
+    takeUser();
+}
+
+void SettingsScreen::buildTitleRow(QWidget *columnBox, QVBoxLayout *column)
+{
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
     QToolButton *back = makeBackArrow(columnBox);
@@ -92,8 +122,12 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     titleRow->addLayout(titles);
     titleRow->addStretch(1);
     column->addLayout(titleRow);
+}
 
+QFrame *SettingsScreen::buildBusinessCard(QWidget *columnBox)
+{
     auto *card = new QFrame(columnBox);
+    businessCard_ = card;
     QVBoxLayout *form
         = makeSettingsCard(card, Icon::Building2, QStringLiteral("Informations du commerce"),
                            QStringLiteral("Ces informations apparaîtront sur vos reçus"));
@@ -135,12 +169,11 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     save_->setCursor(Qt::PointingHandCursor);
     form->addSpacing(4);
     form->addWidget(save_);
-    column->addWidget(card);
+    return card;
+}
 
-    backups_ = new BackupPanel(context.services.workspace().dataDir, context.toasts, columnBox);
-    column->addWidget(backups_);
-    column->addWidget(new PrinterPanel(context_, columnBox));
-
+void SettingsScreen::buildDangerZone(QWidget *columnBox, QVBoxLayout *column)
+{
     auto *rule = new QFrame(columnBox);
     rule->setFrameShape(QFrame::HLine);
     rule->setStyleSheet(QStringLiteral("color: %1;").arg(palette::border.name()));
@@ -163,7 +196,10 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     reset_->setCursor(Qt::PointingHandCursor);
     column->addWidget(reset_, 0, Qt::AlignLeft);
     column->addStretch(1);
+}
 
+void SettingsScreen::connectParts()
+{
     connect(name_, &QLineEdit::textChanged, this, &SettingsScreen::refreshSaveButton);
     connect(save_, &QPushButton::clicked, this, &SettingsScreen::save);
     connect(reset_, &QPushButton::clicked, this, &SettingsScreen::askReset);
@@ -172,16 +208,10 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
         toast(context_, QStringLiteral("Fichier trop volumineux"),
               QStringLiteral("Le logo ne doit pas dépasser 2 MB"), ToastVariant::Destructive);
     });
-
-    form_ = domain::Business{};
-    form_.createdAt = common::now();
-    form_.updatedAt = form_.createdAt;
-    refreshSaveButton();
-    pages_->setCurrentIndex(0);
-
-    connect(&context.auth, &AuthController::userChanged, this, &SettingsScreen::takeUser);
-    connect(&context.auth, &AuthController::loadingChanged, this, &SettingsScreen::takeUser);
-    takeUser();
+    connect(loadError_, &LoadErrorCard::retryRequested, this, [this] {
+        placeFocus_ = true;
+        loadBusiness();
+    });
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -226,22 +256,43 @@ void SettingsScreen::loadBusiness()
 {
     auto getBusiness = context_.services.getBusiness();
     const std::string userId = user_->id;
+    businessRead_ = false;
+    refreshSaveButton();
+    loadError_->setRetrying(true);
     Background::runLatest(
         this, QStringLiteral("business"),
         [getBusiness, userId] { return getBusiness->execute(userId); },
         [this](std::optional<domain::Business> business) {
+            businessRead_ = true;
             fill(business ? *business : newBusinessForm(*user_, common::now()));
-            pages_->setCurrentIndex(1);
-            markLoaded();
-            emit businessLoaded();
+            showBusinessRead();
         },
         [this](const QString &message) {
+            // Nothing read is no shop yet: the form of a new one would store a second one.
             common::logger().error("[Settings] Error loading business:", message.toStdString());
-            fill(newBusinessForm(*user_, common::now()));
-            pages_->setCurrentIndex(1);
-            markLoaded();
-            emit businessLoaded();
+            toast(context_, QStringLiteral("Erreur"),
+                  QStringLiteral("Impossible de charger les informations du commerce"),
+                  ToastVariant::Destructive);
+            showBusinessRead();
         });
+}
+
+void SettingsScreen::showBusinessRead()
+{
+    loadError_->setRetrying(false);
+    loadError_->setVisible(!businessRead_);
+    businessCard_->setVisible(businessRead_);
+    refreshSaveButton();
+    pages_->setCurrentIndex(1);
+    // Arriving on the screen or after a retry, what is typed goes to the shop's name (to the
+    // retry while the details could not be read).
+    if (placeFocus_) {
+        placeFocus_ = false;
+        QWidget *first = businessRead_ ? static_cast<QWidget *>(name_) : loadError_->retryButton();
+        first->setFocus(Qt::OtherFocusReason);
+    }
+    markLoaded();
+    emit businessLoaded();
 }
 
 void SettingsScreen::fill(const domain::Business &business)
@@ -269,12 +320,12 @@ domain::Business SettingsScreen::form() const
 
 void SettingsScreen::refreshSaveButton()
 {
-    save_->setEnabled(canSaveBusiness(name_->text(), saving_));
+    save_->setEnabled(businessRead_ && canSaveBusiness(name_->text(), saving_));
 }
 
 void SettingsScreen::save()
 {
-    if (!user_ || !canSaveBusiness(name_->text(), saving_))
+    if (!user_ || !businessRead_ || !canSaveBusiness(name_->text(), saving_))
         return;
     saving_ = true;
     save_->setBusy(true, QStringLiteral("Enregistrement..."));

@@ -9,17 +9,20 @@
 #include <optional>
 
 class QBoxLayout;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace tilva::ui {
 
 class ConfirmDialog;
 class BackupPanel;
 class BusyButton;
+class LoadErrorCard;
 class LogoPicker;
 struct ScreenContext;
 
@@ -49,6 +52,9 @@ public:
     BusyButton *saveButton() const { return save_; }
     QPushButton *resetButton() const { return reset_; }
     BackupPanel *backupPanel() const { return backups_; }
+    // Stands in place of the shop's details while they could not be read.
+    LoadErrorCard *loadErrorCard() const { return loadError_; }
+    QFrame *businessCard() const { return businessCard_; }
     // Whether telephone and e-mail sit side by side.
     bool contactsSideBySide() const;
 
@@ -63,8 +69,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The parts of the screen, top to bottom, then the connections between them.
+    void buildTitleRow(QWidget *columnBox, QVBoxLayout *column);
+    QFrame *buildBusinessCard(QWidget *columnBox);
+    void buildDangerZone(QWidget *columnBox, QVBoxLayout *column);
+    void connectParts();
     void takeUser();
     void loadBusiness();
+    // The end of a read of the shop's details, whatever it gave: its form, or the load error.
+    void showBusinessRead();
     void fill(const domain::Business &business);
     void refreshSaveButton();
     void resetSync();
@@ -72,7 +85,11 @@ private:
     ScreenContext &context_;
     std::optional<domain::Cashier> user_;
     domain::Business form_;
+    // Saving stays off until the shop's details were read: a failed read is no new shop.
+    bool businessRead_ = false;
     bool saving_ = false;
+    // The end of the next read puts the focus where the user types first.
+    bool placeFocus_ = true;
 
     QStackedWidget *pages_ = nullptr;
     LogoPicker *logo_ = nullptr;
@@ -85,6 +102,8 @@ private:
     BusyButton *save_ = nullptr;
     QPushButton *reset_ = nullptr;
     BackupPanel *backups_ = nullptr;
+    LoadErrorCard *loadError_ = nullptr;
+    QFrame *businessCard_ = nullptr;
     QPointer<ConfirmDialog> confirm_;
 };
 

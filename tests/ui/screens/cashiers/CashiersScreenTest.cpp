@@ -1,6 +1,7 @@
 #include "../ScreenTestSupport.h"
 
 #include "app/Shop.h"
+#include "storage/DatabaseService.h"
 #include "storage/PasswordHasher.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/FormField.h"
@@ -8,10 +9,13 @@
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/cashiers/CashierCardDelegate.h"
 #include "ui/screens/cashiers/CashierFormDialog.h"
 #include "ui/screens/cashiers/CashierListModel.h"
 #include "ui/screens/cashiers/CashiersScreen.h"
+#include "ui/widgets/CardGridView.h"
 #include "ui/widgets/ConfirmDialog.h"
+#include "ui/widgets/LoadErrorCard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -285,6 +289,81 @@ private slots:
         QVERIFY(screen_->showsEmptyCard());
         QCOMPARE(screen_->countLabel()->text(), QStringLiteral("0 caissier"));
         QVERIFY(!window_->services->cashierRepository()->findById(awa.id));
+    }
+
+    // A list that cannot be read is no empty list: the load error stands where the cards
+    // would, with no count, until a read succeeds.
+    void aFailedReadShowsTheLoadErrorUntilARetrySucceeds()
+    {
+        folder_->createAccount("awa", "secret1", false, kBusiness);
+        folder_->storeSession(folder_->createAccount("patron", "secret1", true, kBusiness));
+        window_ = std::make_unique<Window>(*folder_);
+        window_->open(QStringLiteral("/"));
+        QVERIFY(QTest::qWaitForWindowActive(window_->window.get()));
+        QTRY_VERIFY(window_->authReady() && window_->frame->auth().isAdmin());
+        // The live database loses the table; every read of it fails from now on.
+        window_->services->database().execute("ALTER TABLE cashiers RENAME TO cashiers_away");
+
+        ToastLog toasts;
+        window_->window->navigate(QStringLiteral("/cashiers"));
+        QTRY_VERIFY_WITH_TIMEOUT(current() && current()->isLoaded(), 10000);
+        screen_ = current();
+        QVERIFY(screen_->showsLoadError());
+        QVERIFY(!screen_->showsEmptyCard());
+        QVERIFY(!screen_->countLabel()->isVisible());
+        QCOMPARE(screen_->loadErrorCard()->messageLabel()->text(),
+                 QStringLiteral("Impossible de charger les caissiers"));
+        const auto error = toasts.find(QStringLiteral("Erreur"));
+        QVERIFY(error);
+        QCOMPARE(error->description, QStringLiteral("Impossible de charger les caissiers"));
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget *>(screen_->loadErrorCard()->retryButton()));
+
+        window_->services->database().execute("ALTER TABLE cashiers_away RENAME TO cashiers");
+        QSignalSpy loaded(screen_, &CashiersScreen::listLoaded);
+        QTest::mouseClick(screen_->loadErrorCard()->retryButton(), Qt::LeftButton);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!screen_->showsLoadError());
+        QVERIFY(screen_->countLabel()->isVisible());
+        QCOMPARE(screen_->countLabel()->text(), QStringLiteral("1 caissier"));
+        QCOMPARE(screen_->cashierModel()->rowCount(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen_->addButton()));
+    }
+
+    // A click on a card's button asks for that button's action on that card.
+    void theCardButtonsOpenTheirDialogs_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("Modifier") << int(ui::CashierCardDelegate::Button::Edit);
+        QTest::newRow("Supprimer") << int(ui::CashierCardDelegate::Button::Delete);
+    }
+    void theCardButtonsOpenTheirDialogs()
+    {
+        QFETCH(int, button);
+        folder_->createAccount("awa", "secret1", false, kBusiness);
+        folder_->createAccount("koffi", "secret2", false, kBusiness);
+        QVERIFY(openAsAdmin());
+        ui::CardGridView *grid = screen_->cashierGrid();
+        // The second card, koffi's after awa's (newest first).
+        const QModelIndex second = screen_->cashierModel()->index(1);
+        const QRect card = grid->visualRect(second);
+        const QPoint at
+            = ui::CashierCardDelegate::buttonRect(card, ui::CashierCardDelegate::Button(button))
+                  .center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        const QString name = second.data(Qt::DisplayRole).toString();
+        if (ui::CashierCardDelegate::Button(button) == ui::CashierCardDelegate::Button::Edit) {
+            QTRY_VERIFY(screen_->dialog()->isVisible());
+            QCOMPARE(screen_->dialog()->heading()->text(), QStringLiteral("Modifier le caissier"));
+            QCOMPARE(screen_->dialog()->usernameField()->edit()->text(), name);
+            return;
+        }
+        ui::ConfirmDialog *box = confirmation();
+        QVERIFY(box);
+        answer(box, QStringLiteral("OK"));
+        QTRY_COMPARE(screen_->cashierModel()->rowCount(), 1);
+        QVERIFY(screen_->cashierModel()->index(0).data(Qt::DisplayRole).toString() != name);
+        QVERIFY(!screen_->dialog()->isVisible());
     }
 
     // What the administrator changes reaches a logged-in cashier at its next auth check.

@@ -323,6 +323,100 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("RAPPORT DE VENTES")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Nombre de ventes: 2")), qPrintable(text));
     }
+
+    // Both list cards share a row and its height; each lays its heading and rows from the top,
+    // whichever is the shorter: no row stretched, no gap wider than the card's spacing.
+    void theListCardsLayTheirRowsFromTheTop_data()
+    {
+        QTest::addColumn<int>("products");
+        QTest::addColumn<QList<int>>("saleHours");
+        QTest::newRow("fewer busy parts") << 5 << QList<int>{9};
+        QTest::newRow("fewer best sellers") << 1 << QList<int>{3, 9, 14, 20};
+    }
+    void theListCardsLayTheirRowsFromTheTop()
+    {
+        QFETCH(int, products);
+        QFETCH(QList<int>, saleHours);
+        QVERIFY(shop->logIn("admin"));
+        const common::Instant yesterday = common::startOfLocalDay(common::now()) - days(1);
+        for (int i = 0; i < products; ++i) {
+            const auto product = shop->addProduct("Produit " + std::to_string(i), 1000, 50);
+            for (int hour : saleHours)
+                sell(yesterday + hours(hour), {{product, double(i + 1)}});
+        }
+        open(shop->user(), QSize(1366, 768));
+        QCOMPARE(screen->topProductRows().size(), qsizetype(products));
+        QCOMPARE(screen->busyPartRows().size(), qsizetype(saleHours.size()));
+
+        std::vector<int> headingTops;
+        for (const auto &[title, rowName] :
+             {std::pair{QStringLiteral("Produits les plus vendus"), "TopProductRow"},
+              std::pair{QStringLiteral("Périodes de forte activité"), "BusyPartBlock"}}) {
+            QWidget *card = nullptr;
+            for (QWidget *w : screen->findChildren<QWidget *>()) {
+                if (w->accessibleName() == title && w->findChild<QLabel *>())
+                    card = w;
+            }
+            QVERIFY2(card, qPrintable(title));
+            QLabel *heading = nullptr;
+            for (QLabel *label : card->findChildren<QLabel *>()) {
+                if (label->text() == title)
+                    heading = label;
+            }
+            QVERIFY(heading);
+            headingTops.push_back(heading->mapTo(card, QPoint(0, 0)).y());
+            int above = heading->mapTo(card, QPoint(0, heading->height())).y();
+            QList<QWidget *> rows;
+            for (QWidget *row : card->findChildren<QWidget *>(QString::fromLatin1(rowName)))
+                rows << row;
+            std::sort(rows.begin(), rows.end(),
+                      [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+            QVERIFY(!rows.isEmpty());
+            for (QWidget *row : rows) {
+                const int top = row->mapTo(card, QPoint(0, 0)).y();
+                QVERIFY2(top - above <= 12,
+                         qPrintable(QStringLiteral("%1: gap of %2 px above a row")
+                                        .arg(title)
+                                        .arg(top - above)));
+                QCOMPARE(row->height(), row->sizeHint().height());
+                above = top + row->height();
+            }
+        }
+        QCOMPARE(headingTops.front(), headingTops.back());
+    }
+
+    // The calendar opens right under its button and stays inside the window, however narrow.
+    void theCalendarStaysInsideTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+    void theCalendarStaysInsideTheWindow()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(shop->logIn("admin"));
+        open(shop->user(), size);
+        reload([&] { screen->setPeriod(Period::Custom); });
+        QTest::mouseClick(screen->rangeButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->calendarPopup()->isVisible());
+        const QRect window(screen->mapToGlobal(QPoint(0, 0)), screen->size());
+        const QRect popup = screen->calendarPopup()->frameGeometry();
+        const QRect button(screen->rangeButton()->mapToGlobal(QPoint(0, 0)),
+                           screen->rangeButton()->size());
+        const auto text = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height());
+        };
+        QVERIFY2(window.contains(popup), qPrintable(text(popup) + " in " + text(window)));
+        QVERIFY2(popup.top() > button.bottom() && popup.top() - button.bottom() <= 8,
+                 qPrintable(text(popup) + " under " + text(button)));
+        QVERIFY2(popup.left() <= button.left() && popup.right() >= button.left(),
+                 qPrintable(text(popup) + " under " + text(button)));
+    }
 };
 
 QTEST_MAIN(DashboardScreenTest)

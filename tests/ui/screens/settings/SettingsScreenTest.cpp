@@ -4,6 +4,7 @@
 #include "documents/PdfExports.h"
 #include "domain/Sale.h"
 #include "storage/Backup.h"
+#include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
 #include "sync/SyncService.h"
 #include "ui/frame/AuthController.h"
@@ -16,6 +17,7 @@
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/SettingsScreen.h"
 #include "ui/widgets/ConfirmDialog.h"
+#include "ui/widgets/LoadErrorCard.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -305,6 +307,61 @@ private slots:
         QVERIFY(window_->frame->auth().isAdmin());
         QTRY_VERIFY(current() && current()->isLoaded());
         QCOMPARE(window_->route(), QStringLiteral("/settings"));
+    }
+
+    // A read of the shop's details that fails is no new shop: the load error stands in place of
+    // the form and nothing is saved; once a read succeeds the stored shop shows, and a save
+    // changes that record instead of making a second one.
+    void aFailedReadShowsTheLoadErrorAndSavesNothing()
+    {
+        admin_ = folder_->createAccount("patron", "secret1", true, kBusiness);
+        storeBusiness("Chez Awa", "");
+        folder_->storeSession(admin_);
+        window_ = std::make_unique<Window>(*folder_);
+        window_->open(QStringLiteral("/"));
+        QVERIFY(QTest::qWaitForWindowActive(window_->window.get()));
+        QTRY_VERIFY(window_->authReady());
+        // The live database loses the table; every read of it fails from now on.
+        window_->services->database().execute("ALTER TABLE businesses RENAME TO businesses_away");
+
+        ToastLog toasts;
+        window_->window->navigate(QStringLiteral("/settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(current() && current()->isLoaded(), 10000);
+        SettingsScreen *screen = current();
+        QVERIFY(screen->loadErrorCard()->isVisible());
+        QCOMPARE(screen->loadErrorCard()->messageLabel()->text(),
+                 QStringLiteral("Impossible de charger les informations du commerce"));
+        QVERIFY(!screen->businessCard()->isVisible());
+        QVERIFY(!screen->saveButton()->isEnabled());
+        const auto error = toasts.find(QStringLiteral("Erreur"));
+        QVERIFY(error);
+        QCOMPARE(error->description,
+                 QStringLiteral("Impossible de charger les informations du commerce"));
+        QCOMPARE(error->variant, ui::ToastVariant::Destructive);
+        setText(screen->nameField(), QStringLiteral("Nouveau nom"));
+        screen->save();
+        QVERIFY(!screen->isSaving());
+
+        // A retry that fails again keeps the error.
+        QSignalSpy loaded(screen, &SettingsScreen::businessLoaded);
+        QTest::mouseClick(screen->loadErrorCard()->retryButton(), Qt::LeftButton);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(screen->loadErrorCard()->isVisible());
+        QVERIFY(!screen->saveButton()->isEnabled());
+
+        window_->services->database().execute("ALTER TABLE businesses_away RENAME TO businesses");
+        QTest::mouseClick(screen->loadErrorCard()->retryButton(), Qt::LeftButton);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!screen->loadErrorCard()->isVisible());
+        QVERIFY(screen->businessCard()->isVisible());
+        QCOMPARE(screen->nameField()->text(), QStringLiteral("Chez Awa"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->nameField()));
+        setText(screen->nameField(), QStringLiteral("Chez Awa Plateau"));
+        QVERIFY(save(screen));
+        const auto all = window_->services->businessRepository()->findChanges(common::Instant{});
+        QCOMPARE(all.size(), std::size_t(1));
+        QCOMPARE(all.front().id, std::string("biz-1"));
+        QCOMPARE(all.front().name.valueOr(std::string()), std::string("Chez Awa Plateau"));
     }
 
     // The receipt printed after a save carries the new details.

@@ -155,12 +155,9 @@ void AuthServiceLocal::logout()
 
 std::optional<domain::Cashier> AuthServiceLocal::verifyUser(const std::string &id)
 {
-    try {
-        return cashiers_->findById(id);
-    } catch (const std::exception &error) {
-        common::logger().error("Erreur lors de la vérification de l'utilisateur", error);
-        return std::nullopt;
-    }
+    // A read that failed is no missing account: it raises, so that the session it checks is
+    // kept for a later check instead of being cleared.
+    return cashiers_->findById(id);
 }
 
 void AuthServiceLocal::startBackgroundSync(std::shared_ptr<domain::SyncRunner> sync,

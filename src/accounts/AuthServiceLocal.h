@@ -68,7 +68,8 @@ public:
     bool hasAnyAdmin();
     // Removes the stored session.
     void logout();
-    // The live account with that id, as stored; none when missing or when the lookup fails.
+    // The live account with that id, as stored; none when missing. Throws the repository's
+    // error when the lookup fails.
     std::optional<domain::Cashier> verifyUser(const std::string &id);
 
     const HybridSessionService &sessions() const { return sessions_; }

@@ -256,6 +256,30 @@ TEST_F(AuthTest, CheckAuthFollowsTheSessionAndTheStoredAccount)
     EXPECT_FALSE(other.user());
 }
 
+// A check that cannot read the account is no deleted account: the user is not let in, but the
+// session stays for the next check, which finds the account again once the database reads.
+TEST_F(AuthTest, ACheckThatCannotReadTheAccountKeepsTheSession)
+{
+    const domain::Cashier awa = addCashier("Awa", "secret-1");
+    AuthState loggedIn(*service_);
+    ASSERT_EQ(loggedIn.login({"Awa", "secret-1"}).user.id, awa.id);
+    const std::string session = storedSessionText();
+    ASSERT_NE(session, "");
+
+    database().ready().execute("ALTER TABLE cashiers RENAME TO cashiers_away");
+    AuthState during(*service_);
+    during.checkAuth();
+    EXPECT_FALSE(during.user());
+    EXPECT_EQ(storedSessionText(), session);
+    EXPECT_FALSE(logged("[WARN] Session valid but user not found in DB. Clearing session."));
+
+    database().ready().execute("ALTER TABLE cashiers_away RENAME TO cashiers");
+    AuthState after(*service_);
+    after.checkAuth();
+    ASSERT_TRUE(after.user());
+    EXPECT_EQ(after.user()->id, awa.id);
+}
+
 // The session file is the workstation user's to edit: its copy of the account grants nothing.
 TEST_F(AuthTest, RightsComeFromTheStoredAccountNotFromTheSessionCopy)
 {

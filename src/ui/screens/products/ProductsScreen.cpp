@@ -2,7 +2,6 @@
 
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
-#include "domain/CheckLowStock.h"
 #include "domain/CreateProductUseCase.h"
 #include "ui/frame/AppServices.h"
 #include "ui/frame/AuthController.h"
@@ -13,7 +12,7 @@
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/products/BarcodeCheck.h"
-#include "ui/screens/products/LowStockWarnings.h"
+#include "ui/screens/products/LowStockToasts.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFigures.h"
 #include "ui/screens/products/ProductFormDialog.h"
@@ -55,7 +54,7 @@ QString quoted(const std::string &name)
 struct Loaded
 {
     CataloguePtr catalogue;
-    std::vector<LowStockWarnings::Warning> warnings;
+    std::vector<domain::Product> low;
 };
 
 } // namespace
@@ -259,24 +258,22 @@ void ProductsScreen::loadList()
     }
     const std::string businessId = user_->businessId.valueOr(std::string());
     auto getProducts = services_.getProductsUseCase();
-    auto repository = services_.productRepository();
     Background::runLatest(
         this, QStringLiteral("list"),
-        [getProducts, repository, businessId] {
+        [getProducts, businessId] {
             Loaded loaded;
             std::vector<domain::Product> products = getProducts->execute(businessId);
             common::logger().info("[Products] Loaded",
                                   std::to_string(products.size()) + " products");
             // The warnings come from the list just read, not from a second read of the table.
-            auto warnings = std::make_shared<LowStockWarnings>();
-            domain::CheckLowStock(repository, warnings).check(products);
-            loaded.warnings = warnings->take();
+            loaded.low = LowStockToasts::lowOf(products);
             loaded.catalogue = std::make_shared<const ProductCatalogue>(std::move(products));
             return loaded;
         },
         [this](Loaded loaded) {
             setList(std::move(loaded.catalogue));
-            LowStockWarnings::show(loaded.warnings, notifier_);
+            if (user_)
+                LowStockToasts::of(toasts_).tell(user_->id, loaded.low, notifier_);
             finishLoad();
         },
         [this](const QString &message) {

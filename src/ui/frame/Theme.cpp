@@ -2,6 +2,7 @@
 
 #include "common/Logger.h"
 #include "ui/frame/Palette.h"
+#include "ui/frame/WheelRule.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -202,6 +203,7 @@ void applyThemeStyle(QApplication &app)
         filter->setObjectName(filterName);
         app.installEventFilter(filter);
     }
+    WheelRule::install(app);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setPalette(themePalette());

@@ -13,13 +13,15 @@ namespace tilva::ui {
 inline constexpr std::size_t kToastLimit = 3;
 inline constexpr int kToastRemoveDelayMs = 5000;
 inline constexpr int kToastDefaultDurationMs = 5000;
+// A toast that offers an action stays at least this long, so that it can be reached.
+inline constexpr int kToastActionDurationMs = 10000;
 
 enum class ToastVariant { Default, Destructive, Success, Warning };
 
 // "default", "destructive", "success", "warning".
 const char *toastVariantName(ToastVariant variant);
 
-// The optional control shown after the texts; pressing it runs onClick and closes the toast.
+// The optional control shown after the texts; its press runs onClick and closes the toast.
 struct ToastAction
 {
     std::string label{};

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tilva::ui {
 
 ToastHandle::ToastHandle(std::string id, ToastService *service)
@@ -47,6 +49,8 @@ ToastHandle ToastService::toast(ToastProps props)
     t.action = std::move(props.action);
     t.variant = props.variant;
     t.duration = props.duration.value_or(kToastDefaultDurationMs);
+    if (t.action && t.duration > 0)
+        t.duration = std::max(t.duration, kToastActionDurationMs);
     t.open = true;
     const std::string id = t.id;
     const int duration = t.duration;

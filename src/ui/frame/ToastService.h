@@ -22,7 +22,8 @@ struct ToastProps
     std::optional<std::string> description{};
     std::optional<ToastAction> action{};
     ToastVariant variant = ToastVariant::Default;
-    // Not given: kToastDefaultDurationMs.
+    // Not given: kToastDefaultDurationMs. With an action, at least kToastActionDurationMs
+    // (0 or less still keeps the toast until dismissed).
     std::optional<int> duration{};
 };
 

@@ -93,7 +93,12 @@ public:
         });
 
         QObject::connect(close_, &QToolButton::clicked, this, [this] { dismiss(); });
-        QObject::connect(action_, &QPushButton::clicked, this, [this] {
+        // On the press, not the release: whatever becomes of the card before the release (its
+        // time runs out, newer toasts push it out or move it), the action runs, once.
+        QObject::connect(action_, &QPushButton::pressed, this, [this] {
+            if (acted_)
+                return;
+            acted_ = true;
             if (onAction_)
                 onAction_();
             dismiss();
@@ -293,6 +298,7 @@ private:
     bool dragging_ = false;
     bool hovered_ = false;
     bool closing_ = false;
+    bool acted_ = false;
 };
 
 Toaster::Toaster(ToastService &service, QWidget *host)

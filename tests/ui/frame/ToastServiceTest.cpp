@@ -6,6 +6,8 @@
 
 using namespace tilva::ui;
 
+Q_DECLARE_METATYPE(std::optional<int>)
+
 class ToastServiceTest : public QObject
 {
     Q_OBJECT
@@ -135,6 +137,37 @@ private slots:
         handle.update({.open = false});
         QVERIFY(!service.find(handle.id())->open);
         QCOMPARE(service.pendingRemovalCount(), 1);
+    }
+
+    // A toast that offers an action stays long enough to reach it.
+    void aToastWithAnActionStaysTenSeconds_data()
+    {
+        QTest::addColumn<bool>("action");
+        QTest::addColumn<std::optional<int>>("given");
+        QTest::addColumn<int>("duration");
+        QTest::newRow("no action, default") << false << std::optional<int>() << 5000;
+        QTest::newRow("no action, 6 s") << false << std::optional<int>(6000) << 6000;
+        QTest::newRow("action, default") << true << std::optional<int>() << 10000;
+        QTest::newRow("action, 6 s") << true << std::optional<int>(6000) << 10000;
+        QTest::newRow("action, 15 s") << true << std::optional<int>(15000) << 15000;
+        QTest::newRow("action, until dismissed") << true << std::optional<int>(0) << 0;
+    }
+
+    void aToastWithAnActionStaysTenSeconds()
+    {
+        QFETCH(bool, action);
+        QFETCH(std::optional<int>, given);
+        QFETCH(int, duration);
+        ToastService service;
+        ToastProps props{.title = std::string("Vente enregistrée avec succès"), .duration = given};
+        if (action)
+            props.action = ToastAction{"Imprimer le reçu", [] {}};
+        const ToastHandle handle = service.toast(std::move(props));
+        QCOMPARE(service.find(handle.id())->duration, duration);
+        service.setDurationsPaused(true);
+        QCOMPARE(service.durationRemainingMs(handle.id()).has_value(), duration > 0);
+        if (duration > 0)
+            QVERIFY(*service.durationRemainingMs(handle.id()) > duration - 1000);
     }
 
     void aToastWithoutDurationStaysUntilDismissed()

@@ -234,6 +234,62 @@ private slots:
         QCOMPARE(f.service.toasts().size(), std::size_t(3));
     }
 
+    // A press on the action runs it, whatever happens to the card before the release: a tap on
+    // a touch screen, with no pointer resting on the toast first, prints the receipt.
+    void aPressOnTheActionAlwaysRunsIt_data()
+    {
+        QTest::addColumn<QString>("beforeRelease");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("its time runs out") << "closed";
+        QTest::newRow("newer toasts push it out") << "pushed out";
+    }
+
+    void aPressOnTheActionAlwaysRunsIt()
+    {
+        QFETCH(QString, beforeRelease);
+        Frame f(QSize(1200, 700));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        int printed = 0;
+        const auto toast
+            = f.service.toast({.title = std::string("Vente enregistrée avec succès"),
+                               .action = ToastAction{"Imprimer le reçu", [&printed] { ++printed; }},
+                               .duration = 6000});
+        QWidget *card = f.toaster->cardFor(toast.id());
+        QTRY_COMPARE(card->x(), Toaster::kPadding);
+        auto *action = card->findChild<QPushButton *>("ToastAction");
+        const QPoint at = action->mapTo(&f.window, action->rect().center());
+
+        QTest::mousePress(f.window.windowHandle(), Qt::LeftButton, {}, at);
+        if (beforeRelease == "closed") {
+            f.service.dismiss(toast.id());
+            QTRY_VERIFY(card->isHidden());
+        } else if (beforeRelease == "pushed out") {
+            for (int i = 0; i < 3; ++i)
+                f.service.toast({.title = "Nouveau " + std::to_string(i)});
+            QVERIFY(!f.toaster->cardFor(toast.id()));
+        }
+        QTest::mouseRelease(f.window.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(printed, 1);
+        QVERIFY(!f.service.find(toast.id()) || !f.service.find(toast.id())->open);
+    }
+
+    // The pointer resting on the toasts holds their time; leaving them lets it run again.
+    void theToastsWaitWhileThePointerRestsOnThem()
+    {
+        Frame f(QSize(1200, 700));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const auto toast = f.service.toast({.title = std::string("Vente enregistrée avec succès"),
+                                            .action = ToastAction{"Imprimer le reçu", [] {}}});
+        QWidget *card = f.toaster->cardFor(toast.id());
+        QTRY_COMPARE(card->x(), Toaster::kPadding);
+        QTest::mouseMove(f.window.windowHandle(), f.content->mapTo(&f.window, QPoint(5, 5)));
+        QVERIFY(!f.service.durationsPaused());
+        QTest::mouseMove(f.window.windowHandle(), card->mapTo(&f.window, card->rect().center()));
+        QTRY_VERIFY(f.service.durationsPaused());
+        QTest::mouseMove(f.window.windowHandle(), f.content->mapTo(&f.window, QPoint(5, 5)));
+        QTRY_VERIFY(!f.service.durationsPaused());
+    }
+
     void pointerFocusAndInactiveWindowPauseTheDurations()
     {
         Frame f(QSize(1000, 700));

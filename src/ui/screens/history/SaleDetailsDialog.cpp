@@ -6,9 +6,11 @@
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
+#include "ui/frame/Toaster.h"
 #include "ui/screens/history/SaleAmounts.h"
 #include "ui/widgets/PaymentIcon.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -119,6 +122,14 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget *parent)
     connect(excel_, &QPushButton::clicked, this, &SaleDetailsDialog::excelRequested);
     parent->installEventFilter(this);
     panel_->installEventFilter(this);
+
+    // Escape is the dialog's while it shows, whatever has the focus (a toast included): a
+    // shortcut of a hidden widget does not act.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &SaleDetailsDialog::dismiss);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { keepFocus(now); });
 }
 
 void SaleDetailsDialog::showSale(const domain::Sale &sale)
@@ -126,6 +137,11 @@ void SaleDetailsDialog::showSale(const domain::Sale &sale)
     sale_ = sale;
     fill(sale);
     place();
+    if (!modal_) {
+        QWidget *focus = QApplication::focusWidget();
+        focusBefore_ = focus && !isAncestorOf(focus) ? focus : nullptr;
+    }
+    modal_ = true;
     show();
     raise();
     share_->setFocus(Qt::OtherFocusReason);
@@ -135,9 +151,48 @@ void SaleDetailsDialog::dismiss()
 {
     if (!isVisible() && !sale_)
         return;
+    modal_ = false;
     hide();
     sale_.reset();
+    if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    focusBefore_ = nullptr;
     emit dismissed();
+}
+
+bool SaleDetailsDialog::focusNextPrevChild(bool next)
+{
+    if (!modal_)
+        return QWidget::focusNextPrevChild(next);
+    // Tab, and a focused button that turns busy, move on among the dialog's own controls.
+    QWidget *from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from))
+        from = this;
+    for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void SaleDetailsDialog::keepFocus(QWidget *now)
+{
+    if (!modal_ || !isVisible() || (now && (now == this || isAncestorOf(now))))
+        return;
+    // Another window (a message, a file chooser) and the toasts above may take it; a window
+    // left for another application gets it back as it was.
+    if (now ? now->window() != window() : !window()->isActiveWindow())
+        return;
+    for (QWidget *w = now; w; w = w->parentWidget()) {
+        if (qobject_cast<Toaster *>(w))
+            return;
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void SaleDetailsDialog::fill(const domain::Sale &sale)

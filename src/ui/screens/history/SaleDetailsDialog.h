@@ -2,6 +2,7 @@
 
 #include "domain/Sale.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -17,7 +18,9 @@ namespace tilva::ui {
 // "Détails de la vente", drawn over the screen it belongs to: the date and the transaction
 // reference, the lines, the total and the payment, then "Partager", "PDF", "Imprimer" and
 // "Exporter en Excel". It scrolls when long and closes on its close control, Escape or a click
-// beside it.
+// beside it. While it shows it is modal: Escape closes it wherever the focus is in the window,
+// and the focus goes round its own controls (a button busy with its export included), never to
+// the screen behind; once closed, the focus is back where it was.
 class SaleDetailsDialog final : public QWidget
 {
     Q_OBJECT
@@ -52,8 +55,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // A focus that left for the screen behind comes back.
+    void keepFocus(QWidget *now);
     void place();
     void fill(const domain::Sale &sale);
 
@@ -67,6 +73,9 @@ private:
     QPushButton *pdf_ = nullptr;
     QPushButton *print_ = nullptr;
     QPushButton *excel_ = nullptr;
+    // Where the focus was before the dialog opened.
+    QPointer<QWidget> focusBefore_;
+    bool modal_ = false;
 };
 
 } // namespace tilva::ui

@@ -185,6 +185,7 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
         [this] { return user_ ? user_->businessId.valueOr(std::string()) : std::string(); },
         [this](const ScanCode &scan, PosScanner::Origin origin,
                const std::optional<domain::Product> &found) { applyScanned(scan, origin, found); });
+    scanner_->watchShownProducts(grid_, products_);
     CounterKeys{this, search_, checkout_, payment_, [this] { printLastReceipt(); }}.install();
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -394,9 +395,11 @@ void PosScreen::applyScanned(const ScanCode &scan, PosScanner::Origin origin,
 {
     const ScanOutcome outcome = applyScan(cart_, scan, found);
     if (!outcome.found) {
-        notifier_.warning(QStringLiteral("Code-barres inconnu"), QString::fromStdString(scan.code));
+        if (origin != PosScanner::Origin::SearchWords)
+            notifier_.warning(QStringLiteral("Code-barres inconnu"),
+                              QString::fromStdString(scan.code));
         // The text typed into the search stays as its filter, unless the next one is on its way.
-        if (origin == PosScanner::Origin::SearchField && search_->text().isEmpty())
+        if (origin != PosScanner::Origin::Burst && search_->text().isEmpty())
             search_->setText(QString::fromStdString(scan.code));
         emit scanApplied();
         return;

@@ -7,7 +7,7 @@ void ScanDetector::key(std::string_view text, std::int64_t ms)
     if (text.empty()) {
         return;
     }
-    if (count_ > 0 && ms - lastMs_ > kMaxGapMs) {
+    if (!continues(ms)) {
         reset();
     }
     keys_ += text;

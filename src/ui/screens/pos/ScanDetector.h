@@ -22,6 +22,9 @@ public:
 
     // A printable key (its text, UTF-8) at `ms`. A key after a longer pause starts anew.
     void key(std::string_view text, std::int64_t ms);
+    // Whether a key at `ms` belongs to the burst under way; when not, the keys held so far were
+    // typed by a person.
+    bool continues(std::int64_t ms) const { return count_ > 0 && ms - lastMs_ <= kMaxGapMs; }
     // Enter at `ms`: the code when the keys since the last pause are a scan; the keys are
     // forgotten either way.
     std::optional<std::string> enter(std::int64_t ms);

@@ -1,5 +1,6 @@
 #include "ui/screens/pos/ScanRules.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tilva::ui {
@@ -35,6 +36,14 @@ ScanCode ScanCode::parse(std::string_view text)
         return scan;
     }
     return {quantity, std::string(code)};
+}
+
+bool readsAsCode(std::string_view code, int shownProducts)
+{
+    if (shownProducts == 0)
+        return true;
+    return !code.empty()
+           && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 ScanOutcome applyScan(Cart &cart, const ScanCode &scan, const std::optional<domain::Product> &found)

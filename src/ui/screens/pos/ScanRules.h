@@ -37,6 +37,10 @@ struct ScanOutcome
     std::vector<CartNotice> notices;
 };
 
+// Whether text typed into the search and matching no barcode is told as an unknown code: it is
+// all digits, or the search shows no product for it. Other words are a search, not a code.
+bool readsAsCode(std::string_view code, int shownProducts);
+
 // The product found for the code (none when unknown) put into the cart as that many clicks on
 // its card. The loaded catalogue's copy is used when it has the product, so the scan and the
 // card follow the same stock.

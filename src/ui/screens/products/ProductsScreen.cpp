@@ -4,7 +4,6 @@
 #include "common/Format.h"
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
-#include "domain/CheckLowStock.h"
 #include "domain/CreateProductUseCase.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
@@ -14,7 +13,7 @@
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/products/BarcodeCheck.h"
-#include "ui/screens/products/LowStockWarnings.h"
+#include "ui/screens/products/LowStockToasts.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFigures.h"
 #include "ui/screens/products/ProductFormDialog.h"
@@ -56,7 +55,7 @@ QString quoted(const std::string &name)
 struct Loaded
 {
     CataloguePtr catalogue;
-    std::vector<LowStockWarnings::Warning> warnings;
+    std::vector<domain::Product> low;
 };
 
 } // namespace
@@ -284,24 +283,22 @@ void ProductsScreen::loadList()
     }
     const std::string businessId = user_->businessId.valueOr(std::string());
     auto getProducts = services_.getProductsUseCase();
-    auto repository = services_.productRepository();
     Background::runLatest(
         this, QStringLiteral("list"),
-        [getProducts, repository, businessId] {
+        [getProducts, businessId] {
             Loaded loaded;
             std::vector<domain::Product> products = getProducts->execute(businessId);
             common::logger().info("[Products] Loaded",
                                   std::to_string(products.size()) + " products");
             // The warnings come from the list just read, not from a second read of the table.
-            auto warnings = std::make_shared<LowStockWarnings>();
-            domain::CheckLowStock(repository, warnings).check(products);
-            loaded.warnings = warnings->take();
+            loaded.low = LowStockToasts::lowOf(products);
             loaded.catalogue = std::make_shared<const ProductCatalogue>(std::move(products));
             return loaded;
         },
         [this](Loaded loaded) {
             setList(std::move(loaded.catalogue));
-            LowStockWarnings::show(loaded.warnings, notifier_);
+            if (user_)
+                LowStockToasts::of(toasts_).tell(user_->id, loaded.low, notifier_);
             finishLoad();
         },
         [this](const QString &message) {

@@ -5,7 +5,9 @@
 #include "documents/PrinterTarget.h"
 #include "domain/SaleRepository.h"
 #include "storage/LocalStorage.h"
+#include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PaymentDialog.h"
+#include "ui/screens/pos/PosScanner.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/CardGridView.h"
@@ -71,6 +73,26 @@ class PosCounterTest : public QObject
         for (const domain::SaleLine &line : screen->cart().lines())
             lines.emplace_back(line.productName, line.quantity);
         return lines;
+    }
+
+    // The scanner's clock, set by the test: keys typed at one instant are a burst, keys
+    // further apart than a burst's gap are a person's.
+    std::int64_t clockMs = 0;
+
+    void useTestClock()
+    {
+        clockMs = 1000;
+        auto *scanner = screen->findChild<PosScanner *>();
+        QVERIFY(scanner);
+        scanner->setClock([this] { return clockMs; });
+    }
+
+    double quantityOf(const std::string &name) const
+    {
+        for (const domain::SaleLine &line : screen->cart().lines())
+            if (line.productName == name)
+                return line.quantity;
+        return 0;
     }
 
     void sellTheCart()
@@ -146,6 +168,102 @@ private slots:
         const std::vector<std::pair<std::string, double>> expected = {{"Lait", 1}, {"Pain", 2}};
         QCOMPARE(cartLines(), expected);
         QCOMPARE(screen->searchField()->text(), QString());
+    }
+
+    // Enter in the search: the product of that barcode, else the only card shown, else the
+    // highlighted card; "Code-barres inconnu" only for a text that reads as a code.
+    void enterInTheSearchAddsWhatItShows_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("highlightFirst");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<bool>("toldUnknown");
+        QTest::addColumn<QString>("searchAfter");
+        QTest::newRow("a barcode") << "6112" << false << "Riz blanc" << false << "";
+        QTest::newRow("a name, one card") << "sucre" << false << "Sucre" << false << "";
+        QTest::newRow("a count and a name") << "2*sucre" << false << "" << true << "sucre";
+        QTest::newRow("a name, two cards") << "riz" << false << "" << false << "riz";
+        QTest::newRow("a name, two cards, one highlighted")
+            << "riz" << true << "Riz blanc" << false << "";
+        QTest::newRow("unknown digits") << "9999" << false << "" << true << "9999";
+        QTest::newRow("words matching nothing") << "xyz" << false << "" << true << "xyz";
+    }
+
+    void enterInTheSearchAddsWhatItShows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, highlightFirst);
+        QFETCH(QString, added);
+        QFETCH(bool, toldUnknown);
+        QFETCH(QString, searchAfter);
+        shop->addProduct("Riz parfumé", 4500, 10, "Céréales", 0, "6111");
+        shop->addProduct("Riz blanc", 4000, 10, "Céréales", 0, "6112");
+        shop->addProduct("Sucre", 900, 10, "Epicerie", 0, "6113");
+        open();
+        QLineEdit *search = screen->searchField();
+        QTest::keyClicks(search, typed);
+        if (highlightFirst) {
+            screen->productGrid()->setCurrentIndex(screen->productModel()->index(0));
+            QCOMPARE(screen->productModel()->productAt(0)->name(), added.toStdString());
+        }
+        QSignalSpy applied(screen.get(), &PosScreen::scanApplied);
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(applied.wait(5000));
+        QStringList names;
+        for (const domain::SaleLine &line : screen->cart().lines())
+            names << QString::fromStdString(line.productName);
+        QCOMPARE(names, added.isEmpty() ? QStringList() : QStringList{added});
+        QCOMPARE(shop->toast("Code-barres inconnu").has_value(), toldUnknown);
+        QCOMPARE(search->text(), searchAfter);
+    }
+
+    // Keys typed where no text is edited reach the focused widget once they are known not to
+    // be a scan: the cart's + and -, a card's first letter. A burst ended by Enter still scans.
+    void typedKeysReachTheCartAndTheCardsAndABurstStillScans()
+    {
+        shop->addProduct("Lait", 600, 3, "Frais", 0, "6111");
+        shop->addProduct("Pain", 250, 9, "Boulangerie", 0, "6112");
+        open();
+        useTestClock();
+        scan(screen->searchField(), "6111");
+        QTRY_COMPARE(quantityOf("Lait"), 1.0);
+
+        CartView *cart = screen->cartView();
+        for (int i = 0; i < 10 && QApplication::focusWidget() != cart; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cart));
+        QTRY_VERIFY(cart->currentIndex().isValid());
+
+        // Both at one instant: held as a possible burst, then handed on together.
+        QTest::keyClick(cart, Qt::Key_Plus);
+        QTest::keyClick(cart, Qt::Key_Plus);
+        QTRY_COMPARE(quantityOf("Lait"), 3.0);
+        // A person's pace: each key goes on as the next one comes.
+        clockMs += 500;
+        QTest::keyClick(cart, Qt::Key_Minus);
+        clockMs += 500;
+        QTest::keyClick(cart, Qt::Key_Plus);
+        QTRY_COMPARE(quantityOf("Lait"), 3.0);
+        QVERIFY(!shop->toast("Stock insuffisant"));
+        clockMs += 500;
+        QTest::keyClick(cart, Qt::Key_Plus);
+        QTRY_VERIFY(shop->toast("Stock insuffisant"));
+        QCOMPARE(quantityOf("Lait"), 3.0);
+
+        QSignalSpy applied(screen.get(), &PosScreen::scanApplied);
+        clockMs += 500;
+        scan(cart, "6112");
+        QVERIFY(applied.wait(5000));
+        QCOMPARE(quantityOf("Pain"), 1.0);
+        QCOMPARE(quantityOf("Lait"), 3.0);
+
+        CardGridView *grid = screen->productGrid();
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCurrentIndex(screen->productModel()->index(0));
+        clockMs += 500;
+        QTest::keyClick(grid, Qt::Key_P);
+        QTRY_COMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(screen->productModel()->productAt(1)->name(), std::string("Pain"));
     }
 
     void theTillWorksFromTheKeyboard()

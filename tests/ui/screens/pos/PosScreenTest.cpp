@@ -199,7 +199,8 @@ private slots:
         QCOMPARE(shop->toastText("Vente enregistrée avec succès"),
                  QStringLiteral("Montant total: ") + moneyText(2500)
                      + QStringLiteral(" - 1 article"));
-        QCOMPARE(shop->toast("Vente enregistrée avec succès")->duration, 6000);
+        // It offers the receipt: long enough to reach it.
+        QCOMPARE(shop->toast("Vente enregistrée avec succès")->duration, 10000);
         // The amount went with the sale.
         QVERIFY(dialog->amountReceived().isEmpty());
     }

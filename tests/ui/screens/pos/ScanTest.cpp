@@ -114,6 +114,25 @@ private slots:
         QCOMPARE(ScanCode::parse(text.toStdString()), (ScanCode{quantity, code.toStdString()}));
     }
 
+    void searchTextReadsAsACode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("digits, cards shown") << "6111" << 3 << true;
+        QTest::newRow("words, cards shown") << "riz" << 2 << false;
+        QTest::newRow("words, nothing shown") << "xyz" << 0 << true;
+        QTest::newRow("digits and letters, cards shown") << "61a1" << 1 << false;
+    }
+
+    void searchTextReadsAsACode()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, shown);
+        QFETCH(bool, expected);
+        QCOMPARE(readsAsCode(code.toStdString(), shown), expected);
+    }
+
     void scanAddsAsClicksOnTheCard()
     {
         const auto make = [](const std::string &id, double stock) {

@@ -2,6 +2,7 @@
 
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Palette.h"
+#include "ui/screens/products/LowStockToasts.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFormDialog.h"
 #include "ui/screens/products/ProductListModel.h"
@@ -121,6 +122,57 @@ private slots:
                  QStringLiteral("Le produit \"Jus\" a un stock faible (3 restants)"));
         QVERIFY(!shop->toastTitles().contains(QStringLiteral("Attention Stocks")));
         QCOMPARE(shop->toast("Stock faible")->duration, 8000);
+    }
+
+    // Each low product is told once per day and per user: a reload of the window repeats
+    // nothing, the products that became low since are gathered into one toast, and another day
+    // or another user hears them all again.
+    void lowStockIsToldOncePerDayAndPerUser()
+    {
+        using namespace std::chrono;
+        QVERIFY(shop->logIn("admin"));
+        shop->addProduct("Jus", 500, 3, "Boissons");
+        shop->addProduct("Savon", 200, 50, "");
+        domain::Day day = 2027y / January / 4;
+        LowStockToasts::of(shop->toasts()).setToday([&day] { return day; });
+        const auto told = [this] {
+            QStringList texts;
+            for (const Toast &t : shop->shownToasts())
+                if (t.title == std::optional<std::string>("Stock faible"))
+                    texts << QString::fromStdString(t.description.value_or(""));
+            return texts;
+        };
+        const auto reload = [this] {
+            screen.reset();
+            open();
+        };
+
+        open();
+        QStringList expected{QStringLiteral("Le produit \"Jus\" a un stock faible (3 restants)")};
+        QCOMPARE(told(), expected);
+        reload();
+        QCOMPARE(told(), expected);
+
+        shop->addProduct("Lait", 600, 2, "Frais");
+        shop->addProduct("Pain", 250, 1, "Boulangerie");
+        shop->addProduct("Riz", 4500, 4, "Céréales");
+        reload();
+        expected << QStringLiteral("3 produits en stock faible: Lait, Pain, Riz");
+        QCOMPARE(told(), expected);
+        reload();
+        QCOMPARE(told(), expected);
+
+        day = 2027y / January / 5;
+        reload();
+        expected << QStringLiteral("4 produits en stock faible: Jus, Lait, Pain et 1 autre");
+        QCOMPARE(told(), expected);
+
+        QVERIFY(shop->logIn("admin"));
+        reload();
+        expected << expected.back();
+        QCOMPARE(told(), expected);
+        // Only "Stock faible": no second kind of toast for the same news.
+        QVERIFY(!shop->toastTitles().contains(QStringLiteral("Attention Stocks")));
     }
 
     void aProductSoldAtALossCanBeSavedAndShowsItsMargin()

@@ -121,6 +121,20 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     QWidget *content = parts.column;
     QVBoxLayout *layout = parts.layout;
 
+    buildTitleRow(content, layout);
+    buildFilters(content, layout);
+    buildList(content, layout);
+    details_ = new SaleDetailsDialog(this);
+    connectParts();
+
+    setPeriod(HistoryPeriod::Today);
+    refreshRights();
+    renderHeading();
+    adaptToWidth();
+}
+
+void HistoryScreen::buildTitleRow(QWidget *content, QVBoxLayout *layout)
+{
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     QToolButton *back = makeBackArrow(content);
@@ -148,7 +162,10 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
         titleRow->addWidget(b, 0, Qt::AlignVCenter);
     }
     layout->addLayout(titleRow);
+}
 
+void HistoryScreen::buildFilters(QWidget *content, QVBoxLayout *layout)
+{
     auto *filters = new QHBoxLayout;
     filters->setSpacing(8);
     for (std::size_t i = 0; i < kPeriods.size(); ++i) {
@@ -169,7 +186,10 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     search_->setMinimumHeight(38);
     filters->addWidget(search_, 1);
     layout->addLayout(filters);
+}
 
+void HistoryScreen::buildList(QWidget *content, QVBoxLayout *layout)
+{
     model_ = new SaleListModel(services_.saleRepository(), this);
     list_ = new CardGridView(content);
     list_->setObjectName(QStringLiteral("SaleList"));
@@ -183,9 +203,10 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     list_->setModel(model_);
     layout->addWidget(list_, 1);
     setTabOrder(search_, list_);
+}
 
-    details_ = new SaleDetailsDialog(this);
-
+void HistoryScreen::connectParts()
+{
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         searchRule_ = SaleSearch(text);
         applySearch();
@@ -206,11 +227,6 @@ HistoryScreen::HistoryScreen(AppServices &services, ToastService &toasts, QWidge
     connect(details_, &SaleDetailsDialog::pdfRequested, this, &HistoryScreen::exportReceipt);
     connect(details_, &SaleDetailsDialog::printRequested, this, &HistoryScreen::printReceipt);
     connect(details_, &SaleDetailsDialog::excelRequested, this, &HistoryScreen::exportSaleWorkbook);
-
-    setPeriod(HistoryPeriod::Today);
-    refreshRights();
-    renderHeading();
-    adaptToWidth();
 }
 
 HistoryScreen::~HistoryScreen()

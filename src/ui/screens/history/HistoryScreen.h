@@ -16,6 +16,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tilva::ui {
 
@@ -96,6 +97,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The parts of the screen, top to bottom, into the content's column, then their wiring.
+    void buildTitleRow(QWidget *content, QVBoxLayout *layout);
+    void buildFilters(QWidget *content, QVBoxLayout *layout);
+    void buildList(QWidget *content, QVBoxLayout *layout);
+    void connectParts();
     void loadPeriod();
     void applySearch();
     void showList();

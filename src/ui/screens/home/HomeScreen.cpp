@@ -160,7 +160,22 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(pages_);
 
-    // The loading view.
+    buildLoadingView();
+    QVBoxLayout *column = buildHub();
+    buildTitle(column);
+    buildUserRow(column);
+    buildFigures(column);
+    buildMenuGrid(column);
+
+    relayout();
+    pages_->setCurrentIndex(0);
+
+    connect(&context_.auth, &AuthController::userChanged, this, &HomeScreen::onUser);
+    onUser();
+}
+
+void HomeScreen::buildLoadingView()
+{
     auto *loading = new QWidget;
     loading->setObjectName(QStringLiteral("HomeLoading"));
     auto *loadingLayout = new QVBoxLayout(loading);
@@ -174,7 +189,10 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     loadingLayout->addWidget(loadingText);
     loadingLayout->addStretch(1);
     pages_->addWidget(loading);
+}
 
+QVBoxLayout *HomeScreen::buildHub()
+{
     // The hub itself, scrolled when the window is short.
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("HomeScroll"));
@@ -195,7 +213,11 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     auto *column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    return column;
+}
 
+void HomeScreen::buildTitle(QVBoxLayout *column)
+{
     column->addWidget(new HomeBadge(kBadgeDiameter, content_), 0, Qt::AlignHCenter);
     column->addSpacing(8);
     auto *title = makeLabel(QStringLiteral("Tilva"), 40, QFont::Bold, palette::slate900, content_);
@@ -210,7 +232,10 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     tagline->setWordWrap(true);
     column->addWidget(tagline);
     column->addSpacing(18);
+}
 
+void HomeScreen::buildUserRow(QVBoxLayout *column)
+{
     // Who is logged in, and the way out.
     auto *userRow = new QHBoxLayout;
     userRow->setSpacing(10);
@@ -248,8 +273,10 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     column->addLayout(userRow);
     column->addSpacing(22);
     connect(logout_, &QPushButton::clicked, this, &HomeScreen::logout);
+}
 
-    // The figures of the day.
+void HomeScreen::buildFigures(QVBoxLayout *column)
+{
     figureGrid_->setSpacing(16);
     figureGrid_->setContentsMargins(0, 0, 0, 0);
     for (const FigureEntry &entry : kFigures) {
@@ -259,18 +286,16 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     column->addLayout(figureGrid_);
     column->addSpacing(20);
     showFigures(0, 0, 0);
+}
 
+void HomeScreen::buildMenuGrid(QVBoxLayout *column)
+{
+    // Filled once the user is known: a cashier sees fewer cards.
     menuGrid_->setHorizontalSpacing(12);
     menuGrid_->setVerticalSpacing(6);
     menuGrid_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(menuGrid_);
     column->addStretch(1);
-
-    relayout();
-    pages_->setCurrentIndex(0);
-
-    connect(&context_.auth, &AuthController::userChanged, this, &HomeScreen::onUser);
-    onUser();
 }
 
 std::vector<IconRequest> HomeScreen::icons()

@@ -74,7 +74,27 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     rootLayout_ = root;
     root->setContentsMargins(24, 16, 24, 24);
     root->setSpacing(16);
+    buildHeading(root);
+    body_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    body_->setSpacing(20);
+    root->addLayout(body_, 1);
+    buildProductArea();
+    buildCartPanel();
 
+    payment_ = new PaymentDialog(this);
+    // However the dialog closes (a sale, Escape, a click outside), the next key or scan goes
+    // to the search.
+    returnFocusOnClose(payment_, search_);
+    buildScanner();
+    connectParts();
+
+    cartChanged();
+    updateEmptyCard();
+    adaptToWidth();
+}
+
+void PosScreen::buildHeading(QBoxLayout *root)
+{
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     QToolButton *back = makeBackArrow(this);
@@ -85,11 +105,10 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     heading->addWidget(title);
     heading->addStretch(1);
     root->addLayout(heading);
+}
 
-    body_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    body_->setSpacing(20);
-    root->addLayout(body_, 1);
-
+void PosScreen::buildProductArea()
+{
     // The products: search, then the grid of cards.
     productArea_ = new QWidget(this);
     auto *products = new QVBoxLayout(productArea_);
@@ -113,8 +132,10 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     grid_->setModel(products_);
     products->addWidget(grid_, 1);
     body_->addWidget(productArea_, 2);
+}
 
-    // The cart panel.
+void PosScreen::buildCartPanel()
+{
     cartPanel_ = new QWidget(this);
     cartPanel_->setObjectName(QStringLiteral("PosCartPanel"));
     makeCard(cartPanel_);
@@ -145,6 +166,12 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     rule->setStyleSheet(QStringLiteral("color: %1; background: %1; max-height: 1px; border: none;")
                             .arg(palette::border.name()));
     panel->addWidget(rule);
+    buildCartFooter(panel);
+    body_->addWidget(cartPanel_, 1);
+}
+
+void PosScreen::buildCartFooter(QBoxLayout *panel)
+{
     auto *totalRow = new QHBoxLayout;
     auto *totalCaption = new QLabel(QStringLiteral("Total"), cartPanel_);
     totalCaption->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
@@ -169,13 +196,10 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     checkout_->setCursor(Qt::PointingHandCursor);
     footer_->addWidget(checkout_);
     panel->addWidget(footerWidget_);
-    body_->addWidget(cartPanel_, 1);
+}
 
-    payment_ = new PaymentDialog(this);
-    // However the dialog closes (a sale, Escape, a click outside), the next key or scan goes
-    // to the search.
-    returnFocusOnClose(payment_, search_);
-
+void PosScreen::buildScanner()
+{
     auto repository = services_.productRepository();
     scanner_ = new PosScanner(
         this, search_,
@@ -186,7 +210,10 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
         [this](const ScanCode &scan, PosScanner::Origin origin,
                const std::optional<domain::Product> &found) { applyScanned(scan, origin, found); });
     CounterKeys{this, search_, checkout_, payment_, [this] { printLastReceipt(); }}.install();
+}
 
+void PosScreen::connectParts()
+{
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         products_->setSearch(text);
         updateEmptyCard();
@@ -199,10 +226,6 @@ PosScreen::PosScreen(AppServices &services, ToastService &toasts, QWidget *paren
     connect(cartView_, &CartView::removeRequested, this, &PosScreen::removeLine);
     connect(checkout_, &QPushButton::clicked, this, &PosScreen::openPayment);
     connect(payment_, &PaymentDialog::confirmRequested, this, &PosScreen::confirmSale);
-
-    cartChanged();
-    updateEmptyCard();
-    adaptToWidth();
 }
 
 PosScreen::~PosScreen() = default;

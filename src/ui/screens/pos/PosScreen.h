@@ -87,6 +87,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The parts of the screen: the title row, the products, the cart and its foot, then the
+    // scanner and the counter's keys over them, and the wiring between them.
+    void buildHeading(QBoxLayout *root);
+    void buildProductArea();
+    void buildCartPanel();
+    void buildCartFooter(QBoxLayout *panel);
+    void buildScanner();
+    void connectParts();
     void loadCatalogue();
     // The end of a read of the catalogue, whatever it gave.
     void catalogueReadEnded();

@@ -409,8 +409,6 @@ void HomeScreen::showFigures(double sales, double profit, long long transactions
     figures_[0]->setValue(moneyText(sales));
     figures_[1]->setValue(moneyText(profit));
     figures_[2]->setValue(QString::number(transactions));
-    // Large amounts may need the figures on more rows.
-    relayout();
 }
 
 void HomeScreen::buildMenu(bool admin)
@@ -452,8 +450,9 @@ void HomeScreen::relayout()
         if (!card->isHidden() || !card->testAttribute(Qt::WA_WState_ExplicitShowHide))
             shown << card;
     }
-    // Below 640 px one column; otherwise as many as the column's width holds whole, so that
-    // large amounts or long titles wrap to another row instead of running past the edge.
+    // Below 640 px one column. Otherwise the figures stand in one row (a card too narrow for
+    // its amount makes it smaller), and the menu cards in as many columns as the column's
+    // width holds whole, so that long titles go to another row instead of past the edge.
     const int available = std::min(kColumnMaxWidth, width() - 48);
     const auto columnsFitting = [available](int wanted, int spacing, int widest) {
         int columns = std::max(1, wanted);
@@ -461,20 +460,13 @@ void HomeScreen::relayout()
             --columns;
         return columns;
     };
-    // Measured in their styled fonts and with their current texts, also while the loading view
-    // still hides them.
-    int widestFigure = 0;
-    for (FigureCard *card : std::as_const(shown)) {
-        card->ensurePolished();
-        widestFigure = std::max(widestFigure, card->neededWidth());
-    }
+    // Measured in their styled fonts, also while the loading view still hides them.
     int widestMenu = 0;
     for (MenuCard *card : std::as_const(menuCards_)) {
         card->ensurePolished();
         widestMenu = std::max(widestMenu, card->minimumSizeHint().width());
     }
-    const int figureColumns
-        = narrow ? 1 : columnsFitting(int(shown.size()), figureGrid_->spacing(), widestFigure);
+    const int figureColumns = narrow ? 1 : std::max(1, int(shown.size()));
     const int menuColumns
         = narrow ? 1 : columnsFitting(2, menuGrid_->horizontalSpacing(), widestMenu);
 

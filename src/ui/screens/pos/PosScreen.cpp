@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -144,17 +145,21 @@ void PosScreen::buildCartPanel()
     cartPanelLayout_ = panel;
     panel->setContentsMargins(18, 16, 18, 18);
     panel->setSpacing(12);
-    auto *cartTitle = new QHBoxLayout;
+    // The heading over the lines beside the products; in the foot's row under them, so that
+    // the lines have the height.
+    cartTitle_ = new QWidget(cartPanel_);
+    auto *cartTitle = new QHBoxLayout(cartTitle_);
+    cartTitle->setContentsMargins(0, 0, 0, 0);
     cartTitle->setSpacing(8);
-    auto *cartIcon = new QLabel(cartPanel_);
+    auto *cartIcon = new QLabel(cartTitle_);
     cartIcon->setPixmap(themedIcon(Icon::ShoppingCart, palette::emerald600)
                             .pixmap(QSize(20, 20), devicePixelRatioF()));
-    cartHeading_ = new QLabel(cartPanel_);
+    cartHeading_ = new QLabel(cartTitle_);
     setTextRole(cartHeading_, TextRole::Heading);
     cartTitle->addWidget(cartIcon);
     cartTitle->addWidget(cartHeading_);
     cartTitle->addStretch(1);
-    panel->addLayout(cartTitle);
+    panel->addWidget(cartTitle_);
 
     cartModel_ = new CartModel(this);
     cartView_ = new CartView(cartPanel_);
@@ -495,6 +500,12 @@ void PosScreen::adaptToWidth()
         body_->setStretchFactor(productArea_, wide ? 2 : 1);
         body_->setStretchFactor(cartPanel_, 1);
         footer_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        cartPanelLayout_->removeWidget(cartTitle_);
+        footer_->removeWidget(cartTitle_);
+        if (wide)
+            cartPanelLayout_->insertWidget(0, cartTitle_);
+        else
+            footer_->insertWidget(0, cartTitle_, 1);
         checkout_->setMinimumWidth(wide ? 0 : 260);
         cartPanelLayout_->setContentsMargins(wide ? QMargins(18, 16, 18, 18)
                                                   : QMargins(16, 8, 16, 8));
@@ -514,19 +525,22 @@ void PosScreen::fitCartPanel()
         return;
     }
     // Below the products, the cart is as tall as its lines, and at most half the window's
-    // height, a third in a short window: the products keep at least a whole row of cards.
+    // height, a third in a short window, but always room for three whole lines: even in the
+    // smallest window the products keep a whole row of cards above them.
     const QMargins margins = cartPanelLayout_->contentsMargins();
-    const int lines = cart_.lineCount();
     // Across the window, the lines stand on one row each.
     const int lineHeight = CartLineDelegate::kWideLineHeight;
-    const int listHeight
-        = lines == 0 ? 56 : lines * (lineHeight + cartView_->gap()) - cartView_->gap();
-    const int spacing = cartPanelLayout_->spacing();
-    const int wanted = margins.top() + margins.bottom() + cartHeading_->sizeHint().height()
-                       + listHeight + 1 + checkout_->sizeHint().height() + 3 * spacing;
+    const auto heightFor = [&](int lines) {
+        const int listHeight
+            = lines == 0 ? 56 : lines * (lineHeight + cartView_->gap()) - cartView_->gap();
+        return margins.top() + margins.bottom() + listHeight + 1
+               + std::max(checkout_->sizeHint().height(), cartTitle_->sizeHint().height())
+               + 2 * cartPanelLayout_->spacing();
+    };
     const int windowHeight = window() ? window()->height() : height();
-    const int limit = windowHeight < kTallFrom ? windowHeight / 3 : windowHeight / 2;
-    const int height = std::min(wanted, limit);
+    const int limit = std::max(windowHeight < kTallFrom ? windowHeight / 3 : windowHeight / 2,
+                               heightFor(kLinesAlwaysShown));
+    const int height = std::min(heightFor(cart_.lineCount()), limit);
     cartPanel_->setMinimumHeight(height);
     cartPanel_->setMaximumHeight(height);
 }

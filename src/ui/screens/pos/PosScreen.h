@@ -36,8 +36,10 @@ class PosScreen final : public Screen
 public:
     // The side-by-side layout, by the window's width.
     static constexpr int kWideFrom = 1024;
-    // Below this window height the stacked cart takes a third of it, not a half.
+    // Below this window height the stacked cart takes a third of it, not a half...
     static constexpr int kTallFrom = 720;
+    // ...or more, to show this many whole lines.
+    static constexpr int kLinesAlwaysShown = 3;
 
     // The route's screen: the window's user, its toasts, and the back arrow leading home.
     explicit PosScreen(ScreenContext &context, QWidget *parent = nullptr);
@@ -131,6 +133,7 @@ private:
     QWidget *footerWidget_ = nullptr;
     QWidget *productArea_ = nullptr;
     QWidget *cartPanel_ = nullptr;
+    QWidget *cartTitle_ = nullptr;
     QLabel *cartHeading_ = nullptr;
     CartModel *cartModel_ = nullptr;
     CartView *cartView_ = nullptr;

@@ -65,10 +65,10 @@ PosScanner::PosScanner(QWidget *screen, QLineEdit *search, ScanLookup::FindFn fi
 {
     lookup_ = new ScanLookup(
         std::move(find),
-        [this](const ScanCode &scan, const std::optional<domain::Product> &found) {
+        [this](const ScanCode &scan, const ScanAnswer &answer) {
             const Origin origin = origins_.front();
             origins_.erase(origins_.begin());
-            resolved_(scan, origin, found);
+            resolved_(scan, origin, answer);
         },
         this);
     // Keys go to the focused widget first: only the application sees them all.

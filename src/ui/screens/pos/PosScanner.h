@@ -27,8 +27,8 @@ class PosScanner final : public QObject
 public:
     // Where a code came from: the search field keeps an unknown code as its filter.
     enum class Origin { SearchField, Burst };
-    using ResolvedFn = std::function<void(const ScanCode &scan, Origin origin,
-                                          const std::optional<domain::Product> &found)>;
+    using ResolvedFn
+        = std::function<void(const ScanCode &scan, Origin origin, const ScanAnswer &answer)>;
 
     PosScanner(QWidget *screen, QLineEdit *search, ScanLookup::FindFn find,
                std::function<std::string()> businessId, ResolvedFn resolved);

@@ -212,8 +212,9 @@ void PosScreen::buildScanner()
             return repository->findByBarcode(code, businessId);
         },
         [this] { return user_ ? user_->businessId.valueOr(std::string()) : std::string(); },
-        [this](const ScanCode &scan, PosScanner::Origin origin,
-               const std::optional<domain::Product> &found) { applyScanned(scan, origin, found); });
+        [this](const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer) {
+            applyScanned(scan, origin, answer);
+        });
     CounterKeys{this, search_, checkout_, payment_, [this] { printLastReceipt(); }}.install();
 }
 
@@ -270,10 +271,14 @@ void PosScreen::loadCatalogue()
         [this](std::shared_ptr<const ProductCatalogue> catalogue) {
             cart_.setCatalogue(catalogue);
             products_->setCatalogue(std::move(catalogue));
+            catalogueFailed_ = false;
             catalogueReadEnded();
         },
         [this](const QString &message) {
             common::logger().error("[POS] Error loading products:", message.toStdString());
+            notifier_.error(QStringLiteral("Erreur"),
+                            QStringLiteral("Impossible de charger les produits"));
+            catalogueFailed_ = true;
             catalogueReadEnded();
         });
 }
@@ -418,8 +423,19 @@ void PosScreen::confirmSale()
 }
 
 void PosScreen::applyScanned(const ScanCode &scan, PosScanner::Origin origin,
-                             const std::optional<domain::Product> &found)
+                             const ScanAnswer &answer)
 {
+    const std::optional<domain::Product> &found = answer.product;
+    if (answer.readFailed) {
+        notifier_.error(QStringLiteral("Erreur"),
+                        QStringLiteral("Impossible de rechercher le code-barres ")
+                            + QString::fromStdString(scan.code));
+        // Typed into the search, the code stays there to be tried again.
+        if (origin == PosScanner::Origin::SearchField && search_->text().isEmpty())
+            search_->setText(QString::fromStdString(scan.code));
+        emit scanApplied();
+        return;
+    }
     const ScanOutcome outcome = applyScan(cart_, scan, found);
     if (!outcome.found) {
         notifier_.warning(QStringLiteral("Code-barres inconnu"), QString::fromStdString(scan.code));
@@ -547,8 +563,13 @@ void PosScreen::fitCartPanel()
 
 void PosScreen::updateEmptyCard()
 {
-    // Before the first read the grid simply stays empty.
-    grid_->setEmptyText(loads_ > 0 ? QStringLiteral("Aucun produit trouvé") : QString());
+    // Before the first read the grid simply stays empty; a failed read found nothing out.
+    if (loads_ == 0)
+        grid_->setEmptyText(QString());
+    else if (catalogueFailed_)
+        grid_->setEmptyText(QStringLiteral("Impossible de charger les produits"));
+    else
+        grid_->setEmptyText(QStringLiteral("Aucun produit trouvé"));
 }
 
 } // namespace tilva::ui

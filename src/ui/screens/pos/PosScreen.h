@@ -107,8 +107,7 @@ private:
     void notify(const std::optional<CartNotice> &notice);
     void openPayment();
     void confirmSale();
-    void applyScanned(const ScanCode &scan, PosScanner::Origin origin,
-                      const std::optional<domain::Product> &found);
+    void applyScanned(const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer);
     void adaptToWidth();
     void fitCartPanel();
     void updateEmptyCard();
@@ -121,6 +120,8 @@ private:
     // Where the cart is kept between visits; none for the screen on its own.
     KeptCarts *kept_ = nullptr;
     int loads_ = 0;
+    // The last read of the catalogue failed: what the grid lists is what an earlier one gave.
+    bool catalogueFailed_ = false;
     bool wide_ = false;
 
     QLineEdit *search_ = nullptr;

@@ -304,6 +304,7 @@ void HistoryScreen::applySearch()
         model_->clear();
         visible_ = {};
         loading_ = false;
+        failed_ = false;
         showList();
         return;
     }
@@ -325,6 +326,7 @@ void HistoryScreen::applySearch()
                 visible_ = opened.summary;
                 model_->setFirst(std::move(opened.first));
                 loading_ = false;
+                failed_ = false;
                 showList();
                 // The rest of the list, by key, once the first cards are up.
                 Background::runLatest(
@@ -335,12 +337,18 @@ void HistoryScreen::applySearch()
                     [this](std::vector<domain::SaleKey> keys) {
                         model_->setKeys(std::move(keys), {});
                         emit keysLoaded();
+                    },
+                    [this](const QString &message) {
+                        // The first cards stay; the rest of the list cannot be read.
+                        common::logger().error("[History] Error loading sales:",
+                                               message.toStdString());
+                        notifier_.error(QStringLiteral("Erreur"),
+                                        QStringLiteral("Impossible de charger les ventes"));
                     });
             },
             [this](const QString &message) {
                 common::logger().error("[History] Error loading sales:", message.toStdString());
-                loading_ = false;
-                showList();
+                loadFailed();
             });
         return;
     }
@@ -359,19 +367,29 @@ void HistoryScreen::applySearch()
             visible_ = searched.summary;
             model_->setKeys(std::move(searched.keys), std::move(searched.head));
             loading_ = false;
+            failed_ = false;
             showList();
             emit keysLoaded();
         },
         [this](const QString &message) {
             common::logger().error("[History] Error searching sales:", message.toStdString());
-            loading_ = false;
-            showList();
+            loadFailed();
         });
+}
+
+void HistoryScreen::loadFailed()
+{
+    // What the list shows stays, and an empty list does not claim there is no sale.
+    notifier_.error(QStringLiteral("Erreur"), QStringLiteral("Impossible de charger les ventes"));
+    loading_ = false;
+    failed_ = true;
+    showList();
 }
 
 void HistoryScreen::showList()
 {
-    list_->setEmptyText(historyEmptyText(!search_->text().isEmpty()));
+    list_->setEmptyText(failed_ ? QStringLiteral("Impossible de charger les ventes")
+                                : historyEmptyText(!search_->text().isEmpty()));
     renderHeading();
     markLoaded();
     emit listLoaded();

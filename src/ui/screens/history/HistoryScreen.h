@@ -105,6 +105,8 @@ private:
     void loadPeriod();
     void applySearch();
     void showList();
+    // A read of the list failed: the error toast, and the list as it was.
+    void loadFailed();
     void refreshRights();
     void renderHeading();
     void adaptToWidth();
@@ -124,6 +126,8 @@ private:
     std::optional<domain::Business> business_;
     bool businessRead_ = false;
     bool loading_ = false;
+    // The last read of the list failed.
+    bool failed_ = false;
     bool revenue_ = false;
     // Set when a newer search makes a scan under way pointless.
     std::shared_ptr<std::atomic<bool>> scanStop_;

@@ -199,6 +199,7 @@ private slots:
     {
         QFETCH(bool, afterOpening);
         QFETCH(QString, searched);
+        QVERIFY(shop->logIn("admin"));
         addSale(*shop, 1, common::now() - 1min, {{"prod_1", "Riz", 1, 4500, 4500}});
         if (!afterOpening)
             loseTable("sales");

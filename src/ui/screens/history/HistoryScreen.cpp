@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -405,6 +406,13 @@ void HistoryScreen::refreshRights()
 void HistoryScreen::renderHeading()
 {
     heading_->setText(historyHeadingLine(visible_, revenue_));
+}
+
+void HistoryScreen::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    // One comes here to find a sale: the search has the keys when the screen opens.
+    QTimer::singleShot(0, search_, [search = search_] { search->setFocus(Qt::OtherFocusReason); });
 }
 
 void HistoryScreen::resizeEvent(QResizeEvent *event)

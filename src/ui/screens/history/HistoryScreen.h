@@ -95,6 +95,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The parts of the screen, top to bottom, into the content's column, then their wiring.

@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -393,6 +394,7 @@ void HomeScreen::figuresRead(const domain::PeriodStats &today)
 {
     showFigures(today.sales, today.profit, today.transactions);
     pages_->setCurrentIndex(1);
+    focusFirstCard();
     markLoaded();
 }
 
@@ -401,6 +403,7 @@ void HomeScreen::figuresFailed(const QString &error)
     common::logger().error("[Home] Erreur chargement statistiques", error.toStdString());
     showFigures(0, 0, 0);
     pages_->setCurrentIndex(1);
+    focusFirstCard();
     markLoaded();
 }
 
@@ -488,6 +491,22 @@ void HomeScreen::relayout()
             menuGrid_->setColumnStretch(c, c < menuColumns ? 1 : 0);
         menuColumns_ = menuColumns;
     }
+}
+
+void HomeScreen::focusFirstCard()
+{
+    // The first card takes the keys: Enter opens the point of sale. After the other events,
+    // so that the screen left behind no longer hands the focus on.
+    if (menuCards_.isEmpty() || !isVisible() || pages_->currentIndex() != 1)
+        return;
+    QTimer::singleShot(0, menuCards_.first(),
+                       [card = menuCards_.first()] { card->setFocus(Qt::OtherFocusReason); });
+}
+
+void HomeScreen::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    focusFirstCard();
 }
 
 void HomeScreen::resizeEvent(QResizeEvent *event)

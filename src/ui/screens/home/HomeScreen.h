@@ -58,6 +58,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The two pages, then the parts of the hub, top to bottom, into its column.
@@ -76,6 +77,7 @@ private:
     void showFigures(double sales, double profit, long long transactions);
     void buildMenu(bool admin);
     void relayout();
+    void focusFirstCard();
     void logout();
 
     ScreenContext &context_;

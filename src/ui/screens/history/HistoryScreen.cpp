@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,6 +122,20 @@ HistoryScreen::HistoryScreen(app::Shop &services, ToastService &toasts, QWidget 
     QWidget *content = parts.column;
     QVBoxLayout *layout = parts.layout;
 
+    buildTitleRow(content, layout);
+    buildFilters(content, layout);
+    buildList(content, layout);
+    details_ = new SaleDetailsDialog(this);
+    connectParts();
+
+    setPeriod(HistoryPeriod::Today);
+    refreshRights();
+    renderHeading();
+    adaptToWidth();
+}
+
+void HistoryScreen::buildTitleRow(QWidget *content, QVBoxLayout *layout)
+{
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     QToolButton *back = makeBackArrow(content);
@@ -148,7 +163,10 @@ HistoryScreen::HistoryScreen(app::Shop &services, ToastService &toasts, QWidget 
         titleRow->addWidget(b, 0, Qt::AlignVCenter);
     }
     layout->addLayout(titleRow);
+}
 
+void HistoryScreen::buildFilters(QWidget *content, QVBoxLayout *layout)
+{
     auto *filters = new QHBoxLayout;
     filters->setSpacing(8);
     for (std::size_t i = 0; i < kPeriods.size(); ++i) {
@@ -169,7 +187,10 @@ HistoryScreen::HistoryScreen(app::Shop &services, ToastService &toasts, QWidget 
     search_->setMinimumHeight(38);
     filters->addWidget(search_, 1);
     layout->addLayout(filters);
+}
 
+void HistoryScreen::buildList(QWidget *content, QVBoxLayout *layout)
+{
     model_ = new SaleListModel(services_.saleRepository(), this);
     list_ = new CardGridView(content);
     list_->setObjectName(QStringLiteral("SaleList"));
@@ -183,9 +204,10 @@ HistoryScreen::HistoryScreen(app::Shop &services, ToastService &toasts, QWidget 
     list_->setModel(model_);
     layout->addWidget(list_, 1);
     setTabOrder(search_, list_);
+}
 
-    details_ = new SaleDetailsDialog(this);
-
+void HistoryScreen::connectParts()
+{
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         searchRule_ = SaleSearch(text);
         applySearch();
@@ -206,11 +228,6 @@ HistoryScreen::HistoryScreen(app::Shop &services, ToastService &toasts, QWidget 
     connect(details_, &SaleDetailsDialog::pdfRequested, this, &HistoryScreen::exportReceipt);
     connect(details_, &SaleDetailsDialog::printRequested, this, &HistoryScreen::printReceipt);
     connect(details_, &SaleDetailsDialog::excelRequested, this, &HistoryScreen::exportSaleWorkbook);
-
-    setPeriod(HistoryPeriod::Today);
-    refreshRights();
-    renderHeading();
-    adaptToWidth();
 }
 
 HistoryScreen::~HistoryScreen()
@@ -288,6 +305,7 @@ void HistoryScreen::applySearch()
         model_->clear();
         visible_ = {};
         loading_ = false;
+        failed_ = false;
         showList();
         return;
     }
@@ -309,6 +327,7 @@ void HistoryScreen::applySearch()
                 visible_ = opened.summary;
                 model_->setFirst(std::move(opened.first));
                 loading_ = false;
+                failed_ = false;
                 showList();
                 // The rest of the list, by key, once the first cards are up.
                 Background::runLatest(
@@ -325,12 +344,18 @@ void HistoryScreen::applySearch()
                         model_->setKeys(std::move(all.keys), {});
                         renderHeading();
                         emit keysLoaded();
+                    },
+                    [this](const QString &message) {
+                        // The first cards stay; the rest of the list cannot be read.
+                        common::logger().error("[History] Error loading sales:",
+                                               message.toStdString());
+                        notifier_.error(QStringLiteral("Erreur"),
+                                        QStringLiteral("Impossible de charger les ventes"));
                     });
             },
             [this](const QString &message) {
                 common::logger().error("[History] Error loading sales:", message.toStdString());
-                loading_ = false;
-                showList();
+                loadFailed();
             });
         return;
     }
@@ -349,19 +374,29 @@ void HistoryScreen::applySearch()
             visible_ = searched.summary;
             model_->setKeys(std::move(searched.keys), std::move(searched.head));
             loading_ = false;
+            failed_ = false;
             showList();
             emit keysLoaded();
         },
         [this](const QString &message) {
             common::logger().error("[History] Error searching sales:", message.toStdString());
-            loading_ = false;
-            showList();
+            loadFailed();
         });
+}
+
+void HistoryScreen::loadFailed()
+{
+    // What the list shows stays, and an empty list does not claim there is no sale.
+    notifier_.error(QStringLiteral("Erreur"), QStringLiteral("Impossible de charger les ventes"));
+    loading_ = false;
+    failed_ = true;
+    showList();
 }
 
 void HistoryScreen::showList()
 {
-    list_->setEmptyText(historyEmptyText(!search_->text().isEmpty()));
+    list_->setEmptyText(failed_ ? QStringLiteral("Impossible de charger les ventes")
+                                : historyEmptyText(!search_->text().isEmpty()));
     renderHeading();
     markLoaded();
     emit listLoaded();
@@ -377,6 +412,13 @@ void HistoryScreen::refreshRights()
 void HistoryScreen::renderHeading()
 {
     heading_->setText(historyHeadingLine(visible_, revenue_));
+}
+
+void HistoryScreen::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    // One comes here to find a sale: the search has the keys when the screen opens.
+    QTimer::singleShot(0, search_, [search = search_] { search->setFocus(Qt::OtherFocusReason); });
 }
 
 void HistoryScreen::resizeEvent(QResizeEvent *event)

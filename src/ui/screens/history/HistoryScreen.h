@@ -16,6 +16,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tilva::app {
 class Shop;
@@ -97,11 +98,19 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The parts of the screen, top to bottom, into the content's column, then their wiring.
+    void buildTitleRow(QWidget *content, QVBoxLayout *layout);
+    void buildFilters(QWidget *content, QVBoxLayout *layout);
+    void buildList(QWidget *content, QVBoxLayout *layout);
+    void connectParts();
     void loadPeriod();
     void applySearch();
     void showList();
+    // A read of the list failed: the error toast, and the list as it was.
+    void loadFailed();
     void refreshRights();
     void renderHeading();
     void adaptToWidth();
@@ -121,6 +130,8 @@ private:
     std::optional<domain::Business> business_;
     bool businessRead_ = false;
     bool loading_ = false;
+    // The last read of the list failed.
+    bool failed_ = false;
     bool revenue_ = false;
     // Set when a newer search makes a scan under way pointless.
     std::shared_ptr<std::atomic<bool>> scanStop_;

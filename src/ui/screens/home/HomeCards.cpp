@@ -6,6 +6,8 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +27,8 @@ constexpr int kMenuTileSize = 56;
 constexpr int kChevronSize = 20;
 constexpr int kFigureIconSize = 22;
 constexpr int kFigureTileSize = 44;
+// The smallest the amount of a figure gets in a narrow card.
+constexpr int kSmallestFigure = 15;
 
 // A rounded tile in a pale tint holding the icon in its accent colour.
 QLabel *iconTile(Icon icon, const QColor &accent, const QColor &tint, int tileSize, int iconSize,
@@ -304,6 +308,7 @@ FigureCard::FigureCard(Icon icon, const QColor &accent, const QColor &tint, cons
     : QFrame(parent)
     , caption_(new QLabel(caption, this))
     , value_(new QLabel(this))
+    , tile_(nullptr)
 {
     setObjectName(QStringLiteral("FigureCard"));
     makeCard(this);
@@ -321,11 +326,14 @@ FigureCard::FigureCard(Icon icon, const QColor &accent, const QColor &tint, cons
     caption_->setFont(captionFont);
     setTextRole(value_, TextRole::Figure);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The card fits its texts to its width itself: they never widen the row.
+    caption_->setMinimumWidth(1);
+    value_->setMinimumWidth(1);
     texts->addWidget(caption_);
     texts->addWidget(value_);
     layout->addLayout(texts, 1);
-    layout->addWidget(iconTile(icon, accent, tint, kFigureTileSize, kFigureIconSize, this), 0,
-                      Qt::AlignTop);
+    tile_ = iconTile(icon, accent, tint, kFigureTileSize, kFigureIconSize, this);
+    layout->addWidget(tile_, 0, Qt::AlignTop);
     setAccessibleName(caption);
 }
 
@@ -336,11 +344,60 @@ IconRequest FigureCard::iconOf(Icon icon, const QColor &accent)
 
 int FigureCard::neededWidth() const
 {
+    return widthFor(!tile_->isHidden(), valuePixelSize());
+}
+
+int FigureCard::widthFor(bool tile, int px) const
+{
     // The amount is one word: its whole width, however narrow a label could wrap it, and
     // measured now, whatever the layouts of a card not yet shown still remember.
+    caption_->ensurePolished();
+    QFont font = value_->font();
+    font.setPixelSize(px);
     const QMargins margins = layout()->contentsMargins();
-    const int texts = std::max(caption_->sizeHint().width(), value_->sizeHint().width());
-    return margins.left() + texts + layout()->spacing() + kFigureTileSize + margins.right();
+    const int amount = QFontMetrics(font).horizontalAdvance(value_->text()) + 2 * value_->margin()
+                       + value_->contentsMargins().left() + value_->contentsMargins().right();
+    const int texts = std::max(caption_->sizeHint().width(), amount);
+    return margins.left() + texts + (tile ? layout()->spacing() + kFigureTileSize : 0)
+           + margins.right();
+}
+
+int FigureCard::stylePixelSize() const
+{
+    // Read before the card sets a size of its own.
+    if (stylePx_ == 0) {
+        value_->ensurePolished();
+        stylePx_ = QFontInfo(value_->font()).pixelSize();
+        // A smaller amount keeps the card as tall as the others of its row.
+        value_->setMinimumHeight(QFontMetrics(value_->font()).height());
+    }
+    return stylePx_;
+}
+
+int FigureCard::valuePixelSize() const
+{
+    return valuePx_ > 0 ? valuePx_ : stylePixelSize();
+}
+
+void FigureCard::fitWidth()
+{
+    const int full = stylePixelSize();
+    const bool tile = widthFor(true, full) <= width();
+    int px = full;
+    while (!tile && px > kSmallestFigure && widthFor(false, px) > width())
+        --px;
+    tile_->setVisible(tile);
+    const int wanted = px == full ? 0 : px;
+    if (wanted != valuePx_) {
+        valuePx_ = wanted;
+        value_->setStyleSheet(wanted ? QStringLiteral("font-size: %1px;").arg(wanted) : QString());
+    }
+}
+
+void FigureCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitWidth();
 }
 
 QString FigureCard::caption() const
@@ -357,6 +414,7 @@ void FigureCard::setValue(const QString &value)
 {
     value_->setText(value);
     value_->setAccessibleName(caption_->text() + QStringLiteral(" : ") + value);
+    fitWidth();
 }
 
 HomeBadge::HomeBadge(int diameter, QWidget *parent)

@@ -80,17 +80,33 @@ public:
     FigureCard(Icon icon, const QColor &accent, const QColor &tint, const QString &caption,
                QWidget *parent = nullptr);
 
-    // The width that shows the caption and the whole amount on one line.
+    // The width that shows the caption and the whole amount on one line, as the card stands.
     int neededWidth() const;
     QString caption() const;
     QString value() const;
     void setValue(const QString &value);
+    // The amount's size in pixels now: smaller than the style's when the card is narrow.
+    int valuePixelSize() const;
 
     static IconRequest iconOf(Icon icon, const QColor &accent);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The width the caption and the amount need with the icon or without, the amount at `px`.
+    int widthFor(bool tile, int px) const;
+    int stylePixelSize() const;
+    // Three cards stay in a row however large the amounts: in a narrow card the icon goes,
+    // then the amount gets smaller until it shows whole.
+    void fitWidth();
+
     QLabel *caption_;
     QLabel *value_;
+    QLabel *tile_;
+    // The amount's size set on the card; 0 while it keeps the style's.
+    int valuePx_ = 0;
+    mutable int stylePx_ = 0;
 };
 
 // The round badge of the home screen, a shop on emerald.

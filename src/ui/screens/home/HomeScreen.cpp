@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -160,7 +161,22 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(pages_);
 
-    // The loading view.
+    buildLoadingView();
+    QVBoxLayout *column = buildHub();
+    buildTitle(column);
+    buildUserRow(column);
+    buildFigures(column);
+    buildMenuGrid(column);
+
+    relayout();
+    pages_->setCurrentIndex(0);
+
+    connect(&context_.auth, &AuthController::userChanged, this, &HomeScreen::onUser);
+    onUser();
+}
+
+void HomeScreen::buildLoadingView()
+{
     auto *loading = new QWidget;
     loading->setObjectName(QStringLiteral("HomeLoading"));
     auto *loadingLayout = new QVBoxLayout(loading);
@@ -174,7 +190,10 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     loadingLayout->addWidget(loadingText);
     loadingLayout->addStretch(1);
     pages_->addWidget(loading);
+}
 
+QVBoxLayout *HomeScreen::buildHub()
+{
     // The hub itself, scrolled when the window is short.
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("HomeScroll"));
@@ -195,7 +214,11 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     auto *column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    return column;
+}
 
+void HomeScreen::buildTitle(QVBoxLayout *column)
+{
     column->addWidget(new HomeBadge(kBadgeDiameter, content_), 0, Qt::AlignHCenter);
     column->addSpacing(8);
     auto *title = makeLabel(QStringLiteral("Tilva"), 40, QFont::Bold, palette::slate900, content_);
@@ -210,7 +233,10 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     tagline->setWordWrap(true);
     column->addWidget(tagline);
     column->addSpacing(18);
+}
 
+void HomeScreen::buildUserRow(QVBoxLayout *column)
+{
     // Who is logged in, and the way out.
     auto *userRow = new QHBoxLayout;
     userRow->setSpacing(10);
@@ -248,8 +274,10 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     column->addLayout(userRow);
     column->addSpacing(22);
     connect(logout_, &QPushButton::clicked, this, &HomeScreen::logout);
+}
 
-    // The figures of the day.
+void HomeScreen::buildFigures(QVBoxLayout *column)
+{
     figureGrid_->setSpacing(16);
     figureGrid_->setContentsMargins(0, 0, 0, 0);
     for (const FigureEntry &entry : kFigures) {
@@ -259,18 +287,16 @@ HomeScreen::HomeScreen(ScreenContext &context, QWidget *parent)
     column->addLayout(figureGrid_);
     column->addSpacing(20);
     showFigures(0, 0, 0);
+}
 
+void HomeScreen::buildMenuGrid(QVBoxLayout *column)
+{
+    // Filled once the user is known: a cashier sees fewer cards.
     menuGrid_->setHorizontalSpacing(12);
     menuGrid_->setVerticalSpacing(6);
     menuGrid_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(menuGrid_);
     column->addStretch(1);
-
-    relayout();
-    pages_->setCurrentIndex(0);
-
-    connect(&context_.auth, &AuthController::userChanged, this, &HomeScreen::onUser);
-    onUser();
 }
 
 std::vector<IconRequest> HomeScreen::icons()
@@ -368,6 +394,7 @@ void HomeScreen::figuresRead(const domain::PeriodStats &today)
 {
     showFigures(today.sales, today.profit, today.transactions);
     pages_->setCurrentIndex(1);
+    focusFirstCard();
     markLoaded();
 }
 
@@ -376,6 +403,7 @@ void HomeScreen::figuresFailed(const QString &error)
     common::logger().error("[Home] Erreur chargement statistiques", error.toStdString());
     showFigures(0, 0, 0);
     pages_->setCurrentIndex(1);
+    focusFirstCard();
     markLoaded();
 }
 
@@ -384,8 +412,6 @@ void HomeScreen::showFigures(double sales, double profit, long long transactions
     figures_[0]->setValue(moneyText(sales));
     figures_[1]->setValue(moneyText(profit));
     figures_[2]->setValue(QString::number(transactions));
-    // Large amounts may need the figures on more rows.
-    relayout();
 }
 
 void HomeScreen::buildMenu(bool admin)
@@ -427,8 +453,9 @@ void HomeScreen::relayout()
         if (!card->isHidden() || !card->testAttribute(Qt::WA_WState_ExplicitShowHide))
             shown << card;
     }
-    // Below 640 px one column; otherwise as many as the column's width holds whole, so that
-    // large amounts or long titles wrap to another row instead of running past the edge.
+    // Below 640 px one column. Otherwise the figures stand in one row (a card too narrow for
+    // its amount makes it smaller), and the menu cards in as many columns as the column's
+    // width holds whole, so that long titles go to another row instead of past the edge.
     const int available = std::min(kColumnMaxWidth, width() - 48);
     const auto columnsFitting = [available](int wanted, int spacing, int widest) {
         int columns = std::max(1, wanted);
@@ -436,20 +463,13 @@ void HomeScreen::relayout()
             --columns;
         return columns;
     };
-    // Measured in their styled fonts and with their current texts, also while the loading view
-    // still hides them.
-    int widestFigure = 0;
-    for (FigureCard *card : std::as_const(shown)) {
-        card->ensurePolished();
-        widestFigure = std::max(widestFigure, card->neededWidth());
-    }
+    // Measured in their styled fonts, also while the loading view still hides them.
     int widestMenu = 0;
     for (MenuCard *card : std::as_const(menuCards_)) {
         card->ensurePolished();
         widestMenu = std::max(widestMenu, card->minimumSizeHint().width());
     }
-    const int figureColumns
-        = narrow ? 1 : columnsFitting(int(shown.size()), figureGrid_->spacing(), widestFigure);
+    const int figureColumns = narrow ? 1 : std::max(1, int(shown.size()));
     const int menuColumns
         = narrow ? 1 : columnsFitting(2, menuGrid_->horizontalSpacing(), widestMenu);
 
@@ -471,6 +491,22 @@ void HomeScreen::relayout()
             menuGrid_->setColumnStretch(c, c < menuColumns ? 1 : 0);
         menuColumns_ = menuColumns;
     }
+}
+
+void HomeScreen::focusFirstCard()
+{
+    // The first card takes the keys: Enter opens the point of sale. After the other events,
+    // so that the screen left behind no longer hands the focus on.
+    if (menuCards_.isEmpty() || !isVisible() || pages_->currentIndex() != 1)
+        return;
+    QTimer::singleShot(0, menuCards_.first(),
+                       [card = menuCards_.first()] { card->setFocus(Qt::OtherFocusReason); });
+}
+
+void HomeScreen::showEvent(QShowEvent *event)
+{
+    Screen::showEvent(event);
+    focusFirstCard();
 }
 
 void HomeScreen::resizeEvent(QResizeEvent *event)

@@ -13,6 +13,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace tilva::domain {
@@ -57,8 +58,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The two pages, then the parts of the hub, top to bottom, into its column.
+    void buildLoadingView();
+    QVBoxLayout *buildHub();
+    void buildTitle(QVBoxLayout *column);
+    void buildUserRow(QVBoxLayout *column);
+    void buildFigures(QVBoxLayout *column);
+    void buildMenuGrid(QVBoxLayout *column);
     void onUser();
     void showUser(const domain::Cashier &user);
     // Today's figures, read on a worker; they come to figuresRead or figuresFailed.
@@ -68,6 +77,7 @@ private:
     void showFigures(double sales, double profit, long long transactions);
     void buildMenu(bool admin);
     void relayout();
+    void focusFirstCard();
     void logout();
 
     ScreenContext &context_;

@@ -71,16 +71,17 @@ PosScanner::PosScanner(QWidget *screen, QLineEdit *search, ScanLookup::FindFn fi
 {
     lookup_ = new ScanLookup(
         std::move(find),
-        [this](const ScanCode &scan, const std::optional<domain::Product> &found) {
+        [this](const ScanCode &scan, const ScanAnswer &answer) {
             const Pending pending = pending_.front();
             pending_.erase(pending_.begin());
-            if (!found && pending.pick) {
-                resolved_(scan, pending.origin, pending.pick);
+            const bool unknown = !answer.product && !answer.readFailed;
+            if (unknown && pending.pick) {
+                resolved_(scan, pending.origin, ScanAnswer{pending.pick, false});
                 return;
             }
             const bool words
-                = !found && pending.origin == Origin::SearchField && !pending.readsAsCode;
-            resolved_(scan, words ? Origin::SearchWords : pending.origin, found);
+                = unknown && pending.origin == Origin::SearchField && !pending.readsAsCode;
+            resolved_(scan, words ? Origin::SearchWords : pending.origin, answer);
         },
         this);
     burstWindow_ = new QTimer(this);

@@ -39,8 +39,8 @@ public:
     // Where a code came from: the search field keeps an unknown code as its filter, and words
     // typed there that are no code (SearchWords) stay the filter without a warning.
     enum class Origin { SearchField, SearchWords, Burst };
-    using ResolvedFn = std::function<void(const ScanCode &scan, Origin origin,
-                                          const std::optional<domain::Product> &found)>;
+    using ResolvedFn
+        = std::function<void(const ScanCode &scan, Origin origin, const ScanAnswer &answer)>;
     // Milliseconds on a steady clock.
     using Clock = std::function<std::int64_t()>;
 

@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -74,7 +75,27 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     rootLayout_ = root;
     root->setContentsMargins(24, 16, 24, 24);
     root->setSpacing(16);
+    buildHeading(root);
+    body_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    body_->setSpacing(20);
+    root->addLayout(body_, 1);
+    buildProductArea();
+    buildCartPanel();
 
+    payment_ = new PaymentDialog(this);
+    // However the dialog closes (a sale, Escape, a click outside), the next key or scan goes
+    // to the search.
+    returnFocusOnClose(payment_, search_);
+    buildScanner();
+    connectParts();
+
+    cartChanged();
+    updateEmptyCard();
+    adaptToWidth();
+}
+
+void PosScreen::buildHeading(QBoxLayout *root)
+{
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     QToolButton *back = makeBackArrow(this);
@@ -85,11 +106,10 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     heading->addWidget(title);
     heading->addStretch(1);
     root->addLayout(heading);
+}
 
-    body_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    body_->setSpacing(20);
-    root->addLayout(body_, 1);
-
+void PosScreen::buildProductArea()
+{
     // The products: search, then the grid of cards.
     productArea_ = new QWidget(this);
     auto *products = new QVBoxLayout(productArea_);
@@ -113,8 +133,10 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     grid_->setModel(products_);
     products->addWidget(grid_, 1);
     body_->addWidget(productArea_, 2);
+}
 
-    // The cart panel.
+void PosScreen::buildCartPanel()
+{
     cartPanel_ = new QWidget(this);
     cartPanel_->setObjectName(QStringLiteral("PosCartPanel"));
     makeCard(cartPanel_);
@@ -123,17 +145,21 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     cartPanelLayout_ = panel;
     panel->setContentsMargins(18, 16, 18, 18);
     panel->setSpacing(12);
-    auto *cartTitle = new QHBoxLayout;
+    // The heading over the lines beside the products; in the foot's row under them, so that
+    // the lines have the height.
+    cartTitle_ = new QWidget(cartPanel_);
+    auto *cartTitle = new QHBoxLayout(cartTitle_);
+    cartTitle->setContentsMargins(0, 0, 0, 0);
     cartTitle->setSpacing(8);
-    auto *cartIcon = new QLabel(cartPanel_);
+    auto *cartIcon = new QLabel(cartTitle_);
     cartIcon->setPixmap(themedIcon(Icon::ShoppingCart, palette::emerald600)
                             .pixmap(QSize(20, 20), devicePixelRatioF()));
-    cartHeading_ = new QLabel(cartPanel_);
+    cartHeading_ = new QLabel(cartTitle_);
     setTextRole(cartHeading_, TextRole::Heading);
     cartTitle->addWidget(cartIcon);
     cartTitle->addWidget(cartHeading_);
     cartTitle->addStretch(1);
-    panel->addLayout(cartTitle);
+    panel->addWidget(cartTitle_);
 
     cartModel_ = new CartModel(this);
     cartView_ = new CartView(cartPanel_);
@@ -145,6 +171,12 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     rule->setStyleSheet(QStringLiteral("color: %1; background: %1; max-height: 1px; border: none;")
                             .arg(palette::border.name()));
     panel->addWidget(rule);
+    buildCartFooter(panel);
+    body_->addWidget(cartPanel_, 1);
+}
+
+void PosScreen::buildCartFooter(QBoxLayout *panel)
+{
     auto *totalRow = new QHBoxLayout;
     auto *totalCaption = new QLabel(QStringLiteral("Total"), cartPanel_);
     totalCaption->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
@@ -169,13 +201,10 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     checkout_->setCursor(Qt::PointingHandCursor);
     footer_->addWidget(checkout_);
     panel->addWidget(footerWidget_);
-    body_->addWidget(cartPanel_, 1);
+}
 
-    payment_ = new PaymentDialog(this);
-    // However the dialog closes (a sale, Escape, a click outside), the next key or scan goes
-    // to the search.
-    returnFocusOnClose(payment_, search_);
-
+void PosScreen::buildScanner()
+{
     auto repository = services_.productRepository();
     scanner_ = new PosScanner(
         this, search_,
@@ -183,11 +212,15 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
             return repository->findByBarcode(code, businessId);
         },
         [this] { return user_ ? user_->businessId.valueOr(std::string()) : std::string(); },
-        [this](const ScanCode &scan, PosScanner::Origin origin,
-               const std::optional<domain::Product> &found) { applyScanned(scan, origin, found); });
+        [this](const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer) {
+            applyScanned(scan, origin, answer);
+        });
     scanner_->watchShownProducts(grid_, products_);
     CounterKeys{this, search_, checkout_, payment_, [this] { printLastReceipt(); }}.install();
+}
 
+void PosScreen::connectParts()
+{
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         products_->setSearch(text);
         updateEmptyCard();
@@ -200,10 +233,6 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     connect(cartView_, &CartView::removeRequested, this, &PosScreen::removeLine);
     connect(checkout_, &QPushButton::clicked, this, &PosScreen::openPayment);
     connect(payment_, &PaymentDialog::confirmRequested, this, &PosScreen::confirmSale);
-
-    cartChanged();
-    updateEmptyCard();
-    adaptToWidth();
 }
 
 PosScreen::~PosScreen() = default;
@@ -243,10 +272,14 @@ void PosScreen::loadCatalogue()
         [this](std::shared_ptr<const ProductCatalogue> catalogue) {
             cart_.setCatalogue(catalogue);
             products_->setCatalogue(std::move(catalogue));
+            catalogueFailed_ = false;
             catalogueReadEnded();
         },
         [this](const QString &message) {
             common::logger().error("[POS] Error loading products:", message.toStdString());
+            notifier_.error(QStringLiteral("Erreur"),
+                            QStringLiteral("Impossible de charger les produits"));
+            catalogueFailed_ = true;
             catalogueReadEnded();
         });
 }
@@ -391,8 +424,19 @@ void PosScreen::confirmSale()
 }
 
 void PosScreen::applyScanned(const ScanCode &scan, PosScanner::Origin origin,
-                             const std::optional<domain::Product> &found)
+                             const ScanAnswer &answer)
 {
+    const std::optional<domain::Product> &found = answer.product;
+    if (answer.readFailed) {
+        notifier_.error(QStringLiteral("Erreur"),
+                        QStringLiteral("Impossible de rechercher le code-barres ")
+                            + QString::fromStdString(scan.code));
+        // Typed into the search, the code stays there to be tried again.
+        if (origin == PosScanner::Origin::SearchField && search_->text().isEmpty())
+            search_->setText(QString::fromStdString(scan.code));
+        emit scanApplied();
+        return;
+    }
     const ScanOutcome outcome = applyScan(cart_, scan, found);
     if (!outcome.found) {
         if (origin != PosScanner::Origin::SearchWords)
@@ -475,6 +519,12 @@ void PosScreen::adaptToWidth()
         body_->setStretchFactor(productArea_, wide ? 2 : 1);
         body_->setStretchFactor(cartPanel_, 1);
         footer_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        cartPanelLayout_->removeWidget(cartTitle_);
+        footer_->removeWidget(cartTitle_);
+        if (wide)
+            cartPanelLayout_->insertWidget(0, cartTitle_);
+        else
+            footer_->insertWidget(0, cartTitle_, 1);
         checkout_->setMinimumWidth(wide ? 0 : 260);
         cartPanelLayout_->setContentsMargins(wide ? QMargins(18, 16, 18, 18)
                                                   : QMargins(16, 8, 16, 8));
@@ -494,27 +544,35 @@ void PosScreen::fitCartPanel()
         return;
     }
     // Below the products, the cart is as tall as its lines, and at most half the window's
-    // height, a third in a short window: the products keep at least a whole row of cards.
+    // height, a third in a short window, but always room for three whole lines: even in the
+    // smallest window the products keep a whole row of cards above them.
     const QMargins margins = cartPanelLayout_->contentsMargins();
-    const int lines = cart_.lineCount();
     // Across the window, the lines stand on one row each.
     const int lineHeight = CartLineDelegate::kWideLineHeight;
-    const int listHeight
-        = lines == 0 ? 56 : lines * (lineHeight + cartView_->gap()) - cartView_->gap();
-    const int spacing = cartPanelLayout_->spacing();
-    const int wanted = margins.top() + margins.bottom() + cartHeading_->sizeHint().height()
-                       + listHeight + 1 + checkout_->sizeHint().height() + 3 * spacing;
+    const auto heightFor = [&](int lines) {
+        const int listHeight
+            = lines == 0 ? 56 : lines * (lineHeight + cartView_->gap()) - cartView_->gap();
+        return margins.top() + margins.bottom() + listHeight + 1
+               + std::max(checkout_->sizeHint().height(), cartTitle_->sizeHint().height())
+               + 2 * cartPanelLayout_->spacing();
+    };
     const int windowHeight = window() ? window()->height() : height();
-    const int limit = windowHeight < kTallFrom ? windowHeight / 3 : windowHeight / 2;
-    const int height = std::min(wanted, limit);
+    const int limit = std::max(windowHeight < kTallFrom ? windowHeight / 3 : windowHeight / 2,
+                               heightFor(kLinesAlwaysShown));
+    const int height = std::min(heightFor(cart_.lineCount()), limit);
     cartPanel_->setMinimumHeight(height);
     cartPanel_->setMaximumHeight(height);
 }
 
 void PosScreen::updateEmptyCard()
 {
-    // Before the first read the grid simply stays empty.
-    grid_->setEmptyText(loads_ > 0 ? QStringLiteral("Aucun produit trouvé") : QString());
+    // Before the first read the grid simply stays empty; a failed read found nothing out.
+    if (loads_ == 0)
+        grid_->setEmptyText(QString());
+    else if (catalogueFailed_)
+        grid_->setEmptyText(QStringLiteral("Impossible de charger les produits"));
+    else
+        grid_->setEmptyText(QStringLiteral("Aucun produit trouvé"));
 }
 
 } // namespace tilva::ui

@@ -39,8 +39,10 @@ class PosScreen final : public Screen
 public:
     // The side-by-side layout, by the window's width.
     static constexpr int kWideFrom = 1024;
-    // Below this window height the stacked cart takes a third of it, not a half.
+    // Below this window height the stacked cart takes a third of it, not a half...
     static constexpr int kTallFrom = 720;
+    // ...or more, to show this many whole lines.
+    static constexpr int kLinesAlwaysShown = 3;
 
     // The route's screen: the window's user, its toasts, and the back arrow leading home.
     explicit PosScreen(ScreenContext &context, QWidget *parent = nullptr);
@@ -90,6 +92,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The parts of the screen: the title row, the products, the cart and its foot, then the
+    // scanner and the counter's keys over them, and the wiring between them.
+    void buildHeading(QBoxLayout *root);
+    void buildProductArea();
+    void buildCartPanel();
+    void buildCartFooter(QBoxLayout *panel);
+    void buildScanner();
+    void connectParts();
     void loadCatalogue();
     // The end of a read of the catalogue, whatever it gave.
     void catalogueReadEnded();
@@ -100,8 +110,7 @@ private:
     void notify(const std::optional<CartNotice> &notice);
     void openPayment();
     void confirmSale();
-    void applyScanned(const ScanCode &scan, PosScanner::Origin origin,
-                      const std::optional<domain::Product> &found);
+    void applyScanned(const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer);
     void adaptToWidth();
     void fitCartPanel();
     void updateEmptyCard();
@@ -114,6 +123,8 @@ private:
     // Where the cart is kept between visits; none for the screen on its own.
     KeptCarts *kept_ = nullptr;
     int loads_ = 0;
+    // The last read of the catalogue failed: what the grid lists is what an earlier one gave.
+    bool catalogueFailed_ = false;
     bool wide_ = false;
 
     QLineEdit *search_ = nullptr;
@@ -126,6 +137,7 @@ private:
     QWidget *footerWidget_ = nullptr;
     QWidget *productArea_ = nullptr;
     QWidget *cartPanel_ = nullptr;
+    QWidget *cartTitle_ = nullptr;
     QLabel *cartHeading_ = nullptr;
     CartModel *cartModel_ = nullptr;
     CartView *cartView_ = nullptr;

@@ -25,21 +25,25 @@ void ScanLookup::startNext()
         return;
     }
     running_ = true;
-    auto deliver = [this](const std::optional<domain::Product> &found) {
+    auto deliver = [this](const ScanAnswer &answer) {
         const ScanCode scan = queue_.front().first;
         queue_.pop_front();
         // The next lookup starts before the cart changes, so the worker keeps busy.
         startNext();
-        resolved_(scan, found);
+        resolved_(scan, answer);
     };
     Background::run(
         this,
         [find = find_, code = queue_.front().first.code, business = queue_.front().second] {
             return find(code, business);
         },
-        deliver,
-        // The repository logs its own failures; a failed lookup reads as an unknown code.
-        [deliver](const QString &) { deliver(std::nullopt); });
+        [deliver](const std::optional<domain::Product> &found) {
+            deliver({found, false});
+        },
+        // The repository logs its own failures; a failed read is not an unknown code.
+        [deliver](const QString &) {
+            deliver({std::nullopt, true});
+        });
 }
 
 } // namespace tilva::ui

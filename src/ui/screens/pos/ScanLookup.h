@@ -13,6 +13,13 @@
 
 namespace tilva::ui {
 
+// What the lookup of a code gave: the product, none, or nothing known when the read failed.
+struct ScanAnswer
+{
+    std::optional<domain::Product> product;
+    bool readFailed = false;
+};
+
 // Looks scanned codes up on a worker, one after the other, and hands each answer back on the
 // GUI thread in the order the codes were read: a quick run of scans lands in the cart as it
 // was scanned, and the GUI thread never waits on the database.
@@ -26,8 +33,7 @@ public:
     using FindFn = std::function<std::optional<domain::Product>(const std::string &code,
                                                                 const std::string &businessId)>;
     // Runs on the GUI thread, with the code and what `find` answered.
-    using ResolvedFn
-        = std::function<void(const ScanCode &scan, const std::optional<domain::Product> &found)>;
+    using ResolvedFn = std::function<void(const ScanCode &scan, const ScanAnswer &answer)>;
 
     ScanLookup(FindFn find, ResolvedFn resolved, QObject *parent = nullptr);
 

@@ -35,6 +35,8 @@
 #include <chrono>
 #include <memory>
 
+#include <sqlite3.h>
+
 using namespace tilva;
 using namespace tilva::ui;
 using namespace std::chrono_literals;
@@ -75,6 +77,18 @@ domain::Sale addSale(ScreenTestShop &shop, int n, common::Instant at,
                       .businessId = std::string(ScreenTestShop::kBusiness),
                       .createdAt = at,
                       .updatedAt = at}));
+}
+
+// Makes the shop's table unreadable, as a damaged database is: every read of it fails.
+void loseTable(const std::filesystem::path &dataDir, const std::string &table)
+{
+    sqlite3 *db = nullptr;
+    const std::string path = (dataDir / "tilva.db").string();
+    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = "ALTER TABLE " + table + " RENAME TO " + table + "_perdue";
+    const int done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(done, SQLITE_OK);
 }
 
 common::Instant yesterdayAt2359()
@@ -171,6 +185,45 @@ private slots:
     {
         screen.reset();
         shop.reset();
+    }
+
+    // A list that cannot be read says so: never "Aucune vente" for sales it could not read,
+    // and the cards already shown stay.
+    void failedReadsAreToldAsFailures_data()
+    {
+        QTest::addColumn<bool>("afterOpening");
+        QTest::addColumn<QString>("searched");
+        QTest::newRow("opening") << false << QString();
+        QTest::newRow("searching") << true << QStringLiteral("riz");
+        QTest::newRow("another period") << true << QString();
+    }
+
+    void failedReadsAreToldAsFailures()
+    {
+        QFETCH(bool, afterOpening);
+        QFETCH(QString, searched);
+        QVERIFY(shop->logIn("admin"));
+        addSale(*shop, 1, common::now() - 1min, {{"prod_1", "Riz", 1, 4500, 4500}});
+        if (!afterOpening)
+            loseTable(shop->services().workspace().dataDir, "sales");
+        open();
+        const QString heading = screen->headingLine()->text();
+        if (afterOpening) {
+            QCOMPARE(screen->saleModel()->rowCount(), 1);
+            loseTable(shop->services().workspace().dataDir, "sales");
+            QSignalSpy loaded(screen.get(), &HistoryScreen::listLoaded);
+            if (searched.isEmpty())
+                QTest::mouseClick(screen->periodButton(HistoryPeriod::Week), Qt::LeftButton);
+            else
+                screen->searchField()->setText(searched);
+            QVERIFY(loaded.wait(10000));
+        }
+        QCOMPARE(shop->toastText("Erreur"), QStringLiteral("Impossible de charger les ventes"));
+        QCOMPARE(shop->toast("Erreur")->variant, ToastVariant::Destructive);
+        QCOMPARE(screen->saleModel()->rowCount(), afterOpening ? 1 : 0);
+        QCOMPARE(screen->emptyText(),
+                 afterOpening ? QString() : QStringLiteral("Impossible de charger les ventes"));
+        QCOMPARE(screen->headingLine()->text(), heading);
     }
 
     // Yesterday 23:59 is in the week and in all time, not in today; newest first; the heading

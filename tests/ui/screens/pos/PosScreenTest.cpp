@@ -24,11 +24,27 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 using namespace tilva;
 using namespace tilva::ui;
 using tilva::ui::test::ScreenTestShop;
 
-namespace {} // namespace
+namespace {
+
+// Makes the shop's table unreadable, as a damaged database is: every read of it fails.
+void loseTable(const std::filesystem::path &dataDir, const std::string &table)
+{
+    sqlite3 *db = nullptr;
+    const std::string path = (dataDir / "tilva.db").string();
+    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = "ALTER TABLE " + table + " RENAME TO " + table + "_perdue";
+    const int done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(done, SQLITE_OK);
+}
+
+} // namespace
 
 class PosScreenTest : public QObject
 {
@@ -123,6 +139,46 @@ private slots:
         QCOMPARE(screen->productModel()->rowCount(), 0);
         QVERIFY(screen->showsNoProductCard());
         QCOMPARE(screen->productGrid()->shownEmptyText(), QStringLiteral("Aucun produit trouvé"));
+    }
+
+    // A read that fails says so: never "no product" or "unknown code" for what could not be
+    // read.
+    void failedReadsAreToldAsFailures_data()
+    {
+        QTest::addColumn<bool>("afterOpening");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("catalogue")
+            << false << QString() << QStringLiteral("Impossible de charger les produits");
+        QTest::newRow("barcode typed in the search")
+            << true << QStringLiteral("5449000000996")
+            << QStringLiteral("Impossible de rechercher le code-barres 5449000000996");
+    }
+
+    void failedReadsAreToldAsFailures()
+    {
+        QFETCH(bool, afterOpening);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        shop->addProduct("Coca-Cola 33 cl", 500, 24, "Boissons", 300, "5449000000996");
+        if (!afterOpening)
+            loseTable(shop->services().workspace().dataDir, "products");
+        open();
+        if (afterOpening) {
+            loseTable(shop->services().workspace().dataDir, "products");
+            QTRY_COMPARE(QApplication::focusWidget(), screen->searchField());
+            QTest::keyClicks(screen->searchField(), typed);
+            QTest::keyClick(screen->searchField(), Qt::Key_Return);
+            QTRY_COMPARE(screen->pendingScans(), 0);
+            // Kept to be tried again.
+            QCOMPARE(screen->searchField()->text(), typed);
+        } else {
+            QCOMPARE(screen->productGrid()->shownEmptyText(), message);
+        }
+        QTRY_COMPARE(shop->toastText("Erreur"), message);
+        QCOMPARE(shop->toast("Erreur")->variant, ToastVariant::Destructive);
+        QVERIFY(!shop->toast("Code-barres inconnu"));
+        QVERIFY(screen->cart().isEmpty());
     }
 
     void theStockLimitsTheCartWithTheThreeToasts()

@@ -6,6 +6,8 @@
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/Router.h"
 #include "ui/frame/Theme.h"
+#include "ui/screens/home/HomeCards.h"
+#include "ui/screens/home/HomeScreen.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/screens/products/ProductsScreen.h"
@@ -28,6 +30,47 @@ private slots:
     void initTestCase() { ui::applyTheme(*qApp); }
     void init() { folder_ = std::make_unique<DataFolder>(); }
     void cleanup() { folder_.reset(); }
+
+    // Led to a screen from a home card, or home by a back arrow, the keys go where one types
+    // first there, never to the header's "Synchroniser".
+    void theFocusLandsWhereOneTypesFirst_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("point of sale") << "/pos"
+                                       << "Rechercher un produit";
+        QTest::newRow("history") << "/history"
+                                 << "Rechercher une vente";
+        QTest::newRow("back home") << "/"
+                                   << "Nouvelle Vente";
+    }
+
+    void theFocusLandsWhereOneTypesFirst()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, focused);
+        folder_->storeSession(folder_->createAccount("awa", "secret1", true, "bus_1"));
+        Window w(*folder_);
+        w.open(route == QStringLiteral("/") ? QStringLiteral("/history") : QStringLiteral("/"));
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        QTRY_VERIFY(w.authReady() && w.window->router()->isCurrentLoaded());
+        if (auto *home = qobject_cast<ui::HomeScreen *>(w.window->router()->currentScreen())) {
+            ui::MenuCard *card = nullptr;
+            for (ui::MenuCard *c : home->menuCards())
+                card = c->route() == route ? c : card;
+            QVERIFY(card);
+            QTest::mouseClick(card, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(w.window->router()->currentScreen()->findChild<QToolButton *>(
+                                  QStringLiteral("BackButton")),
+                              Qt::LeftButton);
+        }
+        QTRY_COMPARE(w.route(), route);
+        QTRY_VERIFY(w.window->router()->isCurrentLoaded());
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTRY_COMPARE(QApplication::focusWidget()->accessibleName(), focused);
+        QVERIFY(w.window->router()->currentScreen()->isAncestorOf(QApplication::focusWidget()));
+    }
 
     // The point of sale reads the window's user's catalogue; its arrow goes home.
     void thePointOfSaleOpensOnTheUsersCatalogue()

@@ -213,9 +213,11 @@ private slots:
             [repository](const std::string &code, const std::string &business) {
                 return repository->findByBarcode(code, business);
             },
-            [&](const ScanCode &scan, const std::optional<domain::Product> &found) {
-                answers.emplace_back(scan.code,
-                                     found ? std::optional(found->name()) : std::nullopt);
+            [&](const ScanCode &scan, const ScanAnswer &answer) {
+                QVERIFY(!answer.readFailed);
+                answers.emplace_back(scan.code, answer.product
+                                                    ? std::optional(answer.product->name())
+                                                    : std::nullopt);
             });
         for (const std::string &code : codes) {
             lookup.submit(ScanCode::parse(code), test::ScreenTestShop::kBusiness);

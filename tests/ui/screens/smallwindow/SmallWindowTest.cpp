@@ -140,10 +140,10 @@ private slots:
                 emit pos->productGrid()->cardTriggered(pos->productModel()->index(row));
             QCOMPARE(pos->cart().lineCount(), 3);
             QApplication::processEvents();
-            // Stacked under the products, the cart takes at most a third of the height, and
-            // the grid shows at least one whole row of cards.
+            // Stacked under the products, the cart takes at most half the height (room for
+            // three whole lines), and the grid shows at least one whole row of cards.
             const QWidget *cart = pos->cartFooter()->parentWidget();
-            QVERIFY2(cart->height() <= w.window->height() / 3,
+            QVERIFY2(cart->height() <= w.window->height() / 2,
                      qPrintable(QString::number(cart->height())));
             QVERIFY2(pos->productGrid()->viewport()->height()
                          >= ui::PosProductDelegate::kCardHeight,

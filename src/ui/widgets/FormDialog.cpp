@@ -43,13 +43,30 @@ FormDialog::FormDialog(double heightShare, int leastHeight, QWidget *parent)
 void FormDialog::fitHeight()
 {
     const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    const int available
-        = window ? window->height() : (screen() ? screen()->availableGeometry().height() : 800);
-    setMaximumHeight(std::max(leastHeight_, int(available * heightShare_)));
+    const QScreen *where = window && window->screen() ? window->screen() : screen();
+    const QRect room = where ? where->availableGeometry() : QRect(0, 0, 1200, 800);
+    const int base = window ? window->height() : room.height();
+    // Never taller than the screen, title bar included: the form scrolls instead.
+    const int frame = isVisible() ? frameGeometry().height() - height() : 0;
+    const int cap = std::max(1, room.height() - frame);
+    setMaximumHeight(std::min(cap, std::max(leastHeight_, int(base * heightShare_))));
     if (isVisible()) {
         const int wanted = form_->sizeHint().height() + foot_->sizeHint().height() + 2;
         resize(width(), std::min(wanted, maximumHeight()));
+        placeWithin(room, window);
     }
+}
+
+void FormDialog::placeWithin(const QRect &room, const QWidget *window)
+{
+    // Placed once its height is known: centred over the window, then kept on the screen.
+    QRect at = frameGeometry();
+    at.moveCenter(window ? window->frameGeometry().center() : room.center());
+    at.moveLeft(
+        std::clamp(at.left(), room.left(), std::max(room.left(), room.right() - at.width() + 1)));
+    at.moveTop(
+        std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() - at.height() + 1)));
+    move(at.topLeft());
 }
 
 void FormDialog::showEvent(QShowEvent *event)

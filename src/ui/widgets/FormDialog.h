@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -27,13 +28,15 @@ protected:
     QWidget *foot() const { return foot_; }
     QHBoxLayout *buttonRow() const { return buttonRow_; }
 
-    // As tall as the form and its buttons, up to the share of the window; the form scrolls
-    // beyond it.
+    // As tall as the form and its buttons, up to the share of the window and never past the
+    // screen; the form scrolls beyond it. Once shown, placed over the window and on the screen.
     void fitHeight();
 
     void showEvent(QShowEvent *event) override;
 
 private:
+    void placeWithin(const QRect &room, const QWidget *window);
+
     double heightShare_;
     int leastHeight_;
     QWidget *form_ = nullptr;

@@ -101,11 +101,6 @@ QRect available()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-QString screenName()
-{
-    return QStringLiteral("%1x%2").arg(available().width()).arg(available().height());
-}
-
 // A shop with something on every screen: products, another cashier, and a sale of today with
 // amounts of eight digits.
 void fillShop(const app::Workspace &workspace, const domain::Cashier &admin)
@@ -227,25 +222,16 @@ private slots:
     void everyDialogFits_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::addColumn<QStringList>("knownAt");
-        QTest::addColumn<QString>("known");
-        const QStringList both{QStringLiteral("1366x768"), QStringLiteral("800x600")};
-        QTest::newRow("product form")
-            << "/products" << both
-            << "the add-product dialog is taller than the screen, and placed before it is sized";
-        QTest::newRow("cashier form")
-            << "/cashiers" << QStringList{QStringLiteral("800x600")}
-            << "the form dialogs are placed before they take their height";
-        QTest::newRow("payment") << "/pos" << QStringList() << QString();
-        QTest::newRow("sale details") << "/history" << QStringList() << QString();
-        QTest::newRow("dashboard calendar") << "/dashboard" << QStringList() << QString();
+        QTest::newRow("product form") << "/products";
+        QTest::newRow("cashier form") << "/cashiers";
+        QTest::newRow("payment") << "/pos";
+        QTest::newRow("sale details") << "/history";
+        QTest::newRow("dashboard calendar") << "/dashboard";
     }
 
     void everyDialogFits()
     {
         QFETCH(QString, route);
-        QFETCH(QStringList, knownAt);
-        QFETCH(QString, known);
         QWidget *screen = open(route);
         QVERIFY(screen);
         QWidget *dialog = nullptr;
@@ -281,8 +267,6 @@ private slots:
         } else {
             cut << cutWidgets(window_->window.get(), available());
         }
-        if (knownAt.contains(screenName()))
-            QEXPECT_FAIL("", qPrintable(known), Continue);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 

@@ -19,11 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Quiet final : tilva::domain::LowStockNotifier
-{
-    void warning(const std::string &, const std::string &, int) override {}
-};
-
 // Steps every row of the statement and copies every column, as a mapping to records reads
 // them, without building the records.
 std::size_t stepAll(sqlite3 *db, const char *sql, const std::vector<std::string> &params)
@@ -106,12 +101,11 @@ void compareWithBareReads(benchmark::State &state, Work work)
 // The whole load, as the screen's worker runs it.
 void BM_DashboardLoad30Days(benchmark::State &state)
 {
-    Quiet quiet;
     compareWithBareReads(state, [&](tilva::app::Shop &services, const std::string &business,
                                     const tilva::ui::TimeRange &period,
                                     const tilva::ui::TimeRange &) {
         benchmark::DoNotOptimize(tilva::ui::loadDashboard(
-            *services.productRepository(), *services.saleRepository(), quiet, business, period));
+            *services.productRepository(), *services.saleRepository(), business, period));
     });
 }
 BENCHMARK(BM_DashboardLoad30Days)

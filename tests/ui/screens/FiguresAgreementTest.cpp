@@ -22,12 +22,6 @@ namespace {
 using documents::test::PdfReading;
 using documents::test::TempDir;
 
-// The dashboard's low-stock warnings have no one to reach here.
-struct QuietNotifier final : domain::LowStockNotifier
-{
-    void warning(const std::string &, const std::string &, int) override {}
-};
-
 // A shop made by the real program's demonstration command, read back over its data folder.
 class FiguresAgreementTest : public ::testing::Test
 {
@@ -92,7 +86,6 @@ TEST_F(FiguresAgreementTest, EveryScreenGivesTheSameTotals)
     };
     const common::Instant now = common::now();
     domain::SalesStatistics &statistics = *services_->salesStatistics();
-    QuietNotifier notifier;
     const TempDir reports;
     std::int64_t counted = 0;
     for (const Case &c : cases) {
@@ -100,7 +93,7 @@ TEST_F(FiguresAgreementTest, EveryScreenGivesTheSameTotals)
         const TimeRange period = periodRange(c.dashboard, now, {});
 
         const domain::PeriodStats dashboard
-            = loadDashboard(*services_->productRepository(), *services_->saleRepository(), notifier,
+            = loadDashboard(*services_->productRepository(), *services_->saleRepository(),
                             businessId_, period)
                   .figures;
         // The home screen shows today's figures, and values the last seven days with them.

@@ -1,6 +1,6 @@
 #include "ui/screens/dashboard/DashboardLoad.h"
 
-#include "domain/CheckLowStock.h"
+#include "ui/screens/products/LowStockToasts.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,18 +12,6 @@ namespace tilva::ui {
 namespace {
 
 // The check warns through the notifier it is given; it keeps no hold on it beyond the call.
-struct ForwardingNotifier final : domain::LowStockNotifier
-{
-    explicit ForwardingNotifier(domain::LowStockNotifier &target)
-        : target(target)
-    {}
-    void warning(const std::string &title, const std::string &message, int durationMs) override
-    {
-        target.warning(title, message, durationMs);
-    }
-    domain::LowStockNotifier &target;
-};
-
 bool createdIn(const SoldSale &sale, const TimeRange &period)
 {
     return domain::countsIn(sale.at, period);
@@ -52,18 +40,14 @@ std::span<const SoldSale> periodPart(std::span<const SoldSale> read, const TimeR
 } // namespace
 
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
-                            domain::LowStockNotifier &notifier, const std::string &businessId,
-                            const TimeRange &period)
+                            const std::string &businessId, const TimeRange &period)
 {
     DashboardData data;
     const std::vector<domain::Product> catalogue = products.findAll(businessId);
     const ProductLookup lookup = lookupOf(catalogue);
 
     data.lowStock = lowStockOf(catalogue, DashboardData::kLowStockShown);
-    if (data.lowStock.count > 0) {
-        domain::CheckLowStock(nullptr, std::make_shared<ForwardingNotifier>(notifier))
-            .check(catalogue);
-    }
+    data.low = LowStockToasts::lowOf(catalogue);
 
     data.chart = chartPoints(period);
     const TimeRange charted = chartRange(data.chart);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "domain/LowStockNotifier.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesFigures.h"
@@ -20,16 +19,16 @@ struct DashboardData
     domain::PeriodStats figures;
     // The products under 10 in stock: their number and the five lowest.
     LowStock lowStock;
+    // Every product under the low-stock mark, for the toast that tells them.
+    std::vector<domain::Product> low;
     std::vector<ChartPoint> chart;
     std::vector<TopProduct> topProducts;
     std::vector<BusyPart> busyParts;
 };
 
 // Reads the business's products once and its sales once, over the period and the days the
-// chart covers, and works everything out from those two lists. When a product runs low, the
-// low-stock check warns through the notifier. Plain C++, for a worker.
+// chart covers, and works everything out from those two lists. Plain C++, for a worker.
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
-                            domain::LowStockNotifier &notifier, const std::string &businessId,
-                            const TimeRange &period);
+                            const std::string &businessId, const TimeRange &period);
 
 } // namespace tilva::ui

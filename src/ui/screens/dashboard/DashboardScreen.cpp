@@ -11,7 +11,7 @@
 #include "ui/frame/Palette.h"
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
-#include "ui/screens/products/LowStockWarnings.h"
+#include "ui/screens/products/LowStockToasts.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/LineBarChart.h"
 #include "ui/widgets/ListScreen.h"
@@ -157,7 +157,6 @@ void clearLayout(QVBoxLayout *layout, int keep)
 struct Loaded
 {
     DashboardData data;
-    std::vector<LowStockWarnings::Warning> warnings;
 };
 
 } // namespace
@@ -178,6 +177,7 @@ DashboardScreen::DashboardScreen(ScreenContext &context, QWidget *parent)
 DashboardScreen::DashboardScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     : Screen(parent)
     , services_(services)
+    , toasts_(toasts)
     , notifier_(toasts)
     , custom_(openingCustomRange(common::now()))
 {
@@ -452,16 +452,13 @@ void DashboardScreen::load()
     Background::runLatest(
         this, QStringLiteral("load"),
         [products, sales, businessId, period] {
-            LowStockWarnings warnings;
-            Loaded loaded;
-            loaded.data = loadDashboard(*products, *sales, warnings, businessId, period);
-            loaded.warnings = warnings.take();
-            return loaded;
+            return Loaded{loadDashboard(*products, *sales, businessId, period)};
         },
         [this](Loaded loaded) {
             data_ = std::move(loaded.data);
             showData(data_);
-            LowStockWarnings::show(loaded.warnings, notifier_);
+            if (user_)
+                LowStockToasts::of(toasts_).tell(user_->id, data_.low, notifier_);
             finishLoad();
         },
         [this](const QString &message) {

@@ -117,6 +117,7 @@ private:
     void refreshRangeButton();
 
     app::Shop &services_;
+    ToastService &toasts_;
     Notifier notifier_;
     std::optional<domain::Cashier> user_;
     DashboardRights rights_;

@@ -448,17 +448,7 @@ TEST(DashboardRightsTest, WhatEachUserSees)
 // product counts in the figures and the chart but not among the best sellers, and the chart
 // days before the period's start are read too.
 class DashboardLoadTest : public domain::test::UseCaseTest
-{
-protected:
-    struct Warnings final : domain::LowStockNotifier
-    {
-        void warning(const std::string &title, const std::string &, int) override
-        {
-            titles.push_back(title);
-        }
-        std::vector<std::string> titles;
-    };
-};
+{};
 
 TEST_F(DashboardLoadTest, SevenDaysOverARealShop)
 {
@@ -474,8 +464,7 @@ TEST_F(DashboardLoadTest, SevenDaysOverARealShop)
     sales_->save(saleAt(now + minutes(1), 99999, {line(rice, 1, 99999)})); // after now
     products_->remove(gone.id());
 
-    Warnings warnings;
-    const DashboardData data = loadDashboard(*products_, *sales_, warnings, kBusiness, period);
+    const DashboardData data = loadDashboard(*products_, *sales_, kBusiness, period);
     const domain::PeriodStats expected
         = domain::SalesStatistics(products_, sales_)
               .calculateStatsForPeriod(period.start, period.end, kBusiness);
@@ -493,13 +482,13 @@ TEST_F(DashboardLoadTest, SevenDaysOverARealShop)
     EXPECT_EQ(data.busyParts[0].sales, 2);
     ASSERT_EQ(data.lowStock.count, 1u);
     EXPECT_EQ(data.lowStock.lowest.at(0).name(), "Savon");
-    EXPECT_EQ(warnings.titles, (std::vector<std::string>{"Stock faible"}));
+    ASSERT_EQ(data.low.size(), 1u);
+    EXPECT_EQ(data.low[0].name(), "Savon");
 }
 
 TEST_F(DashboardLoadTest, AnEmptyShop)
 {
-    Warnings warnings;
-    const DashboardData data = loadDashboard(*products_, *sales_, warnings, kBusiness,
+    const DashboardData data = loadDashboard(*products_, *sales_, kBusiness,
                                              periodRange(Period::Today, common::now(), {}));
     EXPECT_EQ(data.figures, domain::PeriodStats{});
     EXPECT_EQ(marginText(averageMargin(data.figures)), "0.0%");
@@ -507,7 +496,7 @@ TEST_F(DashboardLoadTest, AnEmptyShop)
     EXPECT_TRUE(data.topProducts.empty());
     EXPECT_TRUE(data.busyParts.empty());
     EXPECT_EQ(data.lowStock.count, 0u);
-    EXPECT_TRUE(warnings.titles.empty());
+    EXPECT_TRUE(data.low.empty());
 }
 
 } // namespace

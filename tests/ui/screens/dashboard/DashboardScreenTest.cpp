@@ -180,11 +180,13 @@ private slots:
         QCOMPARE(screen->salesChart()->points().front().label, QStringLiteral("0h"));
         QCOMPARE(screen->salesChart()->points().size(), std::size_t(8));
         QCOMPARE(sum(screen->salesChart()->points()), 7000.0);
-        // The check warns again at every load.
+        // Low stock is told once a day to a user, however often the dashboard loads, and a
+        // dashboard opened anew repeats nothing.
+        open(shop->user());
         int warnings = 0;
         for (const Toast &t : shop->shownToasts())
             warnings += t.title == std::optional<std::string>("Stock faible");
-        QCOMPARE(warnings, 2);
+        QCOMPARE(warnings, 1);
     }
 
     void aShopWithoutSalesAndSevenLowProducts()

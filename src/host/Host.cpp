@@ -6,6 +6,7 @@
 #include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/PaintedMark.h"
+#include "host/QtTranslations.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
 #include "host/WorkspaceReader.h"
@@ -115,6 +116,7 @@ int run(int argc, char **argv)
 
     // Takes the toolkit's own options out of the arguments, as the reading above let them be.
     QApplication app(argc, argv);
+    installQtTranslations(app);
 
     // The icons are drawn on a worker while the theme is made.
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());

@@ -1,11 +1,19 @@
 #include "host/ApplicationContext.h"
 #include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/QtTranslations.h"
 #include "host/Startup.h"
 #include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
 #include "ui/frame/Background.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -272,6 +280,36 @@ private slots:
         QCOMPARE(tilva::storage::LocalStorage::inFolder(workspace.dataDir)
                      .get(tilva::storage::LocalStorage::Key::TillToken),
                  std::optional<std::string>("jeton-de-la-caisse"));
+    }
+
+    // Qt's own dialogs speak French even on a system set to English.
+    void qtsOwnTextsAreFrench()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        QVERIFY(installQtTranslations(*qApp));
+
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Tilva"), QStringLiteral("?"),
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save);
+        const auto text
+            = [](const QAbstractButton *button) { return button->text().remove(QLatin1Char('&')); };
+        QCOMPARE(text(box.button(QMessageBox::Cancel)), QStringLiteral("Annuler"));
+        QCOMPARE(text(box.button(QMessageBox::Save)), QStringLiteral("Enregistrer"));
+
+        QFileDialog dialog(nullptr, QStringLiteral("Sauvegarder la base de données"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QCOMPARE(text(buttons->button(QDialogButtonBox::Cancel)), QStringLiteral("Annuler"));
+        QCOMPARE(text(buttons->button(QDialogButtonBox::Save)), QStringLiteral("Enregistrer"));
+        auto *nameLabel = dialog.findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+        QVERIFY(nameLabel);
+        QVERIFY2(!nameLabel->text().contains(QStringLiteral("File")),
+                 qPrintable(nameLabel->text()));
+        auto *lookIn = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QVERIFY2(!lookIn->text().contains(QStringLiteral("Look")), qPrintable(lookIn->text()));
     }
 
     void theHelpIsFrenchAndNamesEveryCommand()

@@ -9,6 +9,7 @@
 #include "host/QtTranslations.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
+#include "host/WindowPlacement.h"
 #include "host/WorkspaceReader.h"
 
 #include "storage/Backup.h"
@@ -168,7 +169,9 @@ int run(int argc, char **argv)
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),
                      [w = window.get()] { QApplication::setWindowIcon(w->windowIcon()); });
     endAfterFirstSettledFrame(*window, markFile);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    rememberPlacement(*window, workspace.dataDir);
+    return code;
 }
 
 } // namespace tilva::host

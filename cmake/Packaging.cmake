@@ -121,8 +121,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_TILVA_PACKAGE_NAME tilva)
 set(CPACK_DEBIAN_TILVA_PACKAGE_SECTION misc)
-# Without the authorities' certificates every https:// sync fails as "serveur injoignable".
-set(CPACK_DEBIAN_TILVA_PACKAGE_DEPENDS ca-certificates)
+# Without the authorities' certificates every https:// sync fails as "serveur injoignable";
+# without Qt's French translations its own dialogs speak English.
+set(CPACK_DEBIAN_TILVA_PACKAGE_DEPENDS "ca-certificates, qt6-translations-l10n")
 # A Wayland session otherwise runs the window through XWayland.
 set(CPACK_DEBIAN_TILVA_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_TILVA_DESCRIPTION

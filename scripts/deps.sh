@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config git
     clang-format clang-tidy
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+    qt6-translations-l10n
     libsqlite3-dev sqlite3 nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev zlib1g-dev
     libhpdf-dev libxlsxwriter-dev libcpp-httplib-dev libcrypt-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -20,12 +20,9 @@ std::filesystem::path argumentPath(const QString &arg)
 
 // One backup now: into FILE when given (a USB stick, say), otherwise into the data folder's
 // backups, which then keeps its newest copies. The path written goes to standard output.
-int runBackup(const app::Workspace &workspace, const QStringList &args)
+int runBackup(const app::Workspace &workspace, const CommandArguments &arguments)
 {
-    if (args.size() > 1 || (args.size() == 1 && args.front().startsWith(QLatin1Char('-')))) {
-        std::fprintf(stderr, "usage: tilva backup [FICHIER]\n");
-        return 2;
-    }
+    const QStringList &args = arguments.positional;
     const std::filesystem::path &dataDir = workspace.dataDir;
     try {
         std::filesystem::path written;
@@ -44,14 +41,11 @@ int runBackup(const app::Workspace &workspace, const QStringList &args)
 }
 
 // Puts a backup in place of the data folder's database, keeping the one it replaces.
-int runRestore(const app::Workspace &workspace, const QStringList &args)
+int runRestore(const app::Workspace &workspace, const CommandArguments &arguments)
 {
-    if (args.size() != 1 || args.front().startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: tilva restore FICHIER\n");
-        return 2;
-    }
     try {
-        const auto kept = backup::restore(workspace.dataDir, argumentPath(args.front()));
+        const auto kept
+            = backup::restore(workspace.dataDir, argumentPath(arguments.positional.front()));
         std::printf("Sauvegarde restaurée.\n");
         if (kept)
             std::printf("Ancienne base conservée : %s\n", kept->string().c_str());

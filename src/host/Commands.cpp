@@ -1,71 +1,92 @@
 #include "host/Commands.h"
 
-#include "common/Identity.h"
-#include "host/CommandLine.h"
-
 #include <array>
 #include <cstdio>
 #include <exception>
 
 namespace tilva::host {
 
+namespace {
+
+constexpr std::array<CommandOption, 4> kExportOptions{{
+    {"from", "DATE"},
+    {"to", "DATE"},
+    {"format", "FORMAT"},
+    {"business", "ID"},
+}};
+
+constexpr std::array<CommandOption, 3> kPrintOptions{{
+    {"test"},
+    {"printer", "URI"},
+    {"width", "LARGEUR"},
+}};
+
+} // namespace
+
 std::span<const Command> commands()
 {
     static constexpr std::array kCommands{
-        Command{"sync", "synchronise une fois avec le service distant, puis s'arrête", &runSync},
-        Command{"sync-token",
-                "règle le jeton de synchronisation de cette caisse (--clear le retire)",
-                &runSyncToken},
-        Command{"export",
-                "products|sales|sale|report : écrit un document dans le dossier de "
-                "téléchargement (export --help)",
-                &runExport},
-        Command{"print", "ID_VENTE | --test : imprime un reçu ou la page de test (print --help)",
-                &runPrint},
-        Command{"backup", "copie la base maintenant, dans FICHIER ou le dossier des sauvegardes",
-                &runBackup},
-        Command{"restore", "remet une sauvegarde à la place de la base", &runRestore},
-        Command{"--demo-shop",
-                "remplit DOSSIER d'une boutique de démonstration et affiche ses "
-                "identifiants",
-                &runDemoShop},
-        Command{"--help", "affiche cette aide", &runHelp},
-        Command{"--version", "affiche la version", &runVersion},
+        Command{.name = "sync",
+                .summary = "synchronise une fois avec le service distant, puis s'arrête",
+                .run = &runSync,
+                .usage = "usage: tilva sync\n"},
+        Command{.name = "sync-token",
+                .summary = "règle le jeton de synchronisation de cette caisse (--clear le retire)",
+                .run = &runSyncToken,
+                .minArguments = 1,
+                .maxArguments = 1,
+                .usage = "usage : tilva sync-token JETON | tilva sync-token --clear\n",
+                .verbatim = true},
+        Command{.name = "export",
+                .summary = "products|sales|sale|report : écrit un document dans le dossier de "
+                           "téléchargement (export --help)",
+                .run = &runExport,
+                .options = kExportOptions,
+                .maxArguments = -1,
+                .hasHelp = true},
+        Command{.name = "print",
+                .summary = "ID_VENTE | --test : imprime un reçu ou la page de test (print --help)",
+                .run = &runPrint,
+                .options = kPrintOptions,
+                .maxArguments = -1,
+                .hasHelp = true},
+        Command{.name = "backup",
+                .summary = "copie la base maintenant, dans FICHIER ou le dossier des sauvegardes",
+                .run = &runBackup,
+                .maxArguments = 1,
+                .usage = "usage: tilva backup [FICHIER]\n"},
+        Command{.name = "restore",
+                .summary = "remet une sauvegarde à la place de la base",
+                .run = &runRestore,
+                .minArguments = 1,
+                .maxArguments = 1,
+                .usage = "usage: tilva restore FICHIER\n"},
+        Command{.name = "--demo-shop",
+                .summary = "remplit DOSSIER d'une boutique de démonstration et affiche ses "
+                           "identifiants",
+                .run = &runDemoShop,
+                .minArguments = 1,
+                .maxArguments = 1,
+                .usage = "usage: tilva --demo-shop DIR\n"},
     };
     return kCommands;
 }
 
-std::optional<int> runCommand(const app::Workspace &workspace, const QStringList &args)
+int runCommand(const app::Workspace &workspace, const Command &command,
+               const CommandArguments &args)
 {
-    if (args.isEmpty()) {
-        return std::nullopt;
+    if (args.error && command.usage) {
+        std::fputs(command.usage, stderr);
+        return 2;
     }
-    for (const Command &command : commands()) {
-        if (args.first() != QLatin1String(command.name)) {
-            continue;
-        }
-        try {
-            return command.run(workspace, args.mid(1));
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "tilva %s: %s\n", command.name, e.what());
-        } catch (...) {
-            std::fprintf(stderr, "tilva %s: unexpected error\n", command.name);
-        }
-        return 1;
+    try {
+        return command.run(workspace, args);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tilva %s: %s\n", command.name, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "tilva %s: unexpected error\n", command.name);
     }
-    return std::nullopt;
-}
-
-int runHelp(const app::Workspace &, const QStringList &)
-{
-    std::fputs(qPrintable(helpText()), stdout);
-    return 0;
-}
-
-int runVersion(const app::Workspace &, const QStringList &)
-{
-    std::printf("%s\n", common::kAppVersion);
-    return 0;
+    return 1;
 }
 
 } // namespace tilva::host

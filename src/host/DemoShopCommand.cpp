@@ -184,13 +184,9 @@ const double kHourWeights[] = {2, 6, 7, 6, 6, 9, 8, 5, 4, 5, 8, 10, 8, 4, 1};
 
 } // namespace
 
-int runDemoShop(const app::Workspace &workspace, const QStringList &args)
+int runDemoShop(const app::Workspace &workspace, const CommandArguments &args)
 {
-    if (args.size() != 1 || args.first().isEmpty()) {
-        std::fputs("usage: tilva --demo-shop DIR\n", stderr);
-        return 2;
-    }
-    const QString dir = QDir::cleanPath(QFileInfo(args.first()).absoluteFilePath());
+    const QString dir = QDir::cleanPath(QFileInfo(args.positional.first()).absoluteFilePath());
     if (!QDir().mkpath(dir)) {
         std::fprintf(stderr, "tilva --demo-shop: impossible de créer le dossier %s\n",
                      qPrintable(dir));
@@ -364,6 +360,9 @@ int runDemoShop(const app::Workspace &workspace, const QStringList &args)
     std::printf("Boutique de démonstration prête dans %s (%.1f s)\n", qPrintable(dir),
                 seconds.count());
     std::printf("  Commerce       : Boutique Awa, Cocody, Abidjan\n");
+    // The scope that "tilva-sync-server token add --business" and "tilva export --business"
+    // take.
+    std::printf("  Entreprise     : %s\n", businessId.c_str());
     std::printf("  Administrateur : admin   mot de passe : %s\n", adminPassword.c_str());
     std::printf("  Caissière      : awa     mot de passe : %s\n", awaPassword.c_str());
     std::printf("  Caissier       : koffi   mot de passe : %s\n", koffiPassword.c_str());

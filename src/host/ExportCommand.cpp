@@ -11,9 +11,7 @@
 #include "storage/DatabaseService.h"
 #include "storage/ReadError.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QStringList>
+#include <QString>
 
 #include <unistd.h>
 
@@ -107,69 +105,29 @@ Format parseFormat(const std::string &text)
     throw UsageError("Format inconnu: " + text + " (pdf ou xlsx)");
 }
 
-struct ExportOptions
+// An option's value: given at most once, and never empty.
+std::optional<std::string> optionValue(const CommandArguments &args, const char *name)
 {
-    std::optional<std::string> from;
-    std::optional<std::string> to;
-    std::optional<std::string> format;
-    std::optional<std::string> business;
-    std::vector<std::string> positional;
-};
-
-// The options after the kind of export, read with QCommandLineParser; each at most once and
-// never empty.
-ExportOptions readOptions(const std::vector<std::string> &args)
-{
-    QStringList line{QStringLiteral("tilva export")};
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        line << QString::fromStdString(args[i]);
+    const std::optional<QString> value = args.value(QString::fromLatin1(name));
+    if (!value) {
+        return std::nullopt;
     }
-    const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
-    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("DATE"));
-    const QCommandLineOption formatOption(QStringLiteral("format"), QString(),
-                                          QStringLiteral("FORMAT"));
-    const QCommandLineOption businessOption(QStringLiteral("business"), QString(),
-                                            QStringLiteral("ID"));
-    QCommandLineParser parser;
-    parser.addOptions({fromOption, toOption, formatOption, businessOption});
-    if (!parser.parse(line)) {
-        if (!parser.unknownOptionNames().isEmpty()) {
-            const QString name = parser.unknownOptionNames().first();
-            throw UsageError(std::string("Option inconnue: ") + (name.size() == 1 ? "-" : "--")
-                             + name.toStdString());
-        }
-        // Anything else it refuses is an option given last without its value.
-        throw UsageError("L'option " + line.last().toStdString() + " attend une valeur");
+    if (value->isEmpty()) {
+        throw UsageError(std::string("L'option --") + name + " attend une valeur");
     }
-    auto value = [&parser](const QCommandLineOption &option) -> std::optional<std::string> {
-        const QStringList values = parser.values(option);
-        const std::string name = "--" + option.names().first().toStdString();
-        if (values.size() > 1) {
-            throw UsageError("Option donnée deux fois: " + name);
-        }
-        if (values.isEmpty()) {
-            return std::nullopt;
-        }
-        if (values.first().isEmpty()) {
-            throw UsageError("L'option " + name + " attend une valeur");
-        }
-        return values.first().toStdString();
-    };
-    ExportOptions options{
-        value(fromOption), value(toOption), value(formatOption), value(businessOption), {}};
-    for (const QString &arg : parser.positionalArguments()) {
-        options.positional.push_back(arg.toStdString());
-    }
-    return options;
+    return value->toStdString();
 }
 
-ExportRequest readRequest(const std::vector<std::string> &args)
+ExportRequest readRequest(const CommandArguments &args)
 {
-    if (args.empty()) {
+    if (args.error) {
+        throw UsageError(argumentErrorText(*args.error).toStdString());
+    }
+    if (args.positional.isEmpty()) {
         throw UsageError("Indiquez ce qu'il faut exporter: products, sales, sale ou report");
     }
     ExportRequest request;
-    request.kindName = args.front();
+    request.kindName = args.positional.front().toStdString();
     if (request.kindName == "products") {
         request.kind = Kind::Products;
     } else if (request.kindName == "sales") {
@@ -182,12 +140,14 @@ ExportRequest readRequest(const std::vector<std::string> &args)
         throw UsageError("Export inconnu: " + request.kindName);
     }
 
-    const ExportOptions options = readOptions(args);
-    request.business = options.business;
-    const std::optional<std::string> &from = options.from;
-    const std::optional<std::string> &to = options.to;
-    const std::optional<std::string> &format = options.format;
-    const std::vector<std::string> &positional = options.positional;
+    request.business = optionValue(args, "business");
+    const std::optional<std::string> from = optionValue(args, "from");
+    const std::optional<std::string> to = optionValue(args, "to");
+    const std::optional<std::string> format = optionValue(args, "format");
+    std::vector<std::string> positional;
+    for (const QString &arg : args.positional.mid(1)) {
+        positional.push_back(arg.toStdString());
+    }
 
     const bool ranged = request.kind == Kind::Sales || request.kind == Kind::Report;
     if (ranged) {
@@ -296,6 +256,14 @@ struct Scope
     std::optional<domain::Business> shop;
 };
 
+// Whether an account, a product or a sale of this data folder belongs to the business scope.
+bool scopeIsKnown(const std::string &businessId, app::Shop &shop)
+{
+    return !shop.cashierRepository()->findByBusinessId(businessId).empty()
+           || shop.saleRepository()->count(businessId) > 0
+           || shop.productRepository()->count(businessId) > 0;
+}
+
 // Whose records to export, and the shop details the sales history would print: those of the
 // business the session's user owns, when the export is for the session's business.
 Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
@@ -330,6 +298,12 @@ Scope resolveScope(const ExportRequest &request, const StoredSession &stored,
 
     Scope scope;
     scope.businessId = request.business.value_or(userBusiness);
+    // A scope no record holds is a mistyped one: an empty workbook would hide it.
+    if (request.business && scope.businessId != userBusiness
+        && !scopeIsKnown(scope.businessId, shop)) {
+        errors.check();
+        throw ExportFailure("Entreprise inconnue: " + scope.businessId);
+    }
     if (user && scope.businessId == userBusiness) {
         scope.shop = shop.businessRepository()->getByUserId(user->id);
     }
@@ -442,21 +416,24 @@ void printError(const std::string &message)
 
 } // namespace
 
-int runExport(const app::Workspace &workspace, const QStringList &arguments)
+int runExport(const app::Workspace &workspace, const CommandArguments &arguments)
 {
-    std::vector<std::string> args;
-    for (const QString &arg : arguments) {
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        args.push_back(arg.toStdString());
+    if (arguments.helpAsked) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
 
+    ExportRequest request;
+    try {
+        request = readRequest(arguments);
+    } catch (const UsageError &error) {
+        printError(error.what());
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
     // Closed cleanly with the scope whatever the outcome, so no journal is left behind.
     app::Shop shop(workspace);
     try {
-        const ExportRequest request = readRequest(args);
         const StoredSession stored = readStoredSession(shop.authService().sessions());
         const LoggedErrors errors;
         const fs::path written = runRequest(request, stored, errors, shop);
@@ -465,10 +442,6 @@ int runExport(const app::Workspace &workspace, const QStringList &arguments)
         std::printf("%s\n", (ec ? written : shown).string().c_str());
         std::fflush(stdout);
         return 0;
-    } catch (const UsageError &error) {
-        printError(error.what());
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
     } catch (const ExportFailure &error) {
         printError(error.what());
     } catch (const documents::DocumentError &error) {

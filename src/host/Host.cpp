@@ -1,12 +1,15 @@
 #include "host/Host.h"
 
+#include "common/Identity.h"
 #include "common/Logger.h"
 #include "host/ApplicationContext.h"
 #include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/PaintedMark.h"
+#include "host/QtTranslations.h"
 #include "host/Screenshot.h"
 #include "host/Startup.h"
+#include "host/WindowPlacement.h"
 #include "host/WorkspaceReader.h"
 
 #include "storage/Backup.h"
@@ -24,23 +27,6 @@
 namespace tilva::host {
 
 namespace {
-
-bool mentions(const QStringList &args, const QString &option)
-{
-    for (const QString &arg : args) {
-        if (arg == option || arg.startsWith(option + QLatin1Char('='))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool platformRequested(const QStringList &args)
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-           || mentions(args, QStringLiteral("-platform"))
-           || mentions(args, QStringLiteral("--platform"));
-}
 
 // No one can answer a dialog on these platforms; it would block the process for ever.
 bool platformIsHeadless()
@@ -104,24 +90,34 @@ int run(int argc, char **argv)
     common::logger().setLevel(workspace.logLevel);
     const QString markFile = paintedMarkFile();
 
-    if (auto code = runCommand(workspace, args)) {
-        return *code;
+    const Invocation invocation = readCommandLine(args);
+    switch (invocation.kind) {
+    case Invocation::Kind::Help:
+        std::fputs(qPrintable(helpText()), stdout);
+        return 0;
+    case Invocation::Kind::Version:
+        std::printf("%s\n", common::kAppVersion);
+        return 0;
+    case Invocation::Kind::Command:
+        return runCommand(workspace, *invocation.command, invocation.arguments);
+    case Invocation::Kind::Window:
+        break;
     }
-
-    const bool screenshot = mentions(args, QStringLiteral("--screenshot"));
-    if (screenshot && !platformRequested(args)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-
-    QApplication app(argc, argv);
-
-    QString error;
-    const auto options = parseWindowOptions(QApplication::arguments().mid(1), error);
-    if (!options) {
-        printError(error);
+    if (invocation.windowError) {
+        printError(*invocation.windowError);
         std::fputs(qPrintable(helpText()), stderr);
         return 2;
     }
+    const WindowOptions *options = &invocation.window;
+
+    if (options->screenshotFile && !options->platformNamed
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    // Takes the toolkit's own options out of the arguments, as the reading above let them be.
+    QApplication app(argc, argv);
+    installQtTranslations(app);
 
     // The icons are drawn on a worker while the theme is made.
     ui::prepareScreenIcons(options->route, app.devicePixelRatio());
@@ -173,7 +169,9 @@ int run(int argc, char **argv)
     QObject::connect(window.get(), &ui::MainWindow::firstPainted, window.get(),
                      [w = window.get()] { QApplication::setWindowIcon(w->windowIcon()); });
     endAfterFirstSettledFrame(*window, markFile);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    rememberPlacement(*window, workspace.dataDir);
+    return code;
 }
 
 } // namespace tilva::host

@@ -7,6 +7,7 @@
 #include "common/Time.h"
 #include "documents/PrinterTarget.h"
 #include "documents/ReceiptLayout.h"
+#include "host/SaleReference.h"
 #include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
 #include "ui/printing/ReceiptPrinter.h"
@@ -44,51 +45,28 @@ struct PrintRequest
     std::optional<std::string> width;
 };
 
-PrintRequest parseRequest(const QStringList &arguments)
+PrintRequest readRequest(const CommandArguments &args)
 {
+    if (args.error) {
+        throw PrintError(argumentErrorText(*args.error).toStdString());
+    }
     PrintRequest request;
-    std::vector<std::string> positional;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        std::string arg = arguments[i].toStdString();
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        }
-        std::optional<std::string> *target = nullptr;
-        if (arg == "--test" && !inlineValue) {
-            request.testPage = true;
-            continue;
-        }
-        if (arg == "--printer") {
-            target = &request.printer;
-        } else if (arg == "--width") {
-            target = &request.width;
-        } else if (arg.starts_with("-")) {
-            throw PrintError("Option inconnue: " + arg);
-        } else {
-            positional.push_back(arg);
-            continue;
-        }
-        if (*target) {
-            throw PrintError("Option donnée deux fois: " + arg);
-        }
-        if (!inlineValue) {
-            if (i + 1 >= arguments.size()) {
-                throw PrintError("L'option " + arg + " attend une valeur");
-            }
-            inlineValue = arguments[++i].toStdString();
-        }
-        *target = std::move(inlineValue);
+    request.testPage = args.isSet(QStringLiteral("test"));
+    if (const auto printer = args.value(QStringLiteral("printer"))) {
+        request.printer = printer->toStdString();
+    }
+    if (const auto width = args.value(QStringLiteral("width"))) {
+        request.width = width->toStdString();
     }
     if (request.testPage) {
-        if (!positional.empty()) {
-            throw PrintError("Argument inattendu avec --test: " + positional.front());
+        if (!args.positional.isEmpty()) {
+            throw PrintError("Argument inattendu avec --test: "
+                             + args.positional.front().toStdString());
         }
-    } else if (positional.size() != 1) {
+    } else if (args.positional.size() != 1) {
         throw PrintError("Indiquez l'identifiant d'une vente: tilva print ID_VENTE");
     } else {
-        request.saleId = positional.front();
+        request.saleId = args.positional.front().toStdString();
     }
     return request;
 }
@@ -141,9 +119,11 @@ std::vector<std::string> receiptForSale(const std::string &saleId, app::Shop &sh
         throw PrintError("Aucune session valide: connectez-vous dans Tilva");
     }
     const std::string businessId = user->businessId.valueOr(std::string());
-    const auto sale = shop.saleRepository()->findById(saleId);
     // Another business's sale is as unknown here as it is on that shop's screens.
-    if (!sale || businessId.empty() || sale->businessId().valueOr(std::string()) != businessId) {
+    const auto sale = businessId.empty()
+                          ? std::nullopt
+                          : findSaleByReference(*shop.saleRepository(), businessId, saleId);
+    if (!sale) {
         throw PrintError("Vente introuvable: " + saleId);
     }
     const auto business = shop.businessRepository()->getByUserId(user->id);
@@ -165,9 +145,9 @@ std::vector<std::string> testPage(documents::RollWidth width, app::Shop &shop)
 
 } // namespace
 
-int runPrint(const app::Workspace &workspace, const QStringList &arguments)
+int runPrint(const app::Workspace &workspace, const CommandArguments &arguments)
 {
-    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+    if (arguments.helpAsked) {
         std::fputs(kUsage, stdout);
         return 0;
     }
@@ -181,7 +161,7 @@ int runPrint(const app::Workspace &workspace, const QStringList &arguments)
     QGuiApplication app(argc, argv);
 
     try {
-        const PrintRequest request = parseRequest(arguments);
+        const PrintRequest request = readRequest(arguments);
         app::Shop shop(workspace);
         const documents::PrinterChoice choice = resolveChoice(request, shop.localStorage());
         const std::vector<std::string> lines = request.testPage

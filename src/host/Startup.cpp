@@ -1,5 +1,6 @@
 #include "host/Startup.h"
 
+#include "host/WindowPlacement.h"
 #include "ui/frame/Frame.h"
 #include "ui/screens/Screens.h"
 
@@ -66,9 +67,16 @@ std::unique_ptr<ui::MainWindow> openMainWindow(app::Shop &shop, const Applicatio
 {
     auto window = createMainWindow(context, shop);
     window->navigate(route);
-    window->centreOnScreen();
+    // Where it was last time; the first time inside the screen's free area.
+    const bool restored = window->restorePlacement(readPlacement(shop.workspace().dataDir));
+    if (!restored) {
+        window->fitToScreen();
+    }
     window->show();
-    window->centreOnScreen();
+    if (!restored) {
+        // Again, with the frame the window system has now drawn around it.
+        window->fitToScreen();
+    }
     window->raise();
     window->activateWindow();
     return window;

@@ -41,8 +41,9 @@ std::unique_ptr<app::Shop> openShop(const ApplicationContext &context,
 std::unique_ptr<ui::MainWindow> createMainWindow(const ApplicationContext &context,
                                                  app::Shop &shop);
 
-// The normal start, once the shop is open: creates the window at the route, centred, shown,
-// raised and focused.
+// The normal start, once the shop is open: creates the window at the route where it was last
+// time in this data folder (else fitted inside the screen's free area), shown, raised and
+// focused.
 std::unique_ptr<ui::MainWindow> openMainWindow(app::Shop &shop, const ApplicationContext &context,
                                                const QString &route);
 

@@ -10,12 +10,8 @@ namespace tilva::host {
 
 // One synchronisation with the stored session, for shops that schedule it: the run's message
 // on standard output, exit code 0 when it succeeded and 1 when it failed.
-int runSync(const app::Workspace &workspace, const QStringList &args)
+int runSync(const app::Workspace &workspace, const CommandArguments &)
 {
-    if (!args.isEmpty()) {
-        std::fprintf(stderr, "usage: tilva sync\n");
-        return 2;
-    }
     const app::Shop shop(workspace);
     const auto result = shop.syncService()->sync();
     std::printf("%s\n", result.message.c_str());

@@ -29,20 +29,22 @@ bool isPlausibleToken(const std::string &token)
 } // namespace
 
 // Sets or removes this till's token for the sync service; the token itself is never printed.
-int runSyncToken(const app::Workspace &workspace, const QStringList &args)
+int runSyncToken(const app::Workspace &workspace, const CommandArguments &args)
 {
-    if (args.size() != 1 || args.front().isEmpty()) {
+    // The one argument is read as typed: "--clear", or a token that may begin with '-'.
+    const QString &word = args.positional.front();
+    if (word.isEmpty()) {
         std::fprintf(stderr, "usage : tilva sync-token JETON | tilva sync-token --clear\n");
         return 2;
     }
     try {
         storage::LocalStorage store = storage::LocalStorage::inFolder(workspace.dataDir);
-        if (args.front() == QStringLiteral("--clear")) {
+        if (word == QStringLiteral("--clear")) {
             store.remove(storage::LocalStorage::Key::TillToken);
             std::printf("Jeton de synchronisation supprimé\n");
             return 0;
         }
-        const std::string token = args.front().toStdString();
+        const std::string token = word.toStdString();
         if (!isPlausibleToken(token)) {
             std::fprintf(stderr, "Jeton invalide : un seul mot, sans espace ni accent\n");
             return 2;

@@ -111,6 +111,59 @@ private slots:
         QVERIFY(!QFileInfo::exists(picture));
     }
 
+    // Each command's refusals, read once for the whole line, keep their words and exit codes,
+    // and nothing is created for them.
+    void refusedArgumentsKeepTheirUsageAndExitCode_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("backup of two files")
+            << QStringList{"backup", "a.db", "b.db"} << 2 << "usage: tilva backup [FICHIER]\n";
+        QTest::newRow("backup with an option")
+            << QStringList{"backup", "--vite"} << 2 << "usage: tilva backup [FICHIER]\n";
+        QTest::newRow("restore of nothing")
+            << QStringList{"restore"} << 2 << "usage: tilva restore FICHIER\n";
+        QTest::newRow("sync with an argument")
+            << QStringList{"sync", "maintenant"} << 2 << "usage: tilva sync\n";
+        QTest::newRow("token missing") << QStringList{"sync-token"} << 2
+                                       << "usage : tilva sync-token JETON | tilva sync-token "
+                                          "--clear\n";
+        QTest::newRow("demo shop without a folder")
+            << QStringList{"--demo-shop"} << 2 << "usage: tilva --demo-shop DIR\n";
+        QTest::newRow("demo shop with a route")
+            << QStringList{"--demo-shop", tmp_.filePath("boutique"), "/pos"} << 2
+            << "usage: tilva --demo-shop DIR\n";
+        QTest::newRow("export's unknown option") << QStringList{"export", "products", "--vite"} << 2
+                                                 << "tilva export: Option inconnue: --vite\n";
+        QTest::newRow("print's flag given a value")
+            << QStringList{"print", "--test=oui"} << 1
+            << "tilva print: Impression impossible: L'option --test n'attend pas de valeur\n";
+    }
+
+    void refusedArgumentsKeepTheirUsageAndExitCode()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const Run run = runTilva(args, tmp_.filePath("refused"));
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY(!QFileInfo::exists(tmp_.filePath("refused/tilva.db")));
+        QVERIFY(!QFileInfo::exists(tmp_.filePath("boutique")));
+    }
+
+    void helpIsFrenchOnStandardOutput()
+    {
+        const Run run = runTilva({QStringLiteral("--help")}, tmp_.filePath("data"));
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Utilisation : tilva")), qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("  --version  ")));
+    }
+
     void badOptionIsRefused()
     {
         const Run run = runTilva({QStringLiteral("--bogus")}, tmp_.filePath("refused"));

@@ -1,11 +1,19 @@
 #include "host/ApplicationContext.h"
 #include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/QtTranslations.h"
 #include "host/Startup.h"
 #include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
 #include "ui/frame/Background.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -120,25 +128,121 @@ private slots:
                                     << "" << QSize();
         QTest::newRow("unknown option") << QStringList{"--bogus"} << false << ""
                                         << "" << QSize();
+        // The toolkit's own options pass the reading; the application object takes them.
+        QTest::newRow("toolkit options")
+            << QStringList{"-platform", "offscreen", "/pos", "-style=Fusion", "-reverse"} << true
+            << "/pos"
+            << "" << QSize();
+        QTest::newRow("a command word after an option")
+            << QStringList{"--size", "900x700", "sync"} << true << "sync"
+            << "" << QSize(900, 700);
     }
 
     void parsesTheCommandLine()
     {
         QFETCH(QStringList, args);
         QFETCH(bool, ok);
-        QString error;
-        const auto options = parseWindowOptions(args, error);
-        QCOMPARE(options.has_value(), ok);
+        const Invocation invocation = readCommandLine(args);
+        QCOMPARE(invocation.kind, Invocation::Kind::Window);
+        QCOMPARE(!invocation.windowError.has_value(), ok);
         if (!ok) {
-            QVERIFY(!error.isEmpty());
+            QVERIFY(!invocation.windowError->isEmpty());
             return;
         }
         QFETCH(QString, route);
         QFETCH(QString, file);
         QFETCH(QSize, size);
-        QCOMPARE(options->route, route);
-        QCOMPARE(options->screenshotFile.value_or(QString()), file);
-        QCOMPARE(options->size.value_or(QSize()), size);
+        const WindowOptions &options = invocation.window;
+        QCOMPARE(options.route, route);
+        QCOMPARE(options.screenshotFile.value_or(QString()), file);
+        QCOMPARE(options.size.value_or(QSize()), size);
+        QCOMPARE(options.platformNamed, args.contains(QStringLiteral("-platform")));
+    }
+
+    // What each command is handed: its positional arguments and options, or why they were
+    // refused; --help and --version are the parser's own.
+    void readsEachCommandsArguments_data()
+    {
+        using Kind = ArgumentError::Kind;
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("positional");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("culprit");
+        const int none = -1;
+        QTest::newRow("help") << QStringList{"--help"} << "" << QStringList{} << "" << none << "";
+        QTest::newRow("version after a route")
+            << QStringList{"/pos", "--version"} << "" << QStringList{} << "" << none << "";
+        QTest::newRow("export") << QStringList{"export", "sales", "--from", "2026-03-01",
+                                               "--to=2026-03-02"}
+                                << "export" << QStringList{"sales"}
+                                << "from=2026-03-01 to=2026-03-02" << none << "";
+        QTest::newRow("export unknown option")
+            << QStringList{"export", "products", "-x"} << "export" << QStringList{} << ""
+            << int(Kind::UnknownOption) << "-x";
+        QTest::newRow("export value missing")
+            << QStringList{"export", "sales", "--from"} << "export" << QStringList{} << ""
+            << int(Kind::MissingValue) << "--from";
+        QTest::newRow("export option twice")
+            << QStringList{"export", "products", "--business=a", "--business", "b"} << "export"
+            << QStringList{} << "" << int(Kind::RepeatedOption) << "--business";
+        QTest::newRow("print test page")
+            << QStringList{"print", "--test", "--width", "58"} << "print" << QStringList{}
+            << "test= width=58" << none << "";
+        QTest::newRow("print flag with a value")
+            << QStringList{"print", "--test=oui"} << "print" << QStringList{} << ""
+            << int(Kind::UnexpectedValue) << "--test";
+        QTest::newRow("backup into a file") << QStringList{"backup", "cle.db"} << "backup"
+                                            << QStringList{"cle.db"} << "" << none << "";
+        QTest::newRow("backup two files") << QStringList{"backup", "a.db", "b.db"} << "backup"
+                                          << QStringList{} << "" << int(Kind::Count) << "";
+        QTest::newRow("backup to a dash") << QStringList{"backup", "-"} << "backup" << QStringList{}
+                                          << "" << int(Kind::UnknownOption) << "-";
+        QTest::newRow("restore nothing")
+            << QStringList{"restore"} << "restore" << QStringList{} << "" << int(Kind::Count) << "";
+        QTest::newRow("token that begins with a dash")
+            << QStringList{"sync-token", "-Ab_c"} << "sync-token" << QStringList{"-Ab_c"} << ""
+            << none << "";
+        QTest::newRow("demo shop") << QStringList{"--demo-shop", "/tmp/awa"} << "--demo-shop"
+                                   << QStringList{"/tmp/awa"} << "" << none << "";
+        QTest::newRow("demo shop without its folder")
+            << QStringList{"--demo-shop"} << "--demo-shop" << QStringList{} << ""
+            << int(Kind::Count) << "";
+        QTest::newRow("demo shop and a route")
+            << QStringList{"--demo-shop", "/tmp/awa", "/pos"} << "--demo-shop" << QStringList{}
+            << "" << int(Kind::Count) << "";
+    }
+
+    void readsEachCommandsArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, command);
+        QFETCH(QStringList, positional);
+        QFETCH(QString, options);
+        QFETCH(int, error);
+        QFETCH(QString, culprit);
+        const Invocation invocation = readCommandLine(args);
+        if (command.isEmpty()) {
+            QCOMPARE(invocation.kind, args.contains(QStringLiteral("--help"))
+                                          ? Invocation::Kind::Help
+                                          : Invocation::Kind::Version);
+            return;
+        }
+        QCOMPARE(invocation.kind, Invocation::Kind::Command);
+        QCOMPARE(QString::fromUtf8(invocation.command->name), command);
+        const CommandArguments &read = invocation.arguments;
+        QCOMPARE(read.error ? int(read.error->kind) : -1, error);
+        if (read.error) {
+            QCOMPARE(read.error->option, culprit);
+            return;
+        }
+        QCOMPARE(read.positional, positional);
+        QStringList given;
+        for (const auto &[name, value] : read.options) {
+            given << name + QLatin1Char('=') + value;
+        }
+        QCOMPARE(given.join(QLatin1Char(' ')), options);
     }
 
     // The first argument names the command; the rest and the workspace reach it.
@@ -164,12 +268,48 @@ private slots:
             {{"sync-token", "jeton-de-la-caisse"}, 0},
         };
         for (const Case &c : cases) {
-            QCOMPARE(runCommand(workspace, c.args), c.code);
+            const Invocation invocation = readCommandLine(c.args);
+            const std::optional<int> code
+                = invocation.kind == Invocation::Kind::Command ? std::optional(
+                      runCommand(workspace, *invocation.command, invocation.arguments))
+                  : invocation.kind == Invocation::Kind::Version ? std::optional(0)
+                                                                 : std::nullopt;
+            QCOMPARE(code, c.code);
         }
         // The token went into the workspace's data folder.
         QCOMPARE(tilva::storage::LocalStorage::inFolder(workspace.dataDir)
                      .get(tilva::storage::LocalStorage::Key::TillToken),
                  std::optional<std::string>("jeton-de-la-caisse"));
+    }
+
+    // Qt's own dialogs speak French even on a system set to English.
+    void qtsOwnTextsAreFrench()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        QVERIFY(installQtTranslations(*qApp));
+
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Tilva"), QStringLiteral("?"),
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save);
+        const auto text
+            = [](const QAbstractButton *button) { return button->text().remove(QLatin1Char('&')); };
+        QCOMPARE(text(box.button(QMessageBox::Cancel)), QStringLiteral("Annuler"));
+        QCOMPARE(text(box.button(QMessageBox::Save)), QStringLiteral("Enregistrer"));
+
+        QFileDialog dialog(nullptr, QStringLiteral("Sauvegarder la base de données"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QCOMPARE(text(buttons->button(QDialogButtonBox::Cancel)), QStringLiteral("Annuler"));
+        QCOMPARE(text(buttons->button(QDialogButtonBox::Save)), QStringLiteral("Enregistrer"));
+        auto *nameLabel = dialog.findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+        QVERIFY(nameLabel);
+        QVERIFY2(!nameLabel->text().contains(QStringLiteral("File")),
+                 qPrintable(nameLabel->text()));
+        auto *lookIn = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QVERIFY2(!lookIn->text().contains(QStringLiteral("Look")), qPrintable(lookIn->text()));
     }
 
     void theHelpIsFrenchAndNamesEveryCommand()
@@ -182,6 +322,9 @@ private slots:
         }
         for (const Command &command : commands()) {
             QVERIFY2(help.contains(QStringLiteral("  %1  ").arg(command.name)), command.name);
+        }
+        for (const QString option : {"--help  ", "--version  "}) {
+            QVERIFY2(help.contains(option), qPrintable(option));
         }
     }
 };

@@ -78,6 +78,15 @@ private:
 
 } // namespace
 
+QRect fittedGeometry(QSize wanted, QSize minimum, const QRect &available, const QMargins &frame)
+{
+    const QSize room = available.marginsRemoved(frame).size().expandedTo(QSize(1, 1));
+    const QSize size = wanted.boundedTo(room).expandedTo(minimum.boundedTo(room));
+    QRect client(QPoint(0, 0), size);
+    client.moveCenter(available.marginsRemoved(frame).center());
+    return client;
+}
+
 QIcon applicationIcon()
 {
     return QIcon(new DeferredIconEngine);
@@ -92,6 +101,8 @@ MainWindow::MainWindow(const WindowSettings &settings, QWidget *parent)
     icon_ = settings.icon;
     setMinimumSize(settings.minimumSize);
     resize(settings.size);
+    wantedSize_ = settings.size;
+    minimumSize_ = settings.minimumSize;
     setCentralWidget(router_);
 
     connect(router_, &Router::routeChanged, this, &MainWindow::routeChanged);
@@ -140,6 +151,28 @@ void MainWindow::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QRect fitted
+        = fittedGeometry(wantedSize_, minimumSize_, screen->availableGeometry(), margins);
+    // A screen smaller than the usual minimum still shows the whole window.
+    setMinimumSize(minimumSize_.boundedTo(fitted.size()));
+    setGeometry(fitted);
+}
+
+bool MainWindow::restorePlacement(const QByteArray &saved)
+{
+    return !saved.isEmpty() && restoreGeometry(saved);
 }
 
 void MainWindow::navigate(const QString &route)

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -17,6 +19,11 @@ struct WindowSettings
     QSize minimumSize{800, 600};
     QIcon icon;
 };
+
+// Where a first window goes on a screen whose free area (less panels) is `available`: the wanted
+// size, shrunk to fit with its frame, never below the minimum unless the area itself is
+// smaller, and centred. The answer is the client area, frame excluded.
+QRect fittedGeometry(QSize wanted, QSize minimum, const QRect &available, const QMargins &frame);
 
 // The application icon in every size it is drawn in (16 to 256 px), from the resources.
 QIcon applicationIcon();
@@ -45,6 +52,12 @@ public:
 
     // Places the window, frame included, in the middle of the available area of its screen.
     void centreOnScreen();
+    // Sizes and places the window inside the available area of its screen (fittedGeometry),
+    // with the frame the window system has given it so far.
+    void fitToScreen();
+    // Puts the window back where saveGeometry() found it, maximised if it was, kept on a
+    // screen; false (and nothing changed) when `saved` holds no placement.
+    bool restorePlacement(const QByteArray &saved);
 
 public slots:
     void navigate(const QString &route);
@@ -66,6 +79,8 @@ private:
     Router *router_;
     QIcon icon_;
     bool firstPaintDone_ = false;
+    QSize wantedSize_;
+    QSize minimumSize_;
 };
 
 } // namespace tilva::ui

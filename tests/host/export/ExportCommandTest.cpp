@@ -491,6 +491,15 @@ TEST_F(ExportCommandTest, RefusalsAreExplainedInFrenchAndWriteNothing)
         {Session::Valid, {"inventaire"}, 2, "Export inconnu: inventaire"},
         {Session::Valid, {"sale", "sale_s01-first", "--format", "docx"}, 2, "Format inconnu: docx"},
         {Session::Valid, {"products", "--format", "pdf"}, 2, "Format non disponible"},
+        // A scope that no record holds is a mistyped one, not a shop without products.
+        {Session::Valid,
+         {"products", "--business", "bus_inconnu"},
+         1,
+         "Entreprise inconnue: bus_inconnu"},
+        {Session::None,
+         {"sales", "--business=bus_3", "--from", "2026-03-01", "--to", "2026-03-01"},
+         1,
+         "Entreprise inconnue: bus_3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.message);

@@ -37,6 +37,10 @@ const domain::Cashier kAdmin{.id = "u-admin",
                              .createdAt = common::now(),
                              .updatedAt = common::now()};
 
+// A sale id as the till makes it; the screens show it in capitals, its last 12 characters as
+// the reference.
+constexpr const char *kUuidSale = "sale_e816cdf4-5a2b-4c1d-9e3f-0123456789ab";
+
 } // namespace
 
 class PrintCommandTest : public QObject
@@ -82,10 +86,10 @@ class PrintCommandTest : public QObject
         return storage::SaleRepositoryLocalImpl(database).findById(id);
     }
 
-    QByteArray expectedJob(documents::RollWidth width)
+    QByteArray expectedJob(documents::RollWidth width, const std::string &saleId = "sale_s01-first")
     {
         storage::DatabaseService database(dataDir().toStdString());
-        const auto sale = storage::SaleRepositoryLocalImpl(database).findById("sale_s01-first");
+        const auto sale = storage::SaleRepositoryLocalImpl(database).findById(saleId);
         const auto shop = storage::BusinessRepositoryLocalImpl(database).getByUserId("u-admin");
         return QByteArray::fromStdString(documents::escPosJob(documents::layoutReceipt(
             documents::textLines(ui::receiptText(*sale, shop, ui::ReceiptCopy::Duplicate)),
@@ -103,7 +107,10 @@ private slots:
             .id = "b-awa", .name = "Boutique Awa", .phone = "0700000000", .userId = "u-admin"});
         storage::SaleRepositoryLocalImpl sales(database);
         for (const auto &[id, business] :
-             {std::pair{"sale_s01-first", "bus_1"}, std::pair{"sale_o01-other", "bus_2"}}) {
+             {std::pair{"sale_s01-first", "bus_1"}, std::pair{"sale_o01-other", "bus_2"},
+              std::pair{kUuidSale, "bus_1"}, std::pair{"sale_o02-f00dcafe0123", "bus_2"},
+              std::pair{"sale_a9000111222333", "bus_1"},
+              std::pair{"sale_b9000111222333", "bus_1"}}) {
             sales.save(domain::Sale(
                 {.id = id,
                  .items = {domain::SaleLine{"prod_riz", "Riz parfumé 5 kg", 2, 4500, 9000}},
@@ -139,6 +146,60 @@ private slots:
         run = tilva({"sale_s01-first", "--width", "58"});
         QCOMPARE(run.exitCode, 0);
         QTRY_COMPARE(stored.received, expectedJob(documents::RollWidth::Mm58));
+    }
+
+    // A sale named as people read it on the screens and receipts.
+    void findsTheSaleAsTheScreensShowIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sale");
+        QTest::newRow("capitals") << "SALE_E816CDF4-5A2B-4C1D-9E3F-0123456789AB" << kUuidSale;
+        QTest::newRow("with #") << "#SALE_E816CDF4-5A2B-4C1D-9E3F-0123456789AB" << kUuidSale;
+        QTest::newRow("mixed case") << "Sale_E816cdf4-5a2b-4C1D-9e3f-0123456789aB" << kUuidSale;
+        QTest::newRow("reference") << "0123456789AB" << kUuidSale;
+        QTest::newRow("reference with #") << "#0123456789ab" << kUuidSale;
+        QTest::newRow("short id") << "SALE_S01-FIRST"
+                                  << "sale_s01-first";
+    }
+
+    void findsTheSaleAsTheScreensShowIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sale);
+        Listener listener;
+        const Run run = tilva({typed, "--printer", listener.uri()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QTRY_COMPARE(listener.received,
+                     expectedJob(documents::RollWidth::Mm80, sale.toStdString()));
+    }
+
+    // A reference is the sale's only when one sale of the business ends with it, and another
+    // business's sale stays out of reach whatever its spelling.
+    void aReferenceMustNameOneSaleOfTheBusiness_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("two sales end with it") << "000111222333"
+                                               << "Référence ambiguë";
+        QTest::newRow("another shop's reference") << "F00DCAFE0123"
+                                                  << "Vente introuvable";
+        QTest::newRow("another shop's id in capitals") << "SALE_O01-OTHER"
+                                                       << "Vente introuvable";
+        QTest::newRow("part of an id") << "E816CDF4"
+                                       << "Vente introuvable";
+        QTest::newRow("a lone #") << "#"
+                                  << "Vente introuvable";
+    }
+
+    void aReferenceMustNameOneSaleOfTheBusiness()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        Listener listener;
+        const Run run = tilva({typed, "--printer", listener.uri()});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        QVERIFY(listener.received.isEmpty());
     }
 
     void testPageNeedsNoSession()

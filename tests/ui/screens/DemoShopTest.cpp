@@ -74,6 +74,11 @@ private slots:
             businessId = *login->user.businessId;
         }
         QVERIFY(!auth.login({"admin", "admin"}));
+        // The scope that the sync server's tokens and "tilva export --business" take.
+        QVERIFY2(
+            run.out.contains(
+                QStringLiteral("Entreprise     : %1\n").arg(QString::fromStdString(businessId))),
+            qPrintable(run.out));
 
         const auto products = services.productRepository()->findAll(businessId);
         QCOMPARE(products.size(), std::size_t(300));

@@ -8,13 +8,14 @@
 #include "ui/frame/Theme.h"
 #include "ui/frame/ToastService.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -36,9 +37,10 @@ QString lastBackupText(const std::optional<std::chrono::system_clock::time_point
 
 } // namespace
 
-BackupPanel::BackupPanel(std::filesystem::path dataDir, ToastService &toasts, QWidget *parent)
+BackupPanel::BackupPanel(const app::Workspace &workspace, ToastService &toasts, QWidget *parent)
     : QFrame(parent)
-    , dataDir_(std::move(dataDir))
+    , dataDir_(workspace.dataDir)
+    , downloadDir_(workspace.downloadDir)
     , toasts_(toasts)
 {
     setObjectName(QStringLiteral("BackupPanel"));
@@ -75,7 +77,11 @@ void BackupPanel::readLastBackup()
 
 void BackupPanel::chooseFile()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    // Where the user finds the other files the program hands over; the home folder while the
+    // download folder has not been made.
+    QString folder = QString::fromStdString(downloadDir_.string());
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     const QString suggested = QDir(folder).filePath(
         QString::fromStdString(storage::backup::backupFileName(std::chrono::system_clock::now())));
     const QString file
@@ -99,8 +105,17 @@ void BackupPanel::saveTo(const QString &file)
         [this, file] {
             saving_ = false;
             saveNow_->setEnabled(true);
-            toasts_.toast(ToastProps{.title = "Sauvegarde enregistrée",
-                                     .description = QFileInfo(file).fileName().toStdString()});
+            last_->setText(lastBackupText(std::chrono::system_clock::now()));
+            const QFileInfo written(file);
+            const QString folder = written.absolutePath();
+            toasts_.toast(ToastProps{
+                .title = "Sauvegarde enregistrée",
+                .description = QStringLiteral("%1 dans le dossier %2")
+                                   .arg(written.fileName(), QDir::toNativeSeparators(folder))
+                                   .toStdString(),
+                .action = ToastAction{.label = "Ouvrir le dossier", .onClick = [folder] {
+                                          QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                                      }}});
             emit saveFinished(true);
         },
         [this](const QString &error) {

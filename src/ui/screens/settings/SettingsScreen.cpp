@@ -85,7 +85,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     QFrame *card = buildBusinessCard(columnBox);
     column->addWidget(card);
 
-    backups_ = new BackupPanel(context.services.workspace().dataDir, context.toasts, columnBox);
+    backups_ = new BackupPanel(context.services.workspace(), context.toasts, columnBox);
     column->addWidget(backups_);
     column->addWidget(new PrinterPanel(context_, columnBox));
 

@@ -13,6 +13,7 @@
 #include "ui/frame/Router.h"
 #include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
+#include "ui/frame/ToastService.h"
 #include "ui/screens/settings/BackupPanel.h"
 #include "ui/screens/settings/LogoPicker.h"
 #include "ui/screens/settings/SettingsScreen.h"
@@ -21,17 +22,24 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <set>
 
 using namespace tilva;
 using namespace tilva::testing;
@@ -66,6 +74,18 @@ void setText(QLineEdit *field, const QString &text)
 }
 
 } // namespace
+
+// Receives the addresses the desktop would be asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 class SettingsScreenTest : public QObject
 {
@@ -162,6 +182,65 @@ private slots:
             QStringLiteral("Dernière sauvegarde : ")));
         QVERIFY(
             !screen->backupPanel()->lastBackupLabel()->text().endsWith(QStringLiteral("aucune")));
+    }
+
+    // "Sauvegarder maintenant": the chooser opens in the download folder, not the process's
+    // working folder; once written, the line shows the new copy and the toast names its folder
+    // with a button that opens it.
+    void savingNowShowsTheCopyAndItsFolder()
+    {
+        SettingsScreen *screen = openAsAdmin();
+        QVERIFY(screen);
+        ui::BackupPanel *panel = screen->backupPanel();
+        QTRY_COMPARE(panel->lastBackupLabel()->text(),
+                     QStringLiteral("Dernière sauvegarde : aucune"));
+
+        const QString downloads = QString::fromStdString(folder_->workspace().downloadDir.string());
+        QVERIFY(QDir().mkpath(downloads));
+        QString chooserFolder;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                watch.stop();
+                chooserFolder = chooser->directory().absolutePath();
+                chooser->reject();
+            }
+        });
+        watch.start(0);
+        QTest::mouseClick(panel->saveNowButton(), Qt::LeftButton);
+        QCOMPARE(chooserFolder, QDir(downloads).absolutePath());
+
+        std::set<std::string> earlier;
+        for (const ui::Toast &toast : ui::ToastService::shared().toasts())
+            earlier.insert(toast.id);
+        QTemporaryDir stick;
+        QSignalSpy finished(panel, &ui::BackupPanel::saveFinished);
+        panel->saveTo(stick.filePath("caisse.db"));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        const QString line = panel->lastBackupLabel()->text();
+        QVERIFY2(line.startsWith(QStringLiteral("Dernière sauvegarde : "))
+                     && !line.endsWith(QStringLiteral("aucune")),
+                 qPrintable(line));
+
+        std::optional<ui::Toast> saved;
+        for (const ui::Toast &toast : ui::ToastService::shared().toasts()) {
+            if (!earlier.contains(toast.id)
+                && toast.title == std::optional<std::string>("Sauvegarde enregistrée"))
+                saved = toast;
+        }
+        QVERIFY(saved);
+        QVERIFY2(QString::fromStdString(saved->description.value_or(""))
+                     .contains(QDir::toNativeSeparators(stick.path())),
+                 saved->description.value_or("").c_str());
+        QVERIFY(saved->action);
+        QCOMPARE(saved->action->label, std::string("Ouvrir le dossier"));
+        UrlCatcher opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        const auto unset
+            = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        saved->action->onClick();
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(stick.path())});
     }
 
     void aCashierIsSentHomeWithoutSeeingTheForm()

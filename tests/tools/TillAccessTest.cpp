@@ -120,9 +120,11 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     a.login(adminA);
 
     // Without a token the server, which now holds tokens, refuses; nothing changes here.
+    // The French reason, then the server's own.
     const auto refused = a.service.sync();
     EXPECT_FALSE(refused.success);
-    EXPECT_THAT(refused.message, ::testing::StartsWith("Sync failed: accès refusé"));
+    EXPECT_EQ(refused.message, "Sync failed: accès refusé par le serveur de synchronisation (401) "
+                               ": Jeton de caisse manquant ou invalide");
     EXPECT_FALSE(a.mark());
     try {
         sync::ApiClient(endpoint(), a.store()).get("/api/sync");
@@ -159,7 +161,10 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     a.products.save(product("prod_a2", "Sucre", kShopA));
     const auto crossed = a.service.sync();
     EXPECT_FALSE(crossed.success);
-    EXPECT_THAT(crossed.message, ::testing::StartsWith("Sync failed: accès refusé"));
+    EXPECT_THAT(crossed.message,
+                ::testing::StartsWith("Sync failed: accès refusé par le serveur de "
+                                      "synchronisation (403) : Ce jeton ne permet pas d'écrire "
+                                      "l'enregistrement "));
     EXPECT_EQ(a.mark(), mark);
     EXPECT_FALSE(a.products.findById("prod_b"));
     ASSERT_TRUE(b.service.sync().success);
@@ -193,18 +198,26 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
                    exit);
     };
     ASSERT_EQ(setTokenOnTill(shop, addToken(scope)), 0);
-    // Nobody has logged in yet: the push holds the shop's details alone.
+    // Nobody has logged in yet: the push holds the shop's details alone, and the run moves the
+    // mark.
     auto out = tillSync(shop, status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Pushed: 1,"), std::string::npos) << out;
-    // Then the whole shop, once the administrator has logged in and the mark was cleared in
-    // the settings: the details and their owner in one push.
+    ASSERT_TRUE(shop.mark());
+    // Once the administrator has logged in, the rest of the shop, which this till never sent,
+    // goes out all the same; then nothing goes out again.
     shop.login(*admin);
-    storage::LocalStorage(shop.dir() / "local-storage.json")
-        .removeItem(sync::SyncService::LAST_SYNC_KEY);
+    const int wholeShop
+        = sync::SyncService::countOf(shop.service.changesSince(common::fromMillis(0)));
+    ASSERT_GT(wholeShop, 1);
+    EXPECT_TRUE(shop.service.hasPendingChanges());
     out = tillSync(shop, status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("Pushed: 3034"), std::string::npos) << out;
+    EXPECT_NE(out.find("Pushed: " + std::to_string(wholeShop - 1) + ","), std::string::npos) << out;
+    EXPECT_FALSE(shop.service.hasPendingChanges());
+    out = tillSync(shop, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Pushed: 0,"), std::string::npos) << out;
     // The details changed in the settings go alone, their owner known to the server by now.
     passMillisecond();
     auto edited = details[0];
@@ -222,6 +235,9 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
     const auto received = second.businesses.get(details[0].id);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->phone, edited.phone);
+    // Every sale the first till made before its first login reached the server.
+    EXPECT_EQ(second.sales.findChanges(common::fromMillis(0), scope).size(),
+              shop.sales.findChanges(common::fromMillis(0), scope).size());
 
     // Another shop's token cannot rewrite them: refused whole, naming the record.
     httplib::Client cli(server_.url());
@@ -240,6 +256,21 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
     ASSERT_EQ(tillSync(second, status).find("Sync completed"), 0u);
     EXPECT_EQ(second.businesses.get(details[0].id)->name, details[0].name);
     EXPECT_EQ(second.businesses.get(details[0].id)->phone, edited.phone);
+
+    // The same through "tilva sync" on the shop's till: it says why, in the server's words.
+    ASSERT_EQ(setTokenOnTill(shop, addToken(kShopB)), 0);
+    passMillisecond();
+    edited.phone = std::string("+225 07 08 09 10 11");
+    shop.businesses.update(edited);
+    out = tillSync(shop, status);
+    EXPECT_EQ(status, 1) << out;
+    // The log's lines come first, on the error stream; the user's line is the last.
+    EXPECT_THAT(out, ::testing::EndsWith("\nSync failed: accès refusé par le serveur de "
+                                         "synchronisation (403) : Ce jeton ne permet pas "
+                                         "d'écrire l'enregistrement "
+                                         + details[0].id
+                                         + " (\"businesses\") : il appartient à une autre "
+                                           "entreprise\n"));
 }
 
 TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)

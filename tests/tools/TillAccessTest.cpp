@@ -302,6 +302,67 @@ TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)
               Json::array());
 }
 
+// A shop's first token: the server that refuses to face the network without any token prints
+// the command to run, and that command, run as printed, makes a token in the very store the
+// server reads.
+TEST_F(TillAccessTest, TheRefusalToStartPrintsTheCommandThatMakesTheFirstToken)
+{
+    // The service's folder, with a name a shell would split.
+    const fs::path folder = serverDir_.dir() / "l'état du service";
+    fs::create_directory(folder);
+    const fs::path db = folder / "tilva-sync.db";
+    int status = -1;
+    // An address of no interface here: the refusal comes before any listening.
+    const auto refused = run(std::string(TILVA_SYNC_SERVER_EXE)
+                                 + " --host 192.0.2.1 --port 0 --db \"" + db.string() + "\"",
+                             status);
+    EXPECT_EQ(status, 1) << refused;
+    const std::string opening = "« ";
+    const auto open = refused.find(opening);
+    const auto close = refused.find(" »", open);
+    ASSERT_NE(close, std::string::npos) << refused;
+    std::string command = refused.substr(open + opening.size(), close - open - opening.size());
+    ASSERT_EQ(command.rfind(TILVA_SYNC_SERVER_EXE, 0), 0u) << command;
+    const auto business = command.find("ENTREPRISE");
+    ASSERT_NE(business, std::string::npos) << command;
+    command.replace(business, std::string("ENTREPRISE").size(), kShopA);
+
+    const auto made = run(command, status);
+    ASSERT_EQ(status, 0) << command << "\n" << made;
+    const std::string token = made.substr(0, made.find('\n'));
+
+    // The server over that store now starts, and the till's token opens it.
+    tilva::testing::SyncServerProcess server(TILVA_SYNC_SERVER_EXE, db.string());
+    Workstation a("till-a", {server.url(), {}, {}});
+    ASSERT_EQ(setTokenOnTill(a, token), 0);
+    EXPECT_NO_THROW(sync::ApiClient({server.url(), {}, {}}, a.store()).get("/api/sync"));
+    ASSERT_EQ(setTokenOnTill(a, "jeton-inconnu"), 0);
+    EXPECT_THROW(sync::ApiClient({server.url(), {}, {}}, a.store()).get("/api/sync"),
+                 sync::ApiError);
+}
+
+// On a fresh install the service's folder does not exist until its first start: the first
+// token makes it, private as the service keeps it.
+TEST_F(TillAccessTest, TheFirstTokenMakesTheStoresFolder)
+{
+    const fs::path fresh = serverDir_.dir() / "neuf";
+    const fs::path folder = fresh / "tilva-sync-server";
+    int status = -1;
+    const auto made = run(std::string(TILVA_SYNC_SERVER_EXE) + " token add --business " + kShopA
+                              + " --db '" + (folder / "tilva-sync.db").string() + "'",
+                          status);
+    ASSERT_EQ(status, 0) << made;
+    for (const auto &created : {fresh, folder}) {
+        SCOPED_TRACE(created.string());
+        EXPECT_EQ(fs::status(created).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    const auto listed = run(std::string(TILVA_SYNC_SERVER_EXE) + " token list --db '"
+                                + (folder / "tilva-sync.db").string() + "'",
+                            status);
+    EXPECT_EQ(status, 0) << listed;
+    EXPECT_NE(listed.find(kShopA), std::string::npos) << listed;
+}
+
 TEST_F(TillAccessTest, SyncTokenCommandRefusesWhatCannotBeAToken)
 {
     Workstation a("till-a", endpoint());

@@ -580,7 +580,9 @@ TEST_F(ApiClientTest, OnlyFailuresThatMayPassAreRetried)
         EXPECT_EQ(error.attempts(), c.attempts);
     }
     // The attempts counted by the client are those the server received.
-    EXPECT_EQ(server.received().size(), static_cast<size_t>(1 + ApiClient::MAX_RETRIES));
+    const auto attempts = static_cast<size_t>(1 + ApiClient::MAX_RETRIES);
+    EXPECT_TRUE(server.waitForRequests(attempts));
+    EXPECT_EQ(server.received().size(), attempts);
 }
 
 TEST_F(ApiClientTest, CancelAbortsARunningRequestWithoutRetrying)

@@ -2,11 +2,13 @@
 
 #include "storage/LocalStorage.h"
 #include "sync/JsonDepth.h"
+#include "sync/ServerText.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -421,9 +423,12 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
                                         "Requête impossible: " + describe(result, errorBuffer),
                                         result);
             }
+            long osError = 0;
+            curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
+            const bool refused = result == CURLE_COULDNT_CONNECT && osError == ECONNREFUSED;
             throw ApiTransportError(ApiTransportError::Kind::Network,
                                     "Erreur réseau: " + describe(result, errorBuffer), result,
-                                    transfer.headersDone);
+                                    transfer.headersDone, refused);
         }
         if (cancelled_.load()) {
             throw ApiTransportError(ApiTransportError::Kind::Cancelled, "Requête annulée");
@@ -444,10 +449,12 @@ ApiResponse ApiClient::send(const std::string &url, const RequestOptions &option
 ApiResponse ApiClient::fetchWithRetry(const std::string &path, const RequestOptions &options,
                                       int retriesLeft)
 {
+    int attempts = 0;
     while (true) {
         if (cancelled_.load()) {
             throw ApiTransportError(ApiTransportError::Kind::Cancelled, "Requête annulée");
         }
+        ++attempts;
         try {
             ApiResponse response = send(resolveUrl(path), options);
             if (response.status >= 500 && retriesLeft > 0) {
@@ -456,8 +463,9 @@ ApiResponse ApiClient::fetchWithRetry(const std::string &path, const RequestOpti
                 continue;
             }
             return response;
-        } catch (const ApiTransportError &error) {
+        } catch (ApiTransportError &error) {
             if (!error.retryable() || retriesLeft <= 0) {
+                error.setAttempts(attempts);
                 throw;
             }
         }
@@ -479,25 +487,27 @@ Json ApiClient::request(const std::string &method, const std::string &path, cons
     // limit could exhaust the stack, so it is refused before any tree is built.
     const bool tooDeep = nestsDeeperThan(response.body, kMaxAnswerDepth);
     if (!response.ok()) {
-        Json details
+        const Json details
             = tooDeep ? Json(Json::value_t::discarded) : Json::parse(response.body, nullptr, false);
-        if (details.is_discarded()) {
-            details = Json{{"error", response.statusText}};
-        }
-        std::string message = fallbackMessage;
+        // The service's own words, from its JSON "error" text alone; they reach a toast and a
+        // terminal, so never raw.
+        std::string said;
         if (details.is_object()) {
             const auto error = details.find("error");
-            if (error != details.end() && error->is_string()
-                && !error->get<std::string>().empty()) {
-                message = error->get<std::string>();
+            if (error != details.end() && error->is_string()) {
+                said = readableServerText(error->get<std::string>());
             }
         }
-        // The sync service refuses a till it does not know, or a write beyond its business.
+        // The sync service refuses a till it does not know, or a write beyond its business: our
+        // words, and the service's reason beside them.
         if ((response.status == 401 || response.status == 403)
             && path.find("/api/sync") != std::string::npos) {
-            message = kAccessDeniedMessage;
+            throw ApiError(kAccessDeniedMessage, response.status, nullptr, said);
         }
-        throw ApiError(message, response.status);
+        if (said.empty() && details.is_discarded()) {
+            said = readableServerText(response.statusText);
+        }
+        throw ApiError(said.empty() ? std::string(fallbackMessage) : said, response.status);
     }
     if (!parseBody) {
         return Json();

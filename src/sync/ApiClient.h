@@ -41,8 +41,9 @@ struct ApiResponse
 };
 
 // The one way to the remote service: JSON over HTTP with a time limit per attempt and a fixed
-// number of retries for server errors and network failures. Calls block (run them off the GUI
-// thread), may overlap on one instance from several threads, and never write to the log.
+// number of retries for server errors, time-outs and network failures; a connection refused at
+// once is not retried. Calls block (run them off the GUI thread), may overlap on one instance
+// from several threads, and never write to the log.
 class ApiClient final
 {
 public:

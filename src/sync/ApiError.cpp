@@ -4,10 +4,12 @@
 
 namespace tilva::sync {
 
-ApiError::ApiError(const std::string &message, long statusCode, std::exception_ptr originalError)
+ApiError::ApiError(const std::string &message, long statusCode, std::exception_ptr originalError,
+                   std::string serverText)
     : std::runtime_error(message)
     , statusCode_(statusCode)
     , originalError_(std::move(originalError))
+    , serverText_(std::move(serverText))
 {}
 
 } // namespace tilva::sync

@@ -6,11 +6,12 @@
 namespace tilva::sync {
 
 ApiTransportError::ApiTransportError(Kind kind, const std::string &message, int curlCode,
-                                     bool afterHeaders)
+                                     bool afterHeaders, bool refused)
     : std::runtime_error(message)
     , kind_(kind)
     , curlCode_(curlCode)
     , afterHeaders_(afterHeaders)
+    , refused_(refused)
 {}
 
 std::string hostAndPort(const std::string &url)
@@ -46,9 +47,13 @@ std::string plainReason(const std::exception_ptr &failure, const std::string &se
             return "requête impossible vers le serveur (" + hostAndPort(serverUrl) + ")";
         }
     } catch (const ApiError &error) {
-        if (error.statusCode() == 401 || error.statusCode() == 403)
+        if (error.statusCode() == 401 || error.statusCode() == 403) {
+            // The service's reason, when it gave one, says which token or record to look at.
+            const std::string why
+                = error.serverText().empty() ? std::string() : " : " + error.serverText();
             return "accès refusé par le serveur de synchronisation ("
-                   + std::to_string(error.statusCode()) + ")";
+                   + std::to_string(error.statusCode()) + ")" + why;
+        }
         // Otherwise the server's own text, or our French fallback.
         return {};
     } catch (const Json::exception &) {

@@ -4,6 +4,7 @@
 #include "storage/LocalStorage.h"
 #include "sync/RecordKinds.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -137,12 +138,18 @@ domain::SyncResult SyncService::sync()
         // later than the new mark and goes out with the next run.
         const common::Instant started = common::now();
         const common::Instant mark = readMark();
-        if (readScope().unknownAccount) {
+        const Scope scope = readScope();
+        if (scope.unknownAccount) {
             refuseUnknownAccount();
         }
-        const int pushed = pushChanges(mark);
+        const common::Instant businessRecordsMark = readBusinessRecordsMark(mark);
+        // Looked at before the pull, whose records are the server's already. Only a till that
+        // keeps no lagging mark yet needs to look.
+        const bool leftUnsent = !scope.businessId && !store_.getItem(BUSINESS_RECORDS_MARK_KEY)
+                                && holdsBusinessRecordsChangedSince(businessRecordsMark);
+        const int pushed = pushChanges(scope, mark, businessRecordsMark);
         const int pulled = pullChanges(mark);
-        storeMark(started);
+        moveMark(started, mark, scope.businessId.has_value(), leftUnsent);
         return {true, "Sync completed. Pushed: " + std::to_string(pushed)
                           + ", Pulled: " + std::to_string(pulled)};
     } catch (...) {
@@ -159,7 +166,8 @@ void SyncService::push()
         return;
     }
     try {
-        pushChanges(readMark());
+        const common::Instant mark = readMark();
+        pushChanges(mark, readBusinessRecordsMark(mark));
     } catch (...) {
         logFailure("Push failed", std::current_exception());
     }
@@ -186,7 +194,17 @@ void SyncService::pull()
 
 Json SyncService::changesSince(common::Instant since)
 {
-    const Scope scope = readScope();
+    return changesSince(since, since);
+}
+
+Json SyncService::changesSince(common::Instant since, common::Instant businessRecordsSince)
+{
+    return changesSince(readScope(), since, businessRecordsSince);
+}
+
+Json SyncService::changesSince(const Scope &scope, common::Instant since,
+                               common::Instant businessRecordsSince)
+{
     if (scope.unknownAccount) {
         refuseUnknownAccount();
     }
@@ -195,9 +213,10 @@ Json SyncService::changesSince(common::Instant since)
     for (const RecordKind &kind : recordKinds()) {
         // Without a business in its session, a till sends only the records that are their own
         // business.
-        if (kind.owner == RecordKind::Owner::Itself || scope.businessId) {
-            changes[std::string(kind.name)]
-                = kind.changesSince(repositories, since, scope.businessId.value_or(""));
+        const bool itself = kind.owner == RecordKind::Owner::Itself;
+        if (itself || scope.businessId) {
+            changes[std::string(kind.name)] = kind.changesSince(
+                repositories, itself ? since : businessRecordsSince, scope.businessId.value_or(""));
         }
     }
     return changes;
@@ -214,8 +233,19 @@ int SyncService::countOf(const Json &changes)
 
 int SyncService::pushChanges(common::Instant since)
 {
+    return pushChanges(since, since);
+}
+
+int SyncService::pushChanges(common::Instant since, common::Instant businessRecordsSince)
+{
+    return pushChanges(readScope(), since, businessRecordsSince);
+}
+
+int SyncService::pushChanges(const Scope &scope, common::Instant since,
+                             common::Instant businessRecordsSince)
+{
     try {
-        Json changes = changesSince(since);
+        Json changes = changesSince(scope, since, businessRecordsSince);
         const std::size_t count = static_cast<std::size_t>(countOf(changes));
         // The records go out in the order of the kinds, each request filled up to the limit
         // before the next one starts.
@@ -329,11 +359,7 @@ bool SyncService::hasPendingChanges()
         if (!scope.businessId) {
             return false;
         }
-        const std::string &businessId = *scope.businessId;
-        // The small kinds first: the sales are the longest list to read.
-        return !cashiers_->findChanges(mark, businessId).empty()
-               || !products_->findChanges(mark, businessId).empty()
-               || !sales_->findChanges(mark, businessId).empty();
+        return recordsOfChangedSince(*scope.businessId, readBusinessRecordsMark(mark));
     } catch (...) {
         return false;
     }
@@ -342,6 +368,49 @@ bool SyncService::hasPendingChanges()
 void SyncService::storeMark(common::Instant mark)
 {
     store_.set(storage::LocalStorage::Key::SyncMark, common::toIso(mark));
+}
+
+bool SyncService::recordsOfChangedSince(const std::string &businessId, common::Instant since)
+{
+    // The small kinds first: the sales are the longest list to read.
+    return !cashiers_->findChanges(since, businessId).empty()
+           || !products_->findChanges(since, businessId).empty()
+           || !sales_->findChanges(since, businessId).empty();
+}
+
+bool SyncService::holdsBusinessRecordsChangedSince(common::Instant since)
+{
+    for (const domain::Business &details : businesses_->findChanges(common::fromMillis(0))) {
+        const auto owner
+            = details.userId.hasValue() ? cashiers_->findById(*details.userId) : std::nullopt;
+        if (owner && owner->businessId.hasValue() && !owner->businessId->empty()
+            && recordsOfChangedSince(*owner->businessId, since)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SyncService::moveMark(common::Instant started, common::Instant previous,
+                           bool sentBusinessRecords, bool leftRecordsUnsent)
+{
+    // One mark for every kind, except that the business's records keep the older one until a
+    // run has sent them; once every kind moves on its own acknowledgement, this goes.
+    if (sentBusinessRecords) {
+        store_.removeItem(BUSINESS_RECORDS_MARK_KEY);
+    } else if (leftRecordsUnsent) {
+        store_.setItem(BUSINESS_RECORDS_MARK_KEY, common::toIso(previous));
+    }
+    storeMark(started);
+}
+
+common::Instant SyncService::readBusinessRecordsMark(common::Instant mark) const
+{
+    const auto stored = store_.getItem(BUSINESS_RECORDS_MARK_KEY);
+    if (!stored || stored->empty()) {
+        return mark;
+    }
+    return std::min(mark, common::parseIso(*stored));
 }
 
 common::Instant SyncService::readMark() const

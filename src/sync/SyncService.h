@@ -31,6 +31,11 @@ public:
     // successful run or pull.
     static constexpr const char *LAST_SYNC_KEY = storage::LocalStorage::kSyncMarkKey;
     static constexpr const char *SESSION_KEY = storage::LocalStorage::kSessionKey;
+    // The mark of the records of the session's business when it lags behind the run's mark: a
+    // run whose session names no business sends only the shop's details, yet moves the mark,
+    // so what the till has never sent of its business waits here for the first run that can
+    // send it (after a login). Absent: those records follow the run's mark.
+    static constexpr const char *BUSINESS_RECORDS_MARK_KEY = "tilva_business_records_sync_time";
     // Records per push request: a large first run goes out in several bounded requests, so no
     // request outgrows what the remote service accepts or what it can take in within the
     // client's time limit.
@@ -65,6 +70,9 @@ public:
     // request, each request with all four lists. Sends nothing when there is nothing. Answers how
     // many records it sent; throws the first failing request's failure.
     int pushChanges(common::Instant since);
+    // The same, the shop's details changed since `since` and the business's records changed
+    // since `businessRecordsSince`.
+    int pushChanges(common::Instant since, common::Instant businessRecordsSince);
     // Asks for the records changed since `since` and stores them in one transaction,
     // businesses, then products, then sales, then users. Answers how many it stored; throws on
     // the first failure, after committing the records stored before it.
@@ -81,6 +89,9 @@ public:
     // when the stored text is not a date.
     common::Instant readMark() const;
     void storeMark(common::Instant mark);
+    // Where the business's records of the next push start: the lagging mark kept under
+    // BUSINESS_RECORDS_MARK_KEY, or `mark` when that is earlier or none is kept.
+    common::Instant readBusinessRecordsMark(common::Instant mark) const;
     // Whose records a push sends. The session only names the account; its business is the
     // stored account's, as the auth check reads it, since anyone can edit the session file.
     struct Scope
@@ -98,10 +109,27 @@ public:
     // The `changes` member of the push body for `since`: the four lists, always all four.
     // Throws when the session names an account that is not stored here.
     Json changesSince(common::Instant since);
+    Json changesSince(common::Instant since, common::Instant businessRecordsSince);
     // The number of records in such a member.
     static int countOf(const Json &changes);
 
 private:
+    // Moves the mark to `started` after a successful run that began at `previous`. A run that
+    // could not send the business's records while the till held some unsent keeps their mark
+    // at `previous` (or earlier).
+    void moveMark(common::Instant started, common::Instant previous, bool sentBusinessRecords,
+                  bool leftRecordsUnsent);
+    // Whether the till holds records, of a business whose details and owner it holds, changed
+    // since `since`: what a run without that business in its session leaves unsent.
+    bool holdsBusinessRecordsChangedSince(common::Instant since);
+    // Whether any account, product or sale of `businessId` changed since `since`.
+    bool recordsOfChangedSince(const std::string &businessId, common::Instant since);
+    // The push and its changes for a scope read once by the caller.
+    int pushChanges(const Scope &scope, common::Instant since,
+                    common::Instant businessRecordsSince);
+    Json changesSince(const Scope &scope, common::Instant since,
+                      common::Instant businessRecordsSince);
+
     std::shared_ptr<domain::ProductRepository> products_;
     std::shared_ptr<domain::SaleRepository> sales_;
     std::shared_ptr<domain::BusinessRepository> businesses_;

@@ -549,6 +549,42 @@ TEST_F(ApiClientTest, NoServerListeningRaisesTheNetworkFailure)
     EXPECT_FALSE(std::string(error.what()).empty());
 }
 
+// Another attempt is worth it when the server may answer next time; a port where nothing
+// listens answers at once that it never will, and the user would wait for nothing.
+TEST_F(ApiClientTest, OnlyFailuresThatMayPassAreRetried)
+{
+    RawServer hangsUp(""); // takes the request and closes without a word
+    struct Case
+    {
+        const char *name;
+        std::string url;
+        ApiTransportError::Kind kind;
+        bool refused;
+        int attempts;
+    };
+    const Case cases[] = {
+        {"nothing listens on the port", "http://127.0.0.1:" + std::to_string(unusedPort()),
+         ApiTransportError::Kind::Network, true, 1},
+        {"the server hangs up without an answer", hangsUp.url(), ApiTransportError::Kind::Network,
+         false, 1 + ApiClient::MAX_RETRIES},
+        {"the server never answers", server.url(), ApiTransportError::Kind::Timeout, false,
+         1 + ApiClient::MAX_RETRIES},
+    };
+    server.script({Reply::held()});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiClient client{at(c.url), store(), ApiClient::Options{200ms, 0ms}};
+        const auto error = expectTransportError([&] { client.get("/api/sync"); });
+        EXPECT_EQ(error.kind(), c.kind);
+        EXPECT_EQ(error.refused(), c.refused);
+        EXPECT_EQ(error.attempts(), c.attempts);
+    }
+    // The attempts counted by the client are those the server received.
+    const auto attempts = static_cast<size_t>(1 + ApiClient::MAX_RETRIES);
+    EXPECT_TRUE(server.waitForRequests(attempts));
+    EXPECT_EQ(server.received().size(), attempts);
+}
+
 TEST_F(ApiClientTest, CancelAbortsARunningRequestWithoutRetrying)
 {
     // The full time limit: only cancel() can end this quickly.

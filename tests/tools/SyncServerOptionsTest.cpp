@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +15,36 @@ namespace {
 using tilva::syncserver::Options;
 using tilva::syncserver::parseDuration;
 using tilva::syncserver::parseOptions;
+
+namespace fs = std::filesystem;
+
+// The packaging of the server, as installed: its settings file and its unit.
+const fs::path kPackaging = fs::path(__FILE__).parent_path() / "../../packaging/linux/sync-server";
+
+// A private folder that goes with the test.
+class Folder
+{
+public:
+    Folder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "tilva-options-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    }
+    ~Folder() { fs::remove_all(path_); }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    // Writes a file of the folder and answers its path.
+    fs::path write(const std::string &name, const std::string &text) const
+    {
+        std::ofstream(path_ / name) << text;
+        return path_ / name;
+    }
+    const fs::path &path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 TEST(SyncServerOptionsTest, DurationsTakeAUnitOrSeconds)
 {
@@ -127,6 +162,119 @@ TEST(SyncServerOptionsTest, TlsKeyMayNameAServiceCredential)
     EXPECT_EQ(defaults->requestTimeout, std::chrono::seconds(30));
     EXPECT_EQ(defaults->maxConnections, 1024);
     EXPECT_EQ(defaults->maxConnectionsPerAddress, 32);
+}
+
+TEST(SyncServerOptionsTest, TheServicesSettingsNameItsStoreAsSystemdReadsThem)
+{
+    using tilva::syncserver::storeInSettings;
+    const Folder folder;
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        std::optional<std::string> store;
+    };
+    const Case cases[] = {
+        {"a path", "TILVA_SYNC_DB=/srv/tilva/sync.db\n", "/srv/tilva/sync.db"},
+        {"in double quotes, among other settings",
+         "# Réglages\nTILVA_SYNC_SERVER_ARGS=\"--host 0.0.0.0\"\nTILVA_SYNC_DB=\"postgresql://"
+         "tilva@db/tilva\"\n",
+         "postgresql://tilva@db/tilva"},
+        {"in single quotes, indented", "   TILVA_SYNC_DB='/srv/a b.db'  \r\n", "/srv/a b.db"},
+        {"the last assignment wins", "TILVA_SYNC_DB=/a.db\nTILVA_SYNC_DB=/b.db\n", "/b.db"},
+        {"commented out", "#TILVA_SYNC_DB=/a.db\n; TILVA_SYNC_DB=/b.db\n", std::nullopt},
+        {"set empty", "TILVA_SYNC_DB=\n", std::nullopt},
+        {"another name", "TILVA_SYNC_DBX=/a.db\nOLD_TILVA_SYNC_DB=/b.db\n", std::nullopt},
+        {"no end of line", "TILVA_SYNC_DB=/a.db", "/a.db"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(storeInSettings(folder.write("default", c.text).string()), c.store);
+    }
+    EXPECT_EQ(storeInSettings((folder.path() / "absent").string()), std::nullopt);
+    // The shipped file sets nothing: the unit's own store holds.
+    EXPECT_EQ(storeInSettings((kPackaging / "default").string()), std::nullopt);
+    std::ifstream unit(kPackaging / "tilva-sync-server.service");
+    std::stringstream text;
+    text << unit.rdbuf();
+    EXPECT_NE(text.str().find(std::string("\nEnvironment=TILVA_SYNC_DB=")
+                              + tilva::syncserver::kServiceStore + "\n"),
+              std::string::npos)
+        << "the token commands must default to the store the unit names";
+}
+
+TEST(SyncServerOptionsTest, TokenCommandsWorkOnTheInstalledServicesStore)
+{
+    using tilva::syncserver::kServiceStore;
+    using tilva::syncserver::storeFor;
+    const Folder folder;
+    const std::string commented = folder.write("commented", "#TILVA_SYNC_DB=/a.db\n").string();
+    const std::string naming = folder.write("naming", "TILVA_SYNC_DB=/srv/sync.db\n").string();
+    const std::string absent = (folder.path() / "absent").string();
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> args;
+        const char *environment;
+        std::string settings;
+        std::string store;
+    };
+    const Case cases[] = {
+        {"no service installed", {"token", "list"}, nullptr, absent, "tilva-sync.db"},
+        {"the unit's store",
+         {"token", "add", "--business", "bus_1"},
+         nullptr,
+         commented,
+         kServiceStore},
+        {"the store the settings name",
+         {"token", "revoke", "tok_1"},
+         nullptr,
+         naming,
+         "/srv/sync.db"},
+        {"the environment first", {"token", "list"}, "/env.db", naming, "/env.db"},
+        {"an empty environment", {"token", "list"}, "", naming, "/srv/sync.db"},
+        {"--db above all", {"token", "list", "--db", "mine.db"}, "/env.db", naming, "mine.db"},
+        // The service gets its store from its unit; a server started by hand keeps its own.
+        {"serving", {}, nullptr, naming, "tilva-sync.db"},
+        {"serving from the environment", {"--port", "0"}, "/env.db", naming, "/env.db"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto options = parseOptions(c.args, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(storeFor(*options, c.environment, c.settings), c.store);
+    }
+}
+
+TEST(SyncServerOptionsTest, TheRefusalToStartGivesTheCommandToRun)
+{
+    using tilva::syncserver::tokenAddCommand;
+    const std::string program = "/usr/bin/tilva-sync-server";
+    const std::string prefix = program + " token add --business ENTREPRISE --db ";
+    struct Case
+    {
+        const char *name;
+        std::string db;
+        std::string store;
+    };
+    const Case cases[] = {
+        {"the service's store", tilva::syncserver::kServiceStore, tilva::syncserver::kServiceStore},
+        {"a relative path", "donnees/../sync.db", (fs::current_path() / "sync.db").string()},
+        {"a path a shell would split", "/srv/Ma boutique/l'base.db",
+         "'/srv/Ma boutique/l'\\''base.db'"},
+        {"a PostgreSQL address", "postgresql://tilva@db.local:5432/tilva",
+         "postgresql://tilva@db.local:5432/tilva"},
+        {"its password hidden", "postgresql://tilva:secret@db.local/tilva",
+         "postgresql://tilva:MOT_DE_PASSE@db.local/tilva"},
+        {"a password parameter hidden",
+         "postgres://db/tilva?user=t&password=secret&sslmode=require",
+         "'postgres://db/tilva?user=t&password=MOT_DE_PASSE&sslmode=require'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tokenAddCommand(program, c.db), prefix + c.store);
+    }
 }
 
 } // namespace

@@ -120,9 +120,11 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     a.login(adminA);
 
     // Without a token the server, which now holds tokens, refuses; nothing changes here.
+    // The French reason, then the server's own.
     const auto refused = a.service.sync();
     EXPECT_FALSE(refused.success);
-    EXPECT_THAT(refused.message, ::testing::StartsWith("Sync failed: accès refusé"));
+    EXPECT_EQ(refused.message, "Sync failed: accès refusé par le serveur de synchronisation (401) "
+                               ": Jeton de caisse manquant ou invalide");
     EXPECT_FALSE(a.mark());
     try {
         sync::ApiClient(endpoint(), a.store()).get("/api/sync");
@@ -159,7 +161,10 @@ TEST_F(TillAccessTest, ATillSyncsItsOwnBusinessOverHttpsWithItsToken)
     a.products.save(product("prod_a2", "Sucre", kShopA));
     const auto crossed = a.service.sync();
     EXPECT_FALSE(crossed.success);
-    EXPECT_THAT(crossed.message, ::testing::StartsWith("Sync failed: accès refusé"));
+    EXPECT_THAT(crossed.message,
+                ::testing::StartsWith("Sync failed: accès refusé par le serveur de "
+                                      "synchronisation (403) : Ce jeton ne permet pas d'écrire "
+                                      "l'enregistrement "));
     EXPECT_EQ(a.mark(), mark);
     EXPECT_FALSE(a.products.findById("prod_b"));
     ASSERT_TRUE(b.service.sync().success);
@@ -193,18 +198,26 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
                    exit);
     };
     ASSERT_EQ(setTokenOnTill(shop, addToken(scope)), 0);
-    // Nobody has logged in yet: the push holds the shop's details alone.
+    // Nobody has logged in yet: the push holds the shop's details alone, and the run moves the
+    // mark.
     auto out = tillSync(shop, status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Pushed: 1,"), std::string::npos) << out;
-    // Then the whole shop, once the administrator has logged in and the mark was cleared in
-    // the settings: the details and their owner in one push.
+    ASSERT_TRUE(shop.mark());
+    // Once the administrator has logged in, the rest of the shop, which this till never sent,
+    // goes out all the same; then nothing goes out again.
     shop.login(*admin);
-    storage::LocalStorage(shop.dir() / "local-storage.json")
-        .removeItem(sync::SyncService::LAST_SYNC_KEY);
+    const int wholeShop
+        = sync::SyncService::countOf(shop.service.changesSince(common::fromMillis(0)));
+    ASSERT_GT(wholeShop, 1);
+    EXPECT_TRUE(shop.service.hasPendingChanges());
     out = tillSync(shop, status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("Pushed: 3034"), std::string::npos) << out;
+    EXPECT_NE(out.find("Pushed: " + std::to_string(wholeShop - 1) + ","), std::string::npos) << out;
+    EXPECT_FALSE(shop.service.hasPendingChanges());
+    out = tillSync(shop, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Pushed: 0,"), std::string::npos) << out;
     // The details changed in the settings go alone, their owner known to the server by now.
     passMillisecond();
     auto edited = details[0];
@@ -222,6 +235,9 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
     const auto received = second.businesses.get(details[0].id);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->phone, edited.phone);
+    // Every sale the first till made before its first login reached the server.
+    EXPECT_EQ(second.sales.findChanges(common::fromMillis(0), scope).size(),
+              shop.sales.findChanges(common::fromMillis(0), scope).size());
 
     // Another shop's token cannot rewrite them: refused whole, naming the record.
     httplib::Client cli(server_.url());
@@ -240,6 +256,21 @@ TEST_F(TillAccessTest, AShopMadeByTheDemoCommandSyncsWithItsToken)
     ASSERT_EQ(tillSync(second, status).find("Sync completed"), 0u);
     EXPECT_EQ(second.businesses.get(details[0].id)->name, details[0].name);
     EXPECT_EQ(second.businesses.get(details[0].id)->phone, edited.phone);
+
+    // The same through "tilva sync" on the shop's till: it says why, in the server's words.
+    ASSERT_EQ(setTokenOnTill(shop, addToken(kShopB)), 0);
+    passMillisecond();
+    edited.phone = std::string("+225 07 08 09 10 11");
+    shop.businesses.update(edited);
+    out = tillSync(shop, status);
+    EXPECT_EQ(status, 1) << out;
+    // The log's lines come first, on the error stream; the user's line is the last.
+    EXPECT_THAT(out, ::testing::EndsWith("\nSync failed: accès refusé par le serveur de "
+                                         "synchronisation (403) : Ce jeton ne permet pas "
+                                         "d'écrire l'enregistrement "
+                                         + details[0].id
+                                         + " (\"businesses\") : il appartient à une autre "
+                                           "entreprise\n"));
 }
 
 TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)
@@ -269,6 +300,67 @@ TEST_F(TillAccessTest, ACertificateTheTillDoesNotTrustIsRefused)
     const Workstation trusting("till-c", endpoint());
     EXPECT_EQ(sync::ApiClient(endpoint(), trusting.store()).get("/api/sync")["businesses"],
               Json::array());
+}
+
+// A shop's first token: the server that refuses to face the network without any token prints
+// the command to run, and that command, run as printed, makes a token in the very store the
+// server reads.
+TEST_F(TillAccessTest, TheRefusalToStartPrintsTheCommandThatMakesTheFirstToken)
+{
+    // The service's folder, with a name a shell would split.
+    const fs::path folder = serverDir_.dir() / "l'état du service";
+    fs::create_directory(folder);
+    const fs::path db = folder / "tilva-sync.db";
+    int status = -1;
+    // An address of no interface here: the refusal comes before any listening.
+    const auto refused = run(std::string(TILVA_SYNC_SERVER_EXE)
+                                 + " --host 192.0.2.1 --port 0 --db \"" + db.string() + "\"",
+                             status);
+    EXPECT_EQ(status, 1) << refused;
+    const std::string opening = "« ";
+    const auto open = refused.find(opening);
+    const auto close = refused.find(" »", open);
+    ASSERT_NE(close, std::string::npos) << refused;
+    std::string command = refused.substr(open + opening.size(), close - open - opening.size());
+    ASSERT_EQ(command.rfind(TILVA_SYNC_SERVER_EXE, 0), 0u) << command;
+    const auto business = command.find("ENTREPRISE");
+    ASSERT_NE(business, std::string::npos) << command;
+    command.replace(business, std::string("ENTREPRISE").size(), kShopA);
+
+    const auto made = run(command, status);
+    ASSERT_EQ(status, 0) << command << "\n" << made;
+    const std::string token = made.substr(0, made.find('\n'));
+
+    // The server over that store now starts, and the till's token opens it.
+    tilva::testing::SyncServerProcess server(TILVA_SYNC_SERVER_EXE, db.string());
+    Workstation a("till-a", {server.url(), {}, {}});
+    ASSERT_EQ(setTokenOnTill(a, token), 0);
+    EXPECT_NO_THROW(sync::ApiClient({server.url(), {}, {}}, a.store()).get("/api/sync"));
+    ASSERT_EQ(setTokenOnTill(a, "jeton-inconnu"), 0);
+    EXPECT_THROW(sync::ApiClient({server.url(), {}, {}}, a.store()).get("/api/sync"),
+                 sync::ApiError);
+}
+
+// On a fresh install the service's folder does not exist until its first start: the first
+// token makes it, private as the service keeps it.
+TEST_F(TillAccessTest, TheFirstTokenMakesTheStoresFolder)
+{
+    const fs::path fresh = serverDir_.dir() / "neuf";
+    const fs::path folder = fresh / "tilva-sync-server";
+    int status = -1;
+    const auto made = run(std::string(TILVA_SYNC_SERVER_EXE) + " token add --business " + kShopA
+                              + " --db '" + (folder / "tilva-sync.db").string() + "'",
+                          status);
+    ASSERT_EQ(status, 0) << made;
+    for (const auto &created : {fresh, folder}) {
+        SCOPED_TRACE(created.string());
+        EXPECT_EQ(fs::status(created).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    const auto listed = run(std::string(TILVA_SYNC_SERVER_EXE) + " token list --db '"
+                                + (folder / "tilva-sync.db").string() + "'",
+                            status);
+    EXPECT_EQ(status, 0) << listed;
+    EXPECT_NE(listed.find(kShopA), std::string::npos) << listed;
 }
 
 TEST_F(TillAccessTest, SyncTokenCommandRefusesWhatCannotBeAToken)

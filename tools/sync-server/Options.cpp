@@ -1,7 +1,12 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string_view>
+#include <system_error>
 
 namespace tilva::syncserver {
 
@@ -29,7 +34,117 @@ bool takesValue(const std::string &name)
            || name == "--max-connections-per-ip";
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A word a POSIX shell takes as it is, or the text in single quotes.
+std::string shellWord(const std::string &text)
+{
+    const bool plain = !text.empty()
+                       && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                 "abcdefghijklmnopqrstuvwxyz"
+                                                 "0123456789_./:@%+=,-")
+                              == std::string::npos;
+    if (plain) {
+        return text;
+    }
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// A PostgreSQL address with the password of its user part and of a "password=" parameter
+// replaced: the refusal goes to the journal, which more people read than the settings.
+std::string withoutPassword(std::string address)
+{
+    constexpr std::string_view kHidden = "MOT_DE_PASSE";
+    const auto authority = address.find("://");
+    if (authority != std::string::npos) {
+        const auto start = authority + 3;
+        const auto end = std::min(address.find_first_of("/?", start), address.size());
+        const auto at = address.rfind('@', end);
+        if (at != std::string::npos && at >= start) {
+            const auto colon = address.find(':', start);
+            if (colon != std::string::npos && colon < at) {
+                address.replace(colon + 1, at - colon - 1, kHidden);
+            }
+        }
+    }
+    for (auto at = address.find("password="); at != std::string::npos;
+         at = address.find("password=", at + 1)) {
+        const auto value = at + std::string_view("password=").size();
+        const auto end = std::min(address.find('&', value), address.size());
+        address.replace(value, end - value, kHidden);
+    }
+    return address;
+}
+
 } // namespace
+
+std::optional<std::string> storeInSettings(const std::string &settingsFile)
+{
+    std::ifstream in(settingsFile);
+    std::optional<std::string> store;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string_view text = trimmed(line);
+        const auto equals = text.find('=');
+        if (text.empty() || text.front() == '#' || text.front() == ';'
+            || equals == std::string_view::npos
+            || trimmed(text.substr(0, equals)) != "TILVA_SYNC_DB") {
+            continue;
+        }
+        std::string_view value = trimmed(text.substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
+            && value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        store = value.empty() ? std::nullopt : std::optional<std::string>(value);
+    }
+    return store;
+}
+
+std::string storeFor(const Options &options, const char *environment,
+                     const std::string &settingsFile)
+{
+    if (options.dbGiven) {
+        return options.db;
+    }
+    if (environment != nullptr && *environment != '\0') {
+        return environment;
+    }
+    std::error_code error;
+    if (options.command != Options::Command::Serve
+        && std::filesystem::exists(settingsFile, error)) {
+        return storeInSettings(settingsFile).value_or(kServiceStore);
+    }
+    return options.db;
+}
+
+std::string tokenAddCommand(const std::string &program, const std::string &db)
+{
+    // Told apart as the store itself tells them apart.
+    const bool postgres = db.starts_with("postgresql://") || db.starts_with("postgres://");
+    std::string store = db;
+    if (postgres) {
+        store = withoutPassword(db);
+    } else {
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute(db, error);
+        if (!error) {
+            store = absolute.lexically_normal().string();
+        }
+    }
+    return shellWord(program) + " token add --business ENTREPRISE --db " + shellWord(store);
+}
 
 std::optional<std::chrono::milliseconds> parseDuration(const std::string &text)
 {
@@ -223,7 +338,10 @@ std::string usage(const std::string &program)
              "  --host          adresse d'écoute (127.0.0.1 par défaut)\n"
              "  --port          port d'écoute (3001 par défaut ; 0 choisit un port libre)\n"
              "  --db            fichier SQLite (tilva-sync.db par défaut) ou adresse\n"
-             "                  postgresql://… ; à défaut, la variable TILVA_SYNC_DB\n"
+             "                  postgresql://… ; à défaut, la variable TILVA_SYNC_DB ; les\n"
+             "                  commandes token prennent sinon la base du service installé\n"
+             "                  (TILVA_SYNC_DB de /etc/default/tilva-sync-server, ou\n"
+             "                  /var/lib/tilva-sync-server/tilva-sync.db) et créent son dossier\n"
              "  --max-body      taille maximale d'une requête en octets (64 Mio par défaut)\n"
              "  --pull-overlap  marge de relecture des changements arrivés avant la marque\n"
              "                  d'une caisse (15m par défaut)\n"

@@ -51,6 +51,27 @@ std::string usage(const std::string &program);
 // every pull.
 inline constexpr std::chrono::hours kMaxPullOverlap{24};
 
+// The installed service's settings, which its unit reads (systemd's EnvironmentFile= form),
+// and the store its unit names when they name none.
+inline constexpr const char *kServiceSettings = "/etc/default/tilva-sync-server";
+inline constexpr const char *kServiceStore = "/var/lib/tilva-sync-server/tilva-sync.db";
+
+// The TILVA_SYNC_DB that a settings file sets, by its last uncommented assignment; none when
+// the file sets none, sets it empty, or cannot be read.
+std::optional<std::string> storeInSettings(const std::string &settingsFile);
+
+// The store a command works on: --db, else `environment` (TILVA_SYNC_DB), else for the token
+// commands on a machine where the service is installed (`settingsFile` exists) the store the
+// service uses, else tilva-sync.db in the working folder. The token commands thus write where
+// the running service reads, without the administrator repeating the service's settings.
+std::string storeFor(const Options &options, const char *environment,
+                     const std::string &settingsFile);
+
+// The exact command that adds a till token to the store `db`, printed when the server refuses
+// to start without one: the store's absolute path quoted for a shell, or its PostgreSQL
+// address with any password hidden.
+std::string tokenAddCommand(const std::string &program, const std::string &db);
+
 // The file a --tls-key value names. Under systemd's LoadCredential=, a bare name (without "/")
 // is a credential of the service, read from `credentialsDirectory` ($CREDENTIALS_DIRECTORY);
 // any other value, or without that directory, is a path.

@@ -15,8 +15,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
 
 using namespace tilva::syncserver;
 
@@ -33,6 +37,32 @@ std::string hostForDisplay(const std::string &host)
 std::string dateOrDash(const std::optional<tilva::common::Instant> &instant)
 {
     return instant ? tilva::common::toIso(*instant) : "-";
+}
+
+// On a fresh install the service's folder exists only once the service has started: the first
+// token may come before. A folder made here is private, as the service's own (UMask=0077);
+// systemd takes it over at the service's first start.
+void makeStoreFolder(const std::string &db)
+{
+    if (isPostgresUrl(db)) {
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::absolute(db).parent_path();
+    std::vector<std::filesystem::path> missing;
+    for (auto path = folder; !path.empty() && !std::filesystem::exists(path);
+         path = path.parent_path()) {
+        missing.push_back(path);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        std::error_code error;
+        std::filesystem::create_directory(*it, error);
+        if (!error) {
+            std::filesystem::permissions(*it, std::filesystem::perms::owner_all, error);
+        }
+        if (error) {
+            throw std::runtime_error("Impossible de créer le dossier de la base : " + it->string());
+        }
+    }
 }
 
 int runTokenCommand(const Options &options, SyncStore &store)
@@ -98,19 +128,18 @@ int main(int argc, char **argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string db = options->db;
-    if (!options->dbGiven) {
-        if (const char *env = std::getenv("TILVA_SYNC_DB"); env && *env) {
-            db = env;
-        }
-    }
+    const std::string db = storeFor(*options, std::getenv("TILVA_SYNC_DB"), kServiceSettings);
 
     try {
+        const bool tokenCommand = options->command != Options::Command::Serve;
+        if (tokenCommand) {
+            makeStoreFolder(db);
+        }
         StoreOptions storeOptions;
         storeOptions.poolSize = options->poolSize;
         storeOptions.timeout = options->dbTimeout;
         const auto store = openStore(db, storeOptions);
-        if (options->command != Options::Command::Serve) {
+        if (tokenCommand) {
             return runTokenCommand(*options, *store);
         }
 
@@ -118,8 +147,9 @@ int main(int argc, char **argv)
         if (!loopback && !options->open && !store->hasTokens()) {
             std::cerr << "Refus de démarrer sur " << hostForDisplay(options->host)
                       << " : aucun jeton de caisse n'est enregistré, n'importe qui pourrait lire"
-                         " et écrire les données. Créez-en un avec « token add --business"
-                         " ENTREPRISE », ou passez --open pour accepter ce risque.\n";
+                         " et écrire les données. Créez-en un avec « "
+                      << tokenAddCommand(program, db)
+                      << " », ou passez --open pour accepter ce risque.\n";
             return 1;
         }
         if (!loopback && options->tlsCert.empty()) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace tilva::documents {
@@ -230,6 +231,42 @@ void PdfDocument::text(std::string_view utf8, double x, double y, TextAlign alig
     d->check(HPDF_Page_BeginText(d->page()));
     d->show(text, xPt, toPoints(y));
     d->check(HPDF_Page_EndText(d->page()));
+}
+
+double PdfDocument::image(std::string_view bytes, double centreX, double top, double maxWidth,
+                          double maxHeight)
+{
+    constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n";
+    constexpr std::string_view kJpeg = "\xFF\xD8\xFF";
+    const bool png = bytes.starts_with(kPng);
+    if (!png && !bytes.starts_with(kJpeg)) {
+        throw DocumentError("format d'image non pris en charge (PNG ou JPEG seulement)");
+    }
+    if (bytes.size() > std::numeric_limits<HPDF_UINT>::max()) {
+        throw DocumentError("image trop grande");
+    }
+    const auto *data = reinterpret_cast<const HPDF_BYTE *>(bytes.data());
+    const auto size = static_cast<HPDF_UINT>(bytes.size());
+    HPDF_Image picture = png ? HPDF_LoadPngImageFromMem(d->doc, data, size)
+                             : HPDF_LoadJpegImageFromMem(d->doc, data, size);
+    if (!picture || d->sink.error != HPDF_OK) {
+        d->sink = {};
+        HPDF_ResetError(d->doc);
+        throw DocumentError(png ? "image PNG illisible" : "image JPEG illisible");
+    }
+    const double pixelsWide = HPDF_Image_GetWidth(picture);
+    const double pixelsHigh = HPDF_Image_GetHeight(picture);
+    if (pixelsWide <= 0 || pixelsHigh <= 0) {
+        throw DocumentError("image sans dimensions");
+    }
+    const double scale = std::min(maxWidth / pixelsWide, maxHeight / pixelsHigh);
+    const double width = pixelsWide * scale;
+    const double height = pixelsHigh * scale;
+    d->check(HPDF_Page_DrawImage(
+        d->page(), picture, static_cast<HPDF_REAL>(toPoints(centreX - width / 2)),
+        static_cast<HPDF_REAL>(kPageHeightPt - toPoints(top + height)),
+        static_cast<HPDF_REAL>(toPoints(width)), static_cast<HPDF_REAL>(toPoints(height))));
+    return height;
 }
 
 namespace {

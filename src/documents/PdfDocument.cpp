@@ -5,6 +5,7 @@
 #include "documents/WinAnsi.h"
 
 #include <hpdf.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -233,6 +234,56 @@ void PdfDocument::text(std::string_view utf8, double x, double y, TextAlign alig
     d->check(HPDF_Page_EndText(d->page()));
 }
 
+namespace {
+
+// The largest picture decoded, in pixels (a 24-megapixel photo, about 100 MB as RGBA).
+constexpr std::size_t kLargestImage = 24'000'000;
+
+// A PNG decoded by libpng's simplified reader, which reports damaged data as a failed call;
+// libharu's own PNG loader ends the process on it instead, so it is never given one.
+struct DecodedPng
+{
+    HPDF_UINT width = 0;
+    HPDF_UINT height = 0;
+    std::vector<HPDF_BYTE> colours; // RGB
+    std::vector<HPDF_BYTE> alpha;   // empty when the picture is opaque
+};
+
+DecodedPng decodePng(std::string_view bytes)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        throw DocumentError("image PNG illisible");
+    }
+    if (std::size_t(png.width) * png.height > kLargestImage) {
+        png_image_free(&png);
+        throw DocumentError("image trop grande");
+    }
+    const bool transparent = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.format = transparent ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    std::vector<HPDF_BYTE> pixels(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        throw DocumentError("image PNG illisible");
+    }
+    DecodedPng decoded{png.width, png.height, {}, {}};
+    if (!transparent) {
+        decoded.colours = std::move(pixels);
+        return decoded;
+    }
+    const std::size_t count = std::size_t(png.width) * png.height;
+    decoded.colours.reserve(count * 3);
+    decoded.alpha.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        decoded.colours.insert(decoded.colours.end(), &pixels[i * 4], &pixels[i * 4 + 3]);
+        decoded.alpha.push_back(pixels[i * 4 + 3]);
+    }
+    return decoded;
+}
+
+} // namespace
+
 double PdfDocument::image(std::string_view bytes, double centreX, double top, double maxWidth,
                           double maxHeight)
 {
@@ -245,10 +296,23 @@ double PdfDocument::image(std::string_view bytes, double centreX, double top, do
     if (bytes.size() > std::numeric_limits<HPDF_UINT>::max()) {
         throw DocumentError("image trop grande");
     }
-    const auto *data = reinterpret_cast<const HPDF_BYTE *>(bytes.data());
-    const auto size = static_cast<HPDF_UINT>(bytes.size());
-    HPDF_Image picture = png ? HPDF_LoadPngImageFromMem(d->doc, data, size)
-                             : HPDF_LoadJpegImageFromMem(d->doc, data, size);
+    HPDF_Image picture = nullptr;
+    if (png) {
+        const DecodedPng decoded = decodePng(bytes);
+        picture = HPDF_LoadRawImageFromMem(d->doc, decoded.colours.data(), decoded.width,
+                                           decoded.height, HPDF_CS_DEVICE_RGB, 8);
+        if (picture && !decoded.alpha.empty()) {
+            HPDF_Image mask = HPDF_LoadRawImageFromMem(d->doc, decoded.alpha.data(), decoded.width,
+                                                       decoded.height, HPDF_CS_DEVICE_GRAY, 8);
+            if (!mask || HPDF_Image_AddSMask(picture, mask) != HPDF_OK) {
+                picture = nullptr;
+            }
+        }
+    } else {
+        picture
+            = HPDF_LoadJpegImageFromMem(d->doc, reinterpret_cast<const HPDF_BYTE *>(bytes.data()),
+                                        static_cast<HPDF_UINT>(bytes.size()));
+    }
     if (!picture || d->sink.error != HPDF_OK) {
         d->sink = {};
         HPDF_ResetError(d->doc);

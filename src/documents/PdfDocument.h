@@ -47,9 +47,9 @@ public:
     void text(std::string_view utf8, double x, double y, TextAlign align = TextAlign::Left);
 
     // The PNG or JPEG picture in `bytes`, as large as fits in `maxWidth` × `maxHeight` with its
-    // own proportions, centred on `centreX`, its top edge at `top`; returns the height drawn. A
-    // picture of another format, or one libharu cannot read, raises DocumentError and draws
-    // nothing.
+    // own proportions (a PNG's transparency kept), centred on `centreX`, its top edge at `top`;
+    // returns the height drawn. A picture of another format, a damaged one or one over 24
+    // megapixels raises DocumentError and draws nothing.
     double image(std::string_view bytes, double centreX, double top, double maxWidth,
                  double maxHeight);
 

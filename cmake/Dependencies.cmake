@@ -17,6 +17,9 @@ find_library(HPDF_LIBRARY hpdf REQUIRED)
 add_library(tilva_hpdf INTERFACE IMPORTED)
 target_include_directories(tilva_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
 target_link_libraries(tilva_hpdf INTERFACE ${HPDF_LIBRARY})
+# libpng reads the PNG pictures drawn into PDFs (libharu's own PNG loader ends the process on
+# damaged data).
+find_package(PNG REQUIRED)
 
 # The JSON reader of the texts read in bulk (a push to the sync server, the lines of the sales
 # history); nlohmann/json writes them and reads the rest.

@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     qt6-translations-l10n
     libsqlite3-dev sqlite3 nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev zlib1g-dev
-    libhpdf-dev libxlsxwriter-dev libcpp-httplib-dev libcrypt-dev
+    libhpdf-dev libpng-dev libxlsxwriter-dev libcpp-httplib-dev libcrypt-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     poppler-utils qpdf python3 python3-openpyxl
     tzdata fonts-dejavu-core xvfb xauth

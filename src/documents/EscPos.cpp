@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 
 namespace tilva::documents {
 
@@ -27,6 +28,8 @@ constexpr char kGs = 0x1D;
 // The number of code page 858 in the ESC t table.
 constexpr char kCodePage858 = 19;
 constexpr char kFeedLines = 4;
+// The paper fed under the logo, in dots (3 mm at 8 dots per millimetre).
+constexpr char kLogoGapDots = 24;
 
 char encode(char32_t c)
 {
@@ -101,9 +104,31 @@ std::string toCp858(std::string_view utf8)
     return out;
 }
 
-std::string escPosJob(const std::vector<PrintLine> &lines)
+std::string escPosRaster(const RasterImage &image)
+{
+    constexpr int kLargest = 0xFFFF;
+    const int rowBytes = image.rowBytes();
+    if (image.width <= 0 || image.height <= 0 || rowBytes > kLargest || image.height > kLargest
+        || image.bits.size()
+               != static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(image.height)) {
+        throw std::invalid_argument("escPosRaster: picture and bits do not match");
+    }
+    auto low = [](int n) { return static_cast<char>(n & 0xFF); };
+    auto high = [](int n) { return static_cast<char>((n >> 8) & 0xFF); };
+    std::string block
+        = {kGs, 'v', '0', 0, low(rowBytes), high(rowBytes), low(image.height), high(image.height)};
+    block.append(reinterpret_cast<const char *>(image.bits.data()), image.bits.size());
+    return block;
+}
+
+std::string escPosJob(const std::vector<PrintLine> &lines, const std::optional<RasterImage> &logo)
 {
     std::string job = {kEsc, '@', kEsc, 't', kCodePage858};
+    if (logo) {
+        job += escPosRaster(*logo);
+        // ESC J: feed by dots.
+        job += {kEsc, 'J', kLogoGapDots};
+    }
     for (const PrintLine &line : lines) {
         if (line.bold) {
             job += {kEsc, 'E', 1};

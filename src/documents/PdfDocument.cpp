@@ -5,6 +5,7 @@
 #include "documents/WinAnsi.h"
 
 #include <hpdf.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace tilva::documents {
@@ -230,6 +232,105 @@ void PdfDocument::text(std::string_view utf8, double x, double y, TextAlign alig
     d->check(HPDF_Page_BeginText(d->page()));
     d->show(text, xPt, toPoints(y));
     d->check(HPDF_Page_EndText(d->page()));
+}
+
+namespace {
+
+// The largest picture decoded, in pixels (a 24-megapixel photo, about 100 MB as RGBA).
+constexpr std::size_t kLargestImage = 24'000'000;
+
+// A PNG decoded by libpng's simplified reader, which reports damaged data as a failed call;
+// libharu's own PNG loader ends the process on it instead, so it is never given one.
+struct DecodedPng
+{
+    HPDF_UINT width = 0;
+    HPDF_UINT height = 0;
+    std::vector<HPDF_BYTE> colours; // RGB
+    std::vector<HPDF_BYTE> alpha;   // empty when the picture is opaque
+};
+
+DecodedPng decodePng(std::string_view bytes)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        throw DocumentError("image PNG illisible");
+    }
+    if (std::size_t(png.width) * png.height > kLargestImage) {
+        png_image_free(&png);
+        throw DocumentError("image trop grande");
+    }
+    const bool transparent = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.format = transparent ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    std::vector<HPDF_BYTE> pixels(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        throw DocumentError("image PNG illisible");
+    }
+    DecodedPng decoded{png.width, png.height, {}, {}};
+    if (!transparent) {
+        decoded.colours = std::move(pixels);
+        return decoded;
+    }
+    const std::size_t count = std::size_t(png.width) * png.height;
+    decoded.colours.reserve(count * 3);
+    decoded.alpha.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        decoded.colours.insert(decoded.colours.end(), &pixels[i * 4], &pixels[i * 4 + 3]);
+        decoded.alpha.push_back(pixels[i * 4 + 3]);
+    }
+    return decoded;
+}
+
+} // namespace
+
+double PdfDocument::image(std::string_view bytes, double centreX, double top, double maxWidth,
+                          double maxHeight)
+{
+    constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n";
+    constexpr std::string_view kJpeg = "\xFF\xD8\xFF";
+    const bool png = bytes.starts_with(kPng);
+    if (!png && !bytes.starts_with(kJpeg)) {
+        throw DocumentError("format d'image non pris en charge (PNG ou JPEG seulement)");
+    }
+    if (bytes.size() > std::numeric_limits<HPDF_UINT>::max()) {
+        throw DocumentError("image trop grande");
+    }
+    HPDF_Image picture = nullptr;
+    if (png) {
+        const DecodedPng decoded = decodePng(bytes);
+        picture = HPDF_LoadRawImageFromMem(d->doc, decoded.colours.data(), decoded.width,
+                                           decoded.height, HPDF_CS_DEVICE_RGB, 8);
+        if (picture && !decoded.alpha.empty()) {
+            HPDF_Image mask = HPDF_LoadRawImageFromMem(d->doc, decoded.alpha.data(), decoded.width,
+                                                       decoded.height, HPDF_CS_DEVICE_GRAY, 8);
+            if (!mask || HPDF_Image_AddSMask(picture, mask) != HPDF_OK) {
+                picture = nullptr;
+            }
+        }
+    } else {
+        picture
+            = HPDF_LoadJpegImageFromMem(d->doc, reinterpret_cast<const HPDF_BYTE *>(bytes.data()),
+                                        static_cast<HPDF_UINT>(bytes.size()));
+    }
+    if (!picture || d->sink.error != HPDF_OK) {
+        d->sink = {};
+        HPDF_ResetError(d->doc);
+        throw DocumentError(png ? "image PNG illisible" : "image JPEG illisible");
+    }
+    const double pixelsWide = HPDF_Image_GetWidth(picture);
+    const double pixelsHigh = HPDF_Image_GetHeight(picture);
+    if (pixelsWide <= 0 || pixelsHigh <= 0) {
+        throw DocumentError("image sans dimensions");
+    }
+    const double scale = std::min(maxWidth / pixelsWide, maxHeight / pixelsHigh);
+    const double width = pixelsWide * scale;
+    const double height = pixelsHigh * scale;
+    d->check(HPDF_Page_DrawImage(
+        d->page(), picture, static_cast<HPDF_REAL>(toPoints(centreX - width / 2)),
+        static_cast<HPDF_REAL>(kPageHeightPt - toPoints(top + height)),
+        static_cast<HPDF_REAL>(toPoints(width)), static_cast<HPDF_REAL>(toPoints(height))));
+    return height;
 }
 
 namespace {

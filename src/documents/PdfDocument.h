@@ -46,6 +46,13 @@ public:
     // Black text in the current font and size, on the page where drawing stands (the last one).
     void text(std::string_view utf8, double x, double y, TextAlign align = TextAlign::Left);
 
+    // The PNG or JPEG picture in `bytes`, as large as fits in `maxWidth` × `maxHeight` with its
+    // own proportions (a PNG's transparency kept), centred on `centreX`, its top edge at `top`;
+    // returns the height drawn. A picture of another format, a damaged one or one over 24
+    // megapixels raises DocumentError and draws nothing.
+    double image(std::string_view bytes, double centreX, double top, double maxWidth,
+                 double maxHeight);
+
     // The striped table: full width between 40 pt margins, columns sized to their contents,
     // Helvetica 10 pt cells with 5 pt padding, wrapped text, a filled header row in white bold,
     // grey body text, every other body row shaded from the first; when a row does not fit above

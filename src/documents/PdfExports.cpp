@@ -1,6 +1,9 @@
 #include "documents/PdfExports.h"
 
 #include "common/Format.h"
+#include "common/Logger.h"
+#include "documents/DataUrl.h"
+#include "documents/DocumentError.h"
 #include "documents/ExportText.h"
 #include "domain/NumberText.h"
 #include "domain/PaymentMethod.h"
@@ -18,6 +21,10 @@ using domain::Field;
 
 constexpr double kCentre = 105;
 constexpr double kLeft = 20;
+// The box the shop's logo fits in, above its name.
+constexpr double kLogoTop = 10;
+constexpr double kLogoWidth = 50;
+constexpr double kLogoHeight = 25;
 
 bool isSet(const Field<std::string> &field)
 {
@@ -48,6 +55,20 @@ std::pair<std::string, std::string> periodBounds(common::Instant start, common::
         return {common::formatDateShort(domain::localMidnight(days->first)),
                 common::formatDateShort(domain::localMidnight(days->second))};
     return {common::formatDate(start), common::formatDate(end)};
+}
+
+// The shop's logo centred at the top; the height it takes, 0 when there is none or it cannot
+// be drawn (then the reason is logged and the receipt goes out without it).
+double drawLogo(PdfDocument &doc, const Field<std::string> &logo)
+{
+    if (!isSet(logo))
+        return 0;
+    try {
+        return doc.image(dataUrlBytes(*logo), kCentre, kLogoTop, kLogoWidth, kLogoHeight);
+    } catch (const DocumentError &error) {
+        common::logger().warn("Logo illisible, reçu sans logo:", error.what());
+    }
+    return 0;
 }
 
 } // namespace
@@ -86,6 +107,7 @@ PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Bu
     PdfDocument doc;
     double y = 20;
     if (business) {
+        y += drawLogo(doc, business->logo);
         doc.setFont(FontStyle::Bold);
         doc.setFontSize(16);
         doc.text(business->name.valueOr(std::string()), kCentre, y, TextAlign::Center);

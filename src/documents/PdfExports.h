@@ -26,7 +26,8 @@ std::string receiptFileName(const domain::Sale &sale);
 // "rapport-ventes-{start}-{end}.pdf", both with formatDate.
 std::string salesReportFileName(common::Instant periodStart, common::Instant periodEnd);
 
-// The receipt of one sale, with the shop's header when its details are given.
+// The receipt of one sale, with the shop's header when its details are given: its logo on top
+// when it has one (a PNG or JPEG data: URL; one that cannot be drawn is left out and logged).
 PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Business> &business);
 // The report of the sales as given (the period serves only for the period line, which names
 // whole local days by their dates alone).

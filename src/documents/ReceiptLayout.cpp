@@ -45,6 +45,11 @@ int rollColumns(RollWidth width)
     return width == RollWidth::Mm58 ? 32 : 48;
 }
 
+int rollDots(RollWidth width)
+{
+    return width == RollWidth::Mm58 ? 384 : 576;
+}
+
 std::vector<std::string> textLines(std::string_view text)
 {
     std::vector<std::string> lines;

@@ -11,6 +11,8 @@ enum class RollWidth { Mm58 = 58, Mm80 = 80 };
 
 // Characters per line in the printers' standard font: 32 on 58 mm, 48 on 80 mm.
 int rollColumns(RollWidth width);
+// Dots across the printable width of the roll: 384 on 58 mm, 576 on 80 mm (8 dots per mm).
+int rollDots(RollWidth width);
 
 // One printed line of a receipt.
 struct PrintLine

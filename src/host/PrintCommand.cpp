@@ -107,7 +107,8 @@ bool databaseExists(const storage::DatabaseService &database)
     return fs::is_regular_file(database.dataDir() / "tilva.db", ec);
 }
 
-std::vector<std::string> receiptForSale(const std::string &saleId, app::Shop &shop)
+std::vector<std::string> receiptForSale(const std::string &saleId, app::Shop &shop,
+                                        std::string &logo)
 {
     storage::DatabaseService &database = shop.database();
     if (!databaseExists(database)) {
@@ -127,6 +128,7 @@ std::vector<std::string> receiptForSale(const std::string &saleId, app::Shop &sh
         throw PrintError("Vente introuvable: " + saleId);
     }
     const auto business = shop.businessRepository()->getByUserId(user->id);
+    logo = business ? business->logo.valueOr(std::string()) : std::string();
     return documents::textLines(ui::receiptText(*sale, business, ui::ReceiptCopy::Duplicate));
 }
 
@@ -164,10 +166,11 @@ int runPrint(const app::Workspace &workspace, const CommandArguments &arguments)
         const PrintRequest request = readRequest(arguments);
         app::Shop shop(workspace);
         const documents::PrinterChoice choice = resolveChoice(request, shop.localStorage());
+        std::string logo;
         const std::vector<std::string> lines = request.testPage
                                                    ? testPage(choice.width, shop)
-                                                   : receiptForSale(request.saleId, shop);
-        ui::printing::printLines(*choice.target, choice.width, lines);
+                                                   : receiptForSale(request.saleId, shop, logo);
+        ui::printing::printLines(*choice.target, choice.width, lines, logo);
         std::printf("%s %s\n", request.testPage ? "Page de test imprimée sur" : "Reçu imprimé sur",
                     choice.target->uri().c_str());
         std::fflush(stdout);

@@ -247,6 +247,33 @@ std::vector<std::pair<std::string, bool>> pdfFonts(const fs::path &pdf)
     return fonts;
 }
 
+std::vector<PdfImage> pdfImages(const fs::path &pdf)
+{
+    const CommandResult result = runCommand("pdfimages -list " + shellQuote(pdf.string()));
+    if (result.exitCode != 0) {
+        throw std::runtime_error("pdfimages failed: " + result.output);
+    }
+    std::vector<PdfImage> images;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int page = 0;
+        // The heading, its rule and any warning start with no page number.
+        if (!(fields >> page)) {
+            continue;
+        }
+        PdfImage image;
+        image.page = page - 1;
+        std::string number, colour, components, bits, interpolate, object, generation;
+        fields >> number >> image.type >> image.width >> image.height >> colour >> components
+            >> bits >> image.encoding >> interpolate >> object >> generation >> image.xPpi
+            >> image.yPpi;
+        images.push_back(image);
+    }
+    return images;
+}
+
 std::vector<PdfFill> pdfFills(const fs::path &pdf)
 {
     const fs::path plain = pdf.string() + ".qdf";

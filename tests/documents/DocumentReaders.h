@@ -90,6 +90,18 @@ private:
 // The fonts `pdffonts` lists: name and whether it is embedded.
 std::vector<std::pair<std::string, bool>> pdfFonts(const std::filesystem::path &pdf);
 
+// An image of a PDF as `pdfimages -list` lists it: its page (0 for the first), type ("image",
+// "smask"), size in pixels, encoding ("jpeg", "image", …) and resolution as drawn.
+struct PdfImage
+{
+    int page = 0;
+    std::string type;
+    int width = 0, height = 0;
+    std::string encoding;
+    double xPpi = 0, yPpi = 0;
+};
+std::vector<PdfImage> pdfImages(const std::filesystem::path &pdf);
+
 // A filled rectangle of a page's content, in millimetres from the top-left corner, with its
 // fill colour in 0..255.
 struct PdfFill

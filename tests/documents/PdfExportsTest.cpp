@@ -1,14 +1,18 @@
 #include "documents/PdfExports.h"
 #include "DocumentReaders.h"
 #include "common/Format.h"
+#include "common/Logger.h"
 #include "documents/DocumentError.h"
 #include "domain/TimeRange.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace tilva::documents {
 namespace {
@@ -176,6 +180,150 @@ TEST_F(PdfExportsTest, ReceiptHeaderShowsTheBusinessDetailsThatAreSet)
     // Each receipt is its own file: the name is never reused.
     EXPECT_EQ(test::filesIn(tmp.path() / "Téléchargements").size(), 4u);
     EXPECT_TRUE(fs::exists(tmp.path() / "Téléchargements" / "recu-sale_3f9 (3).pdf"));
+}
+
+std::string fileBytes(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The bytes as the settings store a picture: a data: URL, encoded here by coreutils.
+std::string dataUrlOf(const std::string &type, const std::string &bytes, const fs::path &dir)
+{
+    const fs::path file = dir / "picture.bin";
+    std::ofstream(file, std::ios::binary) << bytes;
+    const auto encoded = test::runCommand("base64 -w0 " + test::shellQuote(file.string()));
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.output;
+    return "data:" + type + ";base64," + encoded.output;
+}
+
+// The lines the logger writes for the length of the scope.
+struct LogCapture
+{
+    std::vector<std::string> lines;
+    LogCapture()
+    {
+        common::logger().setSink(
+            [this](common::LogLevel, const std::string &line) { lines.push_back(line); });
+    }
+    ~LogCapture() { common::logger().setSink({}); }
+};
+
+// One pixel of a binary PPM (P6) or PGM (P5) file as pdfimages writes them.
+std::vector<int> pnmPixel(const std::string &pnm, int x, int y)
+{
+    std::istringstream in(pnm);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    const int channels = magic == "P6" ? 3 : 1;
+    const auto start = static_cast<std::size_t>(in.tellg());
+    std::vector<int> pixel;
+    for (int c = 0; c < channels; ++c) {
+        pixel.push_back(static_cast<unsigned char>(
+            pnm.at(start + static_cast<std::size_t>((y * width + x) * channels + c))));
+    }
+    return pixel;
+}
+
+TEST_F(PdfExportsTest, ReceiptShowsTheShopsLogoAboveItsName)
+{
+    const Sale sale = makeSale({line("Riz", 1, 500)});
+    const std::string data = TILVA_TEST_DATA_DIR;
+    const struct
+    {
+        const char *type;
+        std::string file;
+        std::string encoding;
+    } cases[] = {
+        {"image/png", data + "/logo.png", "image"},
+        {"image/jpeg", data + "/logo.jpg", "jpeg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = fileBytes(c.file);
+        const Business shop{
+            .id = "b1", .name = "Boutique Awa", .logo = dataUrlOf(c.type, bytes, tmp.path())};
+        LogCapture log;
+        const fs::path file = exportReceiptPDF(downloads, sale, products, shop);
+        const PdfReading pdf = read(file);
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+
+        const std::vector<test::PdfImage> images = test::pdfImages(file);
+        const auto picture = std::find_if(images.begin(), images.end(),
+                                          [](const auto &i) { return i.type == "image"; });
+        ASSERT_NE(picture, images.end());
+        EXPECT_EQ(picture->page, 0);
+        EXPECT_EQ(picture->encoding, c.encoding);
+        // Both pictures are twice as wide as high: they fill the 50 × 25 mm box.
+        const int wide = picture->width;
+        EXPECT_NEAR(picture->xPpi, wide / (50 / 25.4), 0.5);
+        EXPECT_NEAR(picture->yPpi, picture->height / (25 / 25.4), 0.5);
+        // The header goes down by the logo's 25 mm.
+        expectCentred(at(pdf, "Boutique Awa"), 45, 16);
+        expectCentred(at(pdf, "REÇU DE VENTE"), 58, 20);
+
+        // The picture read back: the JPEG as it was given, the PNG's colours and transparency.
+        const fs::path out = tmp.path() / "extracted";
+        fs::create_directories(out);
+        const auto extracted = test::runCommand("pdfimages -all " + test::shellQuote(file.string())
+                                                + " " + test::shellQuote((out / "logo").string()));
+        ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
+        if (c.encoding == "jpeg") {
+            EXPECT_EQ(fileBytes(out / "logo-000.jpg"), bytes);
+        } else {
+            const auto plain = test::runCommand("pdfimages " + test::shellQuote(file.string()) + " "
+                                                + test::shellQuote((out / "plain").string()));
+            ASSERT_EQ(plain.exitCode, 0) << plain.output;
+            const std::string colours = fileBytes(out / "plain-000.ppm");
+            const std::string alpha = fileBytes(out / "plain-001.ppm");
+            EXPECT_EQ(pnmPixel(colours, 5, 5), (std::vector<int>{5, 150, 105}));
+            EXPECT_EQ(pnmPixel(colours, 30, 10), (std::vector<int>{0, 0, 0}));
+            // The mask is grey, whether written with one channel or three.
+            EXPECT_EQ(pnmPixel(alpha, 5, 5).front(), 255);
+            EXPECT_EQ(pnmPixel(alpha, 30, 10).front(), 255);
+            EXPECT_EQ(pnmPixel(alpha, 30, 2).front(), 0);
+        }
+        fs::remove_all(out);
+    }
+}
+
+TEST_F(PdfExportsTest, ReceiptWithADamagedLogoGoesOutWithoutItAndLogsWhy)
+{
+    const Sale sale = makeSale({line("Riz", 1, 500)});
+    const std::string png = fileBytes(std::string(TILVA_TEST_DATA_DIR) + "/logo.png");
+    const struct
+    {
+        std::string logo;
+        std::string reason;
+    } cases[] = {
+        {dataUrlOf("image/png", png.substr(0, 60), tmp.path()), "image PNG illisible"},
+        {dataUrlOf("image/jpeg", "\xFF\xD8\xFF\xE0 not a jpeg", tmp.path()),
+         "image JPEG illisible"},
+        {dataUrlOf("image/gif", "GIF89a\x01\x00\x01\x00", tmp.path()),
+         "format d'image non pris en charge (PNG ou JPEG seulement)"},
+        {"data:image/png;base64,iVBORw0K*GgoAAAANSUhEUg", "contenu base64 endommagé"},
+        {"https://example.com/logo.png", "ce n'est pas une adresse data:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const Business shop{.id = "b1", .name = "Boutique Awa", .logo = c.logo};
+        LogCapture log;
+        const fs::path file = exportReceiptPDF(downloads, sale, products, shop);
+        const PdfReading pdf = read(file);
+        EXPECT_TRUE(test::pdfImages(file).empty());
+        expectCentred(at(pdf, "Boutique Awa"), 20, 16);
+        expectCentred(at(pdf, "REÇU DE VENTE"), 33, 20);
+        EXPECT_TRUE(pdf.find("TOTAL: " + common::formatCurrency(500)));
+        EXPECT_EQ(log.lines,
+                  std::vector<std::string>{"[WARN] Logo illisible, reçu sans logo: " + c.reason});
+    }
+    // An empty logo is no logo: nothing to log.
+    LogCapture log;
+    exportReceiptPDF(downloads, sale, products, Business{.id = "b1", .logo = ""});
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(PdfExportsTest, ReceiptCustomerBlockAndLineTotals)

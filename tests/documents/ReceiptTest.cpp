@@ -164,6 +164,46 @@ TEST(EscPosTest, ReceiptJobMatchesTheGoldenFile)
     EXPECT_EQ(job, golden);
 }
 
+TEST(EscPosTest, RasterIsOneGsV0Block)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    const struct
+    {
+        RasterImage image;
+        std::string block;
+    } cases[] = {
+        // 16 × 2: two bytes a row, first dot in the high bit.
+        {{16, 2, Bytes{0xF0, 0x0F, 0xAA, 0x55}},
+         std::string("\x1Dv0\x00\x02\x00\x02\x00\xF0\x0F\xAA\x55", 12)},
+        // A width that is not a whole number of bytes is padded to one.
+        {{10, 1, Bytes{0xFF, 0xC0}}, std::string("\x1Dv0\x00\x02\x00\x01\x00\xFF\xC0", 10)},
+        // More than 255 rows: the height's high byte.
+        {{8, 300, Bytes(300, 0x81)},
+         std::string("\x1Dv0\x00\x01\x00\x2C\x01", 8) + std::string(300, '\x81')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.image.width) + "x" + std::to_string(c.image.height));
+        EXPECT_EQ(escPosRaster(c.image), c.block);
+    }
+    for (const RasterImage &bad : {RasterImage{0, 2, {}}, RasterImage{16, 2, Bytes{0xFF, 0xFF}},
+                                   RasterImage{9, 1, Bytes{0xFF}}}) {
+        EXPECT_THROW(escPosRaster(bad), std::invalid_argument);
+    }
+}
+
+TEST(EscPosTest, LogoStandsBetweenTheSetUpAndTheLines)
+{
+    const std::vector<PrintLine> lines
+        = layoutReceipt(textLines(historyReceipt()), RollWidth::Mm58);
+    const RasterImage logo{16, 2, {0xF0, 0x0F, 0xAA, 0x55}};
+    const std::string plain = escPosJob(lines);
+    const std::string setUp = "\x1B@\x1Bt\x13";
+    ASSERT_TRUE(plain.starts_with(setUp));
+    // Then 3 mm of paper (ESC J 24) and the receipt exactly as without a logo.
+    EXPECT_EQ(escPosJob(lines, logo),
+              setUp + escPosRaster(logo) + "\x1BJ\x18" + plain.substr(setUp.size()));
+}
+
 TEST(PrinterTargetTest, ParsesTheThreeForms)
 {
     using Kind = PrinterTarget::Kind;

@@ -14,7 +14,8 @@ constexpr const char *kFailureTitle = "Impression impossible";
 } // namespace
 
 void PrintJob::printNow(const storage::LocalStorage &store, const std::vector<std::string> &lines,
-                        const std::optional<documents::PrinterChoice> &choice)
+                        const std::optional<documents::PrinterChoice> &choice,
+                        const std::string &logo)
 {
     const documents::PrinterChoice chosen = choice
                                                 ? *choice
@@ -25,12 +26,12 @@ void PrintJob::printNow(const storage::LocalStorage &store, const std::vector<st
             "Aucune imprimante n'est choisie: choisissez-la dans les paramètres, section "
             "« Imprimante »");
     }
-    printLines(*chosen.target, chosen.width, lines);
+    printLines(*chosen.target, chosen.width, lines, logo);
 }
 
 void PrintJob::start(QObject *guard, ToastService &toasts, storage::LocalStorage store,
                      LinesFn lines, const QString &successTitle,
-                     std::optional<documents::PrinterChoice> choice, DoneFn done)
+                     std::optional<documents::PrinterChoice> choice, DoneFn done, LogoFn logo)
 {
     Notifier notifier(toasts);
     auto finish = [notifier, done](const std::optional<std::string> &error) mutable {
@@ -43,8 +44,10 @@ void PrintJob::start(QObject *guard, ToastService &toasts, storage::LocalStorage
     };
     Background::run(
         guard,
-        [store = std::move(store), lines = std::move(lines), choice = std::move(choice)] {
-            printNow(store, lines(), choice);
+        [store = std::move(store), lines = std::move(lines), choice = std::move(choice),
+         logo = std::move(logo)] {
+            const std::vector<std::string> text = lines();
+            printNow(store, text, choice, logo ? logo() : std::string());
         },
         [finish, notifier, successTitle]() mutable {
             notifier.success(successTitle);

@@ -1,6 +1,7 @@
 #include "ui/printing/ReceiptPrinter.h"
 
 #include "documents/EscPos.h"
+#include "ui/printing/ReceiptLogo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,7 @@ void sendToDevice(const PrinterTarget &target, const std::string &job)
 }
 
 void printOnSystem(const PrinterTarget &target, RollWidth width,
-                   const std::vector<std::string> &lines)
+                   const std::vector<std::string> &lines, const QImage &logo)
 {
     const QPrinterInfo info = target.name.empty()
                                   ? QPrinterInfo::defaultPrinter()
@@ -107,7 +108,7 @@ void printOnSystem(const PrinterTarget &target, RollWidth width,
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Reçu Tilva"));
-    paintLines(printer, width, lines);
+    paintLines(printer, width, lines, logo);
 }
 
 // The printable width of each roll: the printers leave a few millimetres on each side.
@@ -116,24 +117,34 @@ double printableMm(RollWidth width)
     return width == RollWidth::Mm58 ? 48.0 : 72.0;
 }
 
+std::string thermalJob(RollWidth width, const std::vector<std::string> &lines, const QImage &logo)
+{
+    return documents::escPosJob(documents::layoutReceipt(lines, width),
+                                logo.isNull() ? std::nullopt
+                                              : std::optional(thermalLogo(logo, width)));
+}
+
 } // namespace
 
-void printLines(const PrinterTarget &target, RollWidth width, const std::vector<std::string> &lines)
+void printLines(const PrinterTarget &target, RollWidth width, const std::vector<std::string> &lines,
+                const std::string &logo)
 {
+    const QImage picture = decodeLogo(logo);
     switch (target.kind) {
     case PrinterTarget::Kind::Network:
-        sendToNetwork(target, documents::escPosJob(documents::layoutReceipt(lines, width)));
+        sendToNetwork(target, thermalJob(width, lines, picture));
         return;
     case PrinterTarget::Kind::Device:
-        sendToDevice(target, documents::escPosJob(documents::layoutReceipt(lines, width)));
+        sendToDevice(target, thermalJob(width, lines, picture));
         return;
     case PrinterTarget::Kind::System:
-        printOnSystem(target, width, lines);
+        printOnSystem(target, width, lines, picture);
         return;
     }
 }
 
-void paintLines(QPrinter &printer, RollWidth width, const std::vector<std::string> &lines)
+void paintLines(QPrinter &printer, RollWidth width, const std::vector<std::string> &lines,
+                const QImage &logo)
 {
     const std::vector<documents::PrintLine> laidOut = documents::layoutReceipt(lines, width);
     const int columns = documents::rollColumns(width);
@@ -155,8 +166,17 @@ void paintLines(QPrinter &printer, RollWidth width, const std::vector<std::strin
     bold.setBold(true);
     const QFontMetricsF metrics(font, &printer);
     const double lineDots = metrics.lineSpacing();
+    // The logo fits the printable width and at most kLogoMm down, a gap under it.
+    constexpr double kLogoMm = 20;
+    constexpr double kLogoGapMm = 3;
+    const QSizeF logoMm
+        = logo.isNull()
+              ? QSizeF()
+              : QSizeF(logo.size()).scaled(printableMm(width), kLogoMm, Qt::KeepAspectRatio);
+    const double logoBlockMm = logo.isNull() ? 0 : logoMm.height() + kLogoGapMm;
     const double heightMm
-        = std::max(20.0, lineDots * static_cast<double>(laidOut.size()) / dotsPerMm + 2 * kEndMm);
+        = std::max(20.0, logoBlockMm + lineDots * static_cast<double>(laidOut.size()) / dotsPerMm
+                             + 2 * kEndMm);
 
     printer.setFullPage(false);
     const QPageLayout layout(QPageSize(QSizeF(rollMm, heightMm), QPageSize::Millimeter, QString(),
@@ -172,7 +192,13 @@ void paintLines(QPrinter &printer, RollWidth width, const std::vector<std::strin
     if (!painter.begin(&printer)) {
         throw PrintError("L'imprimante ne répond pas");
     }
-    double y = metrics.ascent();
+    if (!logo.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF size = logoMm * dotsPerMm;
+        painter.drawImage(
+            QRectF(QPointF((printableMm(width) * dotsPerMm - size.width()) / 2, 0), size), logo);
+    }
+    double y = logoBlockMm * dotsPerMm + metrics.ascent();
     for (const documents::PrintLine &line : laidOut) {
         painter.setFont(line.bold ? bold : font);
         painter.drawText(QPointF(0, y), QString::fromStdString(line.text));

@@ -581,6 +581,9 @@ void HistoryScreen::printReceipt()
         [this](const std::optional<std::string> &error) {
             details_->printButton()->setEnabled(true);
             emit printFinished(!error);
+        },
+        [logo = business_ ? business_->logo.valueOr(std::string()) : std::string()] {
+            return logo;
         });
 }
 

@@ -476,7 +476,11 @@ void PosScreen::printLastReceipt()
                 receiptText(sale, userId.empty() ? std::nullopt : getBusiness->execute(userId)));
         },
         QStringLiteral("Reçu imprimé"), std::nullopt,
-        [this](const std::optional<std::string> &error) { emit printFinished(!error); });
+        [this](const std::optional<std::string> &error) { emit printFinished(!error); },
+        [getBusiness, userId] {
+            const auto business = userId.empty() ? std::nullopt : getBusiness->execute(userId);
+            return business ? business->logo.valueOr(std::string()) : std::string();
+        });
 }
 
 void PosScreen::resizeEvent(QResizeEvent *event)

@@ -19,7 +19,7 @@ using tilva::syncserver::parseOptions;
 namespace fs = std::filesystem;
 
 // The packaging of the server, as installed: its settings file and its unit.
-const fs::path kPackaging = fs::path(__FILE__).parent_path() / "../../packaging/linux/sync-server";
+const fs::path kPackaging = fs::path(TILVA_PACKAGING_DIR) / "sync-server";
 
 // A private folder that goes with the test.
 class Folder

@@ -41,6 +41,16 @@ check "TILVA_SYNC_DB from the configuration file" \
     has_env 'TILVA_SYNC_DB=/var/lib/tilva-sync-server/other.db'
 check "no --db on the command line" eval '! has_arg --db'
 
+# Options the server refuses make the start fail, and say why in the journal.
+cp /etc/default/tilva-sync-server /root/default.kept
+echo 'TILVA_SYNC_SERVER_ARGS="--port quatre"' >>/etc/default/tilva-sync-server
+check "refused options make the start fail" eval '! systemctl restart "$unit"'
+check "a refused start leaves it failed" [ "$(state ActiveState)" = failed ]
+cp /root/default.kept /etc/default/tilva-sync-server
+systemctl reset-failed "$unit"
+systemctl restart "$unit"
+check "started again once the options are mended" [ "$(state ActiveState)" = active ]
+
 before=$(pid)
 dpkg -i /root/tilva-sync-server.deb >>/root/dpkg.log 2>&1
 check "upgrades" [ $? -eq 0 ]

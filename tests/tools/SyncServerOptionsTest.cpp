@@ -106,6 +106,9 @@ TEST(SyncServerOptionsTest, CommandLinesAreReadOrRefusedInFrench)
         {{"--max-connections", "0"}, false, "connexions"},
         {{"--max-connections-per-ip", "beaucoup"}, false, "connexions"},
         {{"--version"}, true, ""},
+        {{"--check", "--host", "0.0.0.0", "--port", "8443"}, true, ""},
+        {{"--check", "--port", "quatre"}, false, "Port"},
+        {{"--check=oui"}, false, "Option inconnue"},
     };
     for (const auto &c : cases) {
         std::string joined;

@@ -208,6 +208,10 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             options.version = true;
             continue;
         }
+        if (name == "--check" && !value && options.command == Options::Command::Serve) {
+            options.check = true;
+            continue;
+        }
         if (options.command == Options::Command::TokenRevoke && name.rfind("-", 0) != 0
             && options.tokenId.empty()) {
             options.tokenId = name;
@@ -355,6 +359,7 @@ std::string usage(const std::string &program)
              "  --max-connections  connexions ouvertes au plus (1024 par défaut)\n"
              "  --max-connections-per-ip  connexions au plus par adresse (32 par défaut)\n"
              "  --version       affiche la version\n"
+             "  --check         vérifie les options et s'arrête (0 : valides, 2 : refusées)\n"
              "Sans jeton enregistré, seul un serveur sur la boucle locale répond sans jeton ;\n"
              "dès qu'un jeton existe, chaque requête doit en porter un (Authorization: Bearer).\n"
              "La première ligne écrite sur la sortie standard est « listening ADRESSE:PORT ».\n";

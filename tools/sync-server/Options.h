@@ -30,6 +30,9 @@ struct Options
     int maxConnectionsPerAddress = 32;
     bool help = false;
     bool version = false;
+    // Reads the options and stops there: what the service's unit runs first, so that a
+    // configuration the server refuses makes its start fail.
+    bool check = false;
 
     // token add / revoke
     std::string business;

@@ -126,6 +126,10 @@ int main(int argc, char **argv)
         std::cout << "tilva-sync-server " << tilva::common::kAppVersion << "\n";
         return 0;
     }
+    if (options->check) {
+        std::cout << "Options valides\n";
+        return 0;
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     const std::string db = storeFor(*options, std::getenv("TILVA_SYNC_DB"), kServiceSettings);

@@ -528,9 +528,10 @@ TEST_F(HttpFrontTest, TlsKeyIsReadFromTheServiceCredentials)
     const auto credentials = dir_ / "credentials";
     fs::create_directories(credentials);
     fs::copy_file(cert.key, credentials / "tls-key");
-    setenv("CREDENTIALS_DIRECTORY", credentials.c_str(), 1);
-    start({"--tls-cert", cert.cert.string(), "--tls-key", "tls-key"});
-    unsetenv("CREDENTIALS_DIRECTORY");
+    server_ = std::make_unique<SyncServerProcess>(
+        TILVA_SYNC_SERVER_EXE, (dir_ / "sync.db").string(),
+        std::vector<std::string>{"--tls-cert", cert.cert.string(), "--tls-key", "tls-key"}, false,
+        std::vector<std::string>{"CREDENTIALS_DIRECTORY=" + credentials.string()});
     EXPECT_TRUE(handshakes(server_->port(), cert.cert, TLS1_2_VERSION, TLS1_3_VERSION, "ALL",
                            "TLS_AES_128_GCM_SHA256"));
 }

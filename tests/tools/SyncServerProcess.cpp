@@ -32,7 +32,8 @@ int remainingMs(Clock::time_point deadline)
 } // namespace
 
 SyncServerProcess::SyncServerProcess(const std::string &executable, const std::string &db,
-                                     const std::vector<std::string> &extraArgs, bool discardLog)
+                                     const std::vector<std::string> &extraArgs, bool discardLog,
+                                     const std::vector<std::string> &environment)
 {
     std::vector<std::string> args = {executable, "--host", "127.0.0.1", "--port", "0", "--db", db};
     for (const auto &arg : extraArgs) {
@@ -44,6 +45,15 @@ SyncServerProcess::SyncServerProcess(const std::string &executable, const std::s
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> settings = environment;
+    std::vector<char *> envp;
+    for (char **inherited = environ; *inherited; ++inherited) {
+        envp.push_back(*inherited);
+    }
+    for (auto &setting : settings) {
+        envp.push_back(setting.data());
+    }
+    envp.push_back(nullptr);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -55,7 +65,8 @@ SyncServerProcess::SyncServerProcess(const std::string &executable, const std::s
     if (discardLog) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    const int rc = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc
+        = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     output_ = fds[0];

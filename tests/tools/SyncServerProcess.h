@@ -14,9 +14,11 @@ namespace tilva::testing {
 class SyncServerProcess
 {
 public:
-    // `db` is a SQLite file or a "postgresql://" address.
+    // `db` is a SQLite file or a "postgresql://" address. `environment` ("NAME=VALUE") is added
+    // to the child's own, never to this process's.
     SyncServerProcess(const std::string &executable, const std::string &db,
-                      const std::vector<std::string> &extraArgs = {}, bool discardLog = false);
+                      const std::vector<std::string> &extraArgs = {}, bool discardLog = false,
+                      const std::vector<std::string> &environment = {});
     ~SyncServerProcess();
     SyncServerProcess(const SyncServerProcess &) = delete;
     SyncServerProcess &operator=(const SyncServerProcess &) = delete;

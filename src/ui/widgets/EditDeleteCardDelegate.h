@@ -2,6 +2,10 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
+class QAbstractItemView;
+
 namespace tilva::ui {
 
 // A card delegate whose cards carry an edit and a delete button. A click on one asks for that
@@ -22,5 +26,10 @@ protected:
     // of a click on one emits its signal for `row`.
     bool takeButtonEvent(const QEvent *event, const QRect &edit, const QRect &remove, int row);
 };
+
+// The keyboard's way to the same buttons: F2 asks to edit the view's current card, Delete to
+// delete it.
+void installEditDeleteKeys(QAbstractItemView *view, std::function<void(int row)> edit,
+                           std::function<void(int row)> remove);
 
 } // namespace tilva::ui

@@ -14,6 +14,7 @@
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/ConfirmDialog.h"
+#include "ui/widgets/EditDeleteCardDelegate.h"
 #include "ui/widgets/ListScreen.h"
 #include "ui/widgets/LoadErrorCard.h"
 
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,18 +150,8 @@ void CashiersScreen::buildList(QWidget *content, QVBoxLayout *layout)
 void CashiersScreen::buildKeys()
 {
     // The keyboard reaches the card buttons: F2 changes the current card, Delete deletes it.
-    auto *editKey
-        = new QShortcut(QKeySequence(Qt::Key_F2), grid_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(editKey, &QShortcut::activated, this, [this] {
-        if (grid_->currentIndex().isValid())
-            openEdit(grid_->currentIndex().row());
-    });
-    auto *deleteKey = new QShortcut(QKeySequence(QKeySequence::Delete), grid_, nullptr, nullptr,
-                                    Qt::WidgetShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] {
-        if (grid_->currentIndex().isValid())
-            askDelete(grid_->currentIndex().row());
-    });
+    installEditDeleteKeys(
+        grid_, [this](int row) { openEdit(row); }, [this](int row) { askDelete(row); });
 }
 
 void CashiersScreen::connectParts()

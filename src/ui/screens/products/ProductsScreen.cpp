@@ -23,6 +23,7 @@
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/DialogFocus.h"
+#include "ui/widgets/EditDeleteCardDelegate.h"
 #include "ui/widgets/ListScreen.h"
 #include "ui/widgets/PictureCache.h"
 #include "ui/widgets/SummaryCard.h"
@@ -34,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -197,18 +197,8 @@ void ProductsScreen::buildDialogs()
 void ProductsScreen::buildKeys()
 {
     // The keyboard reaches the card buttons: F2 edits the current card, Delete deletes it.
-    auto *editKey
-        = new QShortcut(QKeySequence(Qt::Key_F2), grid_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(editKey, &QShortcut::activated, this, [this] {
-        if (grid_->currentIndex().isValid())
-            openEdit(grid_->currentIndex().row());
-    });
-    auto *deleteKey = new QShortcut(QKeySequence(QKeySequence::Delete), grid_, nullptr, nullptr,
-                                    Qt::WidgetShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] {
-        if (grid_->currentIndex().isValid())
-            askDelete(grid_->currentIndex().row());
-    });
+    installEditDeleteKeys(
+        grid_, [this](int row) { openEdit(row); }, [this](int row) { askDelete(row); });
 }
 
 void ProductsScreen::connectParts()

@@ -35,8 +35,6 @@
 #include <chrono>
 #include <memory>
 
-#include <sqlite3.h>
-
 using namespace tilva;
 using namespace tilva::ui;
 using namespace std::chrono_literals;
@@ -77,18 +75,6 @@ domain::Sale addSale(ScreenTestShop &shop, int n, common::Instant at,
                       .businessId = std::string(ScreenTestShop::kBusiness),
                       .createdAt = at,
                       .updatedAt = at}));
-}
-
-// Makes the shop's table unreadable, as a damaged database is: every read of it fails.
-void loseTable(const std::filesystem::path &dataDir, const std::string &table)
-{
-    sqlite3 *db = nullptr;
-    const std::string path = (dataDir / "tilva.db").string();
-    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string sql = "ALTER TABLE " + table + " RENAME TO " + table + "_perdue";
-    const int done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    QCOMPARE(done, SQLITE_OK);
 }
 
 common::Instant yesterdayAt2359()
@@ -205,12 +191,12 @@ private slots:
         QVERIFY(shop->logIn("admin"));
         addSale(*shop, 1, common::now() - 1min, {{"prod_1", "Riz", 1, 4500, 4500}});
         if (!afterOpening)
-            loseTable(shop->services().workspace().dataDir, "sales");
+            shop->loseTable("sales");
         open();
         const QString heading = screen->headingLine()->text();
         if (afterOpening) {
             QCOMPARE(screen->saleModel()->rowCount(), 1);
-            loseTable(shop->services().workspace().dataDir, "sales");
+            shop->loseTable("sales");
             QSignalSpy loaded(screen.get(), &HistoryScreen::listLoaded);
             if (searched.isEmpty())
                 QTest::mouseClick(screen->periodButton(HistoryPeriod::Week), Qt::LeftButton);

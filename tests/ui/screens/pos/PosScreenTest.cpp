@@ -24,27 +24,11 @@
 
 #include <memory>
 
-#include <sqlite3.h>
-
 using namespace tilva;
 using namespace tilva::ui;
 using tilva::ui::test::ScreenTestShop;
 
-namespace {
-
-// Makes the shop's table unreadable, as a damaged database is: every read of it fails.
-void loseTable(const std::filesystem::path &dataDir, const std::string &table)
-{
-    sqlite3 *db = nullptr;
-    const std::string path = (dataDir / "tilva.db").string();
-    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string sql = "ALTER TABLE " + table + " RENAME TO " + table + "_perdue";
-    const int done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    QCOMPARE(done, SQLITE_OK);
-}
-
-} // namespace
+namespace {} // namespace
 
 class PosScreenTest : public QObject
 {
@@ -162,10 +146,10 @@ private slots:
         QFETCH(QString, message);
         shop->addProduct("Coca-Cola 33 cl", 500, 24, "Boissons", 300, "5449000000996");
         if (!afterOpening)
-            loseTable(shop->services().workspace().dataDir, "products");
+            shop->loseTable("products");
         open();
         if (afterOpening) {
-            loseTable(shop->services().workspace().dataDir, "products");
+            shop->loseTable("products");
             QTRY_COMPARE(QApplication::focusWidget(), screen->searchField());
             QTest::keyClicks(screen->searchField(), typed);
             QTest::keyClick(screen->searchField(), Qt::Key_Return);

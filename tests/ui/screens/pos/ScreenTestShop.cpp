@@ -1,4 +1,5 @@
 #include "ScreenTestShop.h"
+#include "storage/DatabaseService.h"
 
 #include "app/Shop.h"
 #include "ui/frame/Background.h"
@@ -28,6 +29,12 @@ ScreenTestShop::~ScreenTestShop()
     // until it is done; only then does the shop go, and the data folder after it.
     Background::pool()->waitForDone();
     services_.reset();
+}
+
+void ScreenTestShop::loseTable(const std::string &table)
+{
+    services_->database().ready().execute("ALTER TABLE " + table + " RENAME TO " + table
+                                          + "_perdue");
 }
 
 bool ScreenTestShop::blockDownloads() const

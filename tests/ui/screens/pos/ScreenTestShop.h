@@ -52,6 +52,9 @@ public:
     // Puts an empty plain file where the download folder was: nothing can be saved there any
     // more, and nothing can be left behind there. False when that could not be done.
     bool blockDownloads() const;
+    // Makes one of the shop's tables unreadable, as a damaged database is: every read of it
+    // fails until the table is back.
+    void loseTable(const std::string &table);
 
     // Every toast shown since the shop was made (or since forgetToasts), oldest first.
     const std::vector<Toast> &shownToasts() const { return shown_; }

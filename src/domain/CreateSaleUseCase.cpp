@@ -48,9 +48,11 @@ std::runtime_error insufficientStock(const std::string &productName)
 
 CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
                                      std::shared_ptr<ProductRepository> products,
+                                     std::shared_ptr<TillRepository> tills,
                                      std::shared_ptr<TransactionRunner> transactions)
     : sales_(std::move(sales))
     , products_(std::move(products))
+    , tills_(std::move(tills))
     , transactions_(std::move(transactions))
 {}
 
@@ -137,6 +139,14 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
             Json::object({{"total", numberJson(total)}, {"items", linesJson(lines)}}));
     }
 
+    const std::string businessId = input.businessId.valueOr(std::string());
+    Till till = tills_->local();
+    if (till.businessId().empty() && !businessId.empty()) {
+        // The till's first sale tells which business it works for.
+        till = tills_->updateLocal(till.label(), till.code(), businessId);
+    }
+    // Taken in the sale's transaction: a sale that is not written leaves no gap.
+    const std::int64_t n = tills_->takeNumber(till.id(), kSaleSequence);
     const Sale sale({
         .id = newSaleId(),
         .items = std::move(lines),
@@ -145,7 +155,9 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
         .customerName = input.customerName,
         .customerPhone = input.customerPhone,
         .cashierId = input.cashierId,
-        .businessId = input.businessId.valueOr(std::string()),
+        .businessId = businessId,
+        .number = saleNumber(till.code(), n),
+        .tillId = till.id(),
     });
     Sale saved = sales_->save(sale);
 

@@ -5,6 +5,7 @@
 #include "domain/ProductRepository.h"
 #include "domain/Sale.h"
 #include "domain/SaleRepository.h"
+#include "domain/TillRepository.h"
 #include "domain/TransactionRunner.h"
 
 #include <memory>
@@ -48,10 +49,12 @@ class CreateSaleUseCase
 public:
     CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
                       std::shared_ptr<ProductRepository> products,
+                      std::shared_ptr<TillRepository> tills,
                       std::shared_ptr<TransactionRunner> transactions);
 
-    // Records the sale and takes the sold quantities out of stock, all in one transaction:
-    // either the sale and every take-out are written, or nothing is. Throws, with nothing
+    // Records the sale with the next number of this workstation's till and takes the sold
+    // quantities out of stock, all in one transaction: either the sale, its number and every
+    // take-out are written, or nothing is, and the number is not used. Throws, with nothing
     // written:
     // - std::runtime_error "Product {productName} not found" for an unknown or deleted product;
     // - ValidationError "La quantité doit être positive" for a quantity of 0 or less;
@@ -74,6 +77,7 @@ private:
 
     std::shared_ptr<SaleRepository> sales_;
     std::shared_ptr<ProductRepository> products_;
+    std::shared_ptr<TillRepository> tills_;
     std::shared_ptr<TransactionRunner> transactions_;
 };
 

@@ -1,6 +1,9 @@
 #include "storage/Migrations.h"
 
 #include "common/Logger.h"
+#include "common/Time.h"
+#include "common/Uuid.h"
+#include "domain/Till.h"
 #include "storage/DatabaseService.h"
 
 #include <string>
@@ -16,6 +19,27 @@ void addColumnIfMissing(DatabaseService &db, std::string_view table, std::string
         db.execute("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " "
                    + std::string(declaration));
     }
+}
+
+// The tills, their counters, and this workstation's own till, made once with the database so
+// that a restored backup goes on as the same till.
+void addTills(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS tills (id TEXT PRIMARY KEY, business_id TEXT, "
+               "label TEXT NOT NULL, code TEXT NOT NULL, is_local BOOLEAN NOT NULL DEFAULT FALSE, "
+               "created_at DATETIME NOT NULL, updated_at DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_tills_updated_at ON tills(updated_at)");
+    db.execute("CREATE TABLE IF NOT EXISTS till_counters (till_id TEXT NOT NULL, sequence TEXT "
+               "NOT NULL, last INTEGER NOT NULL, PRIMARY KEY (till_id, sequence))");
+    if (db.query("SELECT id FROM tills WHERE is_local = TRUE").empty()) {
+        const Json now = common::toIso(common::now());
+        db.execute(
+            "INSERT INTO tills (id, business_id, label, code, is_local, created_at, "
+            "updated_at) VALUES (?, NULL, ?, ?, TRUE, ?, ?)",
+            {common::uuidV4(), domain::Till::kDefaultLabel, domain::Till::kDefaultCode, now, now});
+    }
+    addColumnIfMissing(db, "sales", "number", "TEXT");
+    addColumnIfMissing(db, "sales", "till_id", "TEXT");
 }
 
 } // namespace
@@ -38,6 +62,7 @@ const std::vector<Migration> &all()
              addColumnIfMissing(db, "sales", "business_id", "TEXT");
          }},
         {5, [](DatabaseService &db) { addColumnIfMissing(db, "products", "image", "TEXT"); }},
+        {6, addTills},
     };
     return list;
 }

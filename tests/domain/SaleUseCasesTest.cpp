@@ -18,7 +18,10 @@ using ::testing::IsEmpty;
 class SaleUseCasesTest : public UseCaseTest
 {
 protected:
-    CreateSaleUseCase useCase() { return CreateSaleUseCase(sales_, products_, transactions_); }
+    CreateSaleUseCase useCase()
+    {
+        return CreateSaleUseCase(sales_, products_, tills_, transactions_);
+    }
 
     static CreateSaleLine line(const Product &product, double quantity, Field<Json> subtotal)
     {
@@ -274,7 +277,8 @@ TEST_F(SaleUseCasesTest, TwoProcessesRacingForTheLastUnit)
                     auto products = std::make_shared<storage::ProductRepositoryLocalImpl>(own);
                     auto sales = std::make_shared<storage::SaleRepositoryLocalImpl>(own);
                     CreateSaleUseCase create(
-                        sales, products, std::make_shared<storage::DatabaseTransactionRunner>(own));
+                        sales, products, std::make_shared<storage::TillRepositoryLocalImpl>(own),
+                        std::make_shared<storage::DatabaseTransactionRunner>(own));
                     create.execute(input({line(rice, 1, 1500)}));
                     outcome = Sold;
                 } catch (const std::exception &error) {

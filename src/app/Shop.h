@@ -14,6 +14,7 @@
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesStatistics.h"
+#include "domain/StockMovementRepository.h"
 #include "domain/TillRepository.h"
 #include "domain/TransactionRunner.h"
 #include "domain/UpdateBusinessUseCase.h"
@@ -90,6 +91,10 @@ public:
     {
         return tillRepository_;
     }
+    const std::shared_ptr<domain::StockMovementRepository> &stockMovementRepository() const
+    {
+        return stockMovementRepository_;
+    }
     const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
     {
         return updateTillUseCase_;
@@ -150,6 +155,7 @@ private:
     std::shared_ptr<domain::CashierRepository> cashierRepository_;
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
     std::shared_ptr<domain::TillRepository> tillRepository_;
+    std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;

@@ -42,6 +42,26 @@ void addTills(DatabaseService &db)
     addColumnIfMissing(db, "sales", "till_id", "TEXT");
 }
 
+// Stock becomes the sum of movements: each product opens with the stock it holds, under an id
+// derived from it, so that two tills upgrading apart make one opening.
+void addStockMovements(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS stock_movements (id TEXT PRIMARY KEY, business_id TEXT, "
+               "product_id TEXT NOT NULL, delta REAL NOT NULL, kind TEXT NOT NULL, source_id TEXT, "
+               "reason TEXT, unit_cost REAL, cashier_id TEXT, till_id TEXT, "
+               "created_at DATETIME NOT NULL, updated_at DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_stock_movements_product ON "
+               "stock_movements(product_id, delta)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_stock_movements_updated_at ON "
+               "stock_movements(updated_at)");
+    const Json now = common::toIso(common::now());
+    db.execute("INSERT INTO stock_movements (id, business_id, product_id, delta, kind, till_id, "
+               "created_at, updated_at) SELECT 'mvt_open_' || id, business_id, id, stock, "
+               "'opening', (SELECT id FROM tills WHERE is_local = TRUE), ?1, ?1 FROM products "
+               "WHERE true ON CONFLICT (id) DO NOTHING",
+               {now});
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -63,6 +83,7 @@ const std::vector<Migration> &all()
          }},
         {5, [](DatabaseService &db) { addColumnIfMissing(db, "products", "image", "TEXT"); }},
         {6, addTills},
+        {7, addStockMovements},
     };
     return list;
 }

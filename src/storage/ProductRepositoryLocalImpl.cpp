@@ -30,8 +30,12 @@ constexpr const char *kInsertWithFlag
 constexpr const char *kUpdate
     = "UPDATE products SET name = ?, price = ?, stock = ?, category = ?, barcode = ?, "
       "updated_at = ?, cost = ?, image = ? WHERE id = ?";
+// A product whose stock is the sum of its movements here keeps it: the stock that travels in
+// the record is for the tills that do not know movements.
 constexpr const char *kUpsertUpdate
-    = "UPDATE products SET name = ?, price = ?, stock = ?, category = ?, barcode = ?, "
+    = "UPDATE products SET name = ?, price = ?, stock = CASE WHEN EXISTS (SELECT 1 FROM "
+      "stock_movements WHERE product_id = products.id) THEN stock ELSE ? END, category = ?, "
+      "barcode = ?, "
       "updated_at = ?, cost = ?, image = ?, business_id = ?, is_deleted = ? WHERE id = ?";
 constexpr const char *kExists = "SELECT id FROM products WHERE id = ?";
 constexpr const char *kDelete

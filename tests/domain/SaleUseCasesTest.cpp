@@ -20,7 +20,7 @@ class SaleUseCasesTest : public UseCaseTest
 protected:
     CreateSaleUseCase useCase()
     {
-        return CreateSaleUseCase(sales_, products_, tills_, transactions_);
+        return CreateSaleUseCase(sales_, products_, tills_, movements_, transactions_);
     }
 
     static CreateSaleLine line(const Product &product, double quantity, Field<Json> subtotal)
@@ -278,6 +278,7 @@ TEST_F(SaleUseCasesTest, TwoProcessesRacingForTheLastUnit)
                     auto sales = std::make_shared<storage::SaleRepositoryLocalImpl>(own);
                     CreateSaleUseCase create(
                         sales, products, std::make_shared<storage::TillRepositoryLocalImpl>(own),
+                        std::make_shared<storage::StockMovementRepositoryLocalImpl>(own),
                         std::make_shared<storage::DatabaseTransactionRunner>(own));
                     create.execute(input({line(rice, 1, 1500)}));
                     outcome = Sold;

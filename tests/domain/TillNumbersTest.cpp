@@ -76,7 +76,7 @@ class TillNumbersTest : public UseCaseTest
 protected:
     CreateSaleUseCase useCase()
     {
-        return CreateSaleUseCase(sales_, products_, tills_, transactions_);
+        return CreateSaleUseCase(sales_, products_, tills_, movements_, transactions_);
     }
 
     CreateSaleInput oneOf(const Product &product, double quantity = 1)

@@ -11,6 +11,7 @@
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ protected:
     std::shared_ptr<storage::ProductRepositoryLocalImpl> products_;
     std::shared_ptr<storage::SaleRepositoryLocalImpl> sales_;
     std::shared_ptr<storage::TillRepositoryLocalImpl> tills_;
+    std::shared_ptr<storage::StockMovementRepositoryLocalImpl> movements_;
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_;
     std::shared_ptr<RecordingImageService> images_;
 

@@ -26,7 +26,10 @@ void checkChangedProduct(const Product &stored, const ProductChanges &changes)
     apply(init.category, changes.category);
     apply(init.barcode, changes.barcode);
     apply(init.image, changes.image);
-    [[maybe_unused]] const Product changed(std::move(init));
+    // A stock typed here must not be negative; one left as it is may be, as a sum of movements.
+    [[maybe_unused]] const Product changed = changes.stock.isGiven()
+                                                 ? Product(std::move(init))
+                                                 : Product::withComputedStock(std::move(init));
 }
 
 } // namespace

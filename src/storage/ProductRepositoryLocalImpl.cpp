@@ -87,11 +87,12 @@ struct Columns
         isDeleted;
 };
 
-// The record of a stored row; the constructor validates it, so a row breaking a rule throws.
+// The record of a stored row, validated, so a row breaking a rule throws; its stock is the sum
+// of the product's movements, which may be negative.
 Product mapToProduct(const DbRow &row, const Columns &c, common::Instant now)
 {
     using rows::at;
-    return Product({
+    return Product::withComputedStock({
         .id = at(row, c.id).text(),
         .name = rows::textField(at(row, c.name)),
         .price = rows::numberField(at(row, c.price)),

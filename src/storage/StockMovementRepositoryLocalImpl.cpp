@@ -5,6 +5,8 @@
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
 
+#include <chrono>
+
 namespace tilva::storage {
 
 using domain::StockMovement;
@@ -84,6 +86,14 @@ std::vector<StockMovement> movementList(DatabaseService &db, const std::string &
     return movements;
 }
 
+// An opening made for a movement is stamped just before it: the server answers a kind oldest
+// first, so a till that pulls both stores the opening before the movement, rather than open
+// the product with a stock that already counts the movement.
+Json openingTime(const StockMovement &movement)
+{
+    return rows::iso(movement.fields().createdAt - std::chrono::milliseconds(1));
+}
+
 } // namespace
 
 std::optional<double> StockMovementRepositoryLocalImpl::record(const StockMovement &movement)
@@ -92,8 +102,7 @@ std::optional<double> StockMovementRepositoryLocalImpl::record(const StockMoveme
         DatabaseService &db = database_.ready();
         const Json now = rows::iso(common::now());
         if (movement.kind() != domain::kMovementOpening) {
-            db.execute(kEnsureOpening,
-                       {rows::iso(movement.fields().createdAt), movement.productId()});
+            db.execute(kEnsureOpening, {openingTime(movement), movement.productId()});
         }
         db.execute(kInsert, insertParams(movement.fields()));
         const DbRows stock = db.query(kRecomputeStamped, {now, movement.productId()});
@@ -111,8 +120,7 @@ void StockMovementRepositoryLocalImpl::upsert(const StockMovement &movement)
         DatabaseService &db = database_.ready();
         const bool opening = movement.kind() == domain::kMovementOpening;
         if (!opening) {
-            db.execute(kEnsureOpening,
-                       {rows::iso(movement.fields().createdAt), movement.productId()});
+            db.execute(kEnsureOpening, {openingTime(movement), movement.productId()});
         }
         db.execute(std::string(kInsert) + (opening ? kNewerOpening : kIgnoreKnown),
                    insertParams(movement.fields()));

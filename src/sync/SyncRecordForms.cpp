@@ -361,10 +361,20 @@ domain::Business businessFromWire(const Json &object)
 domain::Product productFromWire(const Json &object)
 {
     checkReceivedProduct(object);
-    domain::Product product = domain::Product::fromJSON(object);
-    domain::ProductInit init = product.init();
+    // The stock another till sends is the sum of its movements, which may be negative: it is
+    // read apart from the record's other rules.
+    const Json &stock = object.at("stock");
+    domain::ProductInit init;
+    if (stock.is_number() && stock.get<double>() < 0) {
+        Json rest = object;
+        rest.erase("stock");
+        init = domain::Product::fromJSON(rest).init();
+        init.stock = stock.get<double>();
+    } else {
+        init = domain::Product::fromJSON(object).init();
+    }
     init.isDeleted = domain::flagField(object, "isDeleted").valueOr(false);
-    return domain::Product(std::move(init));
+    return domain::Product::withComputedStock(std::move(init));
 }
 
 domain::Sale saleFromWire(const Json &object)

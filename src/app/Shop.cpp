@@ -68,7 +68,7 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
-          transactionRunner_, apiClient_, localStorage_))
+          tillRepository_, stockMovementRepository_, transactionRunner_, apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))

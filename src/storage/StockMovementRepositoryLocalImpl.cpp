@@ -33,6 +33,11 @@ constexpr const char *kEnsureOpening
     = "INSERT INTO stock_movements (id, business_id, product_id, delta, kind, created_at, "
       "updated_at) SELECT 'mvt_open_' || id, business_id, id, stock, 'opening', ?1, ?1 "
       "FROM products WHERE id = ?2 ON CONFLICT (id) DO NOTHING";
+// The cache moves by the movement's delta: it was the sum before, so it is the sum after,
+// without reading the product's every movement on each sale.
+constexpr const char *kAddStamped
+    = "UPDATE products SET stock = stock + ?1, updated_at = ?2 WHERE id = ?3 AND is_deleted = "
+      "FALSE RETURNING stock";
 constexpr const char *kRecomputeStamped
     = "UPDATE products SET stock = (SELECT COALESCE(SUM(delta), 0) FROM stock_movements WHERE "
       "product_id = ?2), updated_at = ?1 WHERE id = ?2 AND is_deleted = FALSE RETURNING stock";
@@ -101,11 +106,15 @@ std::optional<double> StockMovementRepositoryLocalImpl::record(const StockMoveme
     return calls::writeOrRaise("Erreur mouvement de stock", [&]() -> std::optional<double> {
         DatabaseService &db = database_.ready();
         const Json now = rows::iso(common::now());
-        if (movement.kind() != domain::kMovementOpening) {
+        const bool opening = movement.kind() == domain::kMovementOpening;
+        if (!opening) {
             db.execute(kEnsureOpening, {openingTime(movement), movement.productId()});
         }
         db.execute(kInsert, insertParams(movement.fields()));
-        const DbRows stock = db.query(kRecomputeStamped, {now, movement.productId()});
+        // An opening replaces what the product held: its stock is summed afresh.
+        const DbRows stock = opening ? db.query(kRecomputeStamped, {now, movement.productId()})
+                                     : db.query(kAddStamped, {domain::numberJson(movement.delta()),
+                                                              now, movement.productId()});
         if (stock.empty()) {
             // No live product: the caller's transaction takes the movement back.
             return std::nullopt;

@@ -50,7 +50,7 @@ private:
     StockMovementInit fields_;
 };
 
-// "mvt_" + a new UUID.
+// "mvt_" + a new version-7 UUID (time-ordered, random below the millisecond).
 std::string newMovementId();
 // The opening movement's id is the product's, so two tills that open the same product make one
 // record.

@@ -8,6 +8,10 @@
 
 #include <gmock/gmock.h>
 
+#include <regex>
+#include <set>
+#include <string>
+
 namespace tilva::domain::test {
 namespace {
 
@@ -57,6 +61,30 @@ protected:
                               .updatedAt = at});
     }
 };
+
+// Ids are UUIDs of version 7, unique, and those made in a later millisecond sort after.
+TEST(MovementIdTest, IdsAreUniqueTimeOrderedUuids)
+{
+    const std::regex form(
+        "mvt_[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::set<std::string> seen;
+    std::string earlierMax;
+    for (int round = 0; round < 3; ++round) {
+        // The clock moves past the millisecond of every id made before.
+        const common::Instant started = common::now();
+        while (common::now() == started) {
+        }
+        std::set<std::string> made;
+        for (int i = 0; i < 500; ++i) {
+            const std::string id = newMovementId();
+            EXPECT_TRUE(std::regex_match(id, form)) << id;
+            EXPECT_TRUE(seen.insert(id).second) << id;
+            made.insert(id);
+        }
+        EXPECT_LT(earlierMax, *made.begin());
+        earlierMax = *made.rbegin();
+    }
+}
 
 TEST_F(StockMovementsTest, ASaleWritesOneMovementPerLineAndARefusedSaleNone)
 {

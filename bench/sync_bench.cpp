@@ -12,6 +12,8 @@
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockMovementRepositoryLocalImpl.h"
+#include "storage/TillRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
 #include "sync/SyncService.h"
 
@@ -88,6 +90,8 @@ std::shared_ptr<sync::SyncService> makeService(app::Shop &shop,
         std::make_shared<storage::SaleRepositoryLocalImpl>(database),
         std::make_shared<storage::BusinessRepositoryLocalImpl>(database),
         std::make_shared<storage::CashierRepositoryLocalImpl>(database),
+        std::make_shared<storage::TillRepositoryLocalImpl>(database),
+        std::make_shared<storage::StockMovementRepositoryLocalImpl>(database),
         std::make_shared<storage::DatabaseTransactionRunner>(database),
         std::make_shared<sync::ApiClient>(endpoint, shop.localStorage(), options),
         shop.localStorage());

@@ -8,6 +8,8 @@
 #include "storage/ImageServiceLocal.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockMovementRepositoryLocalImpl.h"
+#include "storage/TillRepositoryLocalImpl.h"
 
 namespace tilva::app {
 
@@ -58,27 +60,33 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , saleRepository_(std::make_shared<storage::SaleRepositoryLocalImpl>(database_))
     , cashierRepository_(std::make_shared<storage::CashierRepositoryLocalImpl>(database_))
     , businessRepository_(std::make_shared<storage::BusinessRepositoryLocalImpl>(database_))
+    , tillRepository_(std::make_shared<storage::TillRepositoryLocalImpl>(database_))
+    , stockMovementRepository_(
+          std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
-          transactionRunner_, apiClient_, localStorage_))
+          tillRepository_, stockMovementRepository_, transactionRunner_, apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
-    , updateProductUseCase_(
-          std::make_shared<domain::UpdateProductUseCase>(productRepository_, imageService_))
+    , updateProductUseCase_(std::make_shared<domain::UpdateProductUseCase>(
+          productRepository_, imageService_, stockMovementRepository_, tillRepository_,
+          transactionRunner_))
     , deleteProductUseCase_(
           std::make_shared<domain::DeleteProductUseCase>(productRepository_, imageService_))
     , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
-          saleRepository_, productRepository_, transactionRunner_))
+          saleRepository_, productRepository_, tillRepository_, stockMovementRepository_,
+          transactionRunner_))
     , salesStatistics_(
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
     , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))
+    , updateTillUseCase_(std::make_shared<domain::UpdateTillUseCase>(tillRepository_))
     , authService_(std::make_unique<accounts::AuthServiceLocal>(
           cashierRepository_, accounts::HybridSessionService(localStorage_)))
 {}

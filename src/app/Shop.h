@@ -14,9 +14,12 @@
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesStatistics.h"
+#include "domain/StockMovementRepository.h"
+#include "domain/TillRepository.h"
 #include "domain/TransactionRunner.h"
 #include "domain/UpdateBusinessUseCase.h"
 #include "domain/UpdateProductUseCase.h"
+#include "domain/UpdateTillUseCase.h"
 #include "storage/LocalStorage.h"
 #include "sync/ApiClient.h"
 #include "sync/SyncService.h"
@@ -83,6 +86,19 @@ public:
     {
         return businessRepository_;
     }
+    // This workstation's till and the tills pulled from the others.
+    const std::shared_ptr<domain::TillRepository> &tillRepository() const
+    {
+        return tillRepository_;
+    }
+    const std::shared_ptr<domain::StockMovementRepository> &stockMovementRepository() const
+    {
+        return stockMovementRepository_;
+    }
+    const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
+    {
+        return updateTillUseCase_;
+    }
     const std::shared_ptr<domain::ImageService> &imageService() const { return imageService_; }
     const std::shared_ptr<sync::ApiClient> &apiClient() const { return apiClient_; }
     const std::shared_ptr<sync::SyncService> &syncService() const { return syncService_; }
@@ -138,6 +154,8 @@ private:
     std::shared_ptr<domain::SaleRepository> saleRepository_;
     std::shared_ptr<domain::CashierRepository> cashierRepository_;
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
+    std::shared_ptr<domain::TillRepository> tillRepository_;
+    std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;
@@ -151,6 +169,7 @@ private:
     std::shared_ptr<domain::SalesStatistics> salesStatistics_;
     std::shared_ptr<domain::GetBusiness> getBusiness_;
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;
+    std::shared_ptr<domain::UpdateTillUseCase> updateTillUseCase_;
     std::unique_ptr<accounts::AuthServiceLocal> authService_;
 };
 

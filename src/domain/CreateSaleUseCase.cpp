@@ -48,9 +48,13 @@ std::runtime_error insufficientStock(const std::string &productName)
 
 CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
                                      std::shared_ptr<ProductRepository> products,
+                                     std::shared_ptr<TillRepository> tills,
+                                     std::shared_ptr<StockMovementRepository> movements,
                                      std::shared_ptr<TransactionRunner> transactions)
     : sales_(std::move(sales))
     , products_(std::move(products))
+    , tills_(std::move(tills))
+    , movements_(std::move(movements))
     , transactions_(std::move(transactions))
 {}
 
@@ -137,6 +141,14 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
             Json::object({{"total", numberJson(total)}, {"items", linesJson(lines)}}));
     }
 
+    const std::string businessId = input.businessId.valueOr(std::string());
+    Till till = tills_->local();
+    if (till.businessId().empty() && !businessId.empty()) {
+        // The till's first sale tells which business it works for.
+        till = tills_->updateLocal(till.label(), till.code(), businessId);
+    }
+    // Taken in the sale's transaction: a sale that is not written leaves no gap.
+    const std::int64_t n = tills_->takeNumber(till.id(), kSaleSequence);
     const Sale sale({
         .id = newSaleId(),
         .items = std::move(lines),
@@ -145,14 +157,32 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
         .customerName = input.customerName,
         .customerPhone = input.customerPhone,
         .cashierId = input.cashierId,
-        .businessId = input.businessId.valueOr(std::string()),
+        .businessId = businessId,
+        .number = saleNumber(till.code(), n),
+        .tillId = till.id(),
     });
     Sale saved = sales_->save(sale);
 
     for (const CreateSaleLine &line : input.items) {
-        // One statement per line checks and lowers the stock together, so the stock never
-        // goes below zero whatever else writes it; a refusal undoes the whole sale.
-        if (!products_->takeFromStock(line.productId, line.quantity)) {
+        const std::optional<double> left = movements_->record(StockMovement({
+            .id = newMovementId(),
+            .businessId = businessId,
+            .productId = line.productId,
+            .delta = -line.quantity,
+            .kind = std::string(kMovementSale),
+            .sourceId = saved.id(),
+            .cashierId = input.cashierId,
+            .tillId = till.id(),
+            .createdAt = *saved.createdAt(),
+            .updatedAt = *saved.createdAt(),
+        }));
+        // The stock read above is the one these movements change, as no other recording can
+        // write in between; the check here still refuses a sale the sum would take below zero,
+        // and the refusal undoes the whole sale.
+        if (!left) {
+            throw notFound(line.productName);
+        }
+        if (*left < 0) {
             throw insufficientStock(line.productName);
         }
     }

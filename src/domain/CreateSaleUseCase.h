@@ -5,6 +5,8 @@
 #include "domain/ProductRepository.h"
 #include "domain/Sale.h"
 #include "domain/SaleRepository.h"
+#include "domain/StockMovementRepository.h"
+#include "domain/TillRepository.h"
 #include "domain/TransactionRunner.h"
 
 #include <memory>
@@ -48,11 +50,14 @@ class CreateSaleUseCase
 public:
     CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
                       std::shared_ptr<ProductRepository> products,
+                      std::shared_ptr<TillRepository> tills,
+                      std::shared_ptr<StockMovementRepository> movements,
                       std::shared_ptr<TransactionRunner> transactions);
 
-    // Records the sale and takes the sold quantities out of stock, all in one transaction:
-    // either the sale and every take-out are written, or nothing is. Throws, with nothing
-    // written:
+    // Records the sale with the next number of this workstation's till and takes the sold
+    // quantities out of stock as one "sale" movement per line, all in one transaction: either
+    // the sale, its number and its movements are written, or nothing is, and the number is not
+    // used. Throws, with nothing written:
     // - std::runtime_error "Product {productName} not found" for an unknown or deleted product;
     // - ValidationError "La quantité doit être positive" for a quantity of 0 or less;
     // - std::runtime_error "Insufficient stock for {productName}" when the stock is below the
@@ -74,6 +79,8 @@ private:
 
     std::shared_ptr<SaleRepository> sales_;
     std::shared_ptr<ProductRepository> products_;
+    std::shared_ptr<TillRepository> tills_;
+    std::shared_ptr<StockMovementRepository> movements_;
     std::shared_ptr<TransactionRunner> transactions_;
 };
 

@@ -37,6 +37,18 @@ Product::Product(ProductInit init)
     validate();
 }
 
+Product Product::withComputedStock(ProductInit init)
+{
+    const Field<double> stock = init.stock;
+    if (!stock.hasValue() || *stock >= 0) {
+        return Product(std::move(init));
+    }
+    init.stock = 0.0;
+    Product product(std::move(init));
+    product.stock_ = stock;
+    return product;
+}
+
 void Product::validate() const
 {
     if (price_.hasValue() && *price_ < 0) {

@@ -40,6 +40,10 @@ public:
 
     // Applies the defaults, then validate(); throws ValidationError.
     explicit Product(ProductInit init);
+    // A product whose stock is the sum of its movements, as the database and the tills keep
+    // it: after two tills sold the last unit that sum is negative, and it is kept as it is, not
+    // clamped. Every other rule is checked as by the constructor.
+    static Product withComputedStock(ProductInit init);
 
     // The first broken rule throws ValidationError: a negative price, cost or stock (in this
     // order; null breaks none of them), then a blank name.

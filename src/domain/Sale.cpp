@@ -54,6 +54,8 @@ Sale::Sale(SaleInit init)
     , mobileMoneyNumber_(std::move(init.mobileMoneyNumber))
     , businessId_(init.businessId.orDefault(std::string()))
     , isDeleted_(init.isDeleted.orDefault(false))
+    , number_(std::move(init.number))
+    , tillId_(std::move(init.tillId))
 {
     const common::Instant now = common::now();
     createdAt_ = init.createdAt.orDefault(now);
@@ -169,6 +171,8 @@ Json Sale::toJSON() const
     putField(out, "createdAt", createdAt_);
     putField(out, "updatedAt", updatedAt_);
     putField(out, "isDeleted", isDeleted_);
+    putField(out, "number", number_);
+    putField(out, "tillId", tillId_);
     return out;
 }
 
@@ -205,6 +209,8 @@ Sale Sale::fromJSON(const Json &object)
         .createdAt = timeOrNow("createdAt"),
         .updatedAt = timeOrNow("updatedAt"),
         .isDeleted = deleted.valueOr(false),
+        .number = textField(object, "number"),
+        .tillId = textField(object, "tillId"),
     });
 }
 
@@ -223,6 +229,8 @@ SaleInit Sale::init() const
         .createdAt = createdAt_,
         .updatedAt = updatedAt_,
         .isDeleted = isDeleted_,
+        .number = number_,
+        .tillId = tillId_,
     };
 }
 

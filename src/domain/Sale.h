@@ -31,6 +31,10 @@ struct SaleInit
     Field<common::Instant> createdAt{};
     Field<common::Instant> updatedAt{};
     Field<bool> isDeleted{};
+    // "{code}-{n}" of the till that recorded it, and that till's id; absent on sales recorded
+    // before tills were numbered.
+    Field<std::string> number{};
+    Field<std::string> tillId{};
 };
 
 // A recorded sale. It validates itself when constructed.
@@ -60,6 +64,8 @@ public:
     const Field<common::Instant> &createdAt() const { return createdAt_; }
     const Field<common::Instant> &updatedAt() const { return updatedAt_; }
     const Field<bool> &isDeleted() const { return isDeleted_; }
+    const Field<std::string> &number() const { return number_; }
+    const Field<std::string> &tillId() const { return tillId_; }
 
     // The sum over the lines whose product is in the map (product id → the product's cost)
     // of (unitPrice − cost) × quantity; other lines add nothing.
@@ -72,8 +78,8 @@ public:
     std::optional<std::string> getPaymentMethodLabel() const;
 
     // id, items, total, paymentMethod, customerName, customerPhone, cashierId,
-    // mobileMoneyNumber, businessId, createdAt, updatedAt, isDeleted; null fields as null,
-    // fields never given left out.
+    // mobileMoneyNumber, businessId, createdAt, updatedAt, isDeleted, number, tillId; null
+    // fields as null, fields never given left out.
     Json toJSON() const;
     // Lines with their five members; id, or "sale_" + the current time in milliseconds when
     // absent or empty; paymentMethod "cash" when absent or empty; businessId empty text when
@@ -97,6 +103,8 @@ private:
     Field<common::Instant> createdAt_;
     Field<common::Instant> updatedAt_;
     Field<bool> isDeleted_;
+    Field<std::string> number_;
+    Field<std::string> tillId_;
 };
 
 } // namespace tilva::domain

@@ -1,5 +1,7 @@
 #include "domain/UpdateProductUseCase.h"
 
+#include "common/Time.h"
+
 #include <utility>
 
 namespace tilva::domain {
@@ -24,15 +26,24 @@ void checkChangedProduct(const Product &stored, const ProductChanges &changes)
     apply(init.category, changes.category);
     apply(init.barcode, changes.barcode);
     apply(init.image, changes.image);
-    [[maybe_unused]] const Product changed(std::move(init));
+    // A stock typed here must not be negative; one left as it is may be, as a sum of movements.
+    [[maybe_unused]] const Product changed = changes.stock.isGiven()
+                                                 ? Product(std::move(init))
+                                                 : Product::withComputedStock(std::move(init));
 }
 
 } // namespace
 
 UpdateProductUseCase::UpdateProductUseCase(std::shared_ptr<ProductRepository> products,
-                                           std::shared_ptr<ImageService> images)
+                                           std::shared_ptr<ImageService> images,
+                                           std::shared_ptr<StockMovementRepository> movements,
+                                           std::shared_ptr<TillRepository> tills,
+                                           std::shared_ptr<TransactionRunner> transactions)
     : products_(std::move(products))
     , images_(std::move(images))
+    , movements_(std::move(movements))
+    , tills_(std::move(tills))
+    , transactions_(std::move(transactions))
 {}
 
 std::optional<Product> UpdateProductUseCase::execute(const std::string &id, ProductChanges changes)
@@ -53,7 +64,35 @@ std::optional<Product> UpdateProductUseCase::execute(const std::string &id, Prod
             changes.image = images_->saveImage(given);
         }
     }
-    return products_->update(id, changes);
+    if (!changes.stock.hasValue()) {
+        return products_->update(id, changes);
+    }
+    const double wanted = *changes.stock;
+    changes.stock = Field<double>();
+    std::optional<Product> updated;
+    transactions_->run([&] {
+        const std::optional<Product> current = products_->findById(id);
+        if (!current) {
+            return;
+        }
+        const double delta = wanted - current->stock().valueOr(0.0);
+        if (delta != 0) {
+            const common::Instant now = common::now();
+            movements_->record(StockMovement({
+                .id = newMovementId(),
+                .businessId = current->businessId().valueOr(std::string()),
+                .productId = id,
+                .delta = delta,
+                .kind = std::string(kMovementAdjustment),
+                .reason = std::string("Correction"),
+                .tillId = tills_->local().id(),
+                .createdAt = now,
+                .updatedAt = now,
+            }));
+        }
+        updated = products_->update(id, changes);
+    });
+    return updated;
 }
 
 } // namespace tilva::domain

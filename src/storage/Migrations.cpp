@@ -1,6 +1,9 @@
 #include "storage/Migrations.h"
 
 #include "common/Logger.h"
+#include "common/Time.h"
+#include "common/Uuid.h"
+#include "domain/Till.h"
 #include "storage/DatabaseService.h"
 
 #include <string>
@@ -16,6 +19,47 @@ void addColumnIfMissing(DatabaseService &db, std::string_view table, std::string
         db.execute("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " "
                    + std::string(declaration));
     }
+}
+
+// The tills, their counters, and this workstation's own till, made once with the database so
+// that a restored backup goes on as the same till.
+void addTills(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS tills (id TEXT PRIMARY KEY, business_id TEXT, "
+               "label TEXT NOT NULL, code TEXT NOT NULL, is_local BOOLEAN NOT NULL DEFAULT FALSE, "
+               "created_at DATETIME NOT NULL, updated_at DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_tills_updated_at ON tills(updated_at)");
+    db.execute("CREATE TABLE IF NOT EXISTS till_counters (till_id TEXT NOT NULL, sequence TEXT "
+               "NOT NULL, last INTEGER NOT NULL, PRIMARY KEY (till_id, sequence))");
+    if (db.query("SELECT id FROM tills WHERE is_local = TRUE").empty()) {
+        const Json now = common::toIso(common::now());
+        db.execute(
+            "INSERT INTO tills (id, business_id, label, code, is_local, created_at, "
+            "updated_at) VALUES (?, NULL, ?, ?, TRUE, ?, ?)",
+            {common::uuidV4(), domain::Till::kDefaultLabel, domain::Till::kDefaultCode, now, now});
+    }
+    addColumnIfMissing(db, "sales", "number", "TEXT");
+    addColumnIfMissing(db, "sales", "till_id", "TEXT");
+}
+
+// Stock becomes the sum of movements: each product opens with the stock it holds, under an id
+// derived from it, so that two tills upgrading apart make one opening.
+void addStockMovements(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS stock_movements (id TEXT PRIMARY KEY, business_id TEXT, "
+               "product_id TEXT NOT NULL, delta REAL NOT NULL, kind TEXT NOT NULL, source_id TEXT, "
+               "reason TEXT, unit_cost REAL, cashier_id TEXT, till_id TEXT, "
+               "created_at DATETIME NOT NULL, updated_at DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_stock_movements_product ON "
+               "stock_movements(product_id, delta)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_stock_movements_updated_at ON "
+               "stock_movements(updated_at)");
+    const Json now = common::toIso(common::now());
+    db.execute("INSERT INTO stock_movements (id, business_id, product_id, delta, kind, till_id, "
+               "created_at, updated_at) SELECT 'mvt_open_' || id, business_id, id, stock, "
+               "'opening', (SELECT id FROM tills WHERE is_local = TRUE), ?1, ?1 FROM products "
+               "WHERE true ON CONFLICT (id) DO NOTHING",
+               {now});
 }
 
 } // namespace
@@ -38,6 +82,8 @@ const std::vector<Migration> &all()
              addColumnIfMissing(db, "sales", "business_id", "TEXT");
          }},
         {5, [](DatabaseService &db) { addColumnIfMissing(db, "products", "image", "TEXT"); }},
+        {6, addTills},
+        {7, addStockMovements},
     };
     return list;
 }

@@ -30,8 +30,12 @@ constexpr const char *kInsertWithFlag
 constexpr const char *kUpdate
     = "UPDATE products SET name = ?, price = ?, stock = ?, category = ?, barcode = ?, "
       "updated_at = ?, cost = ?, image = ? WHERE id = ?";
+// A product whose stock is the sum of its movements here keeps it: the stock that travels in
+// the record is for the tills that do not know movements.
 constexpr const char *kUpsertUpdate
-    = "UPDATE products SET name = ?, price = ?, stock = ?, category = ?, barcode = ?, "
+    = "UPDATE products SET name = ?, price = ?, stock = CASE WHEN EXISTS (SELECT 1 FROM "
+      "stock_movements WHERE product_id = products.id) THEN stock ELSE ? END, category = ?, "
+      "barcode = ?, "
       "updated_at = ?, cost = ?, image = ?, business_id = ?, is_deleted = ? WHERE id = ?";
 constexpr const char *kExists = "SELECT id FROM products WHERE id = ?";
 constexpr const char *kDelete
@@ -83,11 +87,12 @@ struct Columns
         isDeleted;
 };
 
-// The record of a stored row; the constructor validates it, so a row breaking a rule throws.
+// The record of a stored row, validated, so a row breaking a rule throws; its stock is the sum
+// of the product's movements, which may be negative.
 Product mapToProduct(const DbRow &row, const Columns &c, common::Instant now)
 {
     using rows::at;
-    return Product({
+    return Product::withComputedStock({
         .id = at(row, c.id).text(),
         .name = rows::textField(at(row, c.name)),
         .price = rows::numberField(at(row, c.price)),

@@ -3,10 +3,12 @@
 #include "domain/FieldJson.h"
 #include "domain/PaymentMethod.h"
 #include "domain/SalesFigures.h"
+#include "domain/Till.h"
 #include "storage/DatabaseService.h"
 #include "storage/RepositoryCalls.h"
 #include "storage/RowMapping.h"
 #include "storage/SaleItemsText.h"
+#include "storage/TillRepositoryLocalImpl.h"
 
 #include "common/Logger.h"
 
@@ -29,13 +31,14 @@ constexpr const char *kFindChanges = "SELECT * FROM sales WHERE updated_at > ? A
 constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_deleted = FALSE";
 constexpr const char *kUpsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
-      "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE) ON CONFLICT(id) DO UPDATE SET "
+      "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted, "
+      "number, till_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?) "
+      "ON CONFLICT(id) DO UPDATE SET "
       "total = excluded.total, items = excluded.items, cashier_id = excluded.cashier_id, "
       "customer_name = excluded.customer_name, customer_phone = excluded.customer_phone, "
       "payment_method = excluded.payment_method, "
       "mobile_money_number = excluded.mobile_money_number, business_id = excluded.business_id, "
-      "updated_at = excluded.updated_at";
+      "updated_at = excluded.updated_at, number = excluded.number, till_id = excluded.till_id";
 constexpr const char *kDelete = "UPDATE sales SET is_deleted = TRUE, updated_at = ? WHERE id = ?";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
@@ -84,11 +87,20 @@ struct Columns
         , createdAt(rows::columnIndex(row, "created_at"))
         , updatedAt(rows::columnIndex(row, "updated_at"))
         , isDeleted(rows::columnIndex(row, "is_deleted"))
+        , number(rows::columnIndex(row, "number"))
+        , tillId(rows::columnIndex(row, "till_id"))
     {}
 
     int id, total, items, cashierId, customerName, customerPhone, paymentMethod, mobileMoneyNumber,
-        businessId, createdAt, updatedAt, isDeleted;
+        businessId, createdAt, updatedAt, isDeleted, number, tillId;
 };
+
+// Sales recorded before tills were numbered hold no number: the field stays absent, so their
+// records read as they always did.
+domain::Field<std::string> givenText(const DbValue &value)
+{
+    return value.isText() ? domain::Field<std::string>(value.text()) : domain::Field<std::string>();
+}
 
 // The record of a stored row, read as the records' JSON reading reads a sale; the constructor
 // validates it, so a row breaking a rule throws, and so does `items` text that does not parse.
@@ -115,6 +127,8 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
         .createdAt = rows::instantField(at(row, c.createdAt), now),
         .updatedAt = rows::instantField(at(row, c.updatedAt), now),
         .isDeleted = rows::isNonZero(at(row, c.isDeleted)),
+        .number = givenText(at(row, c.number)),
+        .tillId = givenText(at(row, c.tillId)),
     });
 }
 
@@ -148,6 +162,8 @@ void write(DatabaseService &db, const Sale &sale, const Json &updatedAt)
                             fieldJson(sale.businessId()),
                             fieldJson(sale.createdAt()),
                             updatedAt,
+                            sale.number().hasValue() ? Json(*sale.number()) : Json(nullptr),
+                            sale.tillId().hasValue() ? Json(*sale.tillId()) : Json(nullptr),
                         });
 }
 
@@ -201,7 +217,15 @@ std::vector<Sale> SaleRepositoryLocalImpl::findChanges(common::Instant since,
 Sale SaleRepositoryLocalImpl::upsert(const Sale &sale)
 {
     return calls::writeOrRaise("Erreur upsert vente", [&] {
-        write(database_.ready(), sale, domain::fieldJson(sale.updatedAt()));
+        DatabaseService &db = database_.ready();
+        write(db, sale, domain::fieldJson(sale.updatedAt()));
+        // A sale of this till pulled back after a restore of an older backup: its number is
+        // never given again.
+        if (sale.tillId().hasValue() && sale.number().hasValue()) {
+            if (const std::int64_t n = domain::numberSequence(*sale.number()); n > 0) {
+                raiseTillCounter(db, *sale.tillId(), domain::kSaleSequence, n);
+            }
+        }
         return sale;
     });
 }

@@ -4,6 +4,8 @@
 #include "domain/CashierRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
+#include "domain/StockMovementRepository.h"
+#include "domain/TillRepository.h"
 #include "sync/SyncRecordForms.h"
 
 #include <algorithm>
@@ -47,6 +49,17 @@ Json userChanges(const SyncRepositories &r, common::Instant since, const std::st
     return wireList(r.cashiers.findChanges(since, business), userToWire);
 }
 
+Json tillChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
+{
+    return wireList(r.tills.findChanges(since, business), tillToWire);
+}
+
+Json stockMovementChanges(const SyncRepositories &r, common::Instant since,
+                          const std::string &business)
+{
+    return wireList(r.stockMovements.findChanges(since, business), stockMovementToWire);
+}
+
 void storeBusiness(const SyncRepositories &r, const Json &record)
 {
     r.businesses.upsert(businessFromWire(record));
@@ -67,12 +80,35 @@ void storeUser(const SyncRepositories &r, const Json &record)
     r.cashiers.upsert(userFromWire(record));
 }
 
-// Businesses first: the other kinds name theirs.
+void storeTill(const SyncRepositories &r, const Json &record)
+{
+    r.tills.upsert(tillFromWire(record));
+}
+
+void storeStockMovement(const SyncRepositories &r, const Json &record)
+{
+    r.stockMovements.upsert(stockMovementFromWire(record));
+}
+
+// Every movement but an opening: two tills that migrate offline each open the same product
+// under the same id, and the newer opening is everyone's.
+bool movementNeverChanges(const Json &record)
+{
+    const auto kind = record.find("kind");
+    return kind == record.end() || !kind->is_string()
+           || kind->get_ref<const std::string &>() != domain::kMovementOpening;
+}
+
+// Businesses first: the other kinds name theirs. Movements after products: a pulled movement
+// is summed into the stock of a product the till then holds.
 constexpr std::array kKinds = {
     RecordKind{"businesses", Owner::Itself, false, businessChanges, storeBusiness},
     RecordKind{"products", Owner::Named, false, productChanges, storeProduct},
     RecordKind{"sales", Owner::Named, false, saleChanges, storeSale},
     RecordKind{"users", Owner::Named, true, userChanges, storeUser},
+    RecordKind{"tills", Owner::Named, false, tillChanges, storeTill},
+    RecordKind{"stockMovements", Owner::Named, false, stockMovementChanges, storeStockMovement,
+               movementNeverChanges},
 };
 
 } // namespace

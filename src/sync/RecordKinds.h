@@ -12,6 +12,8 @@ class BusinessRepository;
 class CashierRepository;
 class ProductRepository;
 class SaleRepository;
+class StockMovementRepository;
+class TillRepository;
 } // namespace tilva::domain
 
 namespace tilva::sync {
@@ -23,6 +25,8 @@ struct SyncRepositories
     domain::ProductRepository &products;
     domain::SaleRepository &sales;
     domain::CashierRepository &cashiers;
+    domain::TillRepository &tills;
+    domain::StockMovementRepository &stockMovements;
 };
 
 // One kind of record that travels between the tills and the sync server: a list of a push's
@@ -48,6 +52,10 @@ struct RecordKind
     // Reads a received record, which must hold its wire form and keep its rules (or throws
     // ValidationError), and stores it over the till's record with the same id.
     void (*store)(const SyncRepositories &repositories, const Json &record);
+    // Null for a kind whose newer record wins. For an insert-only kind, whether this received
+    // record is one that is never changed once stored: the server refuses a different body
+    // under an id it holds, rather than lose what was first written.
+    bool (*neverChanges)(const Json &record) = nullptr;
 };
 
 // Every kind, in the order the lists are sent, checked, stored and answered.

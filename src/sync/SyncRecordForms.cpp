@@ -197,7 +197,9 @@ void checkReceivedSale(const Json &object)
         .optionalText("businessId")
         .optionalDate("createdAt")
         .date("updatedAt")
-        .optionalFlag("isDeleted");
+        .optionalFlag("isDeleted")
+        .optionalText("number")
+        .optionalText("tillId");
     const Json *items = record.find("items");
     if (!items || !items->is_array()) {
         record.refuse("« items » doit être une liste");
@@ -294,6 +296,44 @@ Json saleToWire(const domain::Sale &sale)
     out.add("createdAt", fieldJson(sale.createdAt()));
     out.add("updatedAt", fieldJson(sale.updatedAt()));
     out.add("isDeleted", flagJson(sale.isDeleted()));
+    // Sales recorded before tills were numbered travel as they always did.
+    if (sale.number().hasValue()) {
+        out.add("number", *sale.number());
+    }
+    if (sale.tillId().hasValue()) {
+        out.add("tillId", *sale.tillId());
+    }
+    return out.take();
+}
+
+Json tillToWire(const domain::Till &till)
+{
+    ObjectWriter out(6);
+    out.add("id", till.id());
+    out.add("businessId", till.businessId());
+    out.add("label", till.label());
+    out.add("code", till.code());
+    out.add("createdAt", common::toIso(till.createdAt()));
+    out.add("updatedAt", common::toIso(till.updatedAt()));
+    return out.take();
+}
+
+Json stockMovementToWire(const domain::StockMovement &movement)
+{
+    const domain::StockMovementInit &m = movement.fields();
+    ObjectWriter out(12);
+    out.add("id", m.id);
+    out.add("businessId", m.businessId);
+    out.add("productId", m.productId);
+    out.add("delta", domain::numberJson(m.delta));
+    out.add("kind", m.kind);
+    out.add("sourceId", fieldJson(m.sourceId));
+    out.add("reason", fieldJson(m.reason));
+    out.add("unitCost", fieldJson(m.unitCost));
+    out.add("cashierId", fieldJson(m.cashierId));
+    out.add("tillId", fieldJson(m.tillId));
+    out.add("createdAt", common::toIso(m.createdAt));
+    out.add("updatedAt", common::toIso(m.updatedAt));
     return out.take();
 }
 
@@ -321,16 +361,70 @@ domain::Business businessFromWire(const Json &object)
 domain::Product productFromWire(const Json &object)
 {
     checkReceivedProduct(object);
-    domain::Product product = domain::Product::fromJSON(object);
-    domain::ProductInit init = product.init();
+    // The stock another till sends is the sum of its movements, which may be negative: it is
+    // read apart from the record's other rules.
+    const Json &stock = object.at("stock");
+    domain::ProductInit init;
+    if (stock.is_number() && stock.get<double>() < 0) {
+        Json rest = object;
+        rest.erase("stock");
+        init = domain::Product::fromJSON(rest).init();
+        init.stock = stock.get<double>();
+    } else {
+        init = domain::Product::fromJSON(object).init();
+    }
     init.isDeleted = domain::flagField(object, "isDeleted").valueOr(false);
-    return domain::Product(std::move(init));
+    return domain::Product::withComputedStock(std::move(init));
 }
 
 domain::Sale saleFromWire(const Json &object)
 {
     checkReceivedSale(object);
     return domain::Sale::fromJSON(object);
+}
+
+domain::Till tillFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId").text("label").text("code").date("createdAt").date("updatedAt");
+    return domain::Till({
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .label = object.at("label").get<std::string>(),
+        .code = object.at("code").get<std::string>(),
+        .createdAt = *common::tryParseIso(object.at("createdAt").get<std::string>()),
+        .updatedAt = *common::tryParseIso(object.at("updatedAt").get<std::string>()),
+    });
+}
+
+domain::StockMovement stockMovementFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId")
+        .text("productId")
+        .number("delta")
+        .text("kind")
+        .optionalText("sourceId")
+        .optionalText("reason")
+        .optionalNumber("unitCost")
+        .optionalText("cashierId")
+        .optionalText("tillId")
+        .date("createdAt")
+        .date("updatedAt");
+    return domain::StockMovement({
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .productId = object.at("productId").get<std::string>(),
+        .delta = object.at("delta").get<double>(),
+        .kind = object.at("kind").get<std::string>(),
+        .sourceId = domain::textField(object, "sourceId"),
+        .reason = domain::textField(object, "reason"),
+        .unitCost = domain::numberField(object, "unitCost"),
+        .cashierId = domain::textField(object, "cashierId"),
+        .tillId = domain::textField(object, "tillId"),
+        .createdAt = *common::tryParseIso(object.at("createdAt").get<std::string>()),
+        .updatedAt = *common::tryParseIso(object.at("updatedAt").get<std::string>()),
+    });
 }
 
 domain::Cashier userFromWire(const Json &object)

@@ -5,6 +5,8 @@
 #include "domain/Cashier.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
+#include "domain/StockMovement.h"
+#include "domain/Till.h"
 
 namespace tilva::sync {
 
@@ -21,8 +23,13 @@ Json businessToWire(const domain::Business &business);
 Json productToWire(const domain::Product &product);
 // id, items (productId, productName, quantity, unitPrice, subtotal), total, paymentMethod,
 // customerName, customerPhone, cashierId, mobileMoneyNumber, businessId, createdAt, updatedAt,
-// isDeleted
+// isDeleted, then number and tillId when the sale has them
 Json saleToWire(const domain::Sale &sale);
+// id, businessId, label, code, createdAt, updatedAt
+Json tillToWire(const domain::Till &till);
+// id, businessId, productId, delta, kind, sourceId, reason, unitCost, cashierId, tillId,
+// createdAt, updatedAt
+Json stockMovementToWire(const domain::StockMovement &movement);
 // id, username, email, role, businessId, permissions (the seven flags), createdAt, updatedAt,
 // isDeleted; never a password or its hash.
 Json userToWire(const domain::Cashier &user);
@@ -36,6 +43,8 @@ domain::Business businessFromWire(const Json &object);
 // A product whose isDeleted is set is stored deleted; without the member it is not deleted.
 domain::Product productFromWire(const Json &object);
 domain::Sale saleFromWire(const Json &object);
+domain::Till tillFromWire(const Json &object);
+domain::StockMovement stockMovementFromWire(const Json &object);
 // Members naming a password or a hash are not read.
 domain::Cashier userFromWire(const Json &object);
 

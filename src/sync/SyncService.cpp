@@ -109,6 +109,8 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
                          std::shared_ptr<domain::SaleRepository> sales,
                          std::shared_ptr<domain::BusinessRepository> businesses,
                          std::shared_ptr<domain::CashierRepository> cashiers,
+                         std::shared_ptr<domain::TillRepository> tills,
+                         std::shared_ptr<domain::StockMovementRepository> stockMovements,
                          std::shared_ptr<domain::TransactionRunner> transactions,
                          std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                          std::size_t maxRecordsPerPush)
@@ -116,12 +118,15 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
     , sales_(std::move(sales))
     , businesses_(std::move(businesses))
     , cashiers_(std::move(cashiers))
+    , tills_(std::move(tills))
+    , stockMovements_(std::move(stockMovements))
     , transactions_(std::move(transactions))
     , api_(std::move(api))
     , store_(std::move(store))
     , maxRecordsPerPush_(maxRecordsPerPush > 0 ? maxRecordsPerPush : 1)
 {
-    if (!products_ || !sales_ || !businesses_ || !cashiers_ || !transactions_ || !api_) {
+    if (!products_ || !sales_ || !businesses_ || !cashiers_ || !tills_ || !stockMovements_
+        || !transactions_ || !api_) {
         throw std::invalid_argument(
             "SyncService: a repository, the transaction runner or the client is missing");
     }
@@ -208,7 +213,8 @@ Json SyncService::changesSince(const Scope &scope, common::Instant since,
     if (scope.unknownAccount) {
         refuseUnknownAccount();
     }
-    const SyncRepositories repositories{*businesses_, *products_, *sales_, *cashiers_};
+    const SyncRepositories repositories{*businesses_, *products_, *sales_,
+                                        *cashiers_,   *tills_,    *stockMovements_};
     Json changes = emptyChanges();
     for (const RecordKind &kind : recordKinds()) {
         // Without a business in its session, a till sends only the records that are their own
@@ -296,7 +302,8 @@ int SyncService::pullChanges(common::Instant since)
         for (const RecordKind &kind : kinds) {
             lists.push_back(receivedList(answer, kind.name));
         }
-        const SyncRepositories repositories{*businesses_, *products_, *sales_, *cashiers_};
+        const SyncRepositories repositories{*businesses_, *products_, *sales_,
+                                            *cashiers_,   *tills_,    *stockMovements_};
         const auto storeOne = [&](std::size_t kind, const Json &record) {
             kinds[kind].store(repositories, record);
         };
@@ -375,6 +382,8 @@ bool SyncService::recordsOfChangedSince(const std::string &businessId, common::I
     // The small kinds first: the sales are the longest list to read.
     return !cashiers_->findChanges(since, businessId).empty()
            || !products_->findChanges(since, businessId).empty()
+           || !tills_->findChanges(since, businessId).empty()
+           || !stockMovements_->findChanges(since, businessId).empty()
            || !sales_->findChanges(since, businessId).empty();
 }
 

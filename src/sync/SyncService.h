@@ -6,7 +6,9 @@
 #include "domain/CashierRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
+#include "domain/StockMovementRepository.h"
 #include "domain/SyncRunner.h"
+#include "domain/TillRepository.h"
 #include "domain/TransactionRunner.h"
 #include "storage/LocalStorage.h"
 #include "sync/ApiClient.h"
@@ -48,6 +50,8 @@ public:
                 std::shared_ptr<domain::SaleRepository> sales,
                 std::shared_ptr<domain::BusinessRepository> businesses,
                 std::shared_ptr<domain::CashierRepository> cashiers,
+                std::shared_ptr<domain::TillRepository> tills,
+                std::shared_ptr<domain::StockMovementRepository> stockMovements,
                 std::shared_ptr<domain::TransactionRunner> transactions,
                 std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                 std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH);
@@ -66,15 +70,15 @@ public:
     void pull();
 
     // Sends the records changed since `since`: every business, and with a session the
-    // session's account's business's products, sales and users, at most maxRecordsPerPush to a
-    // request, each request with all four lists. Sends nothing when there is nothing. Answers how
-    // many records it sent; throws the first failing request's failure.
+    // session's account's business's records of every other kind, at most maxRecordsPerPush to
+    // a request, each request with every kind's list. Sends nothing when there is nothing. Answers
+    // how many records it sent; throws the first failing request's failure.
     int pushChanges(common::Instant since);
     // The same, the shop's details changed since `since` and the business's records changed
     // since `businessRecordsSince`.
     int pushChanges(common::Instant since, common::Instant businessRecordsSince);
     // Asks for the records changed since `since` and stores them in one transaction,
-    // businesses, then products, then sales, then users. Answers how many it stored; throws on
+    // kind by kind in the order of the table of kinds. Answers how many it stored; throws on
     // the first failure, after committing the records stored before it.
     int pullChanges(common::Instant since);
 
@@ -106,7 +110,7 @@ public:
     };
     Scope readScope();
 
-    // The `changes` member of the push body for `since`: the four lists, always all four.
+    // The `changes` member of the push body for `since`: every kind's list, always all.
     // Throws when the session names an account that is not stored here.
     Json changesSince(common::Instant since);
     Json changesSince(common::Instant since, common::Instant businessRecordsSince);
@@ -134,6 +138,8 @@ private:
     std::shared_ptr<domain::SaleRepository> sales_;
     std::shared_ptr<domain::BusinessRepository> businesses_;
     std::shared_ptr<domain::CashierRepository> cashiers_;
+    std::shared_ptr<domain::TillRepository> tills_;
+    std::shared_ptr<domain::StockMovementRepository> stockMovements_;
     std::shared_ptr<domain::TransactionRunner> transactions_;
     std::shared_ptr<ApiClient> api_;
     storage::LocalStorage store_;

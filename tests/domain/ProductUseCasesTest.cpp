@@ -93,7 +93,7 @@ TEST_F(ProductUseCasesTest, UpdateHandlesTheImageOnlyWhenGiven)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " -> " + c.given.valueOr(std::string("(absent)")));
         auto images = std::make_shared<RecordingImageService>();
-        UpdateProductUseCase update(products_, images);
+        UpdateProductUseCase update(products_, images, movements_, tills_, transactions_);
         const Product product = addProduct("Savon", 500, 300, 4, c.stored);
 
         const auto updated
@@ -107,7 +107,7 @@ TEST_F(ProductUseCasesTest, UpdateHandlesTheImageOnlyWhenGiven)
 
 TEST_F(ProductUseCasesTest, UpdateOfUnknownIdAnswersNothingAndTouchesNothing)
 {
-    UpdateProductUseCase update(products_, images_);
+    UpdateProductUseCase update(products_, images_, movements_, tills_, transactions_);
     EXPECT_FALSE(update.execute("prod_missing", {.name = "X", .image = "a.png"}));
     EXPECT_THAT(images_->calls(), IsEmpty());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM products"), 0);
@@ -120,7 +120,7 @@ TEST_F(ProductUseCasesTest, UpdateThatWouldBreakTheRecordIsRefusedBeforeAnything
     const Product product = addProduct("Sucre", 1000, 700, 8, "old.png");
     const auto before
         = database().ready().query("SELECT * FROM products WHERE id = ?", {product.id()});
-    UpdateProductUseCase update(products_, images_);
+    UpdateProductUseCase update(products_, images_, movements_, tills_, transactions_);
 
     struct Case
     {

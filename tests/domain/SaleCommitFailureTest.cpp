@@ -44,14 +44,15 @@ TEST_F(SaleCommitFailureTest, WhatTheCashierIsToldIsWhatTheDatabaseHolds)
         captureLog(common::LogLevel::Warn);
         const Product riz = addProduct("Riz 5 kg", 1500, 900, 10);
         // One sale first, so that the log already holds frames when the disk starts failing.
-        CreateSaleUseCase(sales_, products_, transactions_).execute(twoOf(riz));
+        CreateSaleUseCase(sales_, products_, tills_, movements_, transactions_).execute(twoOf(riz));
         const std::int64_t salesBefore = scalar("SELECT COUNT(*) FROM sales");
 
         tilvaFailFsync(failingSyncs);
         Told told = Told::Failed;
         try {
             const RecordedSale recorded
-                = CreateSaleUseCase(sales_, products_, transactions_).recordSale(twoOf(riz));
+                = CreateSaleUseCase(sales_, products_, tills_, movements_, transactions_)
+                      .recordSale(twoOf(riz));
             told = recorded.diskErrors ? Told::RecordedDiskFailing : Told::Recorded;
             // Listed at once, as the history will show it.
             EXPECT_TRUE(sales_->findById(recorded.sale.id()));

@@ -40,6 +40,8 @@ void UseCaseTest::SetUp()
     database_ = std::make_unique<storage::DatabaseService>(dir_);
     products_ = std::make_shared<storage::ProductRepositoryLocalImpl>(*database_);
     sales_ = std::make_shared<storage::SaleRepositoryLocalImpl>(*database_);
+    tills_ = std::make_shared<storage::TillRepositoryLocalImpl>(*database_);
+    movements_ = std::make_shared<storage::StockMovementRepositoryLocalImpl>(*database_);
     transactions_ = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     images_ = std::make_shared<RecordingImageService>();
 }
@@ -47,6 +49,8 @@ void UseCaseTest::SetUp()
 void UseCaseTest::TearDown()
 {
     transactions_.reset();
+    movements_.reset();
+    tills_.reset();
     sales_.reset();
     products_.reset();
     database_.reset();

@@ -11,6 +11,8 @@
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockMovementRepositoryLocalImpl.h"
+#include "storage/TillRepositoryLocalImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,8 @@ protected:
     std::unique_ptr<storage::DatabaseService> database_;
     std::shared_ptr<storage::ProductRepositoryLocalImpl> products_;
     std::shared_ptr<storage::SaleRepositoryLocalImpl> sales_;
+    std::shared_ptr<storage::TillRepositoryLocalImpl> tills_;
+    std::shared_ptr<storage::StockMovementRepositoryLocalImpl> movements_;
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_;
     std::shared_ptr<RecordingImageService> images_;
 

@@ -21,7 +21,9 @@ const Names kSales = {"id",
                       "updated_at",
                       "synced_at",
                       "is_deleted",
-                      "business_id"};
+                      "business_id",
+                      "number",
+                      "till_id"};
 const Names kCashiers = {"id",         "username",    "password_hash", "name",     "email",
                          "role",       "business_id", "permissions",   "pin_code", "created_at",
                          "updated_at", "synced_at",   "is_deleted"};
@@ -74,10 +76,10 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
     start();
     ASSERT_TRUE(std::filesystem::exists(dbFile()));
     RawDb raw(dbFile());
-    EXPECT_EQ(
-        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                   "'sqlite_%' ORDER BY rowid"),
-        (Names{"products", "sales", "cashiers", "businesses", "sync_queue", "schema_migrations"}));
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                         "'sqlite_%' ORDER BY rowid"),
+              (Names{"products", "sales", "cashiers", "businesses", "sync_queue",
+                     "schema_migrations", "tills", "till_counters", "stock_movements"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -89,15 +91,18 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
               (Names{"TEXT 0 -", "TEXT 1 -", "REAL 1 -", "INTEGER 1 -", "TEXT 0 -", "TEXT 0 -",
                      "DATETIME 0 CURRENT_TIMESTAMP", "DATETIME 0 CURRENT_TIMESTAMP", "DATETIME 0 -",
                      "BOOLEAN 0 FALSE", "TEXT 0 -", "REAL 1 0", "TEXT 0 -"}));
-    EXPECT_EQ(raw.column("SELECT m.name || '(' || (SELECT group_concat(name, ',') FROM "
-                         "pragma_index_info(m.name)) || ')' FROM sqlite_master m WHERE "
-                         "m.type = 'index' AND m.name LIKE 'idx_%' ORDER BY m.rowid"),
-              (Names{"idx_products_category(category)", "idx_products_stock(stock)",
-                     "idx_products_name(name)", "idx_sales_created_at(created_at)",
-                     "idx_sales_cashier_id(cashier_id)", "idx_cashiers_email(email)",
-                     "idx_businesses_user_id(user_id)", "idx_sync_queue_synced(synced)",
-                     "idx_sync_queue_table_record(table_name,record_id)"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(
+        raw.column("SELECT m.name || '(' || (SELECT group_concat(name, ',') FROM "
+                   "pragma_index_info(m.name)) || ')' FROM sqlite_master m WHERE "
+                   "m.type = 'index' AND m.name LIKE 'idx_%' ORDER BY m.rowid"),
+        (Names{"idx_products_category(category)", "idx_products_stock(stock)",
+               "idx_products_name(name)", "idx_sales_created_at(created_at)",
+               "idx_sales_cashier_id(cashier_id)", "idx_cashiers_email(email)",
+               "idx_businesses_user_id(user_id)", "idx_sync_queue_synced(synced)",
+               "idx_sync_queue_table_record(table_name,record_id)",
+               "idx_tills_updated_at(updated_at)", "idx_stock_movements_product(product_id,delta)",
+               "idx_stock_movements_updated_at(updated_at)"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -116,7 +121,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     EXPECT_EQ(raw.columnsOf("sales"),
               (Names{"id", "total", "items", "cashier_id", "customer_name", "customer_phone",
                      "payment_method", "created_at", "updated_at", "synced_at", "is_deleted",
-                     "mobile_money_number", "business_id"}));
+                     "mobile_money_number", "business_id", "number", "till_id"}));
     EXPECT_EQ(raw.columnsOf("businesses"),
               (Names{"id", "name", "address", "phone", "email", "registre_commerce", "user_id",
                      "created_at", "updated_at", "synced_at", "is_deleted", "logo"}));
@@ -127,7 +132,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -142,7 +147,7 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
     EXPECT_EQ(raw.columnsOf("products"),
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -152,8 +157,8 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     captureLog(common::LogLevel::Info);
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 5"), 1);
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 7"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

@@ -1,18 +1,22 @@
 // The one table of record kinds as the till and the real sync server both go by it: every kind
-// a till pushes is stored by the server, answered in its pull and stored by another till, and
-// a push naming a kind the server does not know is refused whole, over both stores.
+// a till pushes is stored by the server, answered in its pull and stored by another till, a
+// push naming a kind the server does not know is refused whole, a record that never changes is
+// never changed on the server, and stock sold on two tills adds up, over both stores.
 #include "PostgresServer.h"
 #include "SyncServerProcess.h"
 #include "SyncServiceTestSupport.h"
 
+#include "domain/StockMovement.h"
 #include "sync/RecordKinds.h"
 #include "sync/SyncRecordForms.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +102,9 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     a.cashiers.upsert(admin);
     a.products.save(product("prod_riz", "Riz 5 kg", kShop));
     a.sales.save(sale("sale_a1", kShop, "prod_riz"));
+    // A sale at the till: its number, its till and its stock movements.
+    passMillisecond();
+    a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));
@@ -161,8 +168,8 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
          {{"products", {rice}}, {"cashSessions", Json::array()}},
          "cashSessions"},
         {"a null list of a later kind",
-         {{"users", {cashier}}, {"stockMovements", nullptr}},
-         "stockMovements"},
+         {{"users", {cashier}}, {"customerPayments", nullptr}},
+         "customerPayments"},
         {"two later kinds: the first is named",
          {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"refunds", {refund}}},
          "stockDocuments"},
@@ -191,6 +198,167 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
     ASSERT_TRUE(taken) << httplib::to_string(taken.error());
     EXPECT_EQ(taken->status, 200) << taken->body;
     EXPECT_EQ(Json::parse(taken->body, nullptr, false), (Json{{"ok", true}, {"stored", 4}}));
+}
+
+// The push body of the lists, each record's text as given.
+std::string pushText(const std::vector<std::pair<std::string, std::vector<std::string>>> &lists)
+{
+    std::string body = R"({"changes":{)";
+    for (const auto &[kind, records] : lists) {
+        if (body.back() != '{') {
+            body += ',';
+        }
+        body += '"' + kind + "\":[";
+        for (const auto &record : records) {
+            body += (body.back() == '[' ? "" : ",") + record;
+        }
+        body += ']';
+    }
+    return body + "}}";
+}
+
+TEST_P(RecordKindsTest, AStoredMovementIsNeverChangedButMaySafelyBeSentAgain)
+{
+    const Json shop = sync::businessToWire(business(kShop, "Boutique Awa", "admin-1"));
+    const domain::Product rice = product("prod_riz", "Riz 5 kg", kShop);
+    const auto at = common::parseIso("2025-03-01T10:00:00.000Z");
+    const Json sold = sync::stockMovementToWire(domain::StockMovement({
+        .id = "mvt_1",
+        .businessId = kShop,
+        .productId = "prod_riz",
+        .delta = -1,
+        .kind = std::string(domain::kMovementSale),
+        .sourceId = std::string("sale_1"),
+        .cashierId = std::string("admin-1"),
+        .tillId = std::string("till-a"),
+        .createdAt = at,
+        .updatedAt = at,
+    }));
+    const Json opening = sync::stockMovementToWire(domain::StockMovement({
+        .id = domain::openingMovementId("prod_riz"),
+        .businessId = kShop,
+        .productId = "prod_riz",
+        .delta = 10,
+        .kind = std::string(domain::kMovementOpening),
+        .createdAt = at,
+        .updatedAt = at,
+    }));
+    const auto first = client().Post("/api/sync",
+                                     pushText({{"businesses", {shop.dump()}},
+                                               {"products", {sync::productToWire(rice).dump()}},
+                                               {"stockMovements", {sold.dump(), opening.dump()}}}),
+                                     "application/json");
+    ASSERT_TRUE(first) << httplib::to_string(first.error());
+    ASSERT_EQ(first->status, 200) << first->body;
+
+    const auto changed = [&](const Json &record, const char *member, const Json &value) {
+        Json copy = record;
+        copy[member] = value;
+        return copy;
+    };
+    const std::string refusal = "L'enregistrement mvt_1 (\"stockMovements\") est déjà enregistré "
+                                "avec un autre contenu : il ne peut pas être modifié";
+    struct Case
+    {
+        const char *what;
+        std::string text;
+        int status;
+    };
+    const Case cases[] = {
+        {"the same movement again", sold.dump(), 200},
+        {"the same movement written out otherwise", sold.dump(2), 200},
+        {"another delta", changed(sold, "delta", -2).dump(), 409},
+        {"another reason", changed(sold, "reason", "Erreur de saisie").dump(), 409},
+        {"a later change of it", changed(sold, "updatedAt", "2025-03-02T10:00:00.000Z").dump(),
+         409},
+        {"turned into an opening", changed(sold, "kind", "opening").dump(), 409},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A new product in the same push: a refused push stores none of it.
+        const std::string other = "prod_" + std::to_string(&c - cases);
+        const Json oil = sync::productToWire(product(other, "Huile 1 L", kShop));
+        const auto res = client().Post(
+            "/api/sync", pushText({{"products", {oil.dump()}}, {"stockMovements", {c.text}}}),
+            "application/json");
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, c.status) << res->body;
+        const Json answer = pullEverything();
+        EXPECT_EQ(answer.at("stockMovements"), (Json{sold, opening}));
+        const auto products = idsOf(answer.at("products"));
+        const bool storedOther
+            = std::find(products.begin(), products.end(), other) != products.end();
+        if (c.status == 409) {
+            EXPECT_EQ(Json::parse(res->body, nullptr, false), (Json{{"error", refusal}}));
+            EXPECT_FALSE(storedOther);
+        } else {
+            EXPECT_EQ(Json::parse(res->body, nullptr, false), (Json{{"ok", true}, {"stored", 2}}));
+            EXPECT_TRUE(storedOther);
+        }
+    }
+
+    // An opening is the exception: another till's later opening of the product is everyone's.
+    const Json reopened
+        = changed(changed(opening, "delta", 12), "updatedAt", "2025-03-02T10:00:00.000Z");
+    const auto res = client().Post("/api/sync", pushText({{"stockMovements", {reopened.dump()}}}),
+                                   "application/json");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200) << res->body;
+    EXPECT_EQ(pullEverything().at("stockMovements"), (Json{sold, reopened}));
+}
+
+double stockOf(Workstation &till, const std::string &productId)
+{
+    const auto found = till.products.findById(productId);
+    return found ? found->stock().valueOr(0.0) : -1000;
+}
+
+TEST_P(RecordKindsTest, TwoTillsOfflineEachSellTheLastUnitAndBothShowMinusOne)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    Workstation a("till-a", endpoint());
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.products.save(product("prod_huile", "Huile 1 L", kShop, 1500, 1));
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop, 4000, 5));
+    a.login(admin);
+    const auto shared = a.service.sync();
+    ASSERT_TRUE(shared.success) << shared.message;
+    Workstation b("till-b", endpoint());
+    const auto joined = b.service.sync();
+    ASSERT_TRUE(joined.success) << joined.message;
+    b.login(admin);
+    ASSERT_EQ(stockOf(b, "prod_huile"), 1);
+
+    // Offline, each till sells the last bottle; only the first sells rice.
+    const domain::Sale fromA = a.sell(*a.products.findById("prod_huile"), 1, "admin-1");
+    a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    passMillisecond();
+    const domain::Sale fromB = b.sell(*b.products.findById("prod_huile"), 1, "admin-1");
+    EXPECT_EQ(stockOf(a, "prod_huile"), 0);
+    EXPECT_EQ(stockOf(b, "prod_huile"), 0);
+
+    for (Workstation *till : {&a, &b, &a, &b}) {
+        const auto run = till->service.sync();
+        ASSERT_TRUE(run.success) << run.message;
+    }
+    for (Workstation *till : {&a, &b}) {
+        EXPECT_EQ(stockOf(*till, "prod_huile"), -1);
+        EXPECT_EQ(stockOf(*till, "prod_riz"), 3);
+        EXPECT_TRUE(till->sales.findById(fromA.id()));
+        EXPECT_TRUE(till->sales.findById(fromB.id()));
+    }
+    // Both hold the same movements: one opening, two sales.
+    const auto idsHeld = [](Workstation &till) {
+        std::vector<std::string> ids;
+        for (const auto &movement : till.stockMovements.findByProduct("prod_huile")) {
+            ids.push_back(movement.id());
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(idsHeld(a), idsHeld(b));
+    EXPECT_EQ(idsHeld(a).size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RecordKindsTest,

@@ -1,5 +1,6 @@
 #include "SyncServiceTestSupport.h"
 
+#include "domain/CreateSaleUseCase.h"
 #include "storage/LocalStorage.h"
 
 #include <cctype>
@@ -60,8 +61,26 @@ void Workstation::setMark(const std::string &text)
 
 std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush) const
 {
-    return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, transactions_,
-                                         api_, store(), maxRecordsPerPush);
+    return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
+                                         stockMovements_, transactions_, api_, store(),
+                                         maxRecordsPerPush);
+}
+
+domain::Sale Workstation::sell(const domain::Product &product, double quantity,
+                               const std::string &cashierId)
+{
+    domain::CreateSaleUseCase sale(sales_, products_, tills_, stockMovements_, transactions_);
+    const double price = product.price().valueOr(0.0);
+    return sale.execute({
+        .items = {{.productId = product.id(),
+                   .productName = product.name(),
+                   .quantity = quantity,
+                   .unitPrice = price,
+                   .subtotal = Json(price * quantity)}},
+        .paymentMethod = std::string("cash"),
+        .cashierId = cashierId,
+        .businessId = product.businessId(),
+    });
 }
 
 domain::Product product(const std::string &id, const std::string &name,

@@ -16,6 +16,8 @@
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockMovementRepositoryLocalImpl.h"
+#include "storage/TillRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
 #include "sync/SyncService.h"
 
@@ -55,14 +57,19 @@ private:
         = std::make_shared<storage::BusinessRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::CashierRepositoryLocalImpl> cashiers_
         = std::make_shared<storage::CashierRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::TillRepositoryLocalImpl> tills_
+        = std::make_shared<storage::TillRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::StockMovementRepositoryLocalImpl> stockMovements_
+        = std::make_shared<storage::StockMovementRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
     std::shared_ptr<ApiClient> api_ = std::make_shared<ApiClient>(
         endpoint_, store(),
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
-    std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
-        products_, sales_, businesses_, cashiers_, transactions_, api_, store());
+    std::shared_ptr<SyncService> service_
+        = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
+                                        stockMovements_, transactions_, api_, store());
 
 public:
     explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
@@ -81,11 +88,17 @@ public:
     void setMark(const std::string &text);
     // Another service over this workstation's repositories and client.
     std::shared_ptr<SyncService> makeService(std::size_t maxRecordsPerPush) const;
+    // Sells `quantity` of the product at its price as the point of sale does, with its number
+    // and its stock movement.
+    domain::Sale sell(const domain::Product &product, double quantity,
+                      const std::string &cashierId);
 
     storage::ProductRepositoryLocalImpl &products = *products_;
     storage::SaleRepositoryLocalImpl &sales = *sales_;
     storage::BusinessRepositoryLocalImpl &businesses = *businesses_;
     storage::CashierRepositoryLocalImpl &cashiers = *cashiers_;
+    storage::TillRepositoryLocalImpl &tills = *tills_;
+    storage::StockMovementRepositoryLocalImpl &stockMovements = *stockMovements_;
     SyncService &service = *service_;
 };
 

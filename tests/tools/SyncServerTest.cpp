@@ -297,7 +297,9 @@ TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, R"({"ok":true,"stored":4})");
 
-    const Json expected = {{"businesses", {b}}, {"products", {p}}, {"sales", {s}}, {"users", {u}}};
+    const Json expected
+        = {{"businesses", {b}}, {"products", {p}},        {"sales", {s}},
+           {"users", {u}},      {"tills", Json::array()}, {"stockMovements", Json::array()}};
     // Comparing the texts also checks the order of the members.
     EXPECT_EQ(pull(epoch).dump(), expected.dump());
 
@@ -478,10 +480,9 @@ TEST_P(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
         EXPECT_FALSE(Json::parse(res->body).value("error", "").empty()) << res->body;
     }
 
-    const Json empty = {{"businesses", Json::array()},
-                        {"products", Json::array()},
-                        {"sales", Json::array()},
-                        {"users", Json::array()}};
+    const Json empty = {{"businesses", Json::array()}, {"products", Json::array()},
+                        {"sales", Json::array()},      {"users", Json::array()},
+                        {"tills", Json::array()},      {"stockMovements", Json::array()}};
     EXPECT_EQ(pull(epoch), empty);
     // The server still takes a sound request after the refusals.
     EXPECT_EQ(post(push({valid}, {}, {}, {})), 1);

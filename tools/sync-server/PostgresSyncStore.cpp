@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -115,6 +117,14 @@ std::string pullSql(std::string_view kind, bool scoped)
            + (scoped ? " AND business_id = $2" : "") + " ORDER BY updated_at, id";
 }
 
+// The stored bodies of the listed ids that the listed businesses may write.
+std::string heldBodiesSql(std::string_view kind)
+{
+    const std::string t(kind);
+    return "SELECT t.id, t.body::text FROM unnest($1::text[], $2::text[]) AS x(i, b) JOIN " + t
+           + " AS t ON t.id = x.i WHERE t.business_id = x.b OR t.business_id = ''";
+}
+
 TokenInfo tokenFrom(const pqxx::row &row)
 {
     TokenInfo token;
@@ -194,6 +204,20 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
                     appendArrayText(businesses, list[i]->businessId);
                     appendArrayNumber(updated, millis(list[i]->updatedAt));
                     appendArrayText(bodies, list[i]->json);
+                }
+                if (kinds[k].neverChanges) {
+                    std::map<std::string, std::string, std::less<>> bodiesHeld;
+                    for (const auto &row :
+                         tx.exec_params(heldBodiesSql(kinds[k].name), closeArray(ids),
+                                        closeArray(businesses))) {
+                        bodiesHeld.emplace(row[0].as<std::string>(), row[1].as<std::string>());
+                    }
+                    for (std::size_t i = start; i < end; ++i) {
+                        if (const auto found = bodiesHeld.find(list[i]->id);
+                            found != bodiesHeld.end()) {
+                            refuseChangedInsertOnly(*list[i], found->second);
+                        }
+                    }
                 }
                 const auto result = tx.exec_params(
                     upsertSql(kinds[k].name), closeArray(ids), closeArray(businesses),

@@ -1,5 +1,7 @@
 #include "SqliteSyncStore.h"
 
+#include <sync/RecordKinds.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -147,9 +149,21 @@ int SqliteSyncStore::store(const std::vector<StoredRecord> &records)
                      " OR records.business_id = '')");
     // Why a record was not written: an older change, or another business's record.
     Statement holder(db_, "SELECT business_id FROM records WHERE kind = ?1 AND id = ?2");
+    Statement held(db_, "SELECT body FROM records WHERE kind = ?1 AND id = ?2 AND"
+                        " (business_id = ?3 OR business_id = '')");
     const auto arrivedAt = millis(common::now());
     int written = 0;
     for (const StoredRecord *record : newestOfEach(records)) {
+        const sync::RecordKind *kind = sync::findRecordKind(record->kind);
+        if (kind && kind->neverChanges) {
+            held.bind(1, record->kind);
+            held.bind(2, record->id);
+            held.bind(3, record->businessId);
+            if (held.step()) {
+                refuseChangedInsertOnly(*record, held.columnView(0));
+            }
+            held.reset();
+        }
         upsert.bind(1, record->kind);
         upsert.bind(2, record->id);
         upsert.bind(3, record->businessId);

@@ -179,6 +179,8 @@ ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::
         res.body = Json{{"ok", true}, {"stored", stored}}.dump();
     } catch (const RecordOfAnotherBusiness &e) {
         sendError(res, 403, e.what());
+    } catch (const ChangedInsertOnlyRecord &e) {
+        sendError(res, 409, e.what());
     } catch (const BadRequest &e) {
         sendError(res, 400, e.what());
     } catch (const std::exception &e) {

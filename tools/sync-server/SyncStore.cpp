@@ -3,6 +3,9 @@
 #include "PostgresSyncStore.h"
 #include "SqliteSyncStore.h"
 
+#include <common/Json.h>
+#include <sync/RecordKinds.h>
+
 #include <unordered_map>
 
 namespace tilva::syncserver {
@@ -12,6 +15,26 @@ RecordOfAnotherBusiness::RecordOfAnotherBusiness(std::string kind, std::string i
     , kind_(std::move(kind))
     , id_(std::move(id))
 {}
+
+ChangedInsertOnlyRecord::ChangedInsertOnlyRecord(std::string kind, std::string id)
+    : StoreError("L'enregistrement " + id + " (\"" + kind
+                 + "\") est déjà enregistré avec un autre contenu : il ne peut pas être modifié")
+{}
+
+void refuseChangedInsertOnly(const StoredRecord &incoming, std::string_view heldBody)
+{
+    const sync::RecordKind *kind = sync::findRecordKind(incoming.kind);
+    if (!kind || !kind->neverChanges || heldBody == incoming.json) {
+        return;
+    }
+    // Both texts were checked JSON when they came: equal values written differently are the
+    // same record sent again.
+    const Json held = Json::parse(heldBody);
+    const Json sent = Json::parse(incoming.json);
+    if (held != sent && (kind->neverChanges(held) || kind->neverChanges(sent))) {
+        throw ChangedInsertOnlyRecord(incoming.kind, incoming.id);
+    }
+}
 
 std::vector<const StoredRecord *> newestOfEach(const std::vector<StoredRecord> &records)
 {

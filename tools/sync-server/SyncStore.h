@@ -65,6 +65,14 @@ private:
     std::string id_;
 };
 
+// A push changes a record of an insert-only kind that the store holds with another body: the
+// push is refused whole, and the stored record stays as it was first written.
+class ChangedInsertOnlyRecord : public StoreError
+{
+public:
+    ChangedInsertOnlyRecord(std::string kind, std::string id);
+};
+
 // The server's records and tokens. Every answer comes from the store itself, never from the
 // process's memory, so that several server processes may share one store. Safe to call from
 // several threads. Failures throw StoreUnavailable or StoreError.
@@ -78,7 +86,9 @@ public:
     // stored one changed later. A record named twice in one push is written once, as
     // newestOfEach picks it. Answers how many records were written; on failure nothing is
     // written. Throws RecordOfAnotherBusiness when a stored record with the same kind and id
-    // belongs to another business (one that belongs to none is taken over).
+    // belongs to another business (one that belongs to none is taken over), and
+    // ChangedInsertOnlyRecord when one of an insert-only kind comes with a body other than the
+    // stored one (the same body again is written as any resend).
     virtual int store(const std::vector<StoredRecord> &records) = 0;
 
     // The business of each stored record of `kind` whose id is among `ids`; the ids the store
@@ -114,6 +124,10 @@ struct StoreOptions
 // One record per kind and id, in the order they first appear: the newest change, the last one
 // sent when two are equal.
 std::vector<const StoredRecord *> newestOfEach(const std::vector<StoredRecord> &records);
+
+// Throws ChangedInsertOnlyRecord when `incoming` is of an insert-only kind and its body is not
+// `heldBody`, the stored body of the same kind and id, and either of them never changes.
+void refuseChangedInsertOnly(const StoredRecord &incoming, std::string_view heldBody);
 
 bool isPostgresUrl(const std::string &db);
 

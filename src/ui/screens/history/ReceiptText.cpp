@@ -42,6 +42,9 @@ std::string receiptText(const domain::Sale &sale, const std::optional<domain::Bu
     line("");
     line("Date: "
          + (sale.createdAt().hasValue() ? common::formatDate(*sale.createdAt()) : std::string()));
+    // Sales recorded before tills were numbered have no number.
+    if (sale.number().hasValue())
+        line("N° " + *sale.number());
     line("N° Transaction: " + common::formatReference(sale.id()));
     line("");
     line("--- Articles ---");

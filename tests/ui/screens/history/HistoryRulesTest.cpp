@@ -183,6 +183,15 @@ private slots:
         QCOMPARE(QString::fromStdString(receiptText(s, shop)), QString::fromStdString(expected));
     }
 
+    void theSaleNumberComesBetweenTheDateAndTheReference()
+    {
+        domain::SaleInit numbered = sale({{"p1", "Riz", 1, 100, 100}}, 100, "cash").init();
+        numbered.number = "C1-000153";
+        QVERIFY(receiptText(domain::Sale(std::move(numbered)), std::nullopt)
+                    .find("Date: 05/01/2026 09:07\nN° C1-000153\nN° Transaction: ")
+                != std::string::npos);
+    }
+
     void theReceiptHeader_data()
     {
         QTest::addColumn<bool>("known");

@@ -2,8 +2,11 @@
 // screen beside the bare SQLite work of the same size, in the same run: opening it on "Tout"
 // until its first cards are painted, beside reading the first screenful of rows with the count
 // and the sum of the totals; one keystroke of search over "Tout", until the cards are painted
-// again, beside scanning the items text of every sale for the text typed. The counters give
-// the medians, their ratio, and the resident memory with "Tout" open.
+// again, beside scanning the items text of every sale for the text typed. The bare side is a
+// connection of its own to the same file with the application's connection settings, reading
+// every column of every row it steps. The counters give the medians, their ratio, and the
+// resident memory with "Tout" open: all of it (VmRSS, which counts the database's mapped
+// pages) beside the process's own (RssAnon).
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "ui/frame/ToastService.h"
@@ -104,14 +107,25 @@ double statusMb(const QByteArray &field)
     return 0;
 }
 
-// The database file opened on its own, as the bare work reads it.
+// The database file opened on its own with the application's connection settings (the WAL
+// journal, the memory map), as the bare work reads it.
 class BareDatabase
 {
 public:
     explicit BareDatabase(const std::filesystem::path &file)
     {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK) {
+            sqlite3_close(db_);
             throw std::runtime_error("cannot open the data set");
+        }
+        try {
+            bench::applyConnectionSettings(db_);
+        } catch (...) {
+            sqlite3_close(db_);
+            throw;
+        }
     }
     ~BareDatabase() { sqlite3_close(db_); }
 

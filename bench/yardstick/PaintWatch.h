@@ -7,12 +7,12 @@
 namespace tilva::bench {
 
 // Counts the paint events a widget receives, so that a benchmark can stop its clock when the
-// frame that shows a change has been painted rather than forcing a paint of its own.
+// frame that shows a change has been painted rather than forcing a paint of its own. It has no
+// parent: a watch on the stack may outlive the widget, or the widget the watch.
 class PaintWatch final : public QObject
 {
 public:
     explicit PaintWatch(QWidget *widget)
-        : QObject(widget)
     {
         widget->installEventFilter(this);
     }

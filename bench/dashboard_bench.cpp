@@ -6,6 +6,7 @@
 #include "app/Shop.h"
 #include "domain/LowStockNotifier.h"
 #include "generator/DataSetGenerator.h"
+#include "targets/Target.h"
 #include "ui/screens/dashboard/DashboardLoad.h"
 #include "ui/screens/dashboard/DashboardPeriod.h"
 
@@ -124,6 +125,7 @@ void BM_DashboardLoad30Days(benchmark::State &state)
         benchmark::DoNotOptimize(tilva::ui::loadDashboard(
             *services.productRepository(), *services.saleRepository(), business, period));
     });
+    tilva::bench::targetAtMost(state, "ratio", 2.0);
 }
 BENCHMARK(BM_DashboardLoad30Days)
     ->UseManualTime()

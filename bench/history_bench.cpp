@@ -9,6 +9,7 @@
 // pages) beside the process's own (RssAnon).
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
+#include "targets/Target.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/history/SaleListModel.h"
@@ -230,6 +231,8 @@ void BM_HistoryOpenAll(benchmark::State &state)
     state.counters["rss_mb"] = rss;
     state.counters["rss_anon_mb"] = anon;
     state.counters["rss_file_mb"] = file;
+    bench::targetAtMost(state, "ratio", 2.0);
+    bench::targetAtMost(state, "rss_mb", 400);
 }
 BENCHMARK(BM_HistoryOpenAll)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -279,6 +282,7 @@ void BM_HistoryKeystrokeAll(benchmark::State &state)
         QObject::disconnect(listsSeen);
     }
     report(state, bareMs, screenMs);
+    bench::targetAtMost(state, "ratio", 3.0);
 }
 BENCHMARK(BM_HistoryKeystrokeAll)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "targets/Target.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PosScreen.h"
@@ -162,6 +163,7 @@ void BM_PosScan(benchmark::State &state)
     state.counters["bare_ms"] = medianOf(bare);
     state.counters["screen_ms"] = medianOf(scanned);
     state.counters["ratio"] = medianOf(bare) > 0 ? medianOf(scanned) / medianOf(bare) : 0;
+    bench::targetAtMost(state, "ratio", 1.5);
 }
 BENCHMARK(BM_PosScan)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

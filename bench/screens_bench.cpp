@@ -8,6 +8,7 @@
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "targets/Target.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
@@ -126,6 +127,8 @@ void BM_PosOpen(benchmark::State &state)
         QCoreApplication::processEvents();
     }
     report(state, bare, screen);
+    // Ordering by name costs a lookup per row on both sides; the largest shop keeps closer.
+    bench::targetAtMost(state, "ratio", state.range(0) >= 200'000 ? 1.5 : 2.0);
 }
 BENCHMARK(BM_PosOpen)
     ->Arg(50'000)
@@ -189,6 +192,7 @@ void BM_PosKeystroke(benchmark::State &state)
             state.SkipWithError("the screen and the bare window found different products");
     }
     report(state, bare, screen);
+    bench::targetAtMost(state, "ratio", 1.5);
 }
 BENCHMARK(BM_PosKeystroke)
     ->Arg(10'000)

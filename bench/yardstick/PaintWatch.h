@@ -12,10 +12,7 @@ namespace tilva::bench {
 class PaintWatch final : public QObject
 {
 public:
-    explicit PaintWatch(QWidget *widget)
-    {
-        widget->installEventFilter(this);
-    }
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
 
     int paints() const { return paints_; }
 

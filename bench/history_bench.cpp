@@ -180,7 +180,6 @@ void waitForKeys(ui::HistoryScreen &screen)
 void BM_HistoryOpenAll(benchmark::State &state)
 {
     HistoryShop &s = shop();
-    BareDatabase bare(s.data.dbFile);
     std::vector<double> bareMs;
     std::vector<double> screenMs;
     double rss = 0;
@@ -188,16 +187,22 @@ void BM_HistoryOpenAll(benchmark::State &state)
     double file = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
-        clock.start();
-        bare.run("SELECT COUNT(*), SUM(total) FROM sales WHERE business_id = ? AND is_deleted = "
-                 "FALSE",
-                 {s.data.businessId});
-        const auto rows = bare.run("SELECT * FROM sales WHERE business_id = ? AND is_deleted = "
-                                   "FALSE ORDER BY created_at DESC LIMIT 50",
-                                   {s.data.businessId});
-        bareMs.push_back(elapsedMs(clock));
-        if (rows != kScreenful)
-            state.SkipWithError("the shop has too few sales");
+        {
+            // Open for the bare read alone: its own map of the file is gone when the screen's
+            // memory is read.
+            BareDatabase bare(s.data.dbFile);
+            bare.run("SELECT 1 FROM sales LIMIT 1", {}); // reads the schema before the clock
+            clock.start();
+            bare.run("SELECT COUNT(*), SUM(total) FROM sales WHERE business_id = ? AND "
+                     "is_deleted = FALSE",
+                     {s.data.businessId});
+            const auto rows = bare.run("SELECT * FROM sales WHERE business_id = ? AND "
+                                       "is_deleted = FALSE ORDER BY created_at DESC LIMIT 50",
+                                       {s.data.businessId});
+            bareMs.push_back(elapsedMs(clock));
+            if (rows != kScreenful)
+                state.SkipWithError("the shop has too few sales");
+        }
 
         clock.restart();
         auto screen = openOnAll(s);

@@ -1,9 +1,12 @@
 // Loading the dashboard's "30 derniers jours" on the large shop (figures, chart points, best
 // sellers, parts of the day, low stock), beside bare sqlite3 stepping the same rows of the
-// same two statements in the same iteration. "ratio" is the measured time / bare time.
+// same two statements in the same iteration, over a connection of its own with the
+// application's settings, reading every column by its stored type (numbers as numbers, texts
+// copied) as the application's connection does. "ratio" is the measured time / bare time.
 #include "app/Shop.h"
 #include "domain/LowStockNotifier.h"
 #include "generator/DataSetGenerator.h"
+#include "targets/Target.h"
 #include "ui/screens/dashboard/DashboardLoad.h"
 #include "ui/screens/dashboard/DashboardPeriod.h"
 
@@ -19,8 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Steps every row of the statement and copies every column, as a mapping to records reads
-// them, without building the records.
+// Steps every row of the statement and reads every column by its stored type, as the
+// application's connection reads them: integers and reals as numbers, texts copied.
 std::size_t stepAll(sqlite3 *db, const char *sql, const std::vector<std::string> &params)
 {
     sqlite3_stmt *statement = nullptr;
@@ -35,9 +38,24 @@ std::size_t stepAll(sqlite3 *db, const char *sql, const std::vector<std::string>
         ++rows;
         const int columns = sqlite3_column_count(statement);
         for (int c = 0; c < columns; ++c) {
-            const unsigned char *text = sqlite3_column_text(statement, c);
-            const std::string value = text ? reinterpret_cast<const char *>(text) : "";
-            benchmark::DoNotOptimize(value.data());
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(statement, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text
+                    = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                const std::string value(
+                    text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
+                benchmark::DoNotOptimize(value.data());
+                break;
+            }
+            default:
+                break;
+            }
         }
     }
     sqlite3_finalize(statement);
@@ -107,6 +125,7 @@ void BM_DashboardLoad30Days(benchmark::State &state)
         benchmark::DoNotOptimize(tilva::ui::loadDashboard(
             *services.productRepository(), *services.saleRepository(), business, period));
     });
+    tilva::bench::targetAtMost(state, "ratio", 2.0);
 }
 BENCHMARK(BM_DashboardLoad30Days)
     ->UseManualTime()

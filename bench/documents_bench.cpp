@@ -7,6 +7,7 @@
 #include "documents/ExportText.h"
 #include "documents/PdfExports.h"
 #include "documents/WinAnsi.h"
+#include "targets/Target.h"
 
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
@@ -156,6 +157,7 @@ void BM_SalesWorkbookExport(benchmark::State &state)
         = benchmark::Counter(cells * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
     reportMemory(state, baseline);
+    tilva::bench::targetAtMost(state, "peak_MB", 100);
 }
 
 // libxlsxwriter alone writing the same cells (six texts and three numbers a row, prepared in

@@ -2,10 +2,14 @@
 // screen beside the bare SQLite work of the same size, in the same run: opening it on "Tout"
 // until its first cards are painted, beside reading the first screenful of rows with the count
 // and the sum of the totals; one keystroke of search over "Tout", until the cards are painted
-// again, beside scanning the items text of every sale for the text typed. The counters give
-// the medians, their ratio, and the resident memory with "Tout" open.
+// again, beside scanning the items text of every sale for the text typed. The bare side is a
+// connection of its own to the same file with the application's connection settings, reading
+// every column of every row it steps. The counters give the medians, their ratio, and the
+// resident memory with "Tout" open: all of it (VmRSS, which counts the database's mapped
+// pages) beside the process's own (RssAnon).
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
+#include "targets/Target.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/history/SaleListModel.h"
@@ -104,14 +108,25 @@ double statusMb(const QByteArray &field)
     return 0;
 }
 
-// The database file opened on its own, as the bare work reads it.
+// The database file opened on its own with the application's connection settings (the WAL
+// journal, the memory map), as the bare work reads it.
 class BareDatabase
 {
 public:
     explicit BareDatabase(const std::filesystem::path &file)
     {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK) {
+            sqlite3_close(db_);
             throw std::runtime_error("cannot open the data set");
+        }
+        try {
+            bench::applyConnectionSettings(db_);
+        } catch (...) {
+            sqlite3_close(db_);
+            throw;
+        }
     }
     ~BareDatabase() { sqlite3_close(db_); }
 
@@ -165,7 +180,6 @@ void waitForKeys(ui::HistoryScreen &screen)
 void BM_HistoryOpenAll(benchmark::State &state)
 {
     HistoryShop &s = shop();
-    BareDatabase bare(s.data.dbFile);
     std::vector<double> bareMs;
     std::vector<double> screenMs;
     double rss = 0;
@@ -173,16 +187,22 @@ void BM_HistoryOpenAll(benchmark::State &state)
     double file = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
-        clock.start();
-        bare.run("SELECT COUNT(*), SUM(total) FROM sales WHERE business_id = ? AND is_deleted = "
-                 "FALSE",
-                 {s.data.businessId});
-        const auto rows = bare.run("SELECT * FROM sales WHERE business_id = ? AND is_deleted = "
-                                   "FALSE ORDER BY created_at DESC LIMIT 50",
-                                   {s.data.businessId});
-        bareMs.push_back(elapsedMs(clock));
-        if (rows != kScreenful)
-            state.SkipWithError("the shop has too few sales");
+        {
+            // Open for the bare read alone: its own map of the file is gone when the screen's
+            // memory is read.
+            BareDatabase bare(s.data.dbFile);
+            bare.run("SELECT 1 FROM sales LIMIT 1", {}); // reads the schema before the clock
+            clock.start();
+            bare.run("SELECT COUNT(*), SUM(total) FROM sales WHERE business_id = ? AND "
+                     "is_deleted = FALSE",
+                     {s.data.businessId});
+            const auto rows = bare.run("SELECT * FROM sales WHERE business_id = ? AND "
+                                       "is_deleted = FALSE ORDER BY created_at DESC LIMIT 50",
+                                       {s.data.businessId});
+            bareMs.push_back(elapsedMs(clock));
+            if (rows != kScreenful)
+                state.SkipWithError("the shop has too few sales");
+        }
 
         clock.restart();
         auto screen = openOnAll(s);
@@ -216,6 +236,8 @@ void BM_HistoryOpenAll(benchmark::State &state)
     state.counters["rss_mb"] = rss;
     state.counters["rss_anon_mb"] = anon;
     state.counters["rss_file_mb"] = file;
+    bench::targetAtMost(state, "ratio", 2.0);
+    bench::targetAtMost(state, "rss_mb", 400);
 }
 BENCHMARK(BM_HistoryOpenAll)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -265,6 +287,7 @@ void BM_HistoryKeystrokeAll(benchmark::State &state)
         QObject::disconnect(listsSeen);
     }
     report(state, bareMs, screenMs);
+    bench::targetAtMost(state, "ratio", 3.0);
 }
 BENCHMARK(BM_HistoryKeystrokeAll)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

@@ -1,3 +1,5 @@
+#include "targets/TargetTable.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -14,7 +16,9 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    // The console's report, then the table of every target with its measure.
+    tilva::bench::TargetTable table(benchmark::ConsoleReporter::OO_None);
+    benchmark::RunSpecifiedBenchmarks(&table);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "storage/DatabaseService.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "targets/Target.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -140,6 +141,7 @@ void BM_RepoProductsFindAll50000(benchmark::State &state)
     compare(state, data,
             "SELECT * FROM products WHERE business_id = ? AND is_deleted = FALSE ORDER BY name ASC",
             {data.businessId}, [&] { return products.findAll(data.businessId).size(); });
+    tilva::bench::targetAtLeast(state, "ratio", 0.5);
 }
 BENCHMARK(BM_RepoProductsFindAll50000)->Unit(benchmark::kMillisecond);
 
@@ -155,6 +157,7 @@ void BM_RepoSalesFindByDateRange30Days(benchmark::State &state)
             "AND is_deleted = FALSE ORDER BY created_at DESC",
             {tilva::common::toIso(start), tilva::common::toIso(end), data.businessId},
             [&] { return sales.findByDateRange(start, end, data.businessId).size(); });
+    tilva::bench::targetAtLeast(state, "ratio", 0.6);
 }
 BENCHMARK(BM_RepoSalesFindByDateRange30Days)->Unit(benchmark::kMillisecond);
 

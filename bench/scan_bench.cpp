@@ -1,15 +1,21 @@
 // Barcode scans at the point of sale over the 50 000-product shop. Each iteration times 1 000
-// scans from the scanner's burst of keys (typed where no text field has the focus, as after
-// a click on a card) until the cart line is painted, beside the bare findByBarcode reads of
-// the same 1 000 codes. The counters give the medians and their ratio.
+// scans from the scanner's burst of keys until the frame that shows the changed line has been
+// painted, on both sides: the screen, with the keys typed where no text field has the focus (as
+// after a click on a card) until its cart has painted the line; beside a minimal Qt window of
+// our own (bench/yardstick) that takes the same keys in a field, reads the product through the
+// same repository read (findByBarcode) and adds a line, or a quantity, to a plain list. The
+// counters give the medians and their ratio.
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "targets/Target.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/CardGridView.h"
+#include "yardstick/BareListWindow.h"
+#include "yardstick/PaintWatch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +72,17 @@ void sendBurst(QWidget *target, const QString &code)
     QApplication::sendEvent(target, &enter);
 }
 
+std::unique_ptr<ui::PosScreen> openScreen(app::Shop &services, ui::ToastService &toasts,
+                                          const std::optional<domain::Cashier> &admin)
+{
+    auto screen = std::make_unique<ui::PosScreen>(services, toasts);
+    screen->resize(1200, 800);
+    screen->show();
+    screen->setUser(admin);
+    waitFor([&] { return screen->catalogueLoads() > 0; });
+    return screen;
+}
+
 void BM_PosScan(benchmark::State &state)
 {
     const bench::DataSet data = bench::ensureDataSet("screens", 50'000, 20'000);
@@ -77,11 +94,7 @@ void BM_PosScan(benchmark::State &state)
         state.SkipWithError("the data set has no administrator");
         return;
     }
-    auto screen = std::make_unique<ui::PosScreen>(services, toasts);
-    screen->resize(1200, 800);
-    screen->show();
-    screen->setUser(admin);
-    waitFor([&] { return screen->catalogueLoads() > 0; });
+    auto screen = openScreen(services, toasts, admin);
 
     // A hundred products in stock, each scanned ten times: the cart keeps a hundred lines.
     std::vector<QString> codes;
@@ -91,33 +104,52 @@ void BM_PosScan(benchmark::State &state)
         if (codes.size() == 100)
             break;
     }
+    // The bare window reads each code through the same repository read as the screen.
     storage::ProductRepositoryLocalImpl repository(services.database());
+    const auto findByCode = [&](const QString &code) -> std::optional<QString> {
+        const auto product = repository.findByBarcode(code.toStdString(), data.businessId);
+        if (!product)
+            return std::nullopt;
+        return QString::fromStdString(product->name());
+    };
 
     std::vector<double> bare;
     std::vector<double> scanned;
     for (auto _ : state) {
+        // The bare window is gone before the screen's turn, so that the screen's window is the
+        // active one, as the scanner expects.
         QElapsedTimer clock;
-        clock.start();
-        int found = 0;
-        for (int i = 0; i < kScans; ++i) {
-            const std::string code = codes[std::size_t(i) % codes.size()].toStdString();
-            found += repository.findByBarcode(code, data.businessId).has_value() ? 1 : 0;
+        {
+            bench::BareListWindow window({}, {}, findByCode);
+            window.show();
+            window.scanField()->setFocus();
+            bench::PaintWatch lines(window.lineList()->viewport());
+            QCoreApplication::processEvents();
+            clock.start();
+            for (int i = 0; i < kScans; ++i) {
+                const int before = lines.paints();
+                sendBurst(window.scanField(), codes[std::size_t(i) % codes.size()]);
+                waitFor([&] { return lines.paints() > before; });
+            }
+            bare.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (window.lineCount() != int(codes.size()))
+                state.SkipWithError("the bare window does not hold the scanned products");
         }
-        bare.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (found != kScans)
-            state.SkipWithError("a code was not found");
-
+        screen->activateWindow();
         QWidget *grid = screen->productGrid();
         grid->setFocus();
+        bench::PaintWatch cart(screen->cartView()->viewport());
         QCoreApplication::processEvents();
         int applied = 0;
-        const auto connection = QObject::connect(screen.get(), &ui::PosScreen::scanApplied,
-                                                 [&applied] { ++applied; });
+        int paintsWhenApplied = 0;
+        const auto connection = QObject::connect(screen.get(), &ui::PosScreen::scanApplied, [&] {
+            ++applied;
+            paintsWhenApplied = cart.paints();
+        });
         clock.restart();
         for (int i = 0; i < kScans; ++i) {
             sendBurst(grid, codes[std::size_t(i) % codes.size()]);
-            waitFor([&] { return applied > i; });
-            screen->cartView()->viewport()->repaint();
+            waitFor([&] { return applied > i && cart.paints() > paintsWhenApplied; });
         }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         QObject::disconnect(connection);
@@ -126,15 +158,12 @@ void BM_PosScan(benchmark::State &state)
         if (screen->cart().lineCount() != int(codes.size()))
             state.SkipWithError("the cart does not hold the scanned products");
         // The next iteration starts from an empty cart again.
-        screen = std::make_unique<ui::PosScreen>(services, toasts);
-        screen->resize(1200, 800);
-        screen->show();
-        screen->setUser(admin);
-        waitFor([&] { return screen->catalogueLoads() > 0; });
+        screen = openScreen(services, toasts, admin);
     }
     state.counters["bare_ms"] = medianOf(bare);
     state.counters["screen_ms"] = medianOf(scanned);
     state.counters["ratio"] = medianOf(bare) > 0 ? medianOf(scanned) / medianOf(bare) : 0;
+    bench::targetAtMost(state, "ratio", 1.5);
 }
 BENCHMARK(BM_PosScan)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

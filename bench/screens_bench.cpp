@@ -1,18 +1,24 @@
-// The point of sale over a shop of 10 000 or 50 000 products. Each iteration times the screen
-// beside the bare work of the same size, in the same run: opening it until its first cards are
-// painted beside reading the products through the repository; one keystroke in its search,
-// until the cards are painted again, beside searching every name and category as the screen
-// does, both lower-cased once when the products are loaded. The counters give the medians and
-// their ratio.
+// The point of sale over a shop of 10 000, 50 000 or 200 000 products. Each iteration times the
+// screen beside bare work of the same size, in the same run. Opening: the screen until its
+// first cards are painted, beside reading the products through the repository. One keystroke:
+// a key press in the screen's search field until its grid has painted the frame with the cards
+// found, beside the same key in a minimal Qt window of our own (bench/yardstick) that searches
+// the same names and categories, lower-cased once, and paints a plain list of the names found
+// in a window of the same size. The counters give the medians and their ratio.
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "targets/Target.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
+#include "ui/widgets/CardGridView.h"
+#include "yardstick/BareListWindow.h"
+#include "yardstick/PaintWatch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
@@ -121,57 +127,77 @@ void BM_PosOpen(benchmark::State &state)
         QCoreApplication::processEvents();
     }
     report(state, bare, screen);
+    // Ordering by name costs a lookup per row on both sides; the largest shop keeps closer.
+    bench::targetAtMost(state, "ratio", state.range(0) >= 200'000 ? 1.5 : 2.0);
 }
-BENCHMARK(BM_PosOpen)->Arg(50'000)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosOpen)
+    ->Arg(50'000)
+    ->Arg(200'000)
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
+// One key typed into an empty search field, from the key press until the list under it has
+// painted the frame that shows what was found.
+double keyToPaintedMs(QLineEdit *field, QWidget *list, const QString &typed)
+{
+    bench::PaintWatch watch(list);
+    if (!field->text().isEmpty()) {
+        field->clear();
+        PosShop::waitFor([&] { return watch.paints() > 0; });
+    }
+    // Whatever else is waiting (the field's own frame, timers) is done before the clock starts.
+    QCoreApplication::processEvents();
+    const int before = watch.paints();
+    QElapsedTimer clock;
+    clock.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, typed);
+    QApplication::sendEvent(field, &press);
+    PosShop::waitFor([&] { return watch.paints() > before; });
+    const double ms = elapsedMs(clock);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_E, Qt::NoModifier, typed);
+    QApplication::sendEvent(field, &release);
+    return ms;
+}
 
 void BM_PosKeystroke(benchmark::State &state)
 {
     PosShop s(std::size_t(state.range(0)));
     auto opened = openScreen(s);
     const ui::CataloguePtr catalogue = opened->productModel()->catalogue();
-    // What the screen searches, lower-cased once as it is when the products are loaded.
+    // The same names and categories as the screen's, in a window of its own of the same size.
     std::vector<QString> names;
     std::vector<QString> categories;
     names.reserve(catalogue->products().size());
     categories.reserve(catalogue->products().size());
     for (const domain::Product &p : catalogue->products()) {
-        names.push_back(QString::fromStdString(p.name()).toLower());
-        categories.push_back(
-            p.category().hasValue() ? QString::fromStdString(*p.category()).toLower() : QString());
+        names.push_back(QString::fromStdString(p.name()));
+        categories.push_back(p.category().hasValue() ? QString::fromStdString(*p.category())
+                                                     : QString());
     }
+    bench::BareListWindow window(std::move(names), std::move(categories));
+    window.show();
     // A letter most names hold: the most cards to keep and lay out again.
     const QString typed = QStringLiteral("e");
     std::vector<double> bare;
     std::vector<double> screen;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const QString needle = typed.toLower();
-        std::vector<int> found;
-        found.reserve(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i].contains(needle) || categories[i].contains(needle))
-                found.push_back(int(i));
-        }
-        bare.push_back(elapsedMs(clock));
-        benchmark::DoNotOptimize(found);
-
-        opened->searchField()->clear();
-        opened->repaint();
-        clock.restart();
-        opened->searchField()->insert(typed);
-        opened->repaint();
-        const double ms = elapsedMs(clock);
+        bare.push_back(keyToPaintedMs(window.searchField(), window.foundList()->viewport(), typed));
+        const double ms
+            = keyToPaintedMs(opened->searchField(), opened->productGrid()->viewport(), typed);
         screen.push_back(ms);
         state.SetIterationTime(ms / 1000);
-        if (opened->productModel()->rowCount() == 0)
-            state.SkipWithError("the search found nothing");
+        if (opened->productModel()->rowCount() == 0
+            || opened->productModel()->rowCount() != window.foundCount())
+            state.SkipWithError("the screen and the bare window found different products");
     }
     report(state, bare, screen);
+    bench::targetAtMost(state, "ratio", 1.5);
 }
 BENCHMARK(BM_PosKeystroke)
     ->Arg(10'000)
     ->Arg(50'000)
+    ->Arg(200'000)
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);

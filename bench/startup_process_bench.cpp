@@ -13,6 +13,7 @@
 #include "accounts/HybridSessionService.h"
 #include "accounts/SessionRecord.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "targets/Target.h"
 
 #include <QFile>
 #include <QProcess>
@@ -273,6 +274,8 @@ void runRow(benchmark::State &state, const Row &row)
             display.emplace();
         compareWithBare(state, row.shop ? row.shop() : QString(), QString::fromLatin1(row.route),
                         Platform{display ? display->name() : QString()});
+        // Under an X server the window system's own work weighs on the application's side.
+        tilva::bench::targetAtMost(state, "ratio", row.x11 ? 2.0 : 1.5);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }

@@ -3,6 +3,7 @@
 // throughput / raw throughput) compares them under the same conditions.
 #include "generator/DataSetGenerator.h"
 #include "storage/DatabaseBridge.h"
+#include "targets/Target.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -114,6 +115,7 @@ void reportRatio(benchmark::State &state, double bridgeSeconds, double rawSecond
     state.counters["bridge_per_s"] = benchmark::Counter(n / bridgeSeconds);
     state.counters["raw_per_s"] = benchmark::Counter(n / rawSeconds);
     state.counters["ratio"] = benchmark::Counter(rawSeconds / bridgeSeconds);
+    tilva::bench::targetAtLeast(state, "ratio", 0.8);
 }
 
 void BM_BridgeSelect1000Rows(benchmark::State &state)

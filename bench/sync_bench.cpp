@@ -16,6 +16,7 @@
 #include "storage/TillRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
 #include "sync/SyncService.h"
+#include "targets/Target.h"
 
 #include <benchmark/benchmark.h>
 
@@ -196,6 +197,7 @@ void BM_SyncFirstRun(benchmark::State &state)
     state.counters["pull_ratio"] = pullSeconds / pullJsonSeconds;
     state.counters["ratio"] = (pushSeconds + pullSeconds) / (pushJsonSeconds + pullJsonSeconds);
     state.counters["body_MB"] = perIteration(state, bodyBytes) / 1e6;
+    tilva::bench::targetAtMost(state, "ratio", 3.0);
 }
 
 BENCHMARK(BM_SyncFirstRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -11,6 +11,7 @@
 #include "generator/DataSetGenerator.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "targets/Target.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -309,6 +310,7 @@ void BM_RecordFiveLineSale(benchmark::State &state)
     state.counters["usecase_us"] = benchmark::Counter(useCaseSeconds * 1e6 / state.iterations());
     state.counters["ratio"]
         = benchmark::Counter(useCaseSeconds > 0 ? rawSeconds / useCaseSeconds : 0);
+    tilva::bench::targetAtLeast(state, "ratio", 0.7);
 }
 BENCHMARK(BM_RecordFiveLineSale)
     ->UseManualTime()

@@ -402,7 +402,7 @@ void applyConnectionSettings(sqlite3 *db)
     sqlite3_busy_timeout(db, 5000);
     check(sqlite3_exec(db,
                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                       "PRAGMA mmap_size=1073741824",
+                       "PRAGMA mmap_size=268435456",
                        nullptr, nullptr, nullptr),
           db, "connection settings");
 }

@@ -107,7 +107,8 @@ Connection::Connection(std::string handle, std::filesystem::path file)
         execute("PRAGMA synchronous=FULL");
         // Reading pages through a memory map spares a pread and a copy per page: the first
         // figures of a shop with a long history read tens of thousands of rows in index order.
-        select("PRAGMA mmap_size=1073741824");
+        // 256 MB holds the pages those reads touch without the whole file showing as resident.
+        select("PRAGMA mmap_size=268435456");
     } catch (...) {
         for (auto &cached : statements_) {
             sqlite3_finalize(cached.statement);

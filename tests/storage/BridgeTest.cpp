@@ -204,6 +204,8 @@ TEST_F(BridgeTest, LoadCreatesFolderAndFileAndAppliesSettings)
     EXPECT_EQ(setting("synchronous"), 2); // FULL
     EXPECT_EQ(setting("busy_timeout"), 5000);
     EXPECT_EQ(setting("foreign_keys"), 0);
+    // A bounded map: a long history's file is not all resident, and reads past it take pread.
+    EXPECT_EQ(setting("mmap_size"), 268435456);
 
     for (const auto &bad : {"tilva.db", "postgres:x", "sqlite:"}) {
         EXPECT_THROW(bridge.load(bad), DatabaseError) << bad;

@@ -954,6 +954,20 @@ TEST(SyncServerPostgresTest, OneDeadlineCoversWaitingConnectingAndTheQuery)
     EXPECT_EQ(pullAll(1), std::vector<int>(1, 200));
 }
 
+// Under AddressSanitizer freed memory waits in its quarantine, so resident memory grows
+// whatever the server frees; LeakSanitizer tells leaks there instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryTellsLeaks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryTellsLeaks = false;
+#else
+constexpr bool kResidentMemoryTellsLeaks = true;
+#endif
+#else
+constexpr bool kResidentMemoryTellsLeaks = true;
+#endif
+
 // The server process's resident memory in kB, from the kernel's account of it.
 long residentKb(pid_t pid)
 {
@@ -1022,7 +1036,9 @@ TEST(SyncServerPostgresTest, RequestsCutOffMidQueryLeaveNoMemoryBehind)
     const long after = residentKb(server.pid());
     RecordProperty("residentKbBefore", std::to_string(before));
     RecordProperty("residentKbAfter", std::to_string(after));
-    EXPECT_LT(after - before, 1024) << before << " kB puis " << after << " kB";
+    if (kResidentMemoryTellsLeaks) {
+        EXPECT_LT(after - before, 1024) << before << " kB puis " << after << " kB";
+    }
 }
 
 // A PostgreSQL restart breaks every pooled connection: the server opens new ones instead of

@@ -225,7 +225,11 @@ void PostgresServer::signalAll(int signal)
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        const auto stat = readFile(entry.path() / "stat");
+        // A process that ends meanwhile reads as an empty line (an istream catches the read
+        // error that reading its buffer directly would throw).
+        std::string stat;
+        std::ifstream in(entry.path() / "stat");
+        std::getline(in, stat);
         const auto close = stat.rfind(')');
         if (close == std::string::npos) {
             continue;

@@ -955,6 +955,93 @@ TEST(SyncServerPostgresTest, OneDeadlineCoversWaitingConnectingAndTheQuery)
     EXPECT_EQ(pullAll(1), std::vector<int>(1, 200));
 }
 
+// Under AddressSanitizer freed memory waits in its quarantine, so resident memory grows
+// whatever the server frees; LeakSanitizer tells leaks there instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryTellsLeaks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryTellsLeaks = false;
+#else
+constexpr bool kResidentMemoryTellsLeaks = true;
+#endif
+#else
+constexpr bool kResidentMemoryTellsLeaks = true;
+#endif
+
+// The server process's resident memory in kB, from the kernel's account of it.
+long residentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Every request cut off in the middle of its query leaves nothing behind: over a thousand of
+// them the server's memory stays where it was (a result kept per cut request would add
+// megabytes).
+TEST(SyncServerPostgresTest, RequestsCutOffMidQueryLeaveNoMemoryBehind)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    constexpr int kPool = 8;
+    SyncServerProcess server(TILVA_SYNC_SERVER_EXE, pg->createDatabase(),
+                             {"--db-timeout", "100ms", "--pool-size", std::to_string(kPool)}, true);
+    const auto pullAll = [&server] {
+        std::vector<int> statuses(kPool, 0);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kPool; ++i) {
+            threads.emplace_back([&server, &statuses, i] {
+                httplib::Client cli(server.host(), server.port());
+                const auto res = cli.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+                statuses[static_cast<std::size_t>(i)] = res ? res->status : 0;
+            });
+        }
+        for (auto &thread : threads) {
+            thread.join();
+        }
+        return statuses;
+    };
+    // One round: the pool's connections open on a live database, then each request is cut
+    // off in its query against a frozen one. Answered 200 once thawed again, they prove the
+    // cut connections were let go.
+    const auto cutRounds = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<int> opened;
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                opened = pullAll();
+                if (opened == std::vector<int>(kPool, 200)) {
+                    break;
+                }
+            }
+            ASSERT_EQ(opened, std::vector<int>(kPool, 200)) << "tour " << round;
+            pg->freeze();
+            const auto cut = pullAll();
+            pg->thaw();
+            ASSERT_EQ(cut, std::vector<int>(kPool, 503)) << "tour " << round;
+        }
+    };
+    // The allocator's own arenas settle first.
+    cutRounds(25);
+    const long before = residentKb(server.pid());
+    ASSERT_GT(before, 0);
+    cutRounds(125);
+    const long after = residentKb(server.pid());
+    RecordProperty("residentKbBefore", std::to_string(before));
+    RecordProperty("residentKbAfter", std::to_string(after));
+    if (kResidentMemoryTellsLeaks) {
+        EXPECT_LT(after - before, 1024) << before << " kB puis " << after << " kB";
+    }
+}
+
 // A PostgreSQL restart breaks every pooled connection: the server opens new ones instead of
 // failing one request per broken connection.
 TEST(SyncServerPostgresTest, ServerRecoversFromADatabaseRestart)

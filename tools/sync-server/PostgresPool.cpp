@@ -2,161 +2,302 @@
 
 #include "SyncStore.h"
 
-#include <pqxx/pqxx>
-
-#include <libpq-fe.h>
-
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <poll.h>
-#include <sys/socket.h>
+#include <stdexcept>
 
 namespace tilva::syncserver {
 
 namespace {
 
-bool isCancellation(const pqxx::sql_error &e)
+// The request's deadline passed: the connection is in the middle of a statement.
+class TimedOut : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The link to the database broke.
+class Lost : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The database refused a statement; the connection itself is sound.
+class SqlFailed : public std::runtime_error
+{
+public:
+    SqlFailed(const std::string &what, std::string state)
+        : std::runtime_error(what)
+        , sqlstate(std::move(state))
+    {}
+    std::string sqlstate;
+};
+
+bool isCancellation(const std::string &state)
 {
     // query_canceled (statement_timeout), lock_not_available (lock_timeout), and the
     // connection-level classes.
-    const auto &state = e.sqlstate();
     return state == "57014" || state == "55P03" || state.rfind("08", 0) == 0
            || state.rfind("57P", 0) == 0;
 }
 
+// Left to libpq, notices ("relation already exists, skipping") would go to standard error.
+void dropNotice(void *, const char *) {}
+
 } // namespace
 
-DeadlineConnect::DeadlineConnect(const std::string &options,
-                                 std::chrono::steady_clock::time_point deadline)
-    : pqxx::connectionpolicy(options)
-    , deadline_(deadline)
+PostgresResult::PostgresResult(PGresult *result)
+    : result_(result)
 {}
 
-pqxx::connectionpolicy::handle DeadlineConnect::do_startconnect(handle orig)
+int PostgresResult::size() const
 {
-    if (orig != nullptr) {
-        return orig;
+    return result_ ? PQntuples(result_.get()) : 0;
+}
+
+bool PostgresResult::isNull(int row, int column) const
+{
+    return PQgetisnull(result_.get(), row, column) != 0;
+}
+
+std::string_view PostgresResult::text(int row, int column) const
+{
+    return {PQgetvalue(result_.get(), row, column),
+            static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
+}
+
+std::int64_t PostgresResult::number(int row, int column) const
+{
+    const auto value = text(row, column);
+    std::int64_t out = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), out);
+    if (error != std::errc() || end != value.data() + value.size()) {
+        throw StoreError("Nombre illisible dans la réponse de PostgreSQL : " + std::string(value));
     }
-    PGconn *connection = PQconnectStart(options().c_str());
-    if (connection == nullptr) {
+    return out;
+}
+
+int PostgresResult::affected() const
+{
+    if (!result_) {
+        return 0;
+    }
+    const std::string_view count = PQcmdTuples(result_.get());
+    int out = 0;
+    std::from_chars(count.data(), count.data() + count.size(), out);
+    return out;
+}
+
+PostgresConnection::PostgresConnection(const std::string &url, Clock::time_point deadline)
+    : connection_(PQconnectStart(url.c_str()))
+    , deadline_(deadline)
+{
+    if (connection_ == nullptr) {
         throw std::bad_alloc();
     }
     // The steps libpq's manual gives for PQconnectPoll: wait for the socket as it asks, until
     // it answers OK or FAILED, or the deadline passes.
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
-    while (PQstatus(connection) != CONNECTION_BAD && status != PGRES_POLLING_OK
-           && status != PGRES_POLLING_FAILED) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline_ - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            PQfinish(connection);
-            throw pqxx::broken_connection("délai de connexion dépassé");
+    try {
+        while (PQstatus(connection_) != CONNECTION_BAD && status != PGRES_POLLING_OK
+               && status != PGRES_POLLING_FAILED) {
+            wait(status == PGRES_POLLING_READING ? POLLIN : POLLOUT);
+            status = PQconnectPoll(connection_);
         }
-        pollfd wait{PQsocket(connection),
-                    static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        if (::poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 60000))) < 0
-            && errno != EINTR) {
+        if (PQstatus(connection_) != CONNECTION_OK) {
+            throw Lost(PQerrorMessage(connection_));
+        }
+        if (PQsetnonblocking(connection_, 1) != 0) {
+            throw Lost(PQerrorMessage(connection_));
+        }
+    } catch (...) {
+        PQfinish(connection_);
+        throw;
+    }
+    PQsetNoticeProcessor(connection_, dropNotice, nullptr);
+}
+
+PostgresConnection::~PostgresConnection()
+{
+    PQfinish(connection_);
+}
+
+bool PostgresConnection::isOpen() const
+{
+    return PQstatus(connection_) == CONNECTION_OK;
+}
+
+bool PostgresConnection::inTransaction() const
+{
+    return PQtransactionStatus(connection_) != PQTRANS_IDLE;
+}
+
+void PostgresConnection::wait(short events)
+{
+    const auto left
+        = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    if (left <= 0) {
+        throw TimedOut("délai dépassé");
+    }
+    pollfd socket{PQsocket(connection_), events, 0};
+    if (::poll(&socket, 1, static_cast<int>(std::min<long long>(left, 60000))) < 0
+        && errno != EINTR) {
+        throw Lost("attente impossible sur la connexion");
+    }
+}
+
+PostgresResult PostgresConnection::exec(const std::string &sql,
+                                        const std::vector<std::string> &params)
+{
+    int sent = 0;
+    if (params.empty()) {
+        sent = PQsendQuery(connection_, sql.c_str());
+    } else {
+        std::vector<const char *> values;
+        values.reserve(params.size());
+        for (const auto &param : params) {
+            values.push_back(param.c_str());
+        }
+        sent = PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                 values.data(), nullptr, nullptr, 0);
+    }
+    if (sent == 0) {
+        throw Lost(PQerrorMessage(connection_));
+    }
+    // Non-blocking: what does not fit the socket is sent as the server reads, reading its
+    // answers meanwhile so that neither side waits on the other.
+    while (true) {
+        const int flushed = PQflush(connection_);
+        if (flushed == 0) {
             break;
         }
-        if (wait.revents != 0) {
-            status = PQconnectPoll(connection);
+        if (flushed < 0) {
+            throw Lost(PQerrorMessage(connection_));
+        }
+        wait(POLLIN | POLLOUT);
+        if (PQconsumeInput(connection_) == 0) {
+            throw Lost(PQerrorMessage(connection_));
         }
     }
-    if (PQstatus(connection) != CONNECTION_OK) {
-        const std::string why = PQerrorMessage(connection);
-        PQfinish(connection);
-        throw pqxx::broken_connection(why);
+    // Every result is read to the end and freed; the first error is told.
+    PostgresResult last;
+    std::string error, state;
+    while (true) {
+        while (PQisBusy(connection_) != 0) {
+            wait(POLLIN);
+            if (PQconsumeInput(connection_) == 0) {
+                throw Lost(PQerrorMessage(connection_));
+            }
+        }
+        PGresult *next = PQgetResult(connection_);
+        if (next == nullptr) {
+            break;
+        }
+        PostgresResult result(next);
+        const auto status = PQresultStatus(next);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            throw Lost("échange COPY inattendu");
+        }
+        if ((status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) && error.empty()) {
+            error = PQresultErrorMessage(next);
+            const char *code = PQresultErrorField(next, PG_DIAG_SQLSTATE);
+            state = code ? code : "";
+        }
+        last = std::move(result);
     }
-    return connection;
-}
-
-DeadlineConnection::DeadlineConnection(const std::string &options,
-                                       std::chrono::steady_clock::time_point deadline)
-    : pqxx::connection_base(policy_)
-    , policy_(options, deadline)
-{
-    // Reopened on its own once broken, it would meet the passed deadline and fail at once.
-    init();
-}
-
-DeadlineConnection::~DeadlineConnection()
-{
-    close();
+    if (!isOpen()) {
+        throw Lost(error.empty() ? PQerrorMessage(connection_) : error);
+    }
+    if (!error.empty()) {
+        throw SqlFailed(error, state);
+    }
+    return last;
 }
 
 PostgresPool::PostgresPool(std::string url, int size, std::chrono::milliseconds timeout)
     : url_(std::move(url))
     , size_(std::max(1, size))
     , timeout_(timeout)
-    , watchdog_([this] { watch(); })
 {}
 
-PostgresPool::~PostgresPool()
+PostgresPool::~PostgresPool() = default;
+
+namespace {
+
+// Leaves the connection outside any transaction, as the next request expects it; false when
+// it cannot be, and the connection is to be closed.
+bool settle(PostgresConnection &connection)
 {
-    {
-        std::lock_guard lock(watchMutex_);
-        stopping_ = true;
+    if (!connection.isOpen()) {
+        return false;
     }
-    watchWake_.notify_all();
-    watchdog_.join();
+    if (!connection.inTransaction()) {
+        return true;
+    }
+    try {
+        connection.exec("ROLLBACK");
+        return !connection.inTransaction();
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
-void PostgresPool::run(const std::function<void(pqxx::connection_base &)> &work)
+} // namespace
+
+void PostgresPool::run(const std::function<void(PostgresConnection &)> &work)
 {
     const auto deadline = Clock::now() + timeout_;
     auto connection = take(deadline);
-    const int ticket = arm(connection->sock(), deadline);
+    connection->setDeadline(deadline);
     try {
         work(*connection);
-    } catch (const pqxx::broken_connection &e) {
-        disarm(ticket);
+    } catch (const TimedOut &e) {
+        connection.reset();
+        give(nullptr);
+        throw StoreUnavailable(std::string("PostgreSQL ne répond pas à temps : ") + e.what());
+    } catch (const Lost &e) {
         connection.reset();
         give(nullptr);
         // The database went away (a restart, a network cut): the idle connections went with
         // it, and are opened afresh rather than each failing one request.
         dropIdle();
         throw StoreUnavailable(std::string("Connexion à PostgreSQL perdue : ") + e.what());
-    } catch (const pqxx::sql_error &e) {
-        const bool fired = disarm(ticket);
-        const bool unavailable = fired || isCancellation(e);
-        // A connection whose socket was shut down is useless; a plain SQL error leaves it
-        // sound, its transaction rolled back.
-        if (fired || !connection->is_open()) {
+    } catch (const SqlFailed &e) {
+        if (!settle(*connection)) {
             connection.reset();
         }
         give(std::move(connection));
         // The server is shutting down or the link is gone: so are the idle connections.
-        if (e.sqlstate().rfind("57P", 0) == 0 || e.sqlstate().rfind("08", 0) == 0) {
+        if (e.sqlstate.rfind("57P", 0) == 0 || e.sqlstate.rfind("08", 0) == 0) {
             dropIdle();
         }
-        if (unavailable) {
+        if (isCancellation(e.sqlstate)) {
             throw StoreUnavailable(std::string("PostgreSQL ne répond pas à temps : ") + e.what());
         }
         throw StoreError(std::string("Erreur PostgreSQL : ") + e.what());
     } catch (const StoreError &) {
-        // The work refused what it was given: the connection is sound, its transaction rolled
-        // back.
-        if (disarm(ticket)) {
+        // The work refused what it was given: the connection is sound once rolled back.
+        if (!settle(*connection)) {
             connection.reset();
         }
         give(std::move(connection));
         throw;
-    } catch (const std::exception &e) {
-        const bool fired = disarm(ticket);
+    } catch (...) {
         connection.reset();
         give(nullptr);
-        if (fired || dynamic_cast<const pqxx::failure *>(&e) != nullptr) {
-            throw StoreUnavailable(std::string("PostgreSQL ne répond pas à temps : ") + e.what());
-        }
         throw;
     }
-    if (disarm(ticket)) {
-        // The work finished just as the deadline passed: the socket is gone, not the work.
+    if (!settle(*connection)) {
         connection.reset();
     }
     give(std::move(connection));
 }
 
-std::unique_ptr<DeadlineConnection> PostgresPool::take(Clock::time_point deadline)
+std::unique_ptr<PostgresConnection> PostgresPool::take(Clock::time_point deadline)
 {
     {
         std::unique_lock lock(mutex_);
@@ -171,27 +312,15 @@ std::unique_ptr<DeadlineConnection> PostgresPool::take(Clock::time_point deadlin
         }
         ++open_;
     }
-    std::unique_ptr<DeadlineConnection> connection;
-    int ticket = 0;
     try {
-        connection = std::make_unique<DeadlineConnection>(url_, deadline);
+        auto connection = std::make_unique<PostgresConnection>(url_, deadline);
         // The database gives up on its own side too, so that nothing it runs outlives the
-        // request that asked for it; the setting itself is watched like the work.
-        ticket = arm(connection->sock(), deadline);
+        // request that asked for it.
         const auto limit = std::to_string(timeout_.count());
-        pqxx::nontransaction setup(*connection);
-        setup.exec("SET statement_timeout = " + limit + "; SET lock_timeout = " + limit
-                   + "; SET idle_in_transaction_session_timeout = " + limit);
-        setup.commit();
-        if (disarm(ticket)) {
-            throw pqxx::broken_connection("délai dépassé");
-        }
+        connection->exec("SET statement_timeout = " + limit + "; SET lock_timeout = " + limit
+                         + "; SET idle_in_transaction_session_timeout = " + limit);
         return connection;
     } catch (const std::exception &e) {
-        if (ticket != 0) {
-            disarm(ticket);
-        }
-        connection.reset();
         give(nullptr);
         throw StoreUnavailable(std::string("Connexion à PostgreSQL impossible : ") + e.what());
     }
@@ -199,7 +328,7 @@ std::unique_ptr<DeadlineConnection> PostgresPool::take(Clock::time_point deadlin
 
 void PostgresPool::dropIdle()
 {
-    std::vector<std::unique_ptr<DeadlineConnection>> dropped;
+    std::vector<std::unique_ptr<PostgresConnection>> dropped;
     {
         std::lock_guard lock(mutex_);
         dropped.swap(idle_);
@@ -208,67 +337,17 @@ void PostgresPool::dropIdle()
     freed_.notify_all();
 }
 
-void PostgresPool::give(std::unique_ptr<DeadlineConnection> connection)
+void PostgresPool::give(std::unique_ptr<PostgresConnection> connection)
 {
     {
         std::lock_guard lock(mutex_);
-        if (connection && connection->is_open()) {
+        if (connection && connection->isOpen()) {
             idle_.push_back(std::move(connection));
         } else {
             --open_;
         }
     }
     freed_.notify_one();
-}
-
-int PostgresPool::arm(int fd, Clock::time_point deadline)
-{
-    int ticket = 0;
-    {
-        std::lock_guard lock(watchMutex_);
-        ticket = ++nextTicket_;
-        watched_.emplace(ticket, Watched{fd, deadline});
-    }
-    watchWake_.notify_all();
-    return ticket;
-}
-
-bool PostgresPool::disarm(int ticket)
-{
-    // Under the lock, so the watchdog never shuts down a socket after its connection closed
-    // and the descriptor went to someone else.
-    std::lock_guard lock(watchMutex_);
-    const auto it = watched_.find(ticket);
-    const bool fired = it != watched_.end() && it->second.fired;
-    if (it != watched_.end()) {
-        watched_.erase(it);
-    }
-    return fired;
-}
-
-void PostgresPool::watch()
-{
-    std::unique_lock lock(watchMutex_);
-    while (!stopping_) {
-        auto next = Clock::time_point::max();
-        const auto now = Clock::now();
-        for (auto &[ticket, entry] : watched_) {
-            if (entry.fired) {
-                continue;
-            }
-            if (entry.deadline <= now) {
-                ::shutdown(entry.fd, SHUT_RDWR);
-                entry.fired = true;
-            } else {
-                next = std::min(next, entry.deadline);
-            }
-        }
-        if (next == Clock::time_point::max()) {
-            watchWake_.wait(lock);
-        } else {
-            watchWake_.wait_until(lock, next);
-        }
-    }
 }
 
 } // namespace tilva::syncserver

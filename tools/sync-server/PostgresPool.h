@@ -1,51 +1,75 @@
 #pragma once
 
-#include <pqxx/connection_base>
-#include <pqxx/connectionpolicy>
+#include <libpq-fe.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 namespace tilva::syncserver {
 
-// Opens a connection with libpq's non-blocking steps, giving up at a deadline: libpq's own
-// connect_timeout counts whole seconds, per address, from the start of the connect step.
-class DeadlineConnect : public pqxx::connectionpolicy
+// The answer to one statement, freed with this object whatever happens to the connection.
+class PostgresResult
 {
 public:
-    DeadlineConnect(const std::string &options, std::chrono::steady_clock::time_point deadline);
-    handle do_startconnect(handle orig) override;
+    explicit PostgresResult(PGresult *result = nullptr);
+
+    int size() const;
+    bool empty() const { return size() == 0; }
+    bool isNull(int row, int column) const;
+    std::string_view text(int row, int column) const;
+    std::int64_t number(int row, int column) const;
+    // Rows the statement inserted, updated or deleted.
+    int affected() const;
 
 private:
-    std::chrono::steady_clock::time_point deadline_;
+    struct Clear
+    {
+        void operator()(PGresult *result) const { PQclear(result); }
+    };
+    std::unique_ptr<PGresult, Clear> result_;
 };
 
-// A connection opened before a deadline; never reopened later on its own.
-class DeadlineConnection : public pqxx::connection_base
+// A connection lent to one request. Every statement runs through libpq's asynchronous calls
+// and ends by the request's deadline: waiting on a database that does not answer stops there.
+class PostgresConnection
 {
 public:
-    DeadlineConnection(const std::string &options, std::chrono::steady_clock::time_point deadline);
-    ~DeadlineConnection();
-    DeadlineConnection(const DeadlineConnection &) = delete;
-    DeadlineConnection &operator=(const DeadlineConnection &) = delete;
+    using Clock = std::chrono::steady_clock;
+
+    // Opens with libpq's non-blocking steps: its own connect_timeout counts whole seconds, per
+    // address, from the start of the connect step.
+    PostgresConnection(const std::string &url, Clock::time_point deadline);
+    ~PostgresConnection();
+    PostgresConnection(const PostgresConnection &) = delete;
+    PostgresConnection &operator=(const PostgresConnection &) = delete;
+
+    // Runs one statement with text parameters ($1, $2…), or several separated by ";" when
+    // there are none; answers the last one's result.
+    PostgresResult exec(const std::string &sql, const std::vector<std::string> &params = {});
+
+    bool isOpen() const;
+    bool inTransaction() const;
+    void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
 
 private:
-    DeadlineConnect policy_;
+    void wait(short events);
+
+    PGconn *connection_;
+    Clock::time_point deadline_;
 };
 
 // A bounded set of connections to one PostgreSQL database, shared by the request threads.
 // `run` lends one connection to a piece of work under one deadline: waiting for a free
 // connection, connecting, setting the session's limits and the work itself all end by then. A
-// connection whose work passes the deadline has its socket shut down, which makes libpq fail
-// at once instead of waiting on a database that does not answer; such a connection, or one
-// that failed, is not reused.
+// connection whose work passed the deadline or failed is closed, not reused; one left inside a
+// transaction is rolled back first.
 class PostgresPool
 {
 public:
@@ -56,17 +80,14 @@ public:
 
     // Throws StoreUnavailable when no connection is to be had in time, when the database does
     // not answer in time or the connection breaks; StoreError for any other failure.
-    void run(const std::function<void(pqxx::connection_base &)> &work);
+    void run(const std::function<void(PostgresConnection &)> &work);
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using Clock = PostgresConnection::Clock;
 
-    std::unique_ptr<DeadlineConnection> take(Clock::time_point deadline);
-    void give(std::unique_ptr<DeadlineConnection> connection);
+    std::unique_ptr<PostgresConnection> take(Clock::time_point deadline);
+    void give(std::unique_ptr<PostgresConnection> connection);
     void dropIdle();
-    int arm(int fd, Clock::time_point deadline);
-    bool disarm(int ticket);
-    void watch();
 
     std::string url_;
     int size_;
@@ -74,21 +95,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable freed_;
-    std::vector<std::unique_ptr<DeadlineConnection>> idle_;
+    std::vector<std::unique_ptr<PostgresConnection>> idle_;
     int open_ = 0; // idle, lent or being opened
-
-    struct Watched
-    {
-        int fd;
-        Clock::time_point deadline;
-        bool fired = false;
-    };
-    std::mutex watchMutex_;
-    std::condition_variable watchWake_;
-    std::map<int, Watched> watched_;
-    int nextTicket_ = 0;
-    bool stopping_ = false;
-    std::thread watchdog_;
 };
 
 } // namespace tilva::syncserver

@@ -4,8 +4,6 @@
 
 #include <sync/RecordKinds.h>
 
-#include <pqxx/pqxx>
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -125,15 +123,15 @@ std::string heldBodiesSql(std::string_view kind)
            + " AS t ON t.id = x.i WHERE t.business_id = x.b OR t.business_id = ''";
 }
 
-TokenInfo tokenFrom(const pqxx::row &row)
+TokenInfo tokenFrom(const PostgresResult &rows, int row)
 {
     TokenInfo token;
-    token.id = row[0].as<std::string>();
-    token.businessId = row[1].as<std::string>();
-    token.label = row[2].as<std::string>();
-    token.createdAt = common::fromMillis(row[3].as<std::int64_t>());
-    if (!row[4].is_null()) {
-        token.lastUsedAt = common::fromMillis(row[4].as<std::int64_t>());
+    token.id = rows.text(row, 0);
+    token.businessId = rows.text(row, 1);
+    token.label = rows.text(row, 2);
+    token.createdAt = common::fromMillis(rows.number(row, 3));
+    if (!rows.isNull(row, 4)) {
+        token.lastUsedAt = common::fromMillis(rows.number(row, 4));
     }
     return token;
 }
@@ -147,32 +145,33 @@ constexpr const char *kTokenColumns
 PostgresSyncStore::PostgresSyncStore(const std::string &url, const StoreOptions &options)
     : pool_(std::make_unique<PostgresPool>(url, options.poolSize, options.timeout))
 {
-    pool_->run([](pqxx::connection_base &c) {
-        pqxx::work tx(c);
-        tx.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
-        tx.exec(kSchema);
-        const auto row = tx.exec("SELECT max(version) FROM schema_version");
-        const int current = row[0][0].is_null() ? 0 : row[0][0].as<int>();
+    pool_->run([](PostgresConnection &c) {
+        c.exec("BEGIN");
+        c.exec("SELECT pg_advisory_xact_lock($1)", {std::to_string(kMigrationLock)});
+        c.exec(kSchema);
+        const auto row = c.exec("SELECT max(version) FROM schema_version");
+        const auto current = row.isNull(0, 0) ? 0 : row.number(0, 0);
         if (current > kSchemaVersion) {
             throw StoreError("La base PostgreSQL vient d'une version plus récente du serveur");
         }
         // One table per kind, named after it (never after a request), made at every start:
         // a kind added to the table has its own from then on.
         for (const auto &kind : sync::recordKinds()) {
-            tx.exec(kindSchema(kind.name));
+            c.exec(kindSchema(kind.name));
         }
         if (current < kSchemaVersion) {
             // Version 2: a business record belonged to itself, so that no till token could
             // ever write it. It now belongs to the business of its owner (its "userId") when
             // the store holds that user, and to none otherwise until a push claims it; the
             // tills get it once more.
-            tx.exec("UPDATE businesses AS b SET arrived_at = clock_timestamp(), business_id ="
-                    " coalesce((SELECT u.business_id FROM users AS u"
-                    " WHERE u.id = b.body->>'userId'), '') WHERE b.business_id = b.id");
-            tx.exec("DELETE FROM schema_version");
-            tx.exec_params("INSERT INTO schema_version (version) VALUES ($1)", kSchemaVersion);
+            c.exec("UPDATE businesses AS b SET arrived_at = clock_timestamp(), business_id ="
+                   " coalesce((SELECT u.business_id FROM users AS u"
+                   " WHERE u.id = b.body->>'userId'), '') WHERE b.business_id = b.id");
+            c.exec("DELETE FROM schema_version");
+            c.exec("INSERT INTO schema_version (version) VALUES ($1)",
+                   {std::to_string(kSchemaVersion)});
         }
-        tx.commit();
+        c.exec("COMMIT");
     });
 }
 
@@ -191,9 +190,9 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
     }
 
     int written = 0;
-    pool_->run([&](pqxx::connection_base &c) {
+    pool_->run([&](PostgresConnection &c) {
         written = 0;
-        pqxx::work tx(c);
+        c.exec("BEGIN");
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             const auto &list = byKind[k];
             for (std::size_t start = 0; start < list.size(); start += kBatch) {
@@ -205,12 +204,14 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
                     appendArrayNumber(updated, millis(list[i]->updatedAt));
                     appendArrayText(bodies, list[i]->json);
                 }
+                ids = closeArray(std::move(ids));
+                businesses = closeArray(std::move(businesses));
                 if (kinds[k].neverChanges) {
                     std::map<std::string, std::string, std::less<>> bodiesHeld;
-                    for (const auto &row :
-                         tx.exec_params(heldBodiesSql(kinds[k].name), closeArray(ids),
-                                        closeArray(businesses))) {
-                        bodiesHeld.emplace(row[0].as<std::string>(), row[1].as<std::string>());
+                    const auto rows = c.exec(heldBodiesSql(kinds[k].name), {ids, businesses});
+                    for (int row = 0; row < rows.size(); ++row) {
+                        bodiesHeld.emplace(std::string(rows.text(row, 0)),
+                                           std::string(rows.text(row, 1)));
                     }
                     for (std::size_t i = start; i < end; ++i) {
                         if (const auto found = bodiesHeld.find(list[i]->id);
@@ -219,21 +220,20 @@ int PostgresSyncStore::store(const std::vector<StoredRecord> &records)
                         }
                     }
                 }
-                const auto result = tx.exec_params(
-                    upsertSql(kinds[k].name), closeArray(ids), closeArray(businesses),
-                    closeArray(std::move(updated)), closeArray(std::move(bodies)));
-                written += static_cast<int>(result.affected_rows());
+                written += c.exec(upsertSql(kinds[k].name),
+                                  {ids, businesses, closeArray(std::move(updated)),
+                                   closeArray(std::move(bodies))})
+                               .affected();
                 // Within the transaction, after the rows were written or left: a record that
                 // another business holds stayed with it.
-                const auto held = tx.exec_params(heldSql(kinds[k].name), closeArray(std::move(ids)),
-                                                 closeArray(std::move(businesses)));
+                const auto held = c.exec(heldSql(kinds[k].name), {ids, businesses});
                 if (!held.empty()) {
                     throw RecordOfAnotherBusiness(std::string(kinds[k].name),
-                                                  held[0][0].as<std::string>());
+                                                  std::string(held.text(0, 0)));
                 }
             }
         }
-        tx.commit();
+        c.exec("COMMIT");
     });
     return written;
 }
@@ -250,14 +250,14 @@ PostgresSyncStore::businessesOf(std::string_view kind, const std::vector<std::st
     for (const auto &id : ids) {
         appendArrayText(list, id);
     }
-    pool_->run([&](pqxx::connection_base &c) {
+    list = closeArray(std::move(list));
+    pool_->run([&](PostgresConnection &c) {
         out.clear();
-        pqxx::read_transaction tx(c);
-        for (const auto &row :
-             tx.exec_params("SELECT id, business_id FROM " + std::string(table->name)
-                                + " WHERE id = ANY($1::text[])",
-                            closeArray(list))) {
-            out[row[0].as<std::string>()] = row[1].as<std::string>();
+        const auto rows = c.exec("SELECT id, business_id FROM " + std::string(table->name)
+                                     + " WHERE id = ANY($1::text[])",
+                                 {list});
+        for (int row = 0; row < rows.size(); ++row) {
+            out[std::string(rows.text(row, 0))] = rows.text(row, 1);
         }
     });
     return out;
@@ -267,61 +267,59 @@ void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
                                             const std::optional<std::string> &business,
                                             const std::function<void(const StoredRecord &)> &visit)
 {
-    pool_->run([&](pqxx::connection_base &c) {
+    pool_->run([&](PostgresConnection &c) {
         // One snapshot for every kind: a push committing meanwhile is seen whole or not at
         // all.
-        pqxx::work tx(c);
-        tx.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
         StoredRecord record;
         for (const auto &recordKind : sync::recordKinds()) {
             const std::string_view kind = recordKind.name;
             const std::string cursor = "pull_" + std::string(kind);
             if (business) {
-                tx.exec_params(pullSql(kind, true), millis(since), *business);
+                c.exec(pullSql(kind, true), {std::to_string(millis(since)), *business});
             } else {
-                tx.exec_params(pullSql(kind, false), millis(since));
+                c.exec(pullSql(kind, false), {std::to_string(millis(since))});
             }
             record.kind = kind;
             while (true) {
-                const auto rows = tx.exec("FETCH " + std::to_string(kFetch) + " FROM " + cursor);
-                for (const auto &row : rows) {
-                    record.id.assign(row[0].c_str(), row[0].size());
-                    record.businessId.assign(row[1].c_str(), row[1].size());
-                    record.updatedAt = common::fromMillis(row[2].as<std::int64_t>());
-                    record.json.assign(row[3].c_str(), row[3].size());
+                const auto rows = c.exec("FETCH " + std::to_string(kFetch) + " FROM " + cursor);
+                for (int row = 0; row < rows.size(); ++row) {
+                    record.id = rows.text(row, 0);
+                    record.businessId = rows.text(row, 1);
+                    record.updatedAt = common::fromMillis(rows.number(row, 2));
+                    record.json = rows.text(row, 3);
                     visit(record);
                 }
-                if (rows.size() < kFetch) {
+                if (static_cast<std::size_t>(rows.size()) < kFetch) {
                     break;
                 }
             }
-            tx.exec("CLOSE " + cursor);
+            c.exec("CLOSE " + cursor);
         }
-        tx.commit();
+        c.exec("COMMIT");
     });
 }
 
 void PostgresSyncStore::addToken(const std::string &sha256, const TokenInfo &token)
 {
-    pool_->run([&](pqxx::connection_base &c) {
-        pqxx::work tx(c);
-        tx.exec_params("INSERT INTO tokens (sha256, id, business_id, label, created_at)"
-                       " VALUES ($1, $2, $3, $4,"
-                       " timestamptz 'epoch' + $5::bigint * interval '1 millisecond')",
-                       sha256, token.id, token.businessId, token.label, millis(token.createdAt));
-        tx.commit();
+    pool_->run([&](PostgresConnection &c) {
+        c.exec("INSERT INTO tokens (sha256, id, business_id, label, created_at)"
+               " VALUES ($1, $2, $3, $4,"
+               " timestamptz 'epoch' + $5::bigint * interval '1 millisecond')",
+               {sha256, token.id, token.businessId, token.label,
+                std::to_string(millis(token.createdAt))});
     });
 }
 
 std::vector<TokenInfo> PostgresSyncStore::tokens()
 {
     std::vector<TokenInfo> out;
-    pool_->run([&](pqxx::connection_base &c) {
+    pool_->run([&](PostgresConnection &c) {
         out.clear();
-        pqxx::read_transaction tx(c);
-        for (const auto &row : tx.exec(std::string("SELECT ") + kTokenColumns
-                                       + " FROM tokens ORDER BY business_id, created_at, id")) {
-            out.push_back(tokenFrom(row));
+        const auto rows = c.exec(std::string("SELECT ") + kTokenColumns
+                                 + " FROM tokens ORDER BY business_id, created_at, id");
+        for (int row = 0; row < rows.size(); ++row) {
+            out.push_back(tokenFrom(rows, row));
         }
     });
     return out;
@@ -330,10 +328,8 @@ std::vector<TokenInfo> PostgresSyncStore::tokens()
 bool PostgresSyncStore::revokeToken(const std::string &id)
 {
     bool removed = false;
-    pool_->run([&](pqxx::connection_base &c) {
-        pqxx::work tx(c);
-        removed = tx.exec_params("DELETE FROM tokens WHERE id = $1", id).affected_rows() > 0;
-        tx.commit();
+    pool_->run([&](PostgresConnection &c) {
+        removed = c.exec("DELETE FROM tokens WHERE id = $1", {id}).affected() > 0;
     });
     return removed;
 }
@@ -341,9 +337,8 @@ bool PostgresSyncStore::revokeToken(const std::string &id)
 bool PostgresSyncStore::hasTokens()
 {
     bool any = false;
-    pool_->run([&](pqxx::connection_base &c) {
-        pqxx::read_transaction tx(c);
-        any = tx.exec("SELECT EXISTS (SELECT 1 FROM tokens)")[0][0].as<bool>();
+    pool_->run([&](PostgresConnection &c) {
+        any = c.exec("SELECT EXISTS (SELECT 1 FROM tokens)").text(0, 0) == "t";
     });
     return any;
 }
@@ -351,24 +346,24 @@ bool PostgresSyncStore::hasTokens()
 std::optional<TokenInfo> PostgresSyncStore::useToken(const std::string &sha256, common::Instant now)
 {
     std::optional<TokenInfo> found;
-    pool_->run([&](pqxx::connection_base &c) {
+    pool_->run([&](PostgresConnection &c) {
         found.reset();
-        pqxx::work tx(c);
-        const auto rows = tx.exec_params(std::string("SELECT ") + kTokenColumns
-                                             + ", sha256 FROM tokens WHERE sha256 = $1",
-                                         sha256);
+        c.exec("BEGIN");
+        const auto rows = c.exec(std::string("SELECT ") + kTokenColumns
+                                     + ", sha256 FROM tokens WHERE sha256 = $1",
+                                 {sha256});
         if (rows.empty()) {
             return;
         }
-        found = tokenFrom(rows[0]);
-        found->sha256 = rows[0][5].as<std::string>();
+        found = tokenFrom(rows, 0);
+        found->sha256 = rows.text(0, 5);
         if (!found->lastUsedAt || millis(*found->lastUsedAt) < millis(now) - kLastUseStepMs) {
-            tx.exec_params("UPDATE tokens SET last_used_at = timestamptz 'epoch'"
-                           " + $2::bigint * interval '1 millisecond' WHERE sha256 = $1",
-                           sha256, millis(now));
+            c.exec("UPDATE tokens SET last_used_at = timestamptz 'epoch'"
+                   " + $2::bigint * interval '1 millisecond' WHERE sha256 = $1",
+                   {sha256, std::to_string(millis(now))});
             found->lastUsedAt = now;
         }
-        tx.commit();
+        c.exec("COMMIT");
     });
     return found;
 }

@@ -139,6 +139,11 @@ PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Bu
     doc.text("N° " + shortSaleNumber(sale.id()), kCentre, y, TextAlign::Center);
     y += 6;
     doc.text("Date: " + dateText(sale.createdAt()), kCentre, y, TextAlign::Center);
+    // Sales recorded before tills were numbered have no number.
+    if (isSet(sale.number())) {
+        y += 6;
+        doc.text("N° " + *sale.number(), kCentre, y, TextAlign::Center);
+    }
     y += 10;
 
     if (isSet(sale.customerName()) || isSet(sale.customerPhone())) {

@@ -114,8 +114,9 @@ public:
         = 0;
     // Every key in order; with a matcher only the sales it accepts; and the summary of the
     // sales keyed, summed as they are read. A row the lists cannot read is left out of both,
-    // as every list leaves it out. A hint, when given, is ASCII text that every sale the matcher
-    // accepts holds, letters in any case, in its lines or its id, unless a line holds a
+    // as every list leaves it out. A sale numbered by its till is also offered to the matcher
+    // with its number in place of its id. A hint, when given, is ASCII text that every sale the
+    // matcher accepts holds, letters in any case, in its lines or its id, unless a line holds a
     // character that lower-cases into ASCII (the Kelvin sign, the capital I with a dot):
     // the other sales may be left unread.
     virtual std::vector<SaleKey>

@@ -63,7 +63,8 @@ constexpr const char *kKeyScan = "SELECT rowid as row_key, * FROM sales WHERE bu
                                  "is_deleted = FALSE";
 // LIKE folds ASCII letters only: the characters that lower-case into ASCII are let through.
 constexpr const char *kHinted = " AND (items LIKE ? ESCAPE '\\' OR id LIKE ? ESCAPE '\\' OR "
-                                "instr(items, ?) > 0 OR instr(items, ?) > 0)";
+                                "number LIKE ? ESCAPE '\\' OR instr(items, ?) > 0 OR "
+                                "instr(items, ?) > 0)";
 constexpr const char *kAfterKey = " AND (created_at, rowid) < (?, ?)";
 constexpr const char *kNewestFirst = " ORDER BY created_at DESC, rowid DESC LIMIT ?";
 constexpr const char *kByKeys = "SELECT rowid as row_key, * FROM sales WHERE is_deleted = FALSE "
@@ -404,6 +405,7 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string
             first += kHinted;
             params.push_back(pattern);
             params.push_back(pattern);
+            params.push_back(pattern);
             params.push_back("\u212A");
             params.push_back("\u0130");
         }
@@ -433,7 +435,9 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string
                 for (const domain::SaleLine &line : sale->items()) {
                     names.push_back(line.productName);
                 }
-                if (matcher && !matcher(sale->id(), names)) {
+                // The till's number names the sale as its id does: either may be searched.
+                if (matcher && !matcher(sale->id(), names)
+                    && !(sale->number().hasValue() && matcher(*sale->number(), {}))) {
                     continue;
                 }
                 ++summary.count;

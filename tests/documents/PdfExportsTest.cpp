@@ -141,6 +141,29 @@ TEST_F(PdfExportsTest, ReceiptWithoutBusinessStartsWithItsTitle)
     expectCentred(at(pdf, "Merci pour votre achat!"), end + 35, 10);
 }
 
+TEST_F(PdfExportsTest, ReceiptShowsTheTillsNumberUnderTheDateAndMovesTheTableDown)
+{
+    const Sale unnumbered = makeSale({line("Riz", 2, 500)});
+    domain::SaleInit init = unnumbered.init();
+    init.number = std::string("C2-000153");
+    const Sale numbered(std::move(init));
+    const PdfReading pdf = read(exportReceiptPDF(downloads, numbered, products, std::nullopt));
+
+    expectCentred(at(pdf, "N° sale_3f9"), 30, 10);
+    expectCentred(at(pdf, "Date: " + common::formatDate(kSaleTime)), 36, 10);
+    expectCentred(at(pdf, "N° C2-000153"), 42, 10);
+    const double tableTop = 52;
+    EXPECT_NEAR(at(pdf, "Produit").baseline, tableTop + kToBaseline, 0.05);
+    expectLeft(at(pdf, "Mode de paiement: Espèces"), tableTop + 2 * kRowHeight + 10, 12);
+
+    // The sale without a number keeps the receipt it always had.
+    const PdfReading old
+        = read(exportReceiptPDF(tmp.path() / "avant", unnumbered, products, std::nullopt));
+    EXPECT_FALSE(old.find("C2-000153"));
+    EXPECT_EQ(old.findAll("N° ").size(), 1u);
+    EXPECT_NEAR(at(old, "Produit").baseline, 46 + kToBaseline, 0.05);
+}
+
 TEST_F(PdfExportsTest, ReceiptHeaderShowsTheBusinessDetailsThatAreSet)
 {
     const Sale sale = makeSale({line("Riz", 1, 500)});

@@ -12,6 +12,7 @@
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/products/LowStockToasts.h"
+#include "ui/screens/products/ProductFigures.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/LineBarChart.h"
 #include "ui/widgets/ListScreen.h"
@@ -518,9 +519,16 @@ void DashboardScreen::showLowStock()
         name->setObjectName(QStringLiteral("LowStockName"));
         rowLayout->addWidget(name);
         rowLayout->addStretch(1);
-        rowLayout->addWidget(
-            makeLabel(QStringLiteral("Stock: ") + numberText(low[i].stock().valueOr(0.0)), 13,
-                      QFont::Normal, QColor(0xc2, 0x41, 0x0c), row));
+        const double stock = low[i].stock().valueOr(0.0);
+        // Tills that sold the same last units leave a stock below zero: only a count mends it.
+        const bool negative = stock < 0;
+        if (negative) {
+            rowLayout->addWidget(makeLabel(QString::fromUtf8(kNegativeStockWarning), 13,
+                                           QFont::Medium, palette::red600, row));
+        }
+        rowLayout->addWidget(makeLabel(QStringLiteral("Stock: ") + numberText(stock), 13,
+                                       negative ? QFont::DemiBold : QFont::Normal,
+                                       negative ? palette::red600 : QColor(0xc2, 0x41, 0x0c), row));
         lowStockList_->addWidget(row);
     }
     allProducts_->setVisible(count > kLowStockShown);

@@ -39,9 +39,14 @@ void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                           priceHeight);
     paintTextLine(painter, priceRect, index.data(ProductListModel::PriceTextRole).toString(),
                   priceFont, palette::emerald700);
-    paintTextLine(painter, stockRow, QStringLiteral("Stock"), smallFont, palette::mutedForeground);
-    paintTextLine(painter, stockRow, index.data(ProductListModel::StockTextRole).toString(),
-                  stockFont, low ? palette::amber600 : palette::slate700, Qt::AlignRight);
+    // A stock below 0 says so in red; the whole request for a count is the card's tooltip.
+    const bool negative = index.data(ProductListModel::NegativeStockRole).toBool();
+    paintTextLine(painter, stockRow,
+                  negative ? QStringLiteral("Stock négatif") : QStringLiteral("Stock"), smallFont,
+                  negative ? palette::red600 : palette::mutedForeground);
+    paintTextLine(
+        painter, stockRow, index.data(ProductListModel::StockTextRole).toString(), stockFont,
+        negative ? palette::red600 : (low ? palette::amber600 : palette::slate700), Qt::AlignRight);
     painter->restore();
 }
 

@@ -3,6 +3,7 @@
 #include "storage/ImageSource.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
+#include "ui/screens/products/ProductFigures.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/CardPainting.h"
 #include "ui/widgets/PictureCache.h"
@@ -210,19 +211,33 @@ void ProductCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect stockRect(body.left(), y, body.width(), 26);
     painter->setFont(lineFont);
     painter->setPen(palette::mutedForeground);
-    painter->drawText(stockRect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Stock"));
+    const bool negative = index.data(ProductListModel::NegativeStockRole).toBool();
     const bool low = index.data(ProductListModel::LowStockRole).toBool();
+    const QColor stockColor
+        = negative ? palette::red600 : (low ? palette::amber600 : palette::foreground);
     const QString stock = index.data(ProductListModel::StockTextRole).toString();
+    const int iconLeft = stockRect.right() - QFontMetrics(stockFont).horizontalAdvance(stock) - 22;
+    if (negative) {
+        // The request for a count takes the label's place: the card has no room for a line.
+        const QFont warningFont = fontAt(option.font, 11, QFont::DemiBold);
+        painter->setFont(warningFont);
+        painter->setPen(palette::red600);
+        const QRect warningRect(stockRect.left(), stockRect.top(), iconLeft - 6 - stockRect.left(),
+                                stockRect.height());
+        painter->drawText(warningRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(warningFont)
+                              .elidedText(QString::fromUtf8(kNegativeStockWarning), Qt::ElideRight,
+                                          warningRect.width()));
+    } else {
+        painter->drawText(stockRect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Stock"));
+    }
     painter->setFont(stockFont);
-    painter->setPen(low ? palette::amber600 : palette::foreground);
+    painter->setPen(stockColor);
     painter->drawText(stockRect, Qt::AlignRight | Qt::AlignVCenter, stock);
-    if (low) {
-        const int textWidth = QFontMetrics(stockFont).horizontalAdvance(stock);
-        const QRect icon(stockRect.right() - textWidth - 6 - 16, stockRect.center().y() - 8, 16,
-                         16);
+    if (low || negative) {
+        const QRect icon(iconLeft, stockRect.center().y() - 8, 16, 16);
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(icon,
-                            iconPixmap(Icon::TriangleAlert, palette::amber600, QSize(16, 16), dpr));
+        painter->drawPixmap(icon, iconPixmap(Icon::TriangleAlert, stockColor, QSize(16, 16), dpr));
     }
     painter->restore();
 }

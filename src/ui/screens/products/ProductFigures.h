@@ -9,6 +9,8 @@ namespace tilva::ui {
 // Stock of 10 or less counts as low on the products screen (10 included); the low-stock toasts
 // use the record's own, stricter rule.
 inline constexpr double kProductsLowStockLimit = 10;
+// Shown wherever a stock below 0 is: tills that sold the same units left it, a count mends it.
+inline constexpr const char *kNegativeStockWarning = "Stock négatif : faites un inventaire";
 
 bool isLowOnProductsScreen(const domain::Product &product);
 

@@ -57,7 +57,10 @@ QVariant ProductListModel::data(const QModelIndex &index, int role) const
         return catalogue_->name(row);
     case Qt::AccessibleTextRole:
         return QStringLiteral("%1, %2, stock %3")
-            .arg(catalogue_->name(row), moneyText(p->price().valueOr(0.0)), numberText(stock));
+                   .arg(catalogue_->name(row), moneyText(p->price().valueOr(0.0)),
+                        numberText(stock))
+               + (stock < 0 ? QStringLiteral(", %1").arg(QString::fromUtf8(kNegativeStockWarning))
+                            : QString());
     case ProductIdRole:
         return QString::fromStdString(p->id());
     case CategoryRole:
@@ -76,6 +79,10 @@ QVariant ProductListModel::data(const QModelIndex &index, int role) const
         return isLowOnProductsScreen(*p);
     case OutOfStockRole:
         return stock <= 0;
+    case NegativeStockRole:
+        return stock < 0;
+    case Qt::ToolTipRole:
+        return stock < 0 ? QVariant(QString::fromUtf8(kNegativeStockWarning)) : QVariant();
     case HasImageRole:
         return catalogue_->imageKey(row) != 0;
     case ImageKeyRole:

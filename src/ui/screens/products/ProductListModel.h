@@ -34,6 +34,8 @@ public:
         ImageKeyRole,
         // The row in the catalogue.
         CatalogueRowRole,
+        // Stock below 0, left by tills that sold the same units: the cards ask for a count.
+        NegativeStockRole,
     };
 
     explicit ProductListModel(QObject *parent = nullptr);

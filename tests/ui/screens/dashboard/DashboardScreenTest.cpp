@@ -4,6 +4,7 @@
 #include "common/Time.h"
 #include "domain/Identifiers.h"
 #include "ui/frame/DisplayText.h"
+#include "ui/frame/Palette.h"
 #include "ui/screens/dashboard/DashboardScreen.h"
 #include "ui/widgets/LineBarChart.h"
 #include "ui/widgets/RangeCalendar.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -187,6 +189,37 @@ private slots:
         for (const Toast &t : shop->shownToasts())
             warnings += t.title == std::optional<std::string>("Stock faible");
         QCOMPARE(warnings, 1);
+    }
+
+    // Two tills sold the last bottles: the list shows the stock below zero in red and asks
+    // for a count; a product merely low keeps its amber line without the request.
+    void aStockBelowZeroAsksForACount()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto oil = shop->addProduct("Huile", 1500, 1);
+        shop->addProduct("Savon", 250, 3);
+        shop->sellOnTwoTills(oil, 2);
+        open(shop->user());
+        QTRY_COMPARE(screen->lowStockNames().size(), 2);
+        QMap<QString, QStringList> texts;
+        QMap<QString, QColor> stockColours;
+        for (QLabel *name : screen->lowStockNames()) {
+            for (QLabel *label : name->parentWidget()->findChildren<QLabel *>()) {
+                if (label == name || label->text().isEmpty())
+                    continue;
+                texts[name->text()] << label->text();
+                if (label->text().startsWith(QStringLiteral("Stock: "))) {
+                    label->ensurePolished();
+                    stockColours[name->text()] = label->palette().color(label->foregroundRole());
+                }
+            }
+        }
+        QCOMPARE(texts.value("Huile"), (QStringList{QStringLiteral("Stock négatif : faites un "
+                                                                   "inventaire"),
+                                                    QStringLiteral("Stock: -2")}));
+        QCOMPARE(texts.value("Savon"), QStringList{QStringLiteral("Stock: 3")});
+        QCOMPARE(stockColours.value("Huile"), QColor(palette::red600));
+        QVERIFY(stockColours.value("Savon") != QColor(palette::red600));
     }
 
     void aShopWithoutSalesAndSevenLowProducts()

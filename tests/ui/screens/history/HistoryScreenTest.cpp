@@ -293,6 +293,47 @@ private slots:
         QCOMPARE(shownIds(), QStringList{QString::fromStdString(a.id())});
     }
 
+    // Sales made at this till are found by their number, in any case and in part; one pulled
+    // from before tills were numbered is found by its id only.
+    void theSearchByTheTillsNumber()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto product = shop->addProduct("Sucre", 900, 10);
+        const auto sell = [&] {
+            return shop->services().createSaleUseCase()->execute(
+                {.items = {{product.id(), "Sucre", 1, 900, Json(900)}},
+                 .paymentMethod = std::string("cash"),
+                 .cashierId = shop->user().id,
+                 .businessId = std::string(ScreenTestShop::kBusiness)});
+        };
+        const auto first = sell();
+        const auto second = sell();
+        shop->services().updateTillUseCase()->execute("Caisse du fond", "C4",
+                                                      std::string(ScreenTestShop::kBusiness));
+        const auto third = sell();
+        QCOMPARE(third.number().valueOr(std::string()), std::string("C4-000003"));
+        const auto old = addSale(*shop, 9, common::now() - 48h, {{"p1", "Riz", 1, 500, 500}});
+        open();
+        choose(HistoryPeriod::All);
+
+        const struct
+        {
+            QString text;
+            QStringList ids;
+        } cases[] = {
+            {"C1-000002", {QString::fromStdString(second.id())}},
+            {"c1-000001", {QString::fromStdString(first.id())}},
+            {"1-00000", {QString::fromStdString(second.id()), QString::fromStdString(first.id())}},
+            {"c4-000003", {QString::fromStdString(third.id())}},
+            {"C1-000004", {}},
+            {QString::fromStdString(old.id()).right(12), {QString::fromStdString(old.id())}},
+        };
+        for (const auto &searched : cases) {
+            search(searched.text);
+            QCOMPARE(shownIds(), searched.ids);
+        }
+    }
+
     void anEmptyPeriod()
     {
         QVERIFY(shop->logIn("admin"));

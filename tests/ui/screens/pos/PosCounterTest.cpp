@@ -329,6 +329,8 @@ private slots:
         QCOMPARE(printed.takeFirst().at(0).toBool(), true);
         QTRY_VERIFY(listener.received.contains("Riz parfum\x82"));
         QVERIFY(listener.received.contains("TOTAL: 9 000 F CFA"));
+        // The till's number under the date, above the reference (° is 0xF8 in code page 858).
+        QVERIFY(listener.received.contains("\nN\xF8 C1-000001\nN\xF8 Transaction:"));
 
         const int before = int(listener.received.size());
         screen->activateWindow();

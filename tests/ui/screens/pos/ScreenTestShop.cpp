@@ -2,6 +2,9 @@
 #include "storage/DatabaseService.h"
 
 #include "app/Shop.h"
+#include "domain/CreateSaleUseCase.h"
+#include "domain/StockMovement.h"
+#include "domain/StockMovementRepository.h"
 #include "ui/frame/Background.h"
 
 #include <QDir>
@@ -78,6 +81,30 @@ domain::Product ScreenTestShop::addProduct(const std::string &name, double price
                          .barcode = barcode,
                          .image = image,
                          .businessId = std::string(kBusiness)}));
+}
+
+void ScreenTestShop::sellOnTwoTills(const domain::Product &product, double elsewhere)
+{
+    const double stock = product.stock().valueOr(0.0);
+    services_->createSaleUseCase()->execute(
+        {.items = {{product.id(), product.name(), stock, product.price().valueOr(0.0),
+                    Json(stock * product.price().valueOr(0.0))}},
+         .paymentMethod = std::string("cash"),
+         .cashierId = user().id,
+         .businessId = std::string(kBusiness)});
+    const common::Instant at = common::now();
+    char id[64];
+    std::snprintf(id, sizeof id, "mvt_0b8f3c2e-5a71-4d9e-8c44-%012d", ++counter_);
+    services_->stockMovementRepository()->upsert(
+        domain::StockMovement({.id = id,
+                               .businessId = std::string(kBusiness),
+                               .productId = product.id(),
+                               .delta = -elsewhere,
+                               .kind = "sale",
+                               .sourceId = std::string("sale_0b8f3c2e-5a71-4d9e-8c44-1234567890ab"),
+                               .tillId = std::string("3c9e1f20-7b6a-4c58-9d03-5e4f3a2b1c0d"),
+                               .createdAt = at,
+                               .updatedAt = at}));
 }
 
 std::optional<domain::Product> ScreenTestShop::storedProduct(const std::string &id) const

@@ -42,6 +42,10 @@ public:
     domain::Product addProduct(const std::string &name, double price, double stock,
                                const std::string &category = "Autre", double cost = 0,
                                const std::string &barcode = "", const std::string &image = "");
+    // Sells the product's whole stock here, then stores the sale of `elsewhere` more units
+    // that another till made before the two synchronised, as a pull brings it: the stock is
+    // left at -elsewhere.
+    void sellOnTwoTills(const domain::Product &product, double elsewhere);
     std::optional<domain::Product> storedProduct(const std::string &id) const;
     std::vector<domain::Product> storedProducts() const;
 

@@ -1,7 +1,11 @@
 #include "../pos/ScreenTestShop.h"
 
+#include "DocumentReaders.h"
+
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Palette.h"
+#include "ui/screens/pos/PosProductDelegate.h"
+#include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/LowStockToasts.h"
 #include "ui/screens/products/ProductCardDelegate.h"
 #include "ui/screens/products/ProductFormDialog.h"
@@ -20,10 +24,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <memory>
@@ -94,6 +101,60 @@ private:
         return shown ? box : nullptr;
     }
 
+    // The card of a grid's row as its delegate paints it: its words, read back from a PDF,
+    // and the pixels of its lower band (the stock row), painted on white.
+    struct PaintedCard
+    {
+        std::vector<std::string> words;
+        int redPixels = 0;
+        int amberPixels = 0;
+    };
+    PaintedCard paintCard(CardGridView *grid, const QModelIndex &index, QSize size,
+                          int stockBand) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.widget = grid->viewport();
+        option.rect = QRect(QPoint(0, 0), size);
+        const QString file = QDir(shop->downloadDir()).filePath(QStringLiteral("card.pdf"));
+        QDir().mkpath(shop->downloadDir());
+        {
+            QPdfWriter pdf(file);
+            pdf.setResolution(96);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            QPainter painter(&pdf);
+            grid->itemDelegate()->paint(&painter, option, index);
+        }
+        PaintedCard card;
+        const documents::test::PdfReading pdf(file.toStdString());
+        for (const auto &word : pdf.words())
+            card.words.push_back(word.text);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            grid->itemDelegate()->paint(&painter, option, index);
+        }
+        for (int y = size.height() - stockBand; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                // Hues, whatever the opacity: a card that cannot be sold is painted faded.
+                card.redPixels += c.red() > 180 && c.red() - c.green() > 60
+                                  && std::abs(c.green() - c.blue()) < 40;
+                card.amberPixels += c.red() > 180 && c.green() - c.blue() > 50;
+            }
+        }
+        return card;
+    }
+
+    static bool holds(const std::vector<std::string> &words, const std::string &phrase)
+    {
+        std::string all;
+        for (const auto &word : words)
+            all += word + ' ';
+        return all.find(phrase) != std::string::npos;
+    }
+
 private slots:
     void init() { shop = std::make_unique<ScreenTestShop>(); }
 
@@ -101,6 +162,65 @@ private slots:
     {
         screen.reset();
         shop.reset();
+    }
+
+    // Two tills sold the last bottles: the product card and the point of sale's card show the
+    // stock below zero in red, the product card with the request for a count; a low stock
+    // stays amber and a full one plain.
+    void aStockBelowZeroOnTheCards()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto oil = shop->addProduct("Huile", 1500, 1);
+        const auto soap = shop->addProduct("Savon", 250, 3);
+        const auto rice = shop->addProduct("Riz", 500, 50);
+        shop->sellOnTwoTills(oil, 2);
+        open();
+        QCOMPARE(cardData(oil.id(), ProductListModel::StockTextRole).toString(), "-2");
+        QCOMPARE(cardData(oil.id(), Qt::ToolTipRole).toString(),
+                 QStringLiteral("Stock négatif : faites un inventaire"));
+        QVERIFY(cardData(oil.id(), Qt::AccessibleTextRole)
+                    .toString()
+                    .endsWith(QStringLiteral(", stock -2, Stock négatif : faites un inventaire")));
+
+        auto pos = std::make_unique<PosScreen>(shop->services(), shop->toasts());
+        pos->setUser(shop->user());
+        pos->resize(1200, 800);
+        pos->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pos.get()));
+        QTRY_COMPARE(pos->productModel()->rowCount(), 3);
+        const auto posIndex = [&](const std::string &id) {
+            for (int row = 0; row < pos->productModel()->rowCount(); ++row) {
+                if (pos->productModel()->productAt(row)->id() == id)
+                    return pos->productModel()->index(row);
+            }
+            return QModelIndex();
+        };
+
+        const QSize productCard(300, ProductCardDelegate::cardHeight(false));
+        const QSize posCard(200, PosProductDelegate::kCardHeight);
+        const struct
+        {
+            const char *what;
+            std::string id;
+            bool red, amber;
+            const char *stockLine;
+        } cases[] = {
+            {"negative", oil.id(), true, false, "Stock négatif : faites un inventaire -2"},
+            {"low", soap.id(), false, true, "Stock 3"},
+            {"full", rice.id(), false, false, "Stock 50"},
+        };
+        for (const auto &c : cases) {
+            const PaintedCard card = paintCard(
+                screen->productGrid(), screen->productModel()->index(rowOf(c.id)), productCard, 48);
+            QVERIFY2(holds(card.words, c.stockLine), c.what);
+            QCOMPARE(card.redPixels > 20, c.red);
+            QCOMPARE(card.amberPixels > 20, c.amber);
+
+            const PaintedCard small = paintCard(pos->productGrid(), posIndex(c.id), posCard, 30);
+            QCOMPARE(holds(small.words, "Stock négatif"), c.red);
+            QCOMPARE(small.redPixels > 20, c.red);
+            QCOMPARE(small.amberPixels > 20, c.amber);
+        }
     }
 
     void theFiguresAndTheLowStockMarks()

@@ -2,9 +2,11 @@
 
 #include "common/Logger.h"
 #include "storage/LocalStorage.h"
+#include "sync/ApiError.h"
 #include "sync/RecordKinds.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -101,6 +103,55 @@ const Json *receivedList(const Json &answer, std::string_view kind)
 {
     throw std::runtime_error(
         "Session invalide : le compte de la session n'existe pas sur ce poste");
+}
+
+// The kinds a server of before the table of kinds stores; it answers 200 and skips the others.
+constexpr std::array<std::string_view, 4> kKindsOfOlderServers{"businesses", "products", "sales",
+                                                               "users"};
+
+[[noreturn]] void refuseUnknownKind(std::string_view kind)
+{
+    throw std::runtime_error("le serveur ne connaît pas « " + std::string(kind)
+                             + " » : mettez à jour le serveur de synchronisation");
+}
+
+// Refuses a push answer that leaves out a kind the request held records of: the mark moved
+// past them would never send them again.
+void checkStoredKinds(const Json &batch, const Json &answer)
+{
+    const Json *named = nullptr;
+    if (answer.is_object()) {
+        const auto it = answer.find("storedKinds");
+        if (it != answer.end() && it->is_array()) {
+            named = &*it;
+        }
+    }
+    for (const RecordKind &kind : recordKinds()) {
+        const auto list = batch.find(kind.name);
+        if (list == batch.end() || list->empty()) {
+            continue;
+        }
+        const std::string name(kind.name);
+        const bool stored
+            = named ? std::find(named->begin(), named->end(), Json(name)) != named->end()
+                    : std::find(kKindsOfOlderServers.begin(), kKindsOfOlderServers.end(), kind.name)
+                          != kKindsOfOlderServers.end();
+        if (!stored) {
+            refuseUnknownKind(kind.name);
+        }
+    }
+}
+
+// The kind named by the server's refusal of a kind it does not know, if that is the refusal.
+std::optional<std::string> unknownKindOf(const ApiError &error)
+{
+    constexpr std::string_view prefix = "Type d'enregistrement inconnu dans \"changes\" : \"";
+    const std::string text = error.what();
+    if (error.statusCode() != 400 || text.size() <= prefix.size() + 1
+        || text.compare(0, prefix.size(), prefix) != 0 || text.back() != '"') {
+        return std::nullopt;
+    }
+    return text.substr(prefix.size(), text.size() - prefix.size() - 1);
 }
 
 } // namespace
@@ -274,7 +325,16 @@ int SyncService::pushChanges(const Scope &scope, common::Instant since,
             }
             Json body = Json::object();
             body["changes"] = std::move(batch);
-            api_->post(kSyncPath, body);
+            Json answer;
+            try {
+                answer = api_->post(kSyncPath, body);
+            } catch (const ApiError &error) {
+                if (const auto kind = unknownKindOf(error)) {
+                    refuseUnknownKind(*kind);
+                }
+                throw;
+            }
+            checkStoredKinds(body["changes"], answer);
             sent += inBatch;
         }
         return static_cast<int>(count);

@@ -72,7 +72,8 @@ public:
     // Sends the records changed since `since`: every business, and with a session the
     // session's account's business's records of every other kind, at most maxRecordsPerPush to
     // a request, each request with every kind's list. Sends nothing when there is nothing. Answers
-    // how many records it sent; throws the first failing request's failure.
+    // how many records it sent; throws the first failing request's failure, or when an answer
+    // does not name every kind the request held records of (an older server skips them).
     int pushChanges(common::Instant since);
     // The same, the shop's details changed since `since` and the business's records changed
     // since `businessRecordsSince`.

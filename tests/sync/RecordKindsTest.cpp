@@ -197,7 +197,10 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
         = client().Post("/api/sync", Json{{"changes", known}}.dump(), "application/json");
     ASSERT_TRUE(taken) << httplib::to_string(taken.error());
     EXPECT_EQ(taken->status, 200) << taken->body;
-    EXPECT_EQ(Json::parse(taken->body, nullptr, false), (Json{{"ok", true}, {"stored", 4}}));
+    EXPECT_EQ(Json::parse(taken->body, nullptr, false),
+              (Json{{"ok", true},
+                    {"stored", 4},
+                    {"storedKinds", {"businesses", "products", "sales", "users"}}}));
 }
 
 // The push body of the lists, each record's text as given.
@@ -292,7 +295,10 @@ TEST_P(RecordKindsTest, AStoredMovementIsNeverChangedButMaySafelyBeSentAgain)
             EXPECT_EQ(Json::parse(res->body, nullptr, false), (Json{{"error", refusal}}));
             EXPECT_FALSE(storedOther);
         } else {
-            EXPECT_EQ(Json::parse(res->body, nullptr, false), (Json{{"ok", true}, {"stored", 2}}));
+            EXPECT_EQ(Json::parse(res->body, nullptr, false),
+                      (Json{{"ok", true},
+                            {"stored", 2},
+                            {"storedKinds", {"products", "stockMovements"}}}));
             EXPECT_TRUE(storedOther);
         }
     }

@@ -381,6 +381,72 @@ TEST(SyncFailureTest, AFailedRunKeepsTheMarkAndTheNextRunSendsTheSameRecords)
     }
 }
 
+// The mark moves only when the answer names every kind the push held records of; an answer
+// that names none is an older server's, which takes the first four kinds only.
+TEST(SyncKindsTest, TheMarkStaysUntilEveryKindSentIsTaken)
+{
+    const std::string update = " : mettez à jour le serveur de synchronisation";
+    const std::string fourKinds = R"("businesses","products","sales","users")";
+    struct Case
+    {
+        const char *name;
+        Reply reply;
+        std::string message; // empty: the run succeeds
+    };
+    const Case cases[] = {
+        {"older server", {200, R"({"ok":true,"stored":6})"}, "le serveur ne connaît pas « tills »"},
+        {"every kind but the last",
+         {200, R"({"ok":true,"stored":6,"storedKinds":[)" + fourKinds + R"(,"tills"]})"},
+         "le serveur ne connaît pas « stockMovements »"},
+        {"kinds not given as a list",
+         {200, R"({"ok":true,"stored":6,"storedKinds":"tout"})"},
+         "le serveur ne connaît pas « tills »"},
+        {"a current server refusing a kind it does not know",
+         {400,
+          R"({"error":"Type d'enregistrement inconnu dans \"changes\" : \"stockMovements\""})"},
+         "le serveur ne connaît pas « stockMovements »"},
+        {"every kind taken, in any order",
+         {200,
+          R"({"ok":true,"stored":6,"storedKinds":["stockMovements","tills",)" + fourKinds + "]}"},
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSyncServer server;
+        Workstation ws("kinds", server.endpoint());
+        seedShop(ws);
+        passMillisecond();
+        ws.sell(*ws.products.findById("prod_riz"), 1, "admin-1");
+        server.queue("POST", c.reply);
+        const auto run = ws.service.sync();
+        if (c.message.empty()) {
+            EXPECT_TRUE(run.success) << run.message;
+            EXPECT_TRUE(ws.mark());
+            continue;
+        }
+        EXPECT_FALSE(run.success);
+        EXPECT_EQ(run.message, "Sync failed: " + c.message + update);
+        EXPECT_FALSE(ws.mark());
+        EXPECT_TRUE(server.requests("GET").empty());
+
+        // Against a server that takes every kind, the next run sends the same records again.
+        const auto retried = ws.service.sync();
+        EXPECT_TRUE(retried.success) << retried.message;
+        const auto posts = server.requests("POST");
+        ASSERT_EQ(posts.size(), 2u);
+        EXPECT_EQ(posts.back().json().at("changes"), posts.front().json().at("changes"));
+    }
+
+    // A push of the first four kinds only is taken by an older server.
+    ScriptedSyncServer server;
+    Workstation ws("kinds", server.endpoint());
+    seedShop(ws);
+    server.queue("POST", {200, R"({"ok":true,"stored":6})"});
+    const auto run = ws.service.sync();
+    EXPECT_TRUE(run.success) << run.message;
+    EXPECT_TRUE(ws.mark());
+}
+
 TEST_F(SyncRequestTest, APullStoppedPartWayKeepsWhatItStored)
 {
     seedShop(ws);

@@ -2,6 +2,7 @@
 // command line.
 #include "SyncServiceTestSupport.h"
 
+#include "FixedAnswerServer.h"
 #include "RunCommand.h"
 #include "SyncServerProcess.h"
 
@@ -121,6 +122,51 @@ TEST_F(SyncThroughServerTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
 
     ASSERT_TRUE(a.service.sync().success);
     EXPECT_EQ(a.sales.findById("sale_new")->toJSON()["items"][0], form["items"][0]);
+}
+
+// A server of before the table of kinds answers 200 and skips the kinds it does not know: the
+// till keeps its mark and says so, and a later run against a current server sends them.
+TEST_F(SyncThroughServerTest, AnOlderServerThatSkipsAKindLeavesTheMarkWhereItWas)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    // Accepts every push with {"ok":true}, as a server of before the table of kinds does.
+    tilva::testing::FixedAnswerServer older;
+    Workstation a("till-a", {older.url(), {}, {}});
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop));
+    passMillisecond();
+    a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    a.login(admin);
+
+    const auto refused = a.service.sync();
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.message, "Sync failed: le serveur ne connaît pas « tills » : mettez à jour "
+                               "le serveur de synchronisation");
+    EXPECT_FALSE(a.mark());
+    EXPECT_EQ(older.gets(), 0);
+
+    // The same till's folder, now against a current server, as a scheduled task runs it.
+    const auto later = runTilvaSync(a.dir(), server_.url());
+    EXPECT_EQ(later.exitCode, 0) << later.out << later.err;
+    EXPECT_TRUE(a.mark());
+
+    Workstation b("till-b", endpoint());
+    ASSERT_TRUE(b.service.sync().success);
+    b.login(admin);
+    const auto idsOfMovements = [](Workstation &till) {
+        std::vector<std::string> ids;
+        for (const auto &movement : till.stockMovements.findByProduct("prod_riz")) {
+            ids.push_back(movement.id());
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_FALSE(idsOfMovements(a).empty());
+    EXPECT_EQ(idsOfMovements(b), idsOfMovements(a));
+    const auto tills = b.tills.findByBusiness(kShop);
+    EXPECT_TRUE(std::any_of(tills.begin(), tills.end(),
+                            [&](const auto &till) { return till.id() == a.tills.local().id(); }));
 }
 
 TEST_F(SyncThroughServerTest, TheCommandLineReportsAFailedRunWithExitCodeOne)

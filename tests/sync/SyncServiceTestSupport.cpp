@@ -248,6 +248,24 @@ void ScriptedSyncServer::release()
     changed_.notify_all();
 }
 
+namespace {
+
+// The answer of the current server to an accepted push: every kind the push held is named as
+// taken.
+std::string acceptedPush(const std::string &body)
+{
+    Json kinds = Json::array();
+    const Json push = Json::parse(body, nullptr, false);
+    if (push.is_object() && push.contains("changes") && push["changes"].is_object()) {
+        for (const auto &item : push["changes"].items()) {
+            kinds.push_back(item.key());
+        }
+    }
+    return Json{{"ok", true}, {"storedKinds", kinds}}.dump();
+}
+
+} // namespace
+
 void ScriptedSyncServer::handle(const httplib::Request &request, httplib::Response &response)
 {
     Reply reply;
@@ -261,7 +279,7 @@ void ScriptedSyncServer::handle(const httplib::Request &request, httplib::Respon
         } else if (request.method == "GET") {
             reply.body = R"({"businesses":[],"products":[],"sales":[],"users":[]})";
         } else {
-            reply.body = R"({"ok":true})";
+            reply.body = acceptedPush(request.body);
         }
         if (reply.hold) {
             ++held_;

@@ -295,7 +295,8 @@ TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
         = postText(push({b}, {p}, {s}, {u}).dump(), {{"Authorization", "Bearer jeton-de-caisse"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, R"({"ok":true,"stored":4})");
+    EXPECT_EQ(res->body,
+              R"({"ok":true,"stored":4,"storedKinds":["businesses","products","sales","users"]})");
 
     const Json expected
         = {{"businesses", {b}}, {"products", {p}},        {"sales", {s}},
@@ -306,6 +307,41 @@ TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
     // A till sends again what it already sent: the same record is taken as an update.
     EXPECT_EQ(post(push({b}, {p}, {s}, {u})), 4);
     EXPECT_EQ(pull(epoch).dump(), expected.dump());
+}
+
+// The answer names every kind whose list the push held, even empty, so that a till sees a kind
+// a server did not take; a missing or null list is not named.
+TEST_P(SyncServerTest, PushAnswerNamesTheKindsItTook)
+{
+    start();
+    const auto s = sale("sale_1", "2025-03-01T09:32:00.000Z");
+    const struct
+    {
+        const char *changes;
+        Json kinds;
+    } cases[] = {
+        {R"({})", Json::array()},
+        {R"({"products":null,"tills":[]})", Json::array({"tills"})},
+        {R"({"stockMovements":[],"businesses":[],"sales":[],"users":[],"tills":[],"products":[]})",
+         Json::array({"businesses", "products", "sales", "users", "tills", "stockMovements"})},
+    };
+    for (const auto &c : cases) {
+        Json body = Json::object();
+        body["changes"] = Json::parse(c.changes);
+        const auto res = postText(body.dump());
+        ASSERT_TRUE(res) << c.changes;
+        EXPECT_EQ(res->status, 200) << c.changes << res->body;
+        const auto answer = Json::parse(res->body, nullptr, false);
+        EXPECT_EQ(answer.value("storedKinds", Json()), c.kinds) << c.changes;
+    }
+    Json body = push({}, {}, {s}, {});
+    const auto res = postText(body.dump());
+    ASSERT_TRUE(res);
+    const auto answer = Json::parse(res->body, nullptr, false);
+    EXPECT_EQ(answer.value("stored", -1), 1) << res->body;
+    EXPECT_NE(std::find(answer["storedKinds"].begin(), answer["storedKinds"].end(), Json("sales")),
+              answer["storedKinds"].end())
+        << res->body;
 }
 
 TEST_P(SyncServerTest, OlderChangeNeverReplacesNewerOne)

@@ -155,11 +155,30 @@ void scopeBusinessRecords(std::vector<StoredRecord> &records, SyncStore &store,
     }
 }
 
+std::vector<StoredRecord> recordsOf(PushBody push);
+
+// The kinds whose list the push held, even empty: what the answer says it took, so that a till
+// sees a kind this server skipped.
+Json kindsHeld(const PushBody &push)
+{
+    Json names = Json::array();
+    const auto kinds = sync::recordKinds();
+    for (std::size_t k = 0; k < push.lists.size() && k < kinds.size(); ++k) {
+        if (push.lists[k].shape == PushList::Shape::List) {
+            names.push_back(std::string(kinds[k].name));
+        }
+    }
+    return names;
+}
+
 ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::string &body)
 {
     ApiAnswer res;
     try {
-        auto records = recordsFromPush(body, body.capacity());
+        // One pass over the text, without a tree of the whole body.
+        auto push = readPush(body, body.capacity());
+        Json storedKinds = kindsHeld(push);
+        auto records = recordsOf(std::move(push));
         scopeBusinessRecords(records, store, access.business);
         if (access.business) {
             // A till writes its own business only: one stray record refuses the whole push.
@@ -176,7 +195,8 @@ ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::
         }
         const int stored = store.store(records);
         res.status = 200;
-        res.body = Json{{"ok", true}, {"stored", stored}}.dump();
+        res.body = Json{{"ok", true}, {"stored", stored}, {"storedKinds", std::move(storedKinds)}}
+                       .dump();
     } catch (const RecordOfAnotherBusiness &e) {
         sendError(res, 403, e.what());
     } catch (const ChangedInsertOnlyRecord &e) {

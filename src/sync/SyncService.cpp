@@ -112,7 +112,7 @@ constexpr std::array<std::string_view, 4> kKindsOfOlderServers{"businesses", "pr
 [[noreturn]] void refuseUnknownKind(std::string_view kind)
 {
     throw std::runtime_error("le serveur ne connaît pas « " + std::string(kind)
-                             + " » : mettez à jour le serveur de synchronisation");
+                             + " » ; mettez à jour le serveur de synchronisation");
 }
 
 // Refuses a push answer that leaves out a kind the request held records of: the mark moved
@@ -122,7 +122,7 @@ void checkStoredKinds(const Json &batch, const Json &answer)
     const Json *named = nullptr;
     if (answer.is_object()) {
         const auto it = answer.find("storedKinds");
-        if (it != answer.end() && it->is_array()) {
+        if (it != answer.end() && it->is_object()) {
             named = &*it;
         }
     }
@@ -133,7 +133,7 @@ void checkStoredKinds(const Json &batch, const Json &answer)
         }
         const std::string name(kind.name);
         const bool stored
-            = named ? std::find(named->begin(), named->end(), Json(name)) != named->end()
+            = named ? named->contains(name)
                     : std::find(kKindsOfOlderServers.begin(), kKindsOfOlderServers.end(), kind.name)
                           != kKindsOfOlderServers.end();
         if (!stored) {

@@ -197,10 +197,11 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
         = client().Post("/api/sync", Json{{"changes", known}}.dump(), "application/json");
     ASSERT_TRUE(taken) << httplib::to_string(taken.error());
     EXPECT_EQ(taken->status, 200) << taken->body;
-    EXPECT_EQ(Json::parse(taken->body, nullptr, false),
-              (Json{{"ok", true},
-                    {"stored", 4},
-                    {"storedKinds", {"businesses", "products", "sales", "users"}}}));
+    EXPECT_EQ(
+        Json::parse(taken->body, nullptr, false),
+        (Json{{"ok", true},
+              {"stored", 4},
+              {"storedKinds", {{"businesses", 1}, {"products", 1}, {"sales", 1}, {"users", 1}}}}));
 }
 
 // The push body of the lists, each record's text as given.
@@ -298,7 +299,7 @@ TEST_P(RecordKindsTest, AStoredMovementIsNeverChangedButMaySafelyBeSentAgain)
             EXPECT_EQ(Json::parse(res->body, nullptr, false),
                       (Json{{"ok", true},
                             {"stored", 2},
-                            {"storedKinds", {"products", "stockMovements"}}}));
+                            {"storedKinds", {{"products", 1}, {"stockMovements", 1}}}}));
             EXPECT_TRUE(storedOther);
         }
     }

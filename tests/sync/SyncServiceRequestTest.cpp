@@ -385,8 +385,8 @@ TEST(SyncFailureTest, AFailedRunKeepsTheMarkAndTheNextRunSendsTheSameRecords)
 // that names none is an older server's, which takes the first four kinds only.
 TEST(SyncKindsTest, TheMarkStaysUntilEveryKindSentIsTaken)
 {
-    const std::string update = " : mettez à jour le serveur de synchronisation";
-    const std::string fourKinds = R"("businesses","products","sales","users")";
+    const std::string update = " ; mettez à jour le serveur de synchronisation";
+    const std::string fourKinds = R"("businesses":1,"products":1,"sales":1,"users":1)";
     struct Case
     {
         const char *name;
@@ -396,18 +396,18 @@ TEST(SyncKindsTest, TheMarkStaysUntilEveryKindSentIsTaken)
     const Case cases[] = {
         {"older server", {200, R"({"ok":true,"stored":6})"}, "le serveur ne connaît pas « tills »"},
         {"every kind but the last",
-         {200, R"({"ok":true,"stored":6,"storedKinds":[)" + fourKinds + R"(,"tills"]})"},
+         {200, R"({"ok":true,"stored":6,"storedKinds":{)" + fourKinds + R"(,"tills":1}})"},
          "le serveur ne connaît pas « stockMovements »"},
-        {"kinds not given as a list",
-         {200, R"({"ok":true,"stored":6,"storedKinds":"tout"})"},
+        {"kinds not given per kind",
+         {200, R"({"ok":true,"stored":6,"storedKinds":["tills","stockMovements"]})"},
          "le serveur ne connaît pas « tills »"},
         {"a current server refusing a kind it does not know",
          {400,
           R"({"error":"Type d'enregistrement inconnu dans \"changes\" : \"stockMovements\""})"},
          "le serveur ne connaît pas « stockMovements »"},
         {"every kind taken, in any order",
-         {200,
-          R"({"ok":true,"stored":6,"storedKinds":["stockMovements","tills",)" + fourKinds + "]}"},
+         {200, R"({"ok":true,"stored":6,"storedKinds":{"stockMovements":1,"tills":1,)" + fourKinds
+                   + "}}"},
          ""},
     };
     for (const auto &c : cases) {

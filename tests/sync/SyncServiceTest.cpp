@@ -141,7 +141,7 @@ TEST_F(SyncThroughServerTest, AnOlderServerThatSkipsAKindLeavesTheMarkWhereItWas
 
     const auto refused = a.service.sync();
     EXPECT_FALSE(refused.success);
-    EXPECT_EQ(refused.message, "Sync failed: le serveur ne connaît pas « tills » : mettez à jour "
+    EXPECT_EQ(refused.message, "Sync failed: le serveur ne connaît pas « tills » ; mettez à jour "
                                "le serveur de synchronisation");
     EXPECT_FALSE(a.mark());
     EXPECT_EQ(older.gets(), 0);

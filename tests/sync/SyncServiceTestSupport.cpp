@@ -254,11 +254,11 @@ namespace {
 // taken.
 std::string acceptedPush(const std::string &body)
 {
-    Json kinds = Json::array();
+    Json kinds = Json::object();
     const Json push = Json::parse(body, nullptr, false);
     if (push.is_object() && push.contains("changes") && push["changes"].is_object()) {
         for (const auto &item : push["changes"].items()) {
-            kinds.push_back(item.key());
+            kinds[item.key()] = item.value().is_array() ? item.value().size() : 0;
         }
     }
     return Json{{"ok", true}, {"storedKinds", kinds}}.dump();

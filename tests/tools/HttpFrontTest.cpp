@@ -249,7 +249,7 @@ TEST_F(HttpFrontTest, OneConnectionCarriesRequestsInOrder)
     ASSERT_TRUE(first && second && third);
     EXPECT_EQ(first->result_int(), 400u);
     EXPECT_EQ(second->result_int(), 200u);
-    EXPECT_EQ(second->body(), R"({"ok":true,"stored":1,"storedKinds":["products"]})");
+    EXPECT_EQ(second->body(), R"({"ok":true,"stored":1,"storedKinds":{"products":1}})");
     EXPECT_EQ(third->result_int(), 200u) << third->body();
     const auto pulled = Json::parse(third->body(), nullptr, false);
     ASSERT_TRUE(pulled.is_object()) << third->body();

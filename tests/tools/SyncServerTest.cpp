@@ -295,8 +295,9 @@ TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
         = postText(push({b}, {p}, {s}, {u}).dump(), {{"Authorization", "Bearer jeton-de-caisse"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body,
-              R"({"ok":true,"stored":4,"storedKinds":["businesses","products","sales","users"]})");
+    EXPECT_EQ(
+        res->body,
+        R"({"ok":true,"stored":4,"storedKinds":{"businesses":1,"products":1,"sales":1,"users":1}})");
 
     const Json expected
         = {{"businesses", {b}}, {"products", {p}},        {"sales", {s}},
@@ -309,8 +310,8 @@ TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
     EXPECT_EQ(pull(epoch).dump(), expected.dump());
 }
 
-// The answer names every kind whose list the push held, even empty, so that a till sees a kind
-// a server did not take; a missing or null list is not named.
+// The answer counts, per kind whose list the push held (even empty), the records taken, so that
+// a till sees a kind a server did not take; a missing or null list is not named.
 TEST_P(SyncServerTest, PushAnswerNamesTheKindsItTook)
 {
     start();
@@ -320,10 +321,15 @@ TEST_P(SyncServerTest, PushAnswerNamesTheKindsItTook)
         const char *changes;
         Json kinds;
     } cases[] = {
-        {R"({})", Json::array()},
-        {R"({"products":null,"tills":[]})", Json::array({"tills"})},
+        {R"({})", Json::object()},
+        {R"({"products":null,"tills":[]})", Json{{"tills", 0}}},
         {R"({"stockMovements":[],"businesses":[],"sales":[],"users":[],"tills":[],"products":[]})",
-         Json::array({"businesses", "products", "sales", "users", "tills", "stockMovements"})},
+         Json{{"businesses", 0},
+              {"products", 0},
+              {"sales", 0},
+              {"users", 0},
+              {"tills", 0},
+              {"stockMovements", 0}}},
     };
     for (const auto &c : cases) {
         Json body = Json::object();
@@ -339,9 +345,7 @@ TEST_P(SyncServerTest, PushAnswerNamesTheKindsItTook)
     ASSERT_TRUE(res);
     const auto answer = Json::parse(res->body, nullptr, false);
     EXPECT_EQ(answer.value("stored", -1), 1) << res->body;
-    EXPECT_NE(std::find(answer["storedKinds"].begin(), answer["storedKinds"].end(), Json("sales")),
-              answer["storedKinds"].end())
-        << res->body;
+    EXPECT_EQ(answer["storedKinds"].value("sales", -1), 1) << res->body;
 }
 
 TEST_P(SyncServerTest, OlderChangeNeverReplacesNewerOne)

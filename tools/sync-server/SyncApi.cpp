@@ -157,18 +157,18 @@ void scopeBusinessRecords(std::vector<StoredRecord> &records, SyncStore &store,
 
 std::vector<StoredRecord> recordsOf(PushBody push);
 
-// The kinds whose list the push held, even empty: what the answer says it took, so that a till
-// sees a kind this server skipped.
+// Per kind whose list the push held, even empty, the records of it that were taken: what the
+// answer says it stored, so that a till sees a kind this server skipped.
 Json kindsHeld(const PushBody &push)
 {
-    Json names = Json::array();
+    Json counts = Json::object();
     const auto kinds = sync::recordKinds();
     for (std::size_t k = 0; k < push.lists.size() && k < kinds.size(); ++k) {
         if (push.lists[k].shape == PushList::Shape::List) {
-            names.push_back(std::string(kinds[k].name));
+            counts[std::string(kinds[k].name)] = push.lists[k].items.size();
         }
     }
-    return names;
+    return counts;
 }
 
 ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::string &body)

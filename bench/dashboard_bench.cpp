@@ -4,7 +4,6 @@
 // application's settings, reading every column by its stored type (numbers as numbers, texts
 // copied) as the application's connection does. "ratio" is the measured time / bare time.
 #include "app/Shop.h"
-#include "domain/LowStockNotifier.h"
 #include "generator/DataSetGenerator.h"
 #include "targets/Target.h"
 #include "ui/screens/dashboard/DashboardLoad.h"

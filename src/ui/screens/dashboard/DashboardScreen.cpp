@@ -155,11 +155,6 @@ void clearLayout(QVBoxLayout *layout, int keep)
     }
 }
 
-struct Loaded
-{
-    DashboardData data;
-};
-
 } // namespace
 
 DashboardScreen::DashboardScreen(ScreenContext &context, QWidget *parent)
@@ -453,10 +448,10 @@ void DashboardScreen::load()
     Background::runLatest(
         this, QStringLiteral("load"),
         [products, sales, businessId, period] {
-            return Loaded{loadDashboard(*products, *sales, businessId, period)};
+            return loadDashboard(*products, *sales, businessId, period);
         },
-        [this](Loaded loaded) {
-            data_ = std::move(loaded.data);
+        [this](DashboardData loaded) {
+            data_ = std::move(loaded);
             showData(data_);
             if (user_)
                 LowStockToasts::of(toasts_).tell(user_->id, data_.low, notifier_);

@@ -439,12 +439,14 @@ void SyncService::storeMark(common::Instant mark)
 
 bool SyncService::recordsOfChangedSince(const std::string &businessId, common::Instant since)
 {
-    // The small kinds first: the sales are the longest list to read.
-    return !cashiers_->findChanges(since, businessId).empty()
-           || !products_->findChanges(since, businessId).empty()
-           || !tills_->findChanges(since, businessId).empty()
-           || !stockMovements_->findChanges(since, businessId).empty()
-           || !sales_->findChanges(since, businessId).empty();
+    // Through the table of kinds, so that a kind added there is looked at here too.
+    const SyncRepositories repositories{*businesses_, *products_, *sales_,
+                                        *cashiers_,   *tills_,    *stockMovements_};
+    const auto kinds = recordKinds();
+    return std::any_of(kinds.begin(), kinds.end(), [&](const RecordKind &kind) {
+        return kind.owner == RecordKind::Owner::Named
+               && !kind.changesSince(repositories, since, businessId).empty();
+    });
 }
 
 bool SyncService::holdsBusinessRecordsChangedSince(common::Instant since)

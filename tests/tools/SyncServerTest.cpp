@@ -203,6 +203,10 @@ protected:
         cli.set_connection_timeout(5);
         cli.set_read_timeout(5);
         cli.set_write_timeout(5);
+        // A till of this version names its protocol; one of the first names none.
+        if (protocol_ >= 2) {
+            cli.set_default_headers({{"X-Tilva-Protocol", std::to_string(protocol_)}});
+        }
         return cli;
     }
 
@@ -265,6 +269,8 @@ protected:
     PostgresServer *pg_ = nullptr;
     tilva::testing::TestCertificate certificate_;
     std::unique_ptr<SyncServerProcess> server_;
+    // The protocol the requests of client() speak.
+    int protocol_ = 2;
 };
 
 constexpr const char *epoch = "1970-01-01T00:00:00.000Z";
@@ -416,7 +422,7 @@ TEST_P(SyncServerTest, PullAnswersWhatArrivedAfterTheMarkLessTheOverlap)
         {epoch, true, true},
         {"2025-03-02T00:00:00.000Z", true, true},
         {markFromNow(minutes(-60)), true, true},
-        // A till whose clock is ahead by less than the overlap (15 minutes) still sees them.
+        // A till whose clock is ahead still sees them, whichever way its mark is written.
         {markFromNow(minutes(10)), true, true},
         {markFromNow(minutes(10), true), true, true},
         // As a till sends it: the "+" of the offset is not percent-encoded.

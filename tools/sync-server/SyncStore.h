@@ -104,6 +104,10 @@ public:
                                      const std::function<void(const StoredRecord &)> &visit)
         = 0;
 
+    // Whether any of `businesses` holds a record of a kind a till of the first protocol does
+    // not know; answered from an index, without reading the records.
+    virtual bool usesLaterKinds(const std::vector<std::string> &businesses) = 0;
+
     virtual void addToken(const std::string &sha256, const TokenInfo &token) = 0;
     virtual std::vector<TokenInfo> tokens() = 0;
     // False when no token has that id.

@@ -874,6 +874,121 @@ TEST_P(SyncServerTest, RefusesToListenBeyondLoopbackWithoutAToken)
     EXPECT_EQ(out.find("listening"), std::string::npos) << out;
 }
 
+Json till(const std::string &id, const std::string &updatedAt)
+{
+    return {{"id", id},     {"businessId", "bus_1735718400000"},       {"label", "Caisse 1"},
+            {"code", "C1"}, {"createdAt", "2025-01-01T08:00:00.000Z"}, {"updatedAt", updatedAt}};
+}
+
+Json saleMovement(const std::string &id, const std::string &updatedAt, double delta)
+{
+    return {{"id", id},
+            {"businessId", "bus_1735718400000"},
+            {"productId", "prod_1"},
+            {"delta", delta},
+            {"kind", "sale"},
+            {"sourceId", "sale_2"},
+            {"reason", nullptr},
+            {"unitCost", nullptr},
+            {"cashierId", "3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21"},
+            {"tillId", "till_1"},
+            {"createdAt", updatedAt},
+            {"updatedAt", updatedAt}};
+}
+
+// A till of the previous release sends no X-Tilva-Protocol and knows the four kinds only. It
+// syncs as before until its shop holds records of the later kinds; then its pushes are refused
+// with 426 and nothing of them is stored, while its pulls still answer the four kinds, with no
+// negative stock, which it would refuse. Another shop's old tills are not affected.
+TEST_P(SyncServerTest, TillOfTheFirstProtocolSyncsUntilItsShopUsesTheLaterKinds)
+{
+    start();
+    const std::vector<std::string> firstKinds = {"businesses", "products", "sales", "users"};
+    const auto keysOf = [](const Json &answer) {
+        std::vector<std::string> keys;
+        for (const auto &[key, value] : answer.items()) {
+            keys.push_back(key);
+        }
+        return keys;
+    };
+    const auto b = business("8d0e6f1a-2b3c-4d5e-8f90-a1b2c3d4e5f6", "2025-03-01T09:30:00.000Z");
+    const auto u = user("3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21", "2025-03-01T09:33:00.000Z");
+
+    protocol_ = 1;
+    // Its pushes as it sends them: the four lists, records of the first form.
+    EXPECT_EQ(post(push({b}, {product("prod_1", "2025-03-01T09:31:00.000Z")},
+                        {sale("sale_1", "2025-03-01T09:32:00.000Z")}, {u})),
+              4);
+    Json answer = pull(epoch);
+    EXPECT_EQ(keysOf(answer), firstKinds);
+    EXPECT_EQ(ids(answer.at("sales")), std::vector<std::string>{"sale_1"});
+    // A till that names no protocol, or an older or unreadable one, may not bring the later
+    // kinds itself.
+    for (const char *header : {"", "1", "0", "deux", "2.0"}) {
+        SCOPED_TRACE(header);
+        const httplib::Headers named
+            = *header ? httplib::Headers{{"X-Tilva-Protocol", header}} : httplib::Headers{};
+        const auto refused = postText(
+            Json{{"changes", {{"tills", {till("till_1", "2025-03-02T08:00:00.000Z")}}}}}.dump(),
+            named);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 426);
+        EXPECT_EQ(
+            refused->body,
+            Json({{"error", "Cette caisse doit être mise à jour avant de synchroniser"}}).dump());
+    }
+
+    // A till of this version sells the last units twice over: its shop now holds the later
+    // kinds, and the product's stock is negative.
+    protocol_ = 2;
+    auto oversold = product("prod_1", "2025-03-02T08:01:00.000Z");
+    oversold["stock"] = -1.5;
+    EXPECT_EQ(
+        post({{"changes",
+               {{"products", {oversold}},
+                {"tills", {till("till_1", "2025-03-02T08:00:00.000Z")}},
+                {"stockMovements", {saleMovement("mvt_1", "2025-03-02T08:01:00.000Z", -43.5)}}}}}),
+        3);
+    // A later protocol is this one's or a newer till's: let through.
+    EXPECT_EQ(post(push({}, {}, {sale("sale_2", "2025-03-02T08:02:00.000Z")}, {}),
+                   {{"X-Tilva-Protocol", "3"}}),
+              1);
+
+    protocol_ = 1;
+    for (const auto *target : {"sale_3", "sale_1"}) {
+        SCOPED_TRACE(target);
+        // Neither a new sale nor one it pulled and sends back.
+        const auto refused
+            = postText(push({}, {}, {sale(target, "2025-03-02T09:00:00.000Z")}, {}).dump());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 426);
+        EXPECT_EQ(Json::parse(refused->body).at("error"),
+                  "Cette caisse doit être mise à jour avant de synchroniser");
+    }
+    answer = pull(epoch);
+    EXPECT_EQ(keysOf(answer), firstKinds);
+    EXPECT_EQ(ids(answer.at("sales")), (std::vector<std::string>{"sale_1", "sale_2"}));
+    ASSERT_EQ(answer.at("products").size(), 1u);
+    // Sent as 0, member for member otherwise.
+    auto seen = oversold;
+    seen["stock"] = 0;
+    EXPECT_EQ(answer.at("products").at(0).dump(), seen.dump());
+
+    // The store keeps the stock as it came, which a till of this version pulls.
+    protocol_ = 2;
+    answer = pull(epoch);
+    EXPECT_EQ(answer.at("products").at(0).dump(), oversold.dump());
+    EXPECT_EQ(ids(answer.at("sales")), (std::vector<std::string>{"sale_1", "sale_2"}));
+    EXPECT_EQ(ids(answer.at("tills")), std::vector<std::string>{"till_1"});
+    EXPECT_EQ(ids(answer.at("stockMovements")), std::vector<std::string>{"mvt_1"});
+
+    // Another shop holds none of the later kinds: its old tills sync as before.
+    protocol_ = 1;
+    auto other = sale("sale_other", "2025-03-02T09:00:00.000Z");
+    other["businessId"] = "bus_2";
+    EXPECT_EQ(post(push({}, {}, {other}, {})), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SyncServerTest,
                          ::testing::Values(Backend{"sqlite", false, false},
                                            Backend{"postgresql", true, false},

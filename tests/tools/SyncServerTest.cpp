@@ -6,6 +6,7 @@
 #include <common/Time.h>
 
 #include <httplib.h>
+#include <pqxx/pqxx>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -1238,3 +1240,201 @@ TEST(SyncServerPostgresTest, ServerRecoversFromADatabaseRestart)
 }
 
 } // namespace
+
+namespace {
+
+// Waits, a bounded while, until a statement of the database waits on a lock.
+bool waitsOnALock(PostgresServer &pg, const std::string &url)
+{
+    for (int i = 0; i < 500; ++i) {
+        const auto waiting = pg.query(url, "SELECT count(*) FROM pg_stat_activity"
+                                           " WHERE wait_event_type = 'Lock'"
+                                           " AND datname = current_database()");
+        if (!waiting.empty() && waiting.front() != "0") {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+httplib::Client protocolTwoClient(const SyncServerProcess &server)
+{
+    httplib::Client cli(server.host(), server.port());
+    cli.set_read_timeout(std::chrono::seconds(30));
+    cli.set_default_headers({{"X-Tilva-Protocol", "2"}});
+    return cli;
+}
+
+} // namespace
+
+// A push stamps its records as it writes them and commits later: a till that pulls in between
+// does not see them, and moves its mark past their stamps. Its next pull reaches back by the
+// overlap, so it gets them all the same.
+TEST(SyncServerPostgresTest, PushHeldOpenAcrossAPullStillReachesThatTill)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    const auto db = pg->createDatabase();
+    // The default overlap, with a database time limit long enough to hold the push.
+    SyncServerProcess server(TILVA_SYNC_SERVER_EXE, db, {"--db-timeout", "30s"});
+    httplib::Client tillB = protocolTwoClient(server);
+    const auto prior = tilva::common::toIso(tilva::common::now());
+
+    // Till A's push writes its product, then waits on the users' table, held by another
+    // session, before it commits.
+    pqxx::connection holder(db);
+    auto hold = std::make_unique<pqxx::work>(holder);
+    hold->exec("LOCK TABLE users IN EXCLUSIVE MODE");
+    auto pushed = std::async(std::launch::async, [&server] {
+        const auto res = protocolTwoClient(server).Post(
+            "/api/sync",
+            push({}, {product("prod_late", "2025-03-01T10:00:00.000Z")}, {},
+                 {user("3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21", "2025-03-01T10:00:00.000Z")})
+                .dump(),
+            "application/json");
+        return res ? res->status : 0;
+    });
+    ASSERT_TRUE(waitsOnALock(*pg, db));
+
+    // Till B runs meanwhile: its mark is taken as its run starts, its pull sees nothing yet.
+    // A few milliseconds on, so that the mark is plainly after the product's stamp.
+    const auto waited = tilva::common::now();
+    while (tilva::common::now() < waited + std::chrono::milliseconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto markB = tilva::common::now();
+    const auto during = tillB.Get("/api/sync?lastSyncTime=" + prior);
+    ASSERT_TRUE(during);
+    ASSERT_EQ(during->status, 200);
+    EXPECT_EQ(Json::parse(during->body).at("products"), Json::array());
+
+    hold->commit();
+    hold.reset();
+    ASSERT_EQ(pushed.get(), 200);
+    // The product was stamped before B's mark: only the overlap brings it to B.
+    const auto stamped = pg->query(db, "SELECT (extract(epoch FROM arrived_at) * 1000)::bigint"
+                                       " FROM products WHERE id = 'prod_late'");
+    ASSERT_EQ(stamped.size(), 1u);
+    EXPECT_LT(std::stoll(stamped.front()), static_cast<long long>(tilva::common::toMillis(markB)));
+
+    const auto next = tillB.Get("/api/sync?lastSyncTime=" + tilva::common::toIso(markB));
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->status, 200);
+    const Json answer = Json::parse(next->body);
+    EXPECT_EQ(ids(answer.at("products")), std::vector<std::string>{"prod_late"});
+    EXPECT_EQ(ids(answer.at("users")),
+              std::vector<std::string>{"3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21"});
+}
+
+namespace {
+
+// The text of a record as an SQL literal.
+std::string sqlText(const std::string &text)
+{
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+} // namespace
+
+// A database as the previous release of the server made and filled it (schema version 1: the
+// four kinds' tables, the shop's details belonging to themselves), upgraded on start: every
+// record is still served, the later kinds are taken, and the old tills are held to the rule.
+TEST(SyncServerPostgresTest, StoreOfThePreviousReleaseIsUpgraded)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    const auto db = pg->createDatabase();
+    std::string schema = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens (
+    sha256 text PRIMARY KEY,
+    id text NOT NULL UNIQUE,
+    business_id text NOT NULL,
+    label text NOT NULL,
+    created_at timestamptz NOT NULL,
+    last_used_at timestamptz
+);
+)sql";
+    for (const std::string t : {"businesses", "products", "sales", "users"}) {
+        schema += "CREATE TABLE IF NOT EXISTS " + t
+                  + " (id text PRIMARY KEY, business_id text NOT NULL, updated_at timestamptz NOT"
+                    " NULL, arrived_at timestamptz NOT NULL, body json NOT NULL);"
+                    "CREATE INDEX IF NOT EXISTS "
+                  + t + "_arrived_at ON " + t + " (arrived_at);" + "CREATE INDEX IF NOT EXISTS " + t
+                  + "_business ON " + t + " (business_id, arrived_at);";
+    }
+    schema += "INSERT INTO schema_version (version) VALUES (1);";
+    const auto shop = business("8d0e6f1a-2b3c-4d5e-8f90-a1b2c3d4e5f6", "2025-03-01T10:00:00.000Z");
+    const auto owner = user("3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21", "2025-03-01T10:00:00.000Z");
+    const auto p = product("prod_1", "2025-03-01T10:00:00.000Z");
+    const auto s = sale("sale_1", "2025-03-01T10:00:00.000Z");
+    // As that release wrote them: a business record belonged to itself.
+    const auto row = [](const char *table, const Json &record, const std::string &business) {
+        return std::string("INSERT INTO ") + table
+               + " (id, business_id, updated_at, arrived_at, body) VALUES ("
+               + sqlText(record.at("id").get<std::string>()) + ", " + sqlText(business) + ", "
+               + sqlText(record.at("updatedAt").get<std::string>()) + ", clock_timestamp(), "
+               + sqlText(record.dump()) + ");";
+    };
+    const std::string bus = "bus_1735718400000";
+    schema += row("businesses", shop, shop.at("id").get<std::string>()) + row("users", owner, bus)
+              + row("products", p, bus) + row("sales", s, bus);
+    pg->query(db, schema + "SELECT 1");
+
+    auto server = std::make_unique<SyncServerProcess>(TILVA_SYNC_SERVER_EXE, db);
+    EXPECT_EQ(pg->query(db, "SELECT version FROM schema_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(pg->query(db, "SELECT business_id FROM businesses"), std::vector<std::string>{bus});
+
+    // An old till of the shop still syncs: its pull holds the four kinds as they were stored.
+    httplib::Client oldTill(server->host(), server->port());
+    auto res = oldTill.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->body,
+              Json({{"businesses", {shop}}, {"products", {p}}, {"sales", {s}}, {"users", {owner}}})
+                  .dump());
+    res = oldTill.Post("/api/sync",
+                       push({}, {}, {sale("sale_2", "2025-03-02T10:00:00.000Z")}, {}).dump(),
+                       "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+
+    // A till of this version brings the later kinds, kept across a restart.
+    auto newTill = protocolTwoClient(*server);
+    res = newTill.Post(
+        "/api/sync",
+        Json{{"changes",
+              {{"tills", {till("till_1", "2025-03-02T08:00:00.000Z")}},
+               {"stockMovements", {saleMovement("mvt_1", "2025-03-02T08:01:00.000Z", -2)}}}}}
+            .dump(),
+        "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, R"({"ok":true,"stored":2,"storedKinds":{"tills":1,"stockMovements":1}})");
+    EXPECT_EQ(server->stop(SIGTERM), 0);
+    server = std::make_unique<SyncServerProcess>(TILVA_SYNC_SERVER_EXE, db);
+
+    auto restartedTill = protocolTwoClient(*server);
+    res = restartedTill.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+    ASSERT_TRUE(res);
+    const Json answer = Json::parse(res->body);
+    EXPECT_EQ(ids(answer.at("sales")), (std::vector<std::string>{"sale_1", "sale_2"}));
+    EXPECT_EQ(ids(answer.at("tills")), std::vector<std::string>{"till_1"});
+    EXPECT_EQ(ids(answer.at("stockMovements")), std::vector<std::string>{"mvt_1"});
+    httplib::Client refused(server->host(), server->port());
+    res = refused.Post("/api/sync",
+                       push({}, {}, {sale("sale_3", "2025-03-02T11:00:00.000Z")}, {}).dump(),
+                       "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 426);
+}

@@ -1438,3 +1438,57 @@ CREATE TABLE IF NOT EXISTS tokens (
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 426);
 }
+
+// A store of the version before, which already took the later kinds: upgraded on start with
+// the index that tells a shop using them, and nothing else of it written again.
+TEST(SyncServerSqliteTest, StoreOfTheVersionBeforeIsUpgraded)
+{
+    std::string pattern = (fs::temp_directory_path() / "tilva-sync-v3-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const auto db = (dir / "sync.db").string();
+    const auto shop = business("8d0e6f1a-2b3c-4d5e-8f90-a1b2c3d4e5f6", "2025-03-01T10:00:00.000Z");
+    const auto t = till("till_1", "2025-03-02T08:00:00.000Z");
+    const auto query = [&db](const std::string &sql) {
+        sqlite3 *raw = nullptr;
+        EXPECT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        std::vector<std::string> out;
+        const auto collect = [](void *rows, int, char **values, char **) {
+            static_cast<std::vector<std::string> *>(rows)->emplace_back(values[0] ? values[0] : "");
+            return 0;
+        };
+        EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), collect, &out, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+        return out;
+    };
+    // As that version made it; the shop's details not yet claimed by any business.
+    query("CREATE TABLE records (kind TEXT NOT NULL, id TEXT NOT NULL, updated_at INTEGER NOT"
+          " NULL, body TEXT NOT NULL, business_id TEXT NOT NULL DEFAULT '',"
+          " arrived_at INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, id));"
+          "CREATE INDEX records_arrived_at ON records (arrived_at);"
+          "CREATE INDEX records_business ON records (business_id, arrived_at);"
+          "CREATE TABLE tokens (sha256 TEXT PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
+          " business_id TEXT NOT NULL, label TEXT NOT NULL, created_at INTEGER NOT NULL,"
+          " last_used_at INTEGER);"
+          "INSERT INTO records VALUES ('businesses', '"
+          + shop.at("id").get<std::string>() + "', 1740823200000, '" + shop.dump()
+          + "', '', 1000), ('tills', 'till_1', 1740902400000, '" + t.dump()
+          + "', 'bus_1735718400000', 2000);"
+            "PRAGMA user_version = 3;");
+    {
+        SyncServerProcess server(TILVA_SYNC_SERVER_EXE, db);
+        httplib::Client oldTill(server.host(), server.port());
+        const auto res = oldTill.Post(
+            "/api/sync", push({}, {}, {sale("sale_1", "2025-03-02T10:00:00.000Z")}, {}).dump(),
+            "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 426);
+    }
+    EXPECT_EQ(query("PRAGMA user_version"), std::vector<std::string>{"4"});
+    EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'records_business_kind'"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(query("SELECT arrived_at || ' ' || business_id FROM records ORDER BY arrived_at"),
+              (std::vector<std::string>{"1000 ", "2000 bus_1735718400000"}));
+    fs::remove_all(dir);
+}

@@ -14,7 +14,7 @@
 
 namespace tilva::syncserver {
 
-// One record as it is kept: its kind ("businesses", "products", "sales" or "users"), its
+// One record as it is kept: its kind (a name of the table of kinds, "sales" for one), its
 // identifier, the business it belongs to (a business belongs to itself; empty when the record
 // names none), its last change and its JSON text exactly as it will be sent back.
 struct StoredRecord

@@ -2,6 +2,7 @@
 
 #include "storage/LocalStorage.h"
 #include "sync/JsonDepth.h"
+#include "sync/RecordKinds.h"
 #include "sync/ServerText.h"
 
 #include <curl/curl.h>
@@ -204,7 +205,10 @@ std::string loopbackNoProxy(const std::string &userExceptions)
 HeaderList buildHeaderList(const RequestOptions &options, const Json &session,
                            const std::optional<std::string> &tillToken)
 {
-    HttpHeaders headers{{"Content-Type", "application/json"}};
+    // The protocol goes with every request: a server refuses the pushes of a till that does
+    // not name it once its shop uses kinds the first protocol lacks.
+    HttpHeaders headers{{"Content-Type", "application/json"},
+                        {kProtocolHeader, std::to_string(kProtocol)}};
     for (const auto &[name, value] : options.headers) {
         setHeader(headers, name, value);
     }

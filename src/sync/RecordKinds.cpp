@@ -125,4 +125,9 @@ const RecordKind *findRecordKind(std::string_view name)
     return it == kKinds.end() ? nullptr : &*it;
 }
 
+bool isFirstProtocolKind(std::string_view name)
+{
+    return name == "businesses" || name == "products" || name == "sales" || name == "users";
+}
+
 } // namespace tilva::sync

@@ -58,8 +58,16 @@ struct RecordKind
     bool (*neverChanges)(const Json &record) = nullptr;
 };
 
+// The header by which a till says which protocol it speaks, and the one this version speaks.
+// A till of the first protocol sends no header and knows four kinds only.
+inline constexpr const char *kProtocolHeader = "X-Tilva-Protocol";
+inline constexpr int kProtocol = 2;
+
 // Every kind, in the order the lists are sent, checked, stored and answered.
 std::span<const RecordKind> recordKinds();
+// Whether a till of the first protocol, and a server of before the table of kinds, knows the
+// kind: businesses, products, sales and users.
+bool isFirstProtocolKind(std::string_view name);
 // The kind with that wire name; none when no kind has it.
 const RecordKind *findRecordKind(std::string_view name);
 

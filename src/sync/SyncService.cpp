@@ -6,7 +6,6 @@
 #include "sync/RecordKinds.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -105,10 +104,6 @@ const Json *receivedList(const Json &answer, std::string_view kind)
         "Session invalide : le compte de la session n'existe pas sur ce poste");
 }
 
-// The kinds a server of before the table of kinds stores; it answers 200 and skips the others.
-constexpr std::array<std::string_view, 4> kKindsOfOlderServers{"businesses", "products", "sales",
-                                                               "users"};
-
 [[noreturn]] void refuseUnknownKind(std::string_view kind)
 {
     throw std::runtime_error("le serveur ne connaît pas « " + std::string(kind)
@@ -132,10 +127,9 @@ void checkStoredKinds(const Json &batch, const Json &answer)
             continue;
         }
         const std::string name(kind.name);
-        const bool stored
-            = named ? named->contains(name)
-                    : std::find(kKindsOfOlderServers.begin(), kKindsOfOlderServers.end(), kind.name)
-                          != kKindsOfOlderServers.end();
+        // A server of before the table of kinds names none: it answers 200 and skips the
+        // kinds it does not know.
+        const bool stored = named ? named->contains(name) : isFirstProtocolKind(kind.name);
         if (!stored) {
             refuseUnknownKind(kind.name);
         }

@@ -74,6 +74,7 @@ protected:
         cli.set_connection_timeout(5);
         cli.set_read_timeout(5);
         cli.set_write_timeout(5);
+        cli.set_default_headers({{sync::kProtocolHeader, std::to_string(sync::kProtocol)}});
         return cli;
     }
 

@@ -82,6 +82,10 @@ TEST_F(SyncRequestTest, FirstRunSendsEverythingSince1970InTheWireForms)
     EXPECT_EQ(requests[0].target, "/api/sync");
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].target, "/api/sync?lastSyncTime=1970-01-01T00:00:00.000Z");
+    // Both name the protocol, without which a server refuses the push once the shop uses
+    // kinds the first protocol lacks.
+    EXPECT_EQ(requests[0].protocol, "2");
+    EXPECT_EQ(requests[1].protocol, "2");
 
     const Json body = requests[0].json();
     EXPECT_THAT(keysOf(body), ElementsAre("changes"));
@@ -337,6 +341,12 @@ TEST(SyncFailureTest, AFailedRunKeepsTheMarkAndTheNextRunSendsTheSameRecords)
          "Sync failed: accès refusé par le serveur de synchronisation (401)",
          "[ERROR] Error during pullChanges",
          true},
+        {"push refused to a till older than the shop's data",
+         {{"POST",
+           {426, R"({"error":"Cette caisse doit être mise à jour avant de synchroniser"})"}}},
+         "Sync failed: Cette caisse doit être mise à jour avant de synchroniser",
+         "[ERROR] Error during pushChanges",
+         false},
         {"pull answer not JSON",
          {{"GET", {200, "<html>Bienvenue</html>"}}},
          "Sync failed: réponse invalide du serveur",

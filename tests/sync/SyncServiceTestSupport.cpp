@@ -271,7 +271,8 @@ void ScriptedSyncServer::handle(const httplib::Request &request, httplib::Respon
     Reply reply;
     {
         std::unique_lock lock(mutex_);
-        requests_.push_back({request.method, request.target, request.body, common::now()});
+        requests_.push_back({request.method, request.target, request.body, common::now(),
+                             request.get_header_value("X-Tilva-Protocol")});
         auto &queue = replies_[request.method];
         if (!queue.empty()) {
             reply = std::move(queue.front());

@@ -143,6 +143,8 @@ public:
         std::string target;
         std::string body;
         common::Instant at;
+        // Its X-Tilva-Protocol header; empty when it had none.
+        std::string protocol;
 
         Json json() const { return Json::parse(body); }
     };

@@ -317,7 +317,7 @@ TEST_F(HttpFrontTest, SlowAndIdleConnectionsAreClosed)
     }
     // The floor alone, with a time limit too long to matter.
     server_.reset();
-    start({"--request-timeout", "1h"});
+    start({"--request-timeout", "1h", "--pull-overlap", "1h"});
     RawHttpClient trickle(server_->port());
     ASSERT_TRUE(trickle.send("POST /api/sync HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n"));
     bool closed = false;

@@ -212,12 +212,13 @@ TEST(SyncLoadTest, FiftyTillsFourServersOnePostgres)
     std::vector<std::unique_ptr<SyncServerProcess>> servers;
     for (int i = 0; i < kServers; ++i) {
         // A short overlap, since the tills here pull many times a second, not every few minutes;
-        // still longer than any push lasts under this load, since a change is stamped when its
-        // push writes it and seen once the push commits.
+        // still longer than any push lasts under this load (and no shorter than the time limits,
+        // as the server requires), since a change is stamped when its push writes it and seen
+        // once the push commits.
         servers.push_back(std::make_unique<SyncServerProcess>(
             TILVA_SYNC_SERVER_EXE, db,
-            std::vector<std::string>{"--pull-overlap", "5s", "--db-timeout", "5s", "--pool-size",
-                                     "4"},
+            std::vector<std::string>{"--pull-overlap", "5s", "--db-timeout", "5s",
+                                     "--request-timeout", "5s", "--pool-size", "4"},
             true));
     }
 

@@ -100,9 +100,23 @@ TEST(SyncServerOptionsTest, CommandLinesAreReadOrRefusedInFrench)
         {{"--pull-overlap", "24h"}, true, ""},
         {{"--pull-overlap", "1441m"}, false, "au plus 24h"},
         {{"--request-timeout", "0"}, false, "Durée invalide"},
-        {{"--request-timeout", "2m", "--max-connections", "10", "--max-connections-per-ip", "2"},
+        {{"--request-timeout", "2m", "--pull-overlap", "2m", "--max-connections", "10",
+          "--max-connections-per-ip", "2"},
          true,
          ""},
+        // A push's records may be seen up to a request's or the database's time limit after
+        // they were stamped: an overlap shorter than either is refused, for --check too.
+        {{"--pull-overlap", "5s"},
+         false,
+         "Durée trop courte pour --pull-overlap : 5s (au moins --db-timeout, 8s, et"
+         " --request-timeout, 30s)"},
+        {{"--check", "--pull-overlap", "20s"}, false, "Durée trop courte pour --pull-overlap"},
+        {{"--pull-overlap", "1500ms", "--db-timeout", "2s", "--request-timeout", "1s"},
+         false,
+         "1500ms (au moins --db-timeout, 2s, et --request-timeout, 1s)"},
+        {{"--pull-overlap", "20s", "--request-timeout", "20s"}, true, ""},
+        {{"--request-timeout", "61s"}, false, "Durée trop courte pour --pull-overlap"},
+        {{"token", "list", "--db", "x.db"}, true, ""},
         {{"--max-connections", "0"}, false, "connexions"},
         {{"--max-connections-per-ip", "beaucoup"}, false, "connexions"},
         {{"--version"}, true, ""},
@@ -136,6 +150,7 @@ TEST(SyncServerOptionsTest, CommandLinesAreReadOrRefusedInFrench)
     EXPECT_EQ(serve->pullOverlap, std::chrono::minutes(2));
     EXPECT_TRUE(serve->dbGiven);
     EXPECT_FALSE(parseOptions({}, error)->dbGiven);
+    EXPECT_EQ(parseOptions({}, error)->pullOverlap, std::chrono::seconds(60));
 }
 
 TEST(SyncServerOptionsTest, TlsKeyMayNameAServiceCredential)

@@ -6,6 +6,7 @@
 #include <common/Time.h>
 
 #include <httplib.h>
+#include <pqxx/pqxx>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -203,6 +205,10 @@ protected:
         cli.set_connection_timeout(5);
         cli.set_read_timeout(5);
         cli.set_write_timeout(5);
+        // A till of this version names its protocol; one of the first names none.
+        if (protocol_ >= 2) {
+            cli.set_default_headers({{"X-Tilva-Protocol", std::to_string(protocol_)}});
+        }
         return cli;
     }
 
@@ -265,6 +271,8 @@ protected:
     PostgresServer *pg_ = nullptr;
     tilva::testing::TestCertificate certificate_;
     std::unique_ptr<SyncServerProcess> server_;
+    // The protocol the requests of client() speak.
+    int protocol_ = 2;
 };
 
 constexpr const char *epoch = "1970-01-01T00:00:00.000Z";
@@ -416,7 +424,7 @@ TEST_P(SyncServerTest, PullAnswersWhatArrivedAfterTheMarkLessTheOverlap)
         {epoch, true, true},
         {"2025-03-02T00:00:00.000Z", true, true},
         {markFromNow(minutes(-60)), true, true},
-        // A till whose clock is ahead by less than the overlap (15 minutes) still sees them.
+        // A till whose clock is ahead still sees them, whichever way its mark is written.
         {markFromNow(minutes(10)), true, true},
         {markFromNow(minutes(10), true), true, true},
         // As a till sends it: the "+" of the offset is not percent-encoded.
@@ -868,6 +876,121 @@ TEST_P(SyncServerTest, RefusesToListenBeyondLoopbackWithoutAToken)
     EXPECT_EQ(out.find("listening"), std::string::npos) << out;
 }
 
+Json till(const std::string &id, const std::string &updatedAt)
+{
+    return {{"id", id},     {"businessId", "bus_1735718400000"},       {"label", "Caisse 1"},
+            {"code", "C1"}, {"createdAt", "2025-01-01T08:00:00.000Z"}, {"updatedAt", updatedAt}};
+}
+
+Json saleMovement(const std::string &id, const std::string &updatedAt, double delta)
+{
+    return {{"id", id},
+            {"businessId", "bus_1735718400000"},
+            {"productId", "prod_1"},
+            {"delta", delta},
+            {"kind", "sale"},
+            {"sourceId", "sale_2"},
+            {"reason", nullptr},
+            {"unitCost", nullptr},
+            {"cashierId", "3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21"},
+            {"tillId", "till_1"},
+            {"createdAt", updatedAt},
+            {"updatedAt", updatedAt}};
+}
+
+// A till of the previous release sends no X-Tilva-Protocol and knows the four kinds only. It
+// syncs as before until its shop holds records of the later kinds; then its pushes are refused
+// with 426 and nothing of them is stored, while its pulls still answer the four kinds, with no
+// negative stock, which it would refuse. Another shop's old tills are not affected.
+TEST_P(SyncServerTest, TillOfTheFirstProtocolSyncsUntilItsShopUsesTheLaterKinds)
+{
+    start();
+    const std::vector<std::string> firstKinds = {"businesses", "products", "sales", "users"};
+    const auto keysOf = [](const Json &answer) {
+        std::vector<std::string> keys;
+        for (const auto &[key, value] : answer.items()) {
+            keys.push_back(key);
+        }
+        return keys;
+    };
+    const auto b = business("8d0e6f1a-2b3c-4d5e-8f90-a1b2c3d4e5f6", "2025-03-01T09:30:00.000Z");
+    const auto u = user("3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21", "2025-03-01T09:33:00.000Z");
+
+    protocol_ = 1;
+    // Its pushes as it sends them: the four lists, records of the first form.
+    EXPECT_EQ(post(push({b}, {product("prod_1", "2025-03-01T09:31:00.000Z")},
+                        {sale("sale_1", "2025-03-01T09:32:00.000Z")}, {u})),
+              4);
+    Json answer = pull(epoch);
+    EXPECT_EQ(keysOf(answer), firstKinds);
+    EXPECT_EQ(ids(answer.at("sales")), std::vector<std::string>{"sale_1"});
+    // A till that names no protocol, or an older or unreadable one, may not bring the later
+    // kinds itself.
+    for (const char *header : {"", "1", "0", "deux", "2.0"}) {
+        SCOPED_TRACE(header);
+        const httplib::Headers named
+            = *header ? httplib::Headers{{"X-Tilva-Protocol", header}} : httplib::Headers{};
+        const auto refused = postText(
+            Json{{"changes", {{"tills", {till("till_1", "2025-03-02T08:00:00.000Z")}}}}}.dump(),
+            named);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 426);
+        EXPECT_EQ(
+            refused->body,
+            Json({{"error", "Cette caisse doit être mise à jour avant de synchroniser"}}).dump());
+    }
+
+    // A till of this version sells the last units twice over: its shop now holds the later
+    // kinds, and the product's stock is negative.
+    protocol_ = 2;
+    auto oversold = product("prod_1", "2025-03-02T08:01:00.000Z");
+    oversold["stock"] = -1.5;
+    EXPECT_EQ(
+        post({{"changes",
+               {{"products", {oversold}},
+                {"tills", {till("till_1", "2025-03-02T08:00:00.000Z")}},
+                {"stockMovements", {saleMovement("mvt_1", "2025-03-02T08:01:00.000Z", -43.5)}}}}}),
+        3);
+    // A later protocol is this one's or a newer till's: let through.
+    EXPECT_EQ(post(push({}, {}, {sale("sale_2", "2025-03-02T08:02:00.000Z")}, {}),
+                   {{"X-Tilva-Protocol", "3"}}),
+              1);
+
+    protocol_ = 1;
+    for (const auto *target : {"sale_3", "sale_1"}) {
+        SCOPED_TRACE(target);
+        // Neither a new sale nor one it pulled and sends back.
+        const auto refused
+            = postText(push({}, {}, {sale(target, "2025-03-02T09:00:00.000Z")}, {}).dump());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 426);
+        EXPECT_EQ(Json::parse(refused->body).at("error"),
+                  "Cette caisse doit être mise à jour avant de synchroniser");
+    }
+    answer = pull(epoch);
+    EXPECT_EQ(keysOf(answer), firstKinds);
+    EXPECT_EQ(ids(answer.at("sales")), (std::vector<std::string>{"sale_1", "sale_2"}));
+    ASSERT_EQ(answer.at("products").size(), 1u);
+    // Sent as 0, member for member otherwise.
+    auto seen = oversold;
+    seen["stock"] = 0;
+    EXPECT_EQ(answer.at("products").at(0).dump(), seen.dump());
+
+    // The store keeps the stock as it came, which a till of this version pulls.
+    protocol_ = 2;
+    answer = pull(epoch);
+    EXPECT_EQ(answer.at("products").at(0).dump(), oversold.dump());
+    EXPECT_EQ(ids(answer.at("sales")), (std::vector<std::string>{"sale_1", "sale_2"}));
+    EXPECT_EQ(ids(answer.at("tills")), std::vector<std::string>{"till_1"});
+    EXPECT_EQ(ids(answer.at("stockMovements")), std::vector<std::string>{"mvt_1"});
+
+    // Another shop holds none of the later kinds: its old tills sync as before.
+    protocol_ = 1;
+    auto other = sale("sale_other", "2025-03-02T09:00:00.000Z");
+    other["businessId"] = "bus_2";
+    EXPECT_EQ(post(push({}, {}, {other}, {})), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SyncServerTest,
                          ::testing::Values(Backend{"sqlite", false, false},
                                            Backend{"postgresql", true, false},
@@ -1117,3 +1240,255 @@ TEST(SyncServerPostgresTest, ServerRecoversFromADatabaseRestart)
 }
 
 } // namespace
+
+namespace {
+
+// Waits, a bounded while, until a statement of the database waits on a lock.
+bool waitsOnALock(PostgresServer &pg, const std::string &url)
+{
+    for (int i = 0; i < 500; ++i) {
+        const auto waiting = pg.query(url, "SELECT count(*) FROM pg_stat_activity"
+                                           " WHERE wait_event_type = 'Lock'"
+                                           " AND datname = current_database()");
+        if (!waiting.empty() && waiting.front() != "0") {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+httplib::Client protocolTwoClient(const SyncServerProcess &server)
+{
+    httplib::Client cli(server.host(), server.port());
+    cli.set_read_timeout(std::chrono::seconds(30));
+    cli.set_default_headers({{"X-Tilva-Protocol", "2"}});
+    return cli;
+}
+
+} // namespace
+
+// A push stamps its records as it writes them and commits later: a till that pulls in between
+// does not see them, and moves its mark past their stamps. Its next pull reaches back by the
+// overlap, so it gets them all the same.
+TEST(SyncServerPostgresTest, PushHeldOpenAcrossAPullStillReachesThatTill)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    const auto db = pg->createDatabase();
+    // The default overlap, with a database time limit long enough to hold the push.
+    SyncServerProcess server(TILVA_SYNC_SERVER_EXE, db, {"--db-timeout", "30s"});
+    httplib::Client tillB = protocolTwoClient(server);
+    const auto prior = tilva::common::toIso(tilva::common::now());
+
+    // Till A's push writes its product, then waits on the users' table, held by another
+    // session, before it commits.
+    pqxx::connection holder(db);
+    auto hold = std::make_unique<pqxx::work>(holder);
+    hold->exec("LOCK TABLE users IN EXCLUSIVE MODE");
+    auto pushed = std::async(std::launch::async, [&server] {
+        const auto res = protocolTwoClient(server).Post(
+            "/api/sync",
+            push({}, {product("prod_late", "2025-03-01T10:00:00.000Z")}, {},
+                 {user("3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21", "2025-03-01T10:00:00.000Z")})
+                .dump(),
+            "application/json");
+        return res ? res->status : 0;
+    });
+    ASSERT_TRUE(waitsOnALock(*pg, db));
+
+    // Till B runs meanwhile: its mark is taken as its run starts, its pull sees nothing yet.
+    // A few milliseconds on, so that the mark is plainly after the product's stamp.
+    const auto waited = tilva::common::now();
+    while (tilva::common::now() < waited + std::chrono::milliseconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto markB = tilva::common::now();
+    const auto during = tillB.Get("/api/sync?lastSyncTime=" + prior);
+    ASSERT_TRUE(during);
+    ASSERT_EQ(during->status, 200);
+    EXPECT_EQ(Json::parse(during->body).at("products"), Json::array());
+
+    hold->commit();
+    hold.reset();
+    ASSERT_EQ(pushed.get(), 200);
+    // The product was stamped before B's mark: only the overlap brings it to B.
+    const auto stamped = pg->query(db, "SELECT (extract(epoch FROM arrived_at) * 1000)::bigint"
+                                       " FROM products WHERE id = 'prod_late'");
+    ASSERT_EQ(stamped.size(), 1u);
+    EXPECT_LT(std::stoll(stamped.front()), static_cast<long long>(tilva::common::toMillis(markB)));
+
+    const auto next = tillB.Get("/api/sync?lastSyncTime=" + tilva::common::toIso(markB));
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->status, 200);
+    const Json answer = Json::parse(next->body);
+    EXPECT_EQ(ids(answer.at("products")), std::vector<std::string>{"prod_late"});
+    EXPECT_EQ(ids(answer.at("users")),
+              std::vector<std::string>{"3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21"});
+}
+
+namespace {
+
+// The text of a record as an SQL literal.
+std::string sqlText(const std::string &text)
+{
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+} // namespace
+
+// A database as the previous release of the server made and filled it (schema version 1: the
+// four kinds' tables, the shop's details belonging to themselves), upgraded on start: every
+// record is still served, the later kinds are taken, and the old tills are held to the rule.
+TEST(SyncServerPostgresTest, StoreOfThePreviousReleaseIsUpgraded)
+{
+    std::string why;
+    auto *pg = PostgresServer::shared(why);
+    if (!pg) {
+        GTEST_SKIP() << "PostgreSQL indisponible : " << why;
+    }
+    const auto db = pg->createDatabase();
+    std::string schema = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens (
+    sha256 text PRIMARY KEY,
+    id text NOT NULL UNIQUE,
+    business_id text NOT NULL,
+    label text NOT NULL,
+    created_at timestamptz NOT NULL,
+    last_used_at timestamptz
+);
+)sql";
+    for (const std::string t : {"businesses", "products", "sales", "users"}) {
+        schema += "CREATE TABLE IF NOT EXISTS " + t
+                  + " (id text PRIMARY KEY, business_id text NOT NULL, updated_at timestamptz NOT"
+                    " NULL, arrived_at timestamptz NOT NULL, body json NOT NULL);"
+                    "CREATE INDEX IF NOT EXISTS "
+                  + t + "_arrived_at ON " + t + " (arrived_at);" + "CREATE INDEX IF NOT EXISTS " + t
+                  + "_business ON " + t + " (business_id, arrived_at);";
+    }
+    schema += "INSERT INTO schema_version (version) VALUES (1);";
+    const auto shop = business("8d0e6f1a-2b3c-4d5e-8f90-a1b2c3d4e5f6", "2025-03-01T10:00:00.000Z");
+    const auto owner = user("3f1c2a7e-9b4d-4c1e-8f2a-0d6b5e4c3a21", "2025-03-01T10:00:00.000Z");
+    const auto p = product("prod_1", "2025-03-01T10:00:00.000Z");
+    const auto s = sale("sale_1", "2025-03-01T10:00:00.000Z");
+    // As that release wrote them: a business record belonged to itself.
+    const auto row = [](const char *table, const Json &record, const std::string &business) {
+        return std::string("INSERT INTO ") + table
+               + " (id, business_id, updated_at, arrived_at, body) VALUES ("
+               + sqlText(record.at("id").get<std::string>()) + ", " + sqlText(business) + ", "
+               + sqlText(record.at("updatedAt").get<std::string>()) + ", clock_timestamp(), "
+               + sqlText(record.dump()) + ");";
+    };
+    const std::string bus = "bus_1735718400000";
+    schema += row("businesses", shop, shop.at("id").get<std::string>()) + row("users", owner, bus)
+              + row("products", p, bus) + row("sales", s, bus);
+    pg->query(db, schema + "SELECT 1");
+
+    auto server = std::make_unique<SyncServerProcess>(TILVA_SYNC_SERVER_EXE, db);
+    EXPECT_EQ(pg->query(db, "SELECT version FROM schema_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(pg->query(db, "SELECT business_id FROM businesses"), std::vector<std::string>{bus});
+
+    // An old till of the shop still syncs: its pull holds the four kinds as they were stored.
+    httplib::Client oldTill(server->host(), server->port());
+    auto res = oldTill.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->body,
+              Json({{"businesses", {shop}}, {"products", {p}}, {"sales", {s}}, {"users", {owner}}})
+                  .dump());
+    res = oldTill.Post("/api/sync",
+                       push({}, {}, {sale("sale_2", "2025-03-02T10:00:00.000Z")}, {}).dump(),
+                       "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+
+    // A till of this version brings the later kinds, kept across a restart.
+    auto newTill = protocolTwoClient(*server);
+    res = newTill.Post(
+        "/api/sync",
+        Json{{"changes",
+              {{"tills", {till("till_1", "2025-03-02T08:00:00.000Z")}},
+               {"stockMovements", {saleMovement("mvt_1", "2025-03-02T08:01:00.000Z", -2)}}}}}
+            .dump(),
+        "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, R"({"ok":true,"stored":2,"storedKinds":{"tills":1,"stockMovements":1}})");
+    EXPECT_EQ(server->stop(SIGTERM), 0);
+    server = std::make_unique<SyncServerProcess>(TILVA_SYNC_SERVER_EXE, db);
+
+    auto restartedTill = protocolTwoClient(*server);
+    res = restartedTill.Get(std::string("/api/sync?lastSyncTime=") + epoch);
+    ASSERT_TRUE(res);
+    const Json answer = Json::parse(res->body);
+    EXPECT_EQ(ids(answer.at("sales")), (std::vector<std::string>{"sale_1", "sale_2"}));
+    EXPECT_EQ(ids(answer.at("tills")), std::vector<std::string>{"till_1"});
+    EXPECT_EQ(ids(answer.at("stockMovements")), std::vector<std::string>{"mvt_1"});
+    httplib::Client refused(server->host(), server->port());
+    res = refused.Post("/api/sync",
+                       push({}, {}, {sale("sale_3", "2025-03-02T11:00:00.000Z")}, {}).dump(),
+                       "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 426);
+}
+
+// A store of the version before, which already took the later kinds: upgraded on start with
+// the index that tells a shop using them, and nothing else of it written again.
+TEST(SyncServerSqliteTest, StoreOfTheVersionBeforeIsUpgraded)
+{
+    std::string pattern = (fs::temp_directory_path() / "tilva-sync-v3-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const auto db = (dir / "sync.db").string();
+    const auto shop = business("8d0e6f1a-2b3c-4d5e-8f90-a1b2c3d4e5f6", "2025-03-01T10:00:00.000Z");
+    const auto t = till("till_1", "2025-03-02T08:00:00.000Z");
+    const auto query = [&db](const std::string &sql) {
+        sqlite3 *raw = nullptr;
+        EXPECT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        std::vector<std::string> out;
+        const auto collect = [](void *rows, int, char **values, char **) {
+            static_cast<std::vector<std::string> *>(rows)->emplace_back(values[0] ? values[0] : "");
+            return 0;
+        };
+        EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), collect, &out, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+        return out;
+    };
+    // As that version made it; the shop's details not yet claimed by any business.
+    query("CREATE TABLE records (kind TEXT NOT NULL, id TEXT NOT NULL, updated_at INTEGER NOT"
+          " NULL, body TEXT NOT NULL, business_id TEXT NOT NULL DEFAULT '',"
+          " arrived_at INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, id));"
+          "CREATE INDEX records_arrived_at ON records (arrived_at);"
+          "CREATE INDEX records_business ON records (business_id, arrived_at);"
+          "CREATE TABLE tokens (sha256 TEXT PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
+          " business_id TEXT NOT NULL, label TEXT NOT NULL, created_at INTEGER NOT NULL,"
+          " last_used_at INTEGER);"
+          "INSERT INTO records VALUES ('businesses', '"
+          + shop.at("id").get<std::string>() + "', 1740823200000, '" + shop.dump()
+          + "', '', 1000), ('tills', 'till_1', 1740902400000, '" + t.dump()
+          + "', 'bus_1735718400000', 2000);"
+            "PRAGMA user_version = 3;");
+    {
+        SyncServerProcess server(TILVA_SYNC_SERVER_EXE, db);
+        httplib::Client oldTill(server.host(), server.port());
+        const auto res = oldTill.Post(
+            "/api/sync", push({}, {}, {sale("sale_1", "2025-03-02T10:00:00.000Z")}, {}).dump(),
+            "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 426);
+    }
+    EXPECT_EQ(query("PRAGMA user_version"), std::vector<std::string>{"4"});
+    EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name = 'records_business_kind'"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(query("SELECT arrived_at || ' ' || business_id FROM records ORDER BY arrived_at"),
+              (std::vector<std::string>{"1000 ", "2000 bus_1735718400000"}));
+    fs::remove_all(dir);
+}

@@ -281,12 +281,16 @@ private:
         const std::size_t requestLine = method_.size() + target_.size() + 10;
         std::size_t fields = 0;
         std::vector<std::string> authorizations;
+        std::optional<std::string_view> protocol;
         for (const auto &field : req) {
             ++fields;
             if (field.name() == http::field::authorization) {
                 authorizations.emplace_back(field.value());
+            } else if (!protocol && beast::iequals(field.name_string(), sync::kProtocolHeader)) {
+                protocol = std::string_view(field.value().data(), field.value().size());
             }
         }
+        protocol_ = protocolOf(protocol);
         if (requestLine > FrontLimits::kMaxRequestLine) {
             answerAndClose(414, "Adresse de la requête trop longue");
             return;
@@ -368,7 +372,7 @@ private:
     ApiAnswer pushAnswer(std::string &body)
     {
         if (!compressed_) {
-            return context_.api.push(access_, body);
+            return context_.api.push(access_, body, protocol_);
         }
         bool tooLarge = false;
         auto inflated = inflateBody(body, context_.limits.maxInflated, kPushPadding, tooLarge);
@@ -380,13 +384,13 @@ private:
         if (!inflated) {
             return errorAnswer(400, "Corps de la requête illisible");
         }
-        return context_.api.push(access_, *inflated);
+        return context_.api.push(access_, *inflated, protocol_);
     }
 
     // On a store worker.
     ApiAnswer pullAnswer()
     {
-        auto answer = context_.api.pull(access_, lastSyncTime_);
+        auto answer = context_.api.pull(access_, lastSyncTime_, protocol_);
         if (gzipAnswer_ && answer.status == 200) {
             answer.body = gzip(answer.body);
             answer.headers.emplace_back("Content-Encoding", "gzip");
@@ -520,6 +524,7 @@ private:
     std::string method_;
     std::string target_;
     std::optional<std::string> lastSyncTime_;
+    int protocol_ = 1;
     AccessGate::Decision access_;
 };
 

@@ -25,6 +25,13 @@ bool parseNumber(const std::string &text, T min, T max, T &out)
     return true;
 }
 
+// A duration as the options write it: "8s", or "500ms" when not whole seconds.
+std::string durationText(std::chrono::milliseconds duration)
+{
+    const auto ms = duration.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + "ms";
+}
+
 bool takesValue(const std::string &name)
 {
     return name == "--host" || name == "--port" || name == "--db" || name == "--max-body"
@@ -304,6 +311,16 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
     if (options.help || options.version) {
         return options;
     }
+    // A push's records carry the time they were written and are seen once it commits, up to
+    // a request's or the database's time limit later: a shorter overlap lets a pull miss them.
+    if (serving
+        && (options.pullOverlap < options.dbTimeout
+            || options.pullOverlap < options.requestTimeout)) {
+        error = "Durée trop courte pour --pull-overlap : " + durationText(options.pullOverlap)
+                + " (au moins --db-timeout, " + durationText(options.dbTimeout)
+                + ", et --request-timeout, " + durationText(options.requestTimeout) + ")";
+        return std::nullopt;
+    }
     if (options.tlsCert.empty() != options.tlsKey.empty()) {
         error = "--tls-cert et --tls-key vont ensemble : donnez les deux fichiers";
         return std::nullopt;
@@ -348,7 +365,8 @@ std::string usage(const std::string &program)
              "                  /var/lib/tilva-sync-server/tilva-sync.db) et créent son dossier\n"
              "  --max-body      taille maximale d'une requête en octets (64 Mio par défaut)\n"
              "  --pull-overlap  marge de relecture des changements arrivés avant la marque\n"
-             "                  d'une caisse (15m par défaut)\n"
+             "                  d'une caisse (60s par défaut ; au moins --db-timeout et\n"
+             "                  --request-timeout)\n"
              "  --tls-cert      certificat du serveur (PEM) : le serveur parle HTTPS\n"
              "  --tls-key       clé privée du certificat (PEM) ; sous systemd, un nom sans « / »\n"
              "                  désigne un secret de LoadCredential=\n"

@@ -18,7 +18,9 @@ struct Options
     std::string db = "tilva-sync.db";
     bool dbGiven = false; // --db was given; otherwise TILVA_SYNC_DB may name the store
     std::size_t maxBody = std::size_t{64} * 1024 * 1024;
-    std::chrono::milliseconds pullOverlap{std::chrono::minutes(15)};
+    // At least dbTimeout and requestTimeout: a push stamps its records when it writes them, and
+    // another till's pull may end before that push commits.
+    std::chrono::milliseconds pullOverlap{std::chrono::seconds(60)};
     std::string tlsCert;
     std::string tlsKey;
     bool open = false;

@@ -300,6 +300,31 @@ void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
     });
 }
 
+bool PostgresSyncStore::usesLaterKinds(const std::vector<std::string> &businesses)
+{
+    // One lookup per later kind in its table's index on the business; the tables are named
+    // after the table of kinds, never after a request.
+    std::string sql;
+    for (const auto &kind : sync::recordKinds()) {
+        if (!sync::isFirstProtocolKind(kind.name)) {
+            sql += (sql.empty() ? "SELECT " : " OR ")
+                   + ("EXISTS (SELECT 1 FROM " + std::string(kind.name)
+                      + " WHERE business_id = ANY($1::text[]))");
+        }
+    }
+    if (sql.empty() || businesses.empty()) {
+        return false;
+    }
+    std::string list;
+    for (const auto &business : businesses) {
+        appendArrayText(list, business);
+    }
+    list = closeArray(std::move(list));
+    bool uses = false;
+    pool_->run([&](PostgresConnection &c) { uses = c.exec(sql, {list}).text(0, 0) == "t"; });
+    return uses;
+}
+
 void PostgresSyncStore::addToken(const std::string &sha256, const TokenInfo &token)
 {
     pool_->run([&](PostgresConnection &c) {

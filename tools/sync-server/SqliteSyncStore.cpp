@@ -10,7 +10,7 @@ namespace tilva::syncserver {
 
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 constexpr std::int64_t kCheckpointBytes = std::int64_t{32} * 1024 * 1024;
 // A token's last use is written at most this often, so that pulls do not all write.
 constexpr std::int64_t kLastUseStepMs = 60 * 1000;
@@ -118,7 +118,7 @@ SqliteSyncStore::SqliteSyncStore(const std::string &path)
     // Version 3: a business record belonged to itself, so that no till token could ever write
     // it. It now belongs to the business of its owner (its "userId") when the store holds that
     // user, and to none otherwise until a push claims it; the tills get it once more.
-    {
+    if (current < 3) {
         Statement rescope(db_, "UPDATE records SET arrived_at = ?1, business_id = coalesce(("
                                "SELECT owner.business_id FROM records AS owner"
                                " WHERE owner.kind = 'users'"
@@ -127,7 +127,12 @@ SqliteSyncStore::SqliteSyncStore(const std::string &path)
         rescope.bind(1, millis(common::now()));
         rescope.step();
     }
-    db_.exec("PRAGMA user_version = 3");
+    if (current < 4) {
+        // Version 4: whether a business holds records of a given kind, asked at every push of
+        // a till of the first protocol, is found in this index rather than among its records.
+        db_.exec("CREATE INDEX records_business_kind ON records (business_id, kind)");
+    }
+    db_.exec("PRAGMA user_version = 4");
     tx.commit();
 }
 
@@ -231,6 +236,35 @@ void SqliteSyncStore::forEachArrivedAfter(common::Instant since,
         record.json.assign(select.columnView(4));
         visit(record);
     }
+}
+
+bool SqliteSyncStore::usesLaterKinds(const std::vector<std::string> &businesses)
+{
+    // The kinds' names are the table's own, never a request's.
+    std::string later;
+    for (const auto &kind : sync::recordKinds()) {
+        if (!sync::isFirstProtocolKind(kind.name)) {
+            later += (later.empty() ? "'" : ",'") + std::string(kind.name) + "'";
+        }
+    }
+    if (later.empty() || businesses.empty()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    Statement select(db_, ("SELECT EXISTS (SELECT 1 FROM records WHERE business_id = ?1"
+                           " AND kind IN ("
+                           + later + "))")
+                              .c_str());
+    for (const auto &business : businesses) {
+        select.bind(1, business);
+        select.step();
+        const bool uses = select.columnInt64(0) != 0;
+        select.reset();
+        if (uses) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void SqliteSyncStore::addToken(const std::string &sha256, const TokenInfo &token)

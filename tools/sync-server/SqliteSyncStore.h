@@ -20,6 +20,7 @@ public:
     void forEachArrivedAfter(common::Instant since, const std::optional<std::string> &business,
                              const std::function<void(const StoredRecord &)> &visit) override;
 
+    bool usesLaterKinds(const std::vector<std::string> &businesses) override;
     void addToken(const std::string &sha256, const TokenInfo &token) override;
     std::vector<TokenInfo> tokens() override;
     bool revokeToken(const std::string &id) override;

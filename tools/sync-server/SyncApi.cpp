@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -171,7 +172,37 @@ Json kindsHeld(const PushBody &push)
     return counts;
 }
 
-ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::string &body)
+// The businesses a push writes: the token's, or else those its records name.
+std::vector<std::string> businessesWritten(const std::vector<StoredRecord> &records,
+                                           const std::optional<std::string> &tokenBusiness)
+{
+    if (tokenBusiness) {
+        return {*tokenBusiness};
+    }
+    std::vector<std::string> named;
+    for (const auto &record : records) {
+        if (!record.businessId.empty()
+            && std::find(named.begin(), named.end(), record.businessId) == named.end()) {
+            named.push_back(record.businessId);
+        }
+    }
+    return named;
+}
+
+// A till of the first protocol reads sales through the old form and drops their later members:
+// once its shop uses the later kinds, what it pushes back could lose them, so it must be
+// updated first. A till that sends later kinds without naming the protocol is refused too.
+bool mustBeUpdated(SyncStore &store, const std::vector<StoredRecord> &records,
+                   const std::optional<std::string> &tokenBusiness)
+{
+    const bool sendsLaterKinds = std::any_of(records.begin(), records.end(), [](const auto &r) {
+        return !sync::isFirstProtocolKind(r.kind);
+    });
+    return sendsLaterKinds || store.usesLaterKinds(businessesWritten(records, tokenBusiness));
+}
+
+ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::string &body,
+                     int protocol)
 {
     ApiAnswer res;
     try {
@@ -193,6 +224,10 @@ ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::
                 }
             }
         }
+        if (protocol < sync::kProtocol && mustBeUpdated(store, records, access.business)) {
+            sendError(res, 426, kOutdatedTillMessage);
+            return res;
+        }
         const int stored = store.store(records);
         res.status = 200;
         res.body = Json{{"ok", true}, {"stored", stored}, {"storedKinds", std::move(storedKinds)}}
@@ -211,7 +246,7 @@ ApiAnswer handlePush(SyncStore &store, const AccessGate::Decision &access, std::
 
 ApiAnswer handlePull(SyncStore &store, const AccessGate::Decision &access,
                      std::chrono::milliseconds overlap,
-                     const std::optional<std::string> &lastSyncTime)
+                     const std::optional<std::string> &lastSyncTime, int protocol)
 {
     ApiAnswer res;
     // Without a mark, everything counts as changed: every record arrived after 1970.
@@ -233,7 +268,7 @@ ApiAnswer handlePull(SyncStore &store, const AccessGate::Decision &access,
     }
     try {
         // The answer is tens of megabytes on a first run: moved into place, not copied.
-        res.body = pullAnswer(store, since, access.business);
+        res.body = pullAnswer(store, since, access.business, protocol);
         res.status = 200;
     } catch (const std::exception &e) {
         sendStoreFailure(res, e, "Lecture des changements impossible");
@@ -369,19 +404,57 @@ std::optional<common::Instant> parseSyncMark(std::string text)
     return std::nullopt;
 }
 
+namespace {
+
+// A product as a till of the first protocol may take it: that till refuses a negative stock,
+// and so the whole pull. The stored record keeps its stock; the till sees 0.
+std::string withoutNegativeStock(const std::string &json)
+{
+    Json product = Json::parse(json);
+    const auto stock = product.find("stock");
+    if (stock == product.end() || !stock->is_number() || stock->get<double>() >= 0) {
+        return json;
+    }
+    *stock = 0;
+    return product.dump();
+}
+
+} // namespace
+
+int protocolOf(const std::optional<std::string_view> &header)
+{
+    int protocol = 1;
+    if (header) {
+        const auto *end = header->data() + header->size();
+        const auto [last, error] = std::from_chars(header->data(), end, protocol);
+        if (error != std::errc() || last != end || protocol < 1) {
+            protocol = 1;
+        }
+    }
+    return protocol;
+}
+
 std::string pullAnswer(SyncStore &store, common::Instant since,
-                       const std::optional<std::string> &business)
+                       const std::optional<std::string> &business, int protocol)
 {
     const auto kinds = sync::recordKinds();
+    const bool firstProtocol = protocol < sync::kProtocol;
+    const auto answered = [&](const sync::RecordKind &kind) {
+        return !firstProtocol || sync::isFirstProtocolKind(kind.name);
+    };
     std::vector<std::string> lists(kinds.size());
     store.forEachArrivedAfter(since, business, [&](const StoredRecord &record) {
         const sync::RecordKind *kind = sync::findRecordKind(record.kind);
-        if (!kind) {
+        if (!kind || !answered(*kind)) {
             return;
         }
         auto &list = lists[static_cast<std::size_t>(kind - kinds.data())];
         if (!list.empty()) {
             list += ',';
+        }
+        if (firstProtocol && record.kind == "products") {
+            list += withoutNegativeStock(record.json);
+            return;
         }
         // The stored text is a checked record, so it goes out as it is.
         list += record.json;
@@ -395,7 +468,10 @@ std::string pullAnswer(SyncStore &store, common::Instant since,
     answer.reserve(size);
     answer += '{';
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (i > 0) {
+        if (!answered(kinds[i])) {
+            continue;
+        }
+        if (answer.size() > 1) {
             answer += ',';
         }
         answer += '"';
@@ -428,15 +504,15 @@ std::optional<AccessGate::Decision> SyncApi::admit(const std::string &remoteAddr
     return tilva::syncserver::admit(gate_, remoteAddress, authorizations, refusal);
 }
 
-ApiAnswer SyncApi::push(const AccessGate::Decision &access, std::string &body)
+ApiAnswer SyncApi::push(const AccessGate::Decision &access, std::string &body, int protocol)
 {
-    return handlePush(store_, access, body);
+    return handlePush(store_, access, body, protocol);
 }
 
 ApiAnswer SyncApi::pull(const AccessGate::Decision &access,
-                        const std::optional<std::string> &lastSyncTime)
+                        const std::optional<std::string> &lastSyncTime, int protocol)
 {
-    return handlePull(store_, access, settings_.pullOverlap, lastSyncTime);
+    return handlePull(store_, access, settings_.pullOverlap, lastSyncTime, protocol);
 }
 
 } // namespace tilva::syncserver

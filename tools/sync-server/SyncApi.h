@@ -4,6 +4,7 @@
 #include "SyncStore.h"
 
 #include <common/Time.h>
+#include <sync/RecordKinds.h>
 
 #include <chrono>
 #include <cstddef>
@@ -33,17 +34,26 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body);
 // The mark of a pull; nullopt when it is not a date.
 std::optional<common::Instant> parseSyncMark(std::string text);
 
-// The pull answer: the four lists of every record that arrived strictly after `since`, of
-// `business` only when one is given.
+// The pull answer: per kind, the list of every record that arrived strictly after `since`, of
+// `business` only when one is given. For a till of the first protocol, the four kinds it knows
+// only, and a product's negative stock sent as 0, which such a till would refuse.
 std::string pullAnswer(SyncStore &store, common::Instant since,
-                       const std::optional<std::string> &business = std::nullopt);
+                       const std::optional<std::string> &business = std::nullopt,
+                       int protocol = sync::kProtocol);
+
+// The protocol a request's X-Tilva-Protocol header names: 1 when absent or not a number.
+int protocolOf(const std::optional<std::string_view> &header);
+
+// Refused to a till of the first protocol once its shop uses the later kinds.
+inline constexpr const char *kOutdatedTillMessage
+    = "Cette caisse doit être mise à jour avant de synchroniser";
 
 struct ApiSettings
 {
     std::size_t maxBody = std::size_t{64} * 1024 * 1024;
-    // A pull answers what arrived after its mark minus this: a change pushed late by another
-    // till, or a till whose clock is a little off, is still seen.
-    std::chrono::milliseconds pullOverlap{std::chrono::minutes(15)};
+    // A pull answers what arrived after its mark minus this: a push stamped before the mark
+    // but committed after it, or a till whose clock is a little off, is still seen.
+    std::chrono::milliseconds pullOverlap{std::chrono::seconds(60)};
 };
 
 // An answer of the endpoints, as the HTTP front sends it: a status, JSON, extra headers.
@@ -70,10 +80,11 @@ public:
                                               const std::vector<std::string> &authorizations,
                                               ApiAnswer &refusal);
     // `body` holds the push as it came; with kPushPadding spare bytes it is read in place.
-    ApiAnswer push(const AccessGate::Decision &access, std::string &body);
+    // `protocol` is the till's, as protocolOf reads it.
+    ApiAnswer push(const AccessGate::Decision &access, std::string &body, int protocol);
     // `lastSyncTime` is the query parameter, decoded; nullopt when absent.
     ApiAnswer pull(const AccessGate::Decision &access,
-                   const std::optional<std::string> &lastSyncTime);
+                   const std::optional<std::string> &lastSyncTime, int protocol);
 
     std::size_t maxBody() const { return settings_.maxBody; }
 

@@ -43,7 +43,7 @@ std::vector<const StoredRecord *> newestOfEach(const std::vector<StoredRecord> &
     std::unordered_map<std::string, std::size_t> seen;
     seen.reserve(records.size());
     for (const auto &record : records) {
-        // The kind is one of four fixed names, so a NUL separates it from the id.
+        // The kind is a name of the table of kinds, so a NUL separates it from the id.
         const auto [it, inserted] = seen.emplace(record.kind + '\0' + record.id, out.size());
         if (inserted) {
             out.push_back(&record);

@@ -14,7 +14,7 @@
 
 namespace tilva::syncserver {
 
-// One record as it is kept: its kind ("businesses", "products", "sales" or "users"), its
+// One record as it is kept: its kind (a name of the table of kinds, "sales" for one), its
 // identifier, the business it belongs to (a business belongs to itself; empty when the record
 // names none), its last change and its JSON text exactly as it will be sent back.
 struct StoredRecord
@@ -103,6 +103,10 @@ public:
                                      const std::optional<std::string> &business,
                                      const std::function<void(const StoredRecord &)> &visit)
         = 0;
+
+    // Whether any of `businesses` holds a record of a kind a till of the first protocol does
+    // not know; answered from an index, without reading the records.
+    virtual bool usesLaterKinds(const std::vector<std::string> &businesses) = 0;
 
     virtual void addToken(const std::string &sha256, const TokenInfo &token) = 0;
     virtual std::vector<TokenInfo> tokens() = 0;

@@ -160,13 +160,6 @@ int main(int argc, char **argv)
             std::cerr << "Attention : le serveur écoute hors de la boucle locale sans HTTPS ;"
                          " les jetons circulent en clair (voir --tls-cert et --tls-key)\n";
         }
-        // A change is stamped when its push writes it and seen once the push commits, which
-        // may take up to the database's time limit: a shorter overlap could let one slip by.
-        if (options->pullOverlap < options->dbTimeout) {
-            std::cerr << "Attention : --pull-overlap est plus court que --db-timeout ; un"
-                         " changement enregistré pendant une longue requête pourrait manquer à"
-                         " une caisse\n";
-        }
         AccessGate gate(*store, loopback || options->open);
 
         ApiSettings settings;

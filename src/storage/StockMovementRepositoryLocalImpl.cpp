@@ -44,6 +44,7 @@ constexpr const char *kRecomputeStamped
 constexpr const char *kRecompute
     = "UPDATE products SET stock = (SELECT COALESCE(SUM(delta), 0) FROM stock_movements WHERE "
       "product_id = ?1) WHERE id = ?1";
+constexpr const char *kAdd = "UPDATE products SET stock = stock + ?1 WHERE id = ?2";
 
 DbParams insertParams(const domain::StockMovementInit &m)
 {
@@ -127,13 +128,20 @@ void StockMovementRepositoryLocalImpl::upsert(const StockMovement &movement)
 {
     calls::writeOrRaise("Erreur upsert mouvement de stock", [&] {
         DatabaseService &db = database_.ready();
-        const bool opening = movement.kind() == domain::kMovementOpening;
-        if (!opening) {
-            db.execute(kEnsureOpening, {openingTime(movement), movement.productId()});
+        if (movement.kind() == domain::kMovementOpening) {
+            // A newer opening replaces what the product held: its stock is summed afresh.
+            db.execute(std::string(kInsert) + kNewerOpening, insertParams(movement.fields()));
+            db.execute(kRecompute, {movement.productId()});
+            return;
         }
-        db.execute(std::string(kInsert) + (opening ? kNewerOpening : kIgnoreKnown),
-                   insertParams(movement.fields()));
-        db.execute(kRecompute, {movement.productId()});
+        db.execute(kEnsureOpening, {openingTime(movement), movement.productId()});
+        // A movement already held changes nothing; a new one moves the sum by its delta, so a
+        // pull costs the same per movement however many the product already has.
+        const ExecResult inserted = db.executeWithResult(std::string(kInsert) + kIgnoreKnown,
+                                                         insertParams(movement.fields()));
+        if (inserted.rowsAffected == 1) {
+            db.execute(kAdd, {domain::numberJson(movement.delta()), movement.productId()});
+        }
     });
 }
 

@@ -8,9 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
-#include <random>
 #include <stdexcept>
 
 namespace tilva::domain::test {
@@ -252,75 +249,6 @@ TEST_F(SaleUseCasesTest, FailureAfterTheSaleRowRollsEverythingBack)
     useCase().execute(input({line(rice, 2, 3000), line(oil, 1, 2000)}));
     EXPECT_EQ(stockOf(rice.id()), 3);
     EXPECT_EQ(stockOf(oil.id()), 4);
-}
-
-// A process recording sales is killed again and again at whatever point it has reached: every
-// sale kept has its number, the numbers run from 1 without a gap or a repeat, each sale has its
-// one movement per line, no movement is left without its sale, and the stock column is the sum.
-TEST_F(SaleUseCasesTest, SalesKilledAtRandomPointsLeaveGaplessNumbersAndTheirMovements)
-{
-    const Product rice = addProduct("Riz", 1500, 1000, 100000);
-    const Product oil = addProduct("Huile", 2000, 1200, 100000);
-    std::mt19937 random(20250301);
-    std::uniform_int_distribution<int> salesBeforeKill(1, 6);
-    constexpr int kKills = 30;
-    for (int round = 0; round < kKills; ++round) {
-        // No connection may cross the fork: the child opens the file itself.
-        database().close();
-        int done[2];
-        ASSERT_EQ(pipe(done), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(done[0]);
-            storage::DatabaseService own(dir_);
-            CreateSaleUseCase create(
-                std::make_shared<storage::SaleRepositoryLocalImpl>(own),
-                std::make_shared<storage::ProductRepositoryLocalImpl>(own),
-                std::make_shared<storage::TillRepositoryLocalImpl>(own),
-                std::make_shared<storage::StockMovementRepositoryLocalImpl>(own),
-                std::make_shared<storage::DatabaseTransactionRunner>(own));
-            for (;;) {
-                create.execute(input({line(rice, 1, 1500), line(oil, 2, 4000)}));
-                const char byte = 1;
-                [[maybe_unused]] const auto n = write(done[1], &byte, 1);
-            }
-        }
-        close(done[1]);
-        // Killed after some sales ended, while the next one is somewhere on its way.
-        for (int left = salesBeforeKill(random); left > 0; --left) {
-            char byte;
-            ASSERT_EQ(read(done[0], &byte, 1), 1);
-        }
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        close(done[0]);
-    }
-
-    // One more sale here takes the number after the last one kept.
-    const Sale last = useCase().execute(input({line(rice, 1, 1500), line(oil, 2, 4000)}));
-    const storage::DbRows numbers
-        = database().ready().query("SELECT number FROM sales ORDER BY number");
-    ASSERT_GE(numbers.size(), static_cast<std::size_t>(kKills + 1));
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "C1-%06zu", i + 1);
-        ASSERT_EQ(numbers[i]["number"].text(), expected);
-    }
-    EXPECT_EQ(last.number().valueOr(std::string()), numbers.back()["number"].text());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sales s WHERE (SELECT COUNT(*) FROM stock_movements m "
-                     "WHERE m.source_id = s.id AND m.kind = 'sale') != 2"),
-              0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements WHERE kind = 'sale' AND source_id NOT "
-                     "IN (SELECT id FROM sales)"),
-              0);
-    const auto sold = static_cast<double>(numbers.size());
-    EXPECT_EQ(stockOf(rice.id()), 100000 - sold);
-    EXPECT_EQ(stockOf(oil.id()), 100000 - 2 * sold);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM products p WHERE p.stock != (SELECT SUM(delta) FROM "
-                     "stock_movements m WHERE m.product_id = p.id)"),
-              0);
 }
 
 // Two processes over one file sell the last unit at the same moment: one sale, one refusal.

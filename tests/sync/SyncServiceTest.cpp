@@ -112,16 +112,20 @@ TEST_F(SyncThroughServerTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
     EXPECT_EQ(received->items().at(0).others, others);
     EXPECT_EQ(received->toJSON()["items"][0], form["items"][0]);
 
-    // Written again by this till, and listed as the history lists it.
+    // Written by this till into a sale of its own, and listed as the history lists it.
     passMillisecond();
-    b.sales.save(*received);
+    domain::SaleInit copy = received->init();
+    copy.id = "sale_copy";
+    b.sales.save(domain::Sale(std::move(copy)));
     const auto listed = b.sales.findAll(kShop);
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].items().at(0).others, others);
+    ASSERT_EQ(listed.size(), 2u);
+    for (const domain::Sale &sale : listed) {
+        EXPECT_EQ(sale.items().at(0).others, others);
+    }
     ASSERT_TRUE(b.service.sync().success);
 
     ASSERT_TRUE(a.service.sync().success);
-    EXPECT_EQ(a.sales.findById("sale_new")->toJSON()["items"][0], form["items"][0]);
+    EXPECT_EQ(a.sales.findById("sale_copy")->toJSON()["items"][0], form["items"][0]);
 }
 
 // A server of before the table of kinds answers 200 and skips the kinds it does not know: the

@@ -92,8 +92,12 @@ TEST_F(OperationRecordsTest, EveryRecordNamesWhoWhereAndWhen)
     }
     EXPECT_THAT(seen, ::testing::UnorderedElementsAre("opening cashier-awa", "sale cashier-awa",
                                                       "adjustment admin-moussa"));
-    // The opening that the upgrade makes names its till: no user made it.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements WHERE till_id IS NULL"), 0);
+    // Times are stored as ISO-8601 UTC text with milliseconds.
+    const std::string iso = " NOT GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:"
+                            "[0-5][0-9]:[0-5][0-9].[0-9][0-9][0-9]Z'";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sales WHERE created_at" + iso), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements WHERE created_at" + iso), 0);
 }
 
 // Through the database itself, by this program or any other: a sale, a movement and a raise of

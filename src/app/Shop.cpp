@@ -1,5 +1,6 @@
 #include "app/Shop.h"
 
+#include "domain/JournalSources.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
@@ -87,6 +88,11 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))
     , updateTillUseCase_(std::make_shared<domain::UpdateTillUseCase>(tillRepository_))
+    , journal_(std::make_shared<domain::Journal>(
+          std::vector<domain::JournalSource>{
+              domain::stockAdjustmentSource(stockMovementRepository_, productRepository_),
+              domain::counterRaiseSource(tillRepository_)},
+          tillRepository_, cashierRepository_))
     , authService_(std::make_unique<accounts::AuthServiceLocal>(
           cashierRepository_, accounts::HybridSessionService(localStorage_)))
 {}

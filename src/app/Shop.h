@@ -11,6 +11,7 @@
 #include "domain/GetProductStatsUseCase.h"
 #include "domain/GetProductsUseCase.h"
 #include "domain/ImageService.h"
+#include "domain/Journal.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesStatistics.h"
@@ -139,6 +140,8 @@ public:
     {
         return updateBusinessUseCase_;
     }
+    // The journal of operations over the records of each kind it lists.
+    const std::shared_ptr<domain::Journal> &journal() const { return journal_; }
 
 private:
     Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
@@ -170,6 +173,7 @@ private:
     std::shared_ptr<domain::GetBusiness> getBusiness_;
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;
     std::shared_ptr<domain::UpdateTillUseCase> updateTillUseCase_;
+    std::shared_ptr<domain::Journal> journal_;
     std::unique_ptr<accounts::AuthServiceLocal> authService_;
 };
 

@@ -38,8 +38,9 @@ struct SaleSummary
 using SaleMatcher
     = std::function<bool(std::string_view id, const std::vector<std::string_view> &productNames)>;
 
-// Where sales are kept. Every list belongs to one business and leaves out deleted sales,
-// except findChanges. A failed read or write is logged once and throws: a failed read never
+// Where sales are kept. A sale is written once and never changed nor deleted afterwards (a
+// correction is a record of its own). Every list belongs to one business and leaves out deleted
+// sales, except findChanges. A failed read or write is logged once and throws: a failed read never
 // reads as an empty list, no sale, or 0.
 class SaleRepository
 {
@@ -63,20 +64,18 @@ public:
     virtual std::vector<Sale> findAll(const std::string &businessId) = 0;
     // Sales whose updatedAt is later than `since`, deleted ones included, oldest change first.
     virtual std::vector<Sale> findChanges(common::Instant since, const std::string &businessId) = 0;
-    // As save(), but both the update and the insert write the sale's own updatedAt. Answers
-    // the sale given.
+    // Stores a sale received from elsewhere with its own updatedAt; a sale of that id already
+    // held is left as it was first stored. Answers the sale given.
     virtual Sale upsert(const Sale &sale) = 0;
     virtual std::optional<Sale> findById(const std::string &id) = 0;
-    // Updates the live sale with this id, or inserts it; updated_at is the time of the save,
-    // is_deleted is never changed. Answers the sale given, unchanged.
+    // Inserts a sale made here; updated_at is the time of the save. Throws when a sale of that
+    // id is already held. Answers the sale given, unchanged.
     virtual Sale save(const Sale &sale) = 0;
     // After a commit that wrote this sale reported an error: the log may still hold the sale,
     // unseen by this process yet restored when the file is next opened. Settles the file so
     // that what it answers is what every later reading of the database will find. Never
     // throws.
     virtual CommitOutcome settleFailedCommit(const std::string &id) = 0;
-    // Marks the sale deleted and stamps updatedAt.
-    virtual void remove(const std::string &id) = 0;
     // Newest first.
     virtual std::vector<Sale> findByPaymentMethod(const std::string &method,
                                                   const std::string &businessId)

@@ -5,14 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tilva::domain {
 
 // Where stock movements are kept, with each product's stock a cache of their sum, recomputed
 // in the statement group that writes a movement. Movements are only ever added (an opening
-// may be replaced by a newer opening of the same product). A failed read or write is logged
-// once and throws.
+// may be replaced by a newer opening of the same product): no method changes or deletes one. A
+// failed read or write is logged once and throws.
 class StockMovementRepository
 {
 public:
@@ -30,6 +31,12 @@ public:
     virtual void upsert(const StockMovement &movement) = 0;
     // The product's movements, oldest first.
     virtual std::vector<StockMovement> findByProduct(const std::string &productId) = 0;
+    // The business's movements of that kind created from start to end, both included, or all
+    // of them when either is missing; newest first.
+    virtual std::vector<StockMovement>
+    findByKind(std::string_view kind, std::optional<common::Instant> start,
+               std::optional<common::Instant> end, const std::string &businessId)
+        = 0;
     // Movements written here or replaced since `since`, oldest first.
     virtual std::vector<StockMovement> findChanges(common::Instant since,
                                                    const std::string &businessId)

@@ -4,11 +4,23 @@
 #include "domain/Till.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tilva::domain {
+
+// A counter of this workstation's till raised to a number pulled for it, as a restore of an
+// older backup leaves it: from the last number it had given to the highest seen.
+struct CounterRaise
+{
+    std::string tillId;
+    std::string sequence;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    common::Instant createdAt{};
+};
 
 // The tills known to this workstation: its own, made when its database was first opened and
 // kept with it (a restored backup goes on as the same till), and those pulled from the others.
@@ -34,9 +46,15 @@ public:
     // record and its number are kept or lost together.
     virtual std::int64_t takeNumber(const std::string &tillId, std::string_view sequence) = 0;
     // The counter is at least `seen` afterwards: a number pulled for the till, which a restore
-    // of an older backup may have left ahead of the counter, is never given again.
+    // of an older backup may have left ahead of the counter, is never given again. A raise of
+    // this workstation's own counter is recorded, in the same transaction.
     virtual void raiseCounter(const std::string &tillId, std::string_view sequence,
                               std::int64_t seen)
+        = 0;
+    // The raises recorded from start to end, both included, or all of them when either is
+    // missing; newest first.
+    virtual std::vector<CounterRaise> findRaises(std::optional<common::Instant> start,
+                                                 std::optional<common::Instant> end)
         = 0;
     // Tills whose updatedAt is later than `since`, oldest change first.
     virtual std::vector<Till> findChanges(common::Instant since, const std::string &businessId) = 0;

@@ -46,7 +46,8 @@ UpdateProductUseCase::UpdateProductUseCase(std::shared_ptr<ProductRepository> pr
     , transactions_(std::move(transactions))
 {}
 
-std::optional<Product> UpdateProductUseCase::execute(const std::string &id, ProductChanges changes)
+std::optional<Product> UpdateProductUseCase::execute(const std::string &id, ProductChanges changes,
+                                                     const std::string &cashierId)
 {
     const std::optional<Product> stored = products_->findById(id);
     if (!stored) {
@@ -85,6 +86,8 @@ std::optional<Product> UpdateProductUseCase::execute(const std::string &id, Prod
                 .delta = delta,
                 .kind = std::string(kMovementAdjustment),
                 .reason = std::string("Correction"),
+                .cashierId
+                = cashierId.empty() ? Field<std::string>() : Field<std::string>(cashierId),
                 .tillId = tills_->local().id(),
                 .createdAt = now,
                 .updatedAt = now,

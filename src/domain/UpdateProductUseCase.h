@@ -29,8 +29,9 @@ public:
     // image (even empty) removes the stored picture when it differs, then a non-empty one is
     // handed to the image service. A given stock is never written as a number: the difference
     // from the stock held becomes an "adjustment" movement with the reason "Correction", in
-    // the transaction that writes the other fields.
-    std::optional<Product> execute(const std::string &id, ProductChanges changes);
+    // the transaction that writes the other fields, in the name of the user `cashierId`.
+    std::optional<Product> execute(const std::string &id, ProductChanges changes,
+                                   const std::string &cashierId = {});
 
 private:
     std::shared_ptr<ProductRepository> products_;

@@ -62,6 +62,40 @@ void addStockMovements(DatabaseService &db)
                {now});
 }
 
+// Sales and stock movements are never changed nor deleted once written, by this program or any
+// other over the file; the one change let through is an opening replaced by a newer opening of
+// the same product, as the pull stores it. The raises of a till's counters are kept the same way,
+// so that the journal reads what happened and nothing else.
+void keepRecordsInsertOnly(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS counter_raises (id INTEGER PRIMARY KEY, till_id TEXT "
+               "NOT NULL, sequence TEXT NOT NULL, from_value INTEGER NOT NULL, to_value INTEGER "
+               "NOT NULL, created_at DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_counter_raises_created_at ON "
+               "counter_raises(created_at)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_stock_movements_kind_created_at ON "
+               "stock_movements(kind, created_at)");
+    for (const char *table : {"sales", "counter_raises"}) {
+        const std::string name(table);
+        db.execute("CREATE TRIGGER IF NOT EXISTS " + name + "_never_updated BEFORE UPDATE ON "
+                   + name
+                   + " BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne se modifie "
+                     "pas'); END");
+    }
+    db.execute("CREATE TRIGGER IF NOT EXISTS stock_movements_never_updated BEFORE UPDATE ON "
+               "stock_movements WHEN NOT (OLD.kind = 'opening' AND NEW.kind = 'opening' AND "
+               "NEW.id = OLD.id AND NEW.product_id = OLD.product_id AND NEW.updated_at > "
+               "OLD.updated_at) BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne se "
+               "modifie pas'); END");
+    for (const char *table : {"sales", "stock_movements", "counter_raises"}) {
+        const std::string name(table);
+        db.execute("CREATE TRIGGER IF NOT EXISTS " + name + "_never_deleted BEFORE DELETE ON "
+                   + name
+                   + " BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne se supprime "
+                     "pas'); END");
+    }
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -84,6 +118,7 @@ const std::vector<Migration> &all()
         {5, [](DatabaseService &db) { addColumnIfMissing(db, "products", "image", "TEXT"); }},
         {6, addTills},
         {7, addStockMovements},
+        {8, keepRecordsInsertOnly},
     };
     return list;
 }

@@ -29,17 +29,12 @@ constexpr const char *kFindAll = "SELECT * FROM sales WHERE business_id = ? AND 
 constexpr const char *kFindChanges = "SELECT * FROM sales WHERE updated_at > ? AND business_id = "
                                      "? ORDER BY updated_at ASC";
 constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_deleted = FALSE";
-constexpr const char *kUpsert
+// A sale is written once: a pulled sale already held stays as it was first stored.
+constexpr const char *kInsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
       "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted, "
-      "number, till_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?) "
-      "ON CONFLICT(id) DO UPDATE SET "
-      "total = excluded.total, items = excluded.items, cashier_id = excluded.cashier_id, "
-      "customer_name = excluded.customer_name, customer_phone = excluded.customer_phone, "
-      "payment_method = excluded.payment_method, "
-      "mobile_money_number = excluded.mobile_money_number, business_id = excluded.business_id, "
-      "updated_at = excluded.updated_at, number = excluded.number, till_id = excluded.till_id";
-constexpr const char *kDelete = "UPDATE sales SET is_deleted = TRUE, updated_at = ? WHERE id = ?";
+      "number, till_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?)";
+constexpr const char *kKeepHeld = " ON CONFLICT(id) DO NOTHING";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
       "ORDER BY created_at DESC";
@@ -145,27 +140,27 @@ std::vector<Sale> saleList(DatabaseService &db, const std::string &sql, const Db
                                [&](const DbRow &row) { return mapToSale(row, columns, now); });
 }
 
-// Updates the row with the sale's id, deleted or not, or inserts the sale; the flag and the
-// creation time of an existing row are left as they are. Seeing deleted rows here keeps a sale
-// that exists only as a deleted row from failing on the primary key at every write.
-void write(DatabaseService &db, const Sale &sale, const Json &updatedAt)
+// Inserts the sale; with `keepHeld`, a sale of that id already held, deleted or not, is left as
+// it is instead of refused.
+void write(DatabaseService &db, const Sale &sale, const Json &updatedAt, bool keepHeld)
 {
     using domain::fieldJson;
-    db.execute(kUpsert, {
-                            sale.id(),
-                            fieldJson(sale.total()),
-                            saleItemsText(sale.items()),
-                            fieldJson(sale.cashierId()),
-                            fieldJson(sale.customerName()),
-                            fieldJson(sale.customerPhone()),
-                            fieldJson(sale.paymentMethod()),
-                            fieldJson(sale.mobileMoneyNumber()),
-                            fieldJson(sale.businessId()),
-                            fieldJson(sale.createdAt()),
-                            updatedAt,
-                            sale.number().hasValue() ? Json(*sale.number()) : Json(nullptr),
-                            sale.tillId().hasValue() ? Json(*sale.tillId()) : Json(nullptr),
-                        });
+    db.execute(keepHeld ? std::string(kInsert) + kKeepHeld : std::string(kInsert),
+               {
+                   sale.id(),
+                   fieldJson(sale.total()),
+                   saleItemsText(sale.items()),
+                   fieldJson(sale.cashierId()),
+                   fieldJson(sale.customerName()),
+                   fieldJson(sale.customerPhone()),
+                   fieldJson(sale.paymentMethod()),
+                   fieldJson(sale.mobileMoneyNumber()),
+                   fieldJson(sale.businessId()),
+                   fieldJson(sale.createdAt()),
+                   updatedAt,
+                   sale.number().hasValue() ? Json(*sale.number()) : Json(nullptr),
+                   sale.tillId().hasValue() ? Json(*sale.tillId()) : Json(nullptr),
+               });
 }
 
 // The statement and parameters of a figure over the business's sales, limited to the range
@@ -219,7 +214,7 @@ Sale SaleRepositoryLocalImpl::upsert(const Sale &sale)
 {
     return calls::writeOrRaise("Erreur upsert vente", [&] {
         DatabaseService &db = database_.ready();
-        write(db, sale, domain::fieldJson(sale.updatedAt()));
+        write(db, sale, domain::fieldJson(sale.updatedAt()), true);
         // A sale of this till pulled back after a restore of an older backup: its number is
         // never given again.
         if (sale.tillId().hasValue() && sale.number().hasValue()) {
@@ -245,7 +240,7 @@ std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
 Sale SaleRepositoryLocalImpl::save(const Sale &sale)
 {
     return calls::writeOrRaise("Erreur sauvegarde vente", [&] {
-        write(database_.ready(), sale, rows::iso(common::now()));
+        write(database_.ready(), sale, rows::iso(common::now()), false);
         return sale;
     });
 }
@@ -291,13 +286,6 @@ SaleRepositoryLocalImpl::settleFailedCommit(const std::string &id)
         return CommitOutcome::Absent;
     }
     return checkpointed(database_) ? CommitOutcome::Stored : CommitOutcome::StoredDiskFailing;
-}
-
-void SaleRepositoryLocalImpl::remove(const std::string &id)
-{
-    calls::writeOrRaise("Erreur suppression vente", [&] {
-        database_.ready().execute(kDelete, {rows::iso(common::now()), id});
-    });
 }
 
 std::vector<Sale> SaleRepositoryLocalImpl::findByPaymentMethod(const std::string &method,

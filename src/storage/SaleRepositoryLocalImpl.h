@@ -22,7 +22,6 @@ public:
     std::optional<domain::Sale> findById(const std::string &id) override;
     domain::Sale save(const domain::Sale &sale) override;
     CommitOutcome settleFailedCommit(const std::string &id) override;
-    void remove(const std::string &id) override;
     std::vector<domain::Sale> findByPaymentMethod(const std::string &method,
                                                   const std::string &businessId) override;
     std::int64_t count(const std::string &businessId) override;

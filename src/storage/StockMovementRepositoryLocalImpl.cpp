@@ -28,11 +28,11 @@ constexpr const char *kNewerOpening
       "WHERE excluded.updated_at > stock_movements.updated_at";
 constexpr const char *kIgnoreKnown = " ON CONFLICT (id) DO NOTHING";
 // A product that moves for the first time opens with the stock it holds, so that its stock stays
-// the sum of its movements from then on.
+// the sum of its movements from then on; it is the doing of whoever made that movement.
 constexpr const char *kEnsureOpening
-    = "INSERT INTO stock_movements (id, business_id, product_id, delta, kind, created_at, "
-      "updated_at) SELECT 'mvt_open_' || id, business_id, id, stock, 'opening', ?1, ?1 "
-      "FROM products WHERE id = ?2 ON CONFLICT (id) DO NOTHING";
+    = "INSERT INTO stock_movements (id, business_id, product_id, delta, kind, cashier_id, "
+      "till_id, created_at, updated_at) SELECT 'mvt_open_' || id, business_id, id, stock, "
+      "'opening', ?3, ?4, ?1, ?1 FROM products WHERE id = ?2 ON CONFLICT (id) DO NOTHING";
 // The cache moves by the movement's delta: it was the sum before, so it is the sum after,
 // without reading the product's every movement on each sale.
 constexpr const char *kAddStamped
@@ -100,6 +100,13 @@ Json openingTime(const StockMovement &movement)
     return rows::iso(movement.fields().createdAt - std::chrono::milliseconds(1));
 }
 
+DbParams openingParams(const StockMovement &movement)
+{
+    return {openingTime(movement), movement.productId(),
+            domain::fieldJson(movement.fields().cashierId),
+            domain::fieldJson(movement.fields().tillId)};
+}
+
 } // namespace
 
 std::optional<double> StockMovementRepositoryLocalImpl::record(const StockMovement &movement)
@@ -109,7 +116,7 @@ std::optional<double> StockMovementRepositoryLocalImpl::record(const StockMoveme
         const Json now = rows::iso(common::now());
         const bool opening = movement.kind() == domain::kMovementOpening;
         if (!opening) {
-            db.execute(kEnsureOpening, {openingTime(movement), movement.productId()});
+            db.execute(kEnsureOpening, openingParams(movement));
         }
         db.execute(kInsert, insertParams(movement.fields()));
         // An opening replaces what the product held: its stock is summed afresh.
@@ -134,7 +141,7 @@ void StockMovementRepositoryLocalImpl::upsert(const StockMovement &movement)
             db.execute(kRecompute, {movement.productId()});
             return;
         }
-        db.execute(kEnsureOpening, {openingTime(movement), movement.productId()});
+        db.execute(kEnsureOpening, openingParams(movement));
         // A movement already held changes nothing; a new one moves the sum by its delta, so a
         // pull costs the same per movement however many the product already has.
         const ExecResult inserted = db.executeWithResult(std::string(kInsert) + kIgnoreKnown,
@@ -153,6 +160,22 @@ StockMovementRepositoryLocalImpl::findByProduct(const std::string &productId)
                             std::string(kColumns)
                                 + " WHERE product_id = ? ORDER BY created_at, kind != 'opening'",
                             {productId});
+    });
+}
+
+std::vector<StockMovement> StockMovementRepositoryLocalImpl::findByKind(
+    std::string_view kind, std::optional<common::Instant> start, std::optional<common::Instant> end,
+    const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur lecture mouvements de stock", [&] {
+        std::string sql = std::string(kColumns) + " WHERE kind = ? AND business_id = ?";
+        DbParams params{std::string(kind), businessId};
+        if (start && end) {
+            sql += " AND created_at >= ? AND created_at <= ?";
+            params.push_back(rows::iso(*start));
+            params.push_back(rows::iso(*end));
+        }
+        return movementList(database_.ready(), sql + " ORDER BY created_at DESC, id DESC", params);
     });
 }
 

@@ -17,6 +17,10 @@ public:
 
     std::optional<double> record(const domain::StockMovement &movement) override;
     void upsert(const domain::StockMovement &movement) override;
+    std::vector<domain::StockMovement> findByKind(std::string_view kind,
+                                                  std::optional<common::Instant> start,
+                                                  std::optional<common::Instant> end,
+                                                  const std::string &businessId) override;
     std::vector<domain::StockMovement> findByProduct(const std::string &productId) override;
     std::vector<domain::StockMovement> findChanges(common::Instant since,
                                                    const std::string &businessId) override;

@@ -19,6 +19,19 @@ constexpr const char *kTakeNumber
 constexpr const char *kRaiseCounter
     = "INSERT INTO till_counters (till_id, sequence, last) VALUES (?, ?, ?) "
       "ON CONFLICT (till_id, sequence) DO UPDATE SET last = MAX(last, excluded.last)";
+// The local till's counter as it stands, when it is about to rise: how far it was.
+constexpr const char *kLocalCounter
+    = "SELECT COALESCE(c.last, 0) AS last FROM tills t LEFT JOIN till_counters c ON "
+      "c.till_id = t.id AND c.sequence = ?2 WHERE t.id = ?1 AND t.is_local = TRUE AND "
+      "COALESCE(c.last, 0) < ?3";
+constexpr const char *kRecordRaise
+    = "INSERT INTO counter_raises (till_id, sequence, from_value, to_value, created_at) "
+      "VALUES (?, ?, ?, ?, ?)";
+constexpr const char *kRaisesBetween
+    = "SELECT till_id, sequence, from_value, to_value, created_at FROM counter_raises WHERE "
+      "created_at >= ? AND created_at <= ? ORDER BY created_at DESC, id DESC";
+constexpr const char *kAllRaises = "SELECT till_id, sequence, from_value, to_value, created_at "
+                                   "FROM counter_raises ORDER BY created_at DESC, id DESC";
 // A pulled till never becomes this workstation's, and an older copy never replaces a newer.
 constexpr const char *kUpsert
     = "INSERT INTO tills (id, business_id, label, code, is_local, created_at, updated_at) "
@@ -62,7 +75,16 @@ Till readLocal(DatabaseService &db)
 void raiseTillCounter(DatabaseService &db, const std::string &tillId, std::string_view sequence,
                       std::int64_t seen)
 {
-    db.execute(kRaiseCounter, {tillId, std::string(sequence), seen});
+    // This workstation's own counter moving up is what a restore leaves behind: it is kept as a
+    // record with the raise, or neither is.
+    db.transaction([&] {
+        const DbRows behind = db.query(kLocalCounter, {tillId, std::string(sequence), seen});
+        if (!behind.empty()) {
+            db.execute(kRecordRaise, {tillId, std::string(sequence), behind.front()["last"].toInt(),
+                                      seen, rows::iso(common::now())});
+        }
+        db.execute(kRaiseCounter, {tillId, std::string(sequence), seen});
+    });
 }
 
 Till TillRepositoryLocalImpl::local()
@@ -116,6 +138,30 @@ void TillRepositoryLocalImpl::raiseCounter(const std::string &tillId, std::strin
 {
     calls::writeOrRaise("Erreur numérotation",
                         [&] { raiseTillCounter(database_.ready(), tillId, sequence, seen); });
+}
+
+std::vector<domain::CounterRaise>
+TillRepositoryLocalImpl::findRaises(std::optional<common::Instant> start,
+                                    std::optional<common::Instant> end)
+{
+    return calls::readOrRaise("Erreur lecture relèvements de compteur", [&] {
+        const DbRows found
+            = start && end
+                  ? database_.ready().query(kRaisesBetween, {rows::iso(*start), rows::iso(*end)})
+                  : database_.ready().query(kAllRaises);
+        std::vector<domain::CounterRaise> raises;
+        const common::Instant now = common::now();
+        for (const DbRow &row : found) {
+            raises.push_back({
+                .tillId = row["till_id"].text(),
+                .sequence = row["sequence"].text(),
+                .from = row["from_value"].toInt(),
+                .to = row["to_value"].toInt(),
+                .createdAt = *rows::instantField(row["created_at"], now),
+            });
+        }
+        return raises;
+    });
 }
 
 std::vector<Till> TillRepositoryLocalImpl::findChanges(common::Instant since,

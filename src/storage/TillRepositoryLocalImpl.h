@@ -6,12 +6,13 @@ namespace tilva::storage {
 
 class DatabaseService;
 
-// The till's counter of the sequence is at least `seen` afterwards.
+// The till's counter of the sequence is at least `seen` afterwards; a raise of this
+// workstation's own counter is recorded with it.
 void raiseTillCounter(DatabaseService &db, const std::string &tillId, std::string_view sequence,
                       std::int64_t seen);
 
 // Tills in the `tills` table, the workstation's own marked `is_local`, and their counters in
-// `till_counters`. No state of its own.
+// `till_counters`, their raises in `counter_raises`. No state of its own.
 class TillRepositoryLocalImpl final : public domain::TillRepository
 {
 public:
@@ -26,6 +27,8 @@ public:
     std::int64_t takeNumber(const std::string &tillId, std::string_view sequence) override;
     void raiseCounter(const std::string &tillId, std::string_view sequence,
                       std::int64_t seen) override;
+    std::vector<domain::CounterRaise> findRaises(std::optional<common::Instant> start,
+                                                 std::optional<common::Instant> end) override;
     std::vector<domain::Till> findChanges(common::Instant since,
                                           const std::string &businessId) override;
     void upsert(const domain::Till &till) override;

@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(toStick.out, stick);
 
         // The day's sales are lost from the live database.
-        execute(db, "DELETE FROM sales");
+        // Lost past the guard that keeps sales, as a damaged disk loses them.
+        execute(db, "DROP TRIGGER sales_never_deleted; DELETE FROM sales");
         QCOMPARE(count(db, "SELECT COUNT(*) FROM sales"), 0);
 
         {

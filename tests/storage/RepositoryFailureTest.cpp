@@ -129,7 +129,6 @@ TEST_F(RepositoryFailureTest, WritesLogAndRaise)
         {"Erreur upsert produit", [&] { products.upsert(product); }},
         {"Erreur upsert vente", [&] { sales.upsert(sale); }},
         {"Erreur sauvegarde vente", [&] { sales.save(sale); }},
-        {"Erreur suppression vente", [&] { sales.remove("sale_1"); }},
         {"Erreur upsert cashier", [&] { cashiers.upsert({.id = "c", .username = "u"}); }},
         {"Erreur création caissier", [&] { cashiers.create({.username = "u"}, "mdp"); }},
         // Its first step reads the account: the failed read is the one logged, never told as

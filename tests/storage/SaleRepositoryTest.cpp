@@ -92,25 +92,24 @@ TEST_F(SaleRepositoryTest, SaveInsertsWithTheTimeOfTheSaveAndAnswersTheSaleUncha
     EXPECT_EQ(found->createdAt(), given.createdAt());
 }
 
-TEST_F(SaleRepositoryTest, SaveAndUpsertOfAnExistingIdUpdateItAndNeverChangeItsDeletedFlag)
+// A sale is written once: a second save of its id is refused, and a pulled copy of a held sale,
+// live or deleted by an older version, leaves it as it was first stored.
+TEST_F(SaleRepositoryTest, AHeldSaleIsNeverChangedBySaveOrUpsert)
 {
     repo.save(sale("sale_1", "2025-03-01T09:30:00.000Z"));
     repo.save(sale("sale_2", "2025-03-01T09:30:00.000Z"));
-    repo.remove("sale_2");
+    // A row an older version marked deleted, written past the guard.
+    raw->exec("DROP TRIGGER sales_never_updated");
+    raw->exec("UPDATE sales SET is_deleted = 1 WHERE id = 'sale_2'");
+    const std::string held = column("sale_1", "payment_method || '/' || updated_at");
 
-    Sale changed = sale("sale_1", "2025-04-01T00:00:00.000Z", "bus_1", "card");
-    repo.save(changed);
-    EXPECT_EQ(column("sale_1", "payment_method || '/' || created_at || '/' || is_deleted"),
-              "card/2025-03-01T09:30:00.000Z/0");
-
-    // A sale that exists only as a deleted row is updated in place, not refused by the
-    // primary key, and stays deleted.
-    Sale remote = sale("sale_2", "2025-05-01T00:00:00.000Z", "bus_1", "mobile-money");
-    EXPECT_NO_THROW(repo.upsert(remote));
-    EXPECT_EQ(column("sale_2", "payment_method || '/' || updated_at || '/' || is_deleted"),
-              "mobile-money/2025-05-01T00:00:00.000Z/1");
-    EXPECT_NO_THROW(repo.save(sale("sale_2", "2025-05-02T00:00:00.000Z", "bus_1", "card")));
-    EXPECT_EQ(column("sale_2", "payment_method || '/' || is_deleted"), "card/1");
+    EXPECT_THROW(repo.save(sale("sale_1", "2025-04-01T00:00:00.000Z", "bus_1", "card")),
+                 std::exception);
+    EXPECT_NO_THROW(repo.upsert(sale("sale_1", "2025-04-01T00:00:00.000Z", "bus_1", "card")));
+    EXPECT_EQ(column("sale_1", "payment_method || '/' || updated_at"), held);
+    EXPECT_NO_THROW(
+        repo.upsert(sale("sale_2", "2025-05-01T00:00:00.000Z", "bus_1", "mobile-money")));
+    EXPECT_EQ(column("sale_2", "payment_method || '/' || is_deleted"), "cash/1");
     EXPECT_EQ(raw->scalar("SELECT COUNT(*) FROM sales"), "2");
 }
 
@@ -139,7 +138,9 @@ TEST_F(SaleRepositoryTest, ListsAreNewestFirstWithinTheirBusinessAndDateRangeInc
     repo.save(sale("s4", "2025-03-03T00:00:00.001Z"));
     repo.save(sale("s5", "2025-03-02T12:00:00.000Z", "bus_2"));
     repo.save(sale("s6", "2025-03-02T13:00:00.000Z"));
-    repo.remove("s6");
+    // Deleted by an older version, past the guard.
+    raw->exec("DROP TRIGGER sales_never_updated");
+    raw->exec("UPDATE sales SET is_deleted = 1 WHERE id = 's6'");
 
     EXPECT_THAT(ids(repo.findAll("bus_1")), ElementsAre("s4", "s3", "s2", "s1"));
     EXPECT_THAT(ids(repo.findByDateRange(at("2025-03-02T00:00:00.000Z"),
@@ -182,6 +183,8 @@ TEST_F(SaleRepositoryTest, FindChangesFrom1970ListsDeletedOnesOldestChangeFirst)
     repo.upsert(sale("s1", "2025-03-05T00:00:00.000Z"));
     repo.upsert(sale("s2", "2025-03-01T00:00:00.000Z"));
     repo.upsert(sale("s3", "2025-03-03T00:00:00.000Z", "bus_2"));
+    // Deleted by an older version, past the guard.
+    raw->exec("DROP TRIGGER sales_never_updated");
     raw->exec("UPDATE sales SET is_deleted = 1 WHERE id = 's2'");
 
     const auto changes = repo.findChanges(common::fromMillis(0), "bus_1");
@@ -284,8 +287,10 @@ TEST_F(SaleRepositoryTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
     for (const Sale &sale : read) {
         EXPECT_EQ(othersOf(sale), others);
     }
-    repo.save(read[0]);
-    EXPECT_EQ(column("s1", "items"), items);
+    domain::SaleInit copy = read[0].init();
+    copy.id = "s2";
+    repo.save(Sale(std::move(copy)));
+    EXPECT_EQ(column("s2", "items"), items);
 }
 
 // The lines are read by a quick reader for the form the system writes and by the full JSON

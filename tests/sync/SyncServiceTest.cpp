@@ -86,6 +86,38 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     EXPECT_FALSE(b.products.findById("prod_riz"));
 }
 
+// A sale is stored once on a till: a copy the server took later under the same id, as an older
+// till may still send one, leaves the sale held here as it was first stored.
+TEST_F(SyncThroughServerTest, APulledCopyOfAHeldSaleLeavesItAsFirstStored)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    Workstation a("till-a", endpoint());
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop));
+    a.sales.save(sale("sale_a1", kShop, "prod_riz", 2, 1500));
+    a.login(admin);
+    ASSERT_TRUE(a.service.sync().success);
+
+    // A till that never pulled it sends another body under the same id.
+    Workstation c("till-c", endpoint());
+    c.cashiers.upsert(admin);
+    passMillisecond();
+    domain::SaleInit changed = sale("sale_a1", kShop, "prod_riz", 3, 1500).init();
+    changed.updatedAt = common::now();
+    c.sales.upsert(domain::Sale(std::move(changed)));
+    c.login(admin);
+    ASSERT_TRUE(c.service.sync().success);
+
+    const auto pulled = a.service.sync();
+    ASSERT_TRUE(pulled.success) << pulled.message;
+    EXPECT_EQ(a.sales.findById("sale_a1")->total(), domain::Field<double>(3000));
+    // The server's rule is its own: a till that had neither gets the body it kept.
+    Workstation d("till-d", endpoint());
+    ASSERT_TRUE(d.service.sync().success);
+    EXPECT_EQ(d.sales.findById("sale_a1")->total(), domain::Field<double>(4500));
+}
+
 // A newer till adds members to the lines of its sales: this one hands them on untouched,
 // whether it reads the sale from the remote service, from its own file, or writes it again.
 TEST_F(SyncThroughServerTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
@@ -112,16 +144,20 @@ TEST_F(SyncThroughServerTest, LineMembersOfANewerTillSurviveEveryReadAndWrite)
     EXPECT_EQ(received->items().at(0).others, others);
     EXPECT_EQ(received->toJSON()["items"][0], form["items"][0]);
 
-    // Written again by this till, and listed as the history lists it.
+    // Written by this till into a sale of its own, and listed as the history lists it.
     passMillisecond();
-    b.sales.save(*received);
+    domain::SaleInit copy = received->init();
+    copy.id = "sale_copy";
+    b.sales.save(domain::Sale(std::move(copy)));
     const auto listed = b.sales.findAll(kShop);
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].items().at(0).others, others);
+    ASSERT_EQ(listed.size(), 2u);
+    for (const domain::Sale &sale : listed) {
+        EXPECT_EQ(sale.items().at(0).others, others);
+    }
     ASSERT_TRUE(b.service.sync().success);
 
     ASSERT_TRUE(a.service.sync().success);
-    EXPECT_EQ(a.sales.findById("sale_new")->toJSON()["items"][0], form["items"][0]);
+    EXPECT_EQ(a.sales.findById("sale_copy")->toJSON()["items"][0], form["items"][0]);
 }
 
 // A server of before the table of kinds answers 200 and skips the kinds it does not know: the

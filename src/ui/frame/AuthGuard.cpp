@@ -15,7 +15,8 @@ bool isPublicRoute(const QString &route)
 bool isAdminRoute(const QString &route)
 {
     const QString normalised = normaliseRoute(route);
-    return normalised == QLatin1String("/cashiers") || normalised == QLatin1String("/settings");
+    return normalised == QLatin1String("/cashiers") || normalised == QLatin1String("/settings")
+           || normalised == QLatin1String("/journal");
 }
 
 GuardDecision decideGuard(const GuardState &state)

@@ -9,6 +9,7 @@
 #include "ui/screens/dashboard/DashboardScreen.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/home/HomeScreen.h"
+#include "ui/screens/journal/JournalScreen.h"
 #include "ui/screens/login/LoginScreen.h"
 #include "ui/screens/notfound/NotFoundScreen.h"
 #include "ui/screens/pos/PosScreen.h"
@@ -64,6 +65,10 @@ void registerScreens(Router &router, ScreenContext &context)
     router.registerRoute(QStringLiteral("/settings"),
                          adminOnly(context, [&context](QWidget *parent) {
                              return new SettingsScreen(context, parent);
+                         }));
+    router.registerRoute(QStringLiteral("/journal"),
+                         adminOnly(context, [&context](QWidget *parent) {
+                             return new JournalScreen(context, parent);
                          }));
 }
 

@@ -396,6 +396,8 @@ TEST_F(ExportCommandTest, ADamagedRowIsLeftOutButAFailedReadWritesNothing)
     {
         storage::DatabaseService database(root / "data");
         auto &db = database.ready();
+        // Damaged past the guard that keeps sales, as a bad disk damages a row.
+        db.execute("DROP TRIGGER sales_never_updated");
         db.execute("UPDATE sales SET items = 'pas du json' WHERE id = ?", {"sale_s02-last"});
         rootPage = db.query("SELECT rootpage FROM sqlite_master WHERE name = 'products'")
                        .at(0)[0]

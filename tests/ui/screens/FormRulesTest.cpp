@@ -122,7 +122,10 @@ private slots:
             << false << true << false << "/cashiers" << home;
         QTest::newRow("cashier kept from settings")
             << false << true << false << "/settings/" << home;
+        QTest::newRow("cashier kept from the journal")
+            << false << true << false << "/journal" << home;
         QTest::newRow("admin on settings") << false << true << true << "/settings" << show;
+        QTest::newRow("admin on the journal") << false << true << true << "/journal" << show;
         QTest::newRow("unknown route with user") << false << true << false << "/nope" << show;
     }
 

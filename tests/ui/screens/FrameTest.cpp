@@ -158,6 +158,8 @@ private slots:
         QTRY_COMPARE(w.route(), QStringLiteral("/"));
         w.window->navigate(QStringLiteral("/cashiers/"));
         QTRY_COMPARE(w.route(), QStringLiteral("/"));
+        w.window->navigate(QStringLiteral("/journal"));
+        QTRY_COMPARE(w.route(), QStringLiteral("/"));
     }
 
     // An administrators' screen opened while the check runs is built once it has found an
@@ -218,9 +220,11 @@ private slots:
             = {QStringLiteral("Nouvelle Vente"), QStringLiteral("Produits & Stock"),
                QStringLiteral("Tableau de Bord"), QStringLiteral("Historique")};
         QTest::newRow("cashier") << false << everyone;
-        QTest::newRow("admin")
-            << true
-            << (everyone + QStringList{QStringLiteral("Caissiers"), QStringLiteral("Paramètres")});
+        QTest::newRow("admin") << true
+                               << (everyone
+                                   + QStringList{QStringLiteral("Caissiers"),
+                                                 QStringLiteral("Paramètres"),
+                                                 QStringLiteral("Journal")});
     }
 
     void menuCardsFollowTheRole()

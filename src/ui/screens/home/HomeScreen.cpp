@@ -61,6 +61,8 @@ const MenuEntry kMenu[] = {
      palette::amber50, true},
     {"/settings", "Paramètres", "Configuration du commerce", Icon::Settings, palette::slate600,
      palette::slate100, true},
+    {"/journal", "Journal", "Journal des opérations", Icon::FileText, palette::teal600,
+     palette::teal50, true},
 };
 
 constexpr int kBadgeDiameter = 72;

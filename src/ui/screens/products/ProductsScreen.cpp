@@ -500,17 +500,20 @@ void ProductsScreen::submitEdit(const ProductFormValues &values)
     changes.image
         = values.pickedImage ? domain::Field<std::string>(*values.pickedImage) : product->image();
     auto useCase = services_.updateProductUseCase();
-    Background::run(
-        this, Background::guarded([useCase, id, changes] { return useCase->execute(id, changes); }),
-        [this](Background::Guarded<std::optional<domain::Product>> outcome) {
-            // No product read back means nothing was written: the product is gone.
-            finishAction(outcome.value && *outcome.value,
-                         outcome.error ? QString::fromStdString(*outcome.error)
-                                       : QStringLiteral("Impossible de modifier le produit"),
-                         QStringLiteral("Produit modifié"),
-                         QStringLiteral("Les modifications ont été enregistrées avec succès"),
-                         editDialog_);
-        });
+    // A change of stock is recorded in the name of the user who made it.
+    const std::string by = user_ ? user_->id : std::string();
+    auto work = [useCase, id, changes, by] { return useCase->execute(id, changes, by); };
+    Background::run(this, Background::guarded(std::move(work)),
+                    [this](Background::Guarded<std::optional<domain::Product>> outcome) {
+                        // No product read back means nothing was written: the product is gone.
+                        finishAction(
+                            outcome.value && *outcome.value,
+                            outcome.error ? QString::fromStdString(*outcome.error)
+                                          : QStringLiteral("Impossible de modifier le produit"),
+                            QStringLiteral("Produit modifié"),
+                            QStringLiteral("Les modifications ont été enregistrées avec succès"),
+                            editDialog_);
+                    });
 }
 
 void ProductsScreen::deleteProduct(const std::string &id, const std::string &name)

@@ -205,6 +205,7 @@ private slots:
         QTest::newRow("history") << "/history";
         QTest::newRow("cashiers") << "/cashiers";
         QTest::newRow("settings") << "/settings";
+        QTest::newRow("journal") << "/journal";
         QTest::newRow("login") << "/login";
         QTest::newRow("not found") << "/nulle-part";
     }

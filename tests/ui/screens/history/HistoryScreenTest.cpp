@@ -584,7 +584,10 @@ private slots:
         const common::Instant base = common::now() - 1h;
         for (int n = 0; n < 64; ++n)
             addSale(*shop, n, base + std::chrono::seconds(n / 2), {{"p1", "Riz", 1, 100, 100}});
-        shop->services().saleRepository()->remove(saleId(63));
+        // Deleted by an older version, past the guard that keeps sales.
+        shop->services().database().execute("DROP TRIGGER sales_never_updated");
+        shop->services().database().execute("UPDATE sales SET is_deleted = TRUE WHERE id = ?",
+                                            {saleId(63)});
         open();
         choose(HistoryPeriod::All);
         // The first page shows before the keys extend it to the whole list.
@@ -625,6 +628,8 @@ private slots:
             {"UPDATE sales SET items = '[{\"productName\": \"Riz\"' WHERE id = ?", {saleId(2)}},
             {"UPDATE sales SET items = '[]', total = 0 WHERE id = ?", {saleId(3)}},
         };
+        // Damaged past the guard that keeps sales, as a bad disk damages rows.
+        shop->services().database().execute("DROP TRIGGER sales_never_updated");
         for (const auto &[sql, params] : damages)
             shop->services().database().execute(sql, params);
         open();

@@ -1,0 +1,90 @@
+#include "domain/JournalSources.h"
+
+#include "domain/NumberText.h"
+#include "domain/ProductRepository.h"
+#include "domain/StockMovementRepository.h"
+#include "domain/TillRepository.h"
+
+#include <unordered_map>
+
+namespace tilva::domain {
+
+namespace {
+
+std::string signedQuantity(double delta)
+{
+    return (delta > 0 ? "+" : "") + numberToLocaleText(delta);
+}
+
+std::string sequenceName(const std::string &sequence)
+{
+    return sequence == kSaleSequence ? std::string("Tickets") : sequence;
+}
+
+// Ids of raises of one counter sort as their numbers.
+std::string paddedNumber(std::int64_t n)
+{
+    const std::string digits = std::to_string(n);
+    return std::string(digits.size() < 20 ? 20 - digits.size() : 0, '0') + digits;
+}
+
+} // namespace
+
+JournalSource stockAdjustmentSource(std::shared_ptr<StockMovementRepository> movements,
+                                    std::shared_ptr<ProductRepository> products)
+{
+    return [movements = std::move(movements),
+            products = std::move(products)](const JournalRange &range) {
+        const std::vector<StockMovement> found
+            = movements->findByKind(kMovementAdjustment, range.start, range.end, range.businessId);
+        std::vector<JournalEntry> entries;
+        if (found.empty()) {
+            return entries;
+        }
+        std::vector<std::string> ids;
+        for (const StockMovement &movement : found) {
+            ids.push_back(movement.productId());
+        }
+        std::unordered_map<std::string, std::string> names;
+        for (const Product &product : products->findByIds(ids, range.businessId)) {
+            names.emplace(product.id(), product.name());
+        }
+        for (const StockMovement &movement : found) {
+            const StockMovementInit &m = movement.fields();
+            const auto name = names.find(m.productId);
+            entries.push_back({
+                .at = m.createdAt,
+                .recordId = m.id,
+                .tillId = m.tillId.valueOr(std::string()),
+                .cashierId = m.cashierId.valueOr(std::string()),
+                .title = "Ajustement de stock",
+                .detail = (name != names.end() ? name->second : std::string("Produit supprimé"))
+                          + " : " + signedQuantity(m.delta),
+                .reason = m.reason.valueOr(std::string()),
+            });
+        }
+        return entries;
+    };
+}
+
+JournalSource counterRaiseSource(std::shared_ptr<TillRepository> tills)
+{
+    return [tills = std::move(tills)](const JournalRange &range) {
+        std::vector<JournalEntry> entries;
+        for (const CounterRaise &raise : tills->findRaises(range.start, range.end)) {
+            entries.push_back({
+                .at = raise.createdAt,
+                .recordId = raise.tillId + ":" + raise.sequence + ":" + paddedNumber(raise.to),
+                .tillId = raise.tillId,
+                .title = "Compteur relevé",
+                .detail = sequenceName(raise.sequence) + " : de " + std::to_string(raise.from)
+                          + " à " + std::to_string(raise.to),
+                .reason = "Numéros déjà donnés, retrouvés à la synchronisation après une "
+                          "restauration",
+            });
+        }
+        return entries;
+    };
+}
+
+} // namespace tilva::domain

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "domain/Journal.h"
+
+#include <memory>
+
+namespace tilva::domain {
+
+class ProductRepository;
+class StockMovementRepository;
+class TillRepository;
+
+// The stock movements of kind "adjustment": the product and its change of stock, and the
+// reason given.
+JournalSource stockAdjustmentSource(std::shared_ptr<StockMovementRepository> movements,
+                                    std::shared_ptr<ProductRepository> products);
+
+// The raises of this workstation's counters to numbers pulled for it, which a restore of an
+// older backup leaves behind.
+JournalSource counterRaiseSource(std::shared_ptr<TillRepository> tills);
+
+} // namespace tilva::domain

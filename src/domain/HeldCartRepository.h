@@ -25,6 +25,9 @@ public:
     virtual std::optional<HeldCart> findHeld(const std::string &id) = 0;
     // Stores the ticket under its id, on this till, replacing the one of the same id.
     virtual HeldCart hold(const HeldCart &ticket) = 0;
+    // hold(), and the user's cart in progress emptied, in one transaction: the cart becomes
+    // the ticket, never both nor neither.
+    virtual HeldCart holdCurrent(const HeldCart &ticket, const std::string &userId) = 0;
     // Takes the ticket out of the list; false when it was not there (sold or deleted since).
     // Meant to run in the transaction of the sale that sells it.
     virtual bool close(const std::string &id) = 0;

@@ -112,6 +112,15 @@ HeldCart HeldCartRepositoryLocalImpl::hold(const HeldCart &ticket)
     });
 }
 
+HeldCart HeldCartRepositoryLocalImpl::holdCurrent(const HeldCart &ticket, const std::string &userId)
+{
+    return database_.ready().transaction([&] {
+        HeldCart held = hold(ticket);
+        clearCurrent(userId);
+        return held;
+    });
+}
+
 bool HeldCartRepositoryLocalImpl::close(const std::string &id)
 {
     return calls::writeOrRaise("Erreur clôture ticket en attente", [&] {

@@ -18,6 +18,8 @@ public:
     std::vector<domain::HeldCart> listHeld(const std::optional<std::string> &userId) override;
     std::optional<domain::HeldCart> findHeld(const std::string &id) override;
     domain::HeldCart hold(const domain::HeldCart &ticket) override;
+    domain::HeldCart holdCurrent(const domain::HeldCart &ticket,
+                                 const std::string &userId) override;
     bool close(const std::string &id) override;
     bool remove(const std::string &id, const std::string &deletedBy,
                 const std::string &reason) override;

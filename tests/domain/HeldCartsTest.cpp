@@ -111,12 +111,13 @@ TEST_F(HeldCartsTest, HeldTicketsAndTheCartInProgressSurviveKillsWholeOrAsOfThei
                 n = std::max(n, writeOf(ticket.items));
             for (;;) {
                 ++n;
-                // Every third write holds a ticket, the others change the cart in progress.
+                // Every third write holds the cart as a ticket, the others change the cart.
                 if (n % 3 == 0)
-                    carts.hold({.businessId = kBusiness,
-                                .userId = "cashier-1",
-                                .name = "Ticket " + std::to_string(n),
-                                .items = linesOfWrite(n)});
+                    carts.holdCurrent({.businessId = kBusiness,
+                                       .userId = "cashier-1",
+                                       .name = "Ticket " + std::to_string(n),
+                                       .items = linesOfWrite(n)},
+                                      "cashier-1");
                 else
                     carts.saveCurrent({.businessId = kBusiness,
                                        .userId = "cashier-1",
@@ -138,14 +139,13 @@ TEST_F(HeldCartsTest, HeldTicketsAndTheCartInProgressSurviveKillsWholeOrAsOfThei
         ASSERT_EQ(waitpid(child, &status, 0), child);
         close(done[0]);
 
+        // The cart in progress is the newest write when that changed the cart, and gone when
+        // it was held; a ticket is whole and listed once.
         const auto current = held_->current("cashier-1");
-        ASSERT_TRUE(current) << "round " << round;
-        const std::int32_t stored = writeOf(current->items);
-        // Whole, a write of the cart, and no older than the last one the child finished.
-        const std::int32_t lastCartWrite = acknowledged % 3 == 0 ? acknowledged - 1 : acknowledged;
-        ASSERT_GT(stored, 0) << "half-written cart at round " << round;
-        ASSERT_NE(stored % 3, 0);
-        ASSERT_GE(stored, lastCartWrite) << "round " << round;
+        const std::int32_t stored = current ? writeOf(current->items) : 0;
+        if (current) {
+            ASSERT_GT(stored, 0) << "half-written cart at round " << round;
+        }
         std::int32_t newest = stored;
         std::set<std::string> listed;
         for (const HeldCart &ticket : held_->listHeld("cashier-1")) {
@@ -154,6 +154,12 @@ TEST_F(HeldCartsTest, HeldTicketsAndTheCartInProgressSurviveKillsWholeOrAsOfThei
             ASSERT_EQ(ticket.name, "Ticket " + std::to_string(n));
             ASSERT_TRUE(listed.insert(ticket.name).second) << ticket.name << " twice";
             newest = std::max(newest, n);
+        }
+        ASSERT_GE(newest, acknowledged) << "a finished write lost at round " << round;
+        if (newest % 3 == 0) {
+            ASSERT_FALSE(current) << "held and still in the cart at round " << round;
+        } else {
+            ASSERT_EQ(stored, newest) << "round " << round;
         }
         for (const std::string &name : heldNames)
             ASSERT_TRUE(listed.contains(name)) << name << " lost at round " << round;

@@ -408,6 +408,7 @@ domain::HeldCart PosScreen::cartAsTicket(const QString &name, const QString &not
     ticket.resumedFrom.clear();
     ticket.name = name.toStdString();
     ticket.note = note.toStdString();
+    ticket.createdAt = clock_();
     if (resumed_) {
         // Held again: the same ticket, still its owner's and as old as it was.
         ticket.id = resumed_->id;
@@ -585,7 +586,9 @@ void PosScreen::resumeTicket(const domain::HeldCart &ticket)
         keeper().after(
             this,
             [carts = services_.heldCartRepository(), held = *previous, userId = user_->id] {
-                return carts->hold(held);
+                // The cart in progress becomes the ticket in one transaction; the resumed one
+                // is written after it.
+                return carts->holdCurrent(held, userId);
             },
             [this, previous, previousResumed](Background::Guarded<domain::HeldCart> outcome) {
                 if (!outcome.value) {

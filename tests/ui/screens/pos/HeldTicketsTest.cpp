@@ -21,6 +21,7 @@
 #include "ui/widgets/ConfirmDialog.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -356,12 +357,24 @@ private slots:
         QCOMPARE(deleted[0].ticket.userId, cashier.id);
         QCOMPARE(deleted[0].ticket.total(), 1500.0);
 
+        // "Attribuer à…" gives the admin's ticket to the cashier.
+        list->searchField()->clear();
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QTest::mouseClick(list->assignButton(), Qt::LeftButton);
+        QInputDialog *choice = nullptr;
+        QTRY_VERIFY((choice = list->findChild<QInputDialog *>()) && choice->isVisible());
+        choice->setTextValue(QString::fromStdString(cashier.username.valueOr("")));
+        QSignalSpy read(screen.get(), &PosScreen::heldTicketsRead);
+        choice->accept();
+        QVERIFY(read.wait(5000));
+        QCOMPARE(listedNames(cashier.id), (std::vector<std::string>{"Celui de l'admin"}));
+        QCOMPARE(list->model()->index(0, HeldTicketsModel::User).data().toString(),
+                 QString::fromStdString(cashier.username.valueOr("")));
+
         QTest::keyClick(list, Qt::Key_Escape);
         QTRY_VERIFY(!list->isVisible());
         screen.reset();
         // The cashier's list holds only their own.
-        QVERIFY(shop->services().heldCartRepository()->assign(
-            shop->services().heldCartRepository()->listHeld(admin.id).front().id, cashier.id));
         shop = std::make_unique<ScreenTestShop>();
         QVERIFY(shop->logIn("cashier"));
         heldFor("someone-else", "Pas le sien", {});

@@ -34,6 +34,11 @@ CartKeeper::~CartKeeper()
 
 void CartKeeper::changed(domain::HeldCart cart)
 {
+    // Another user's cart waiting is written as it is, not replaced.
+    if (pending_ && pending_->userId != cart.userId) {
+        queuePending();
+        next();
+    }
     pending_ = std::move(cart);
     if (!timer_.isActive())
         timer_.start();

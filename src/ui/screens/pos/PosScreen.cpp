@@ -2,7 +2,6 @@
 
 #include "app/Shop.h"
 #include "common/Logger.h"
-#include "documents/HeldTicketText.h"
 #include "documents/ReceiptLayout.h"
 #include "domain/PaymentMethod.h"
 #include "ui/frame/AuthController.h"
@@ -21,6 +20,7 @@
 #include "ui/screens/pos/CounterKeys.h"
 #include "ui/screens/pos/HeldTicketRules.h"
 #include "ui/screens/pos/HeldTicketsDialog.h"
+#include "ui/screens/pos/HeldTicketsList.h"
 #include "ui/screens/pos/HoldDialog.h"
 #include "ui/screens/pos/KeptCarts.h"
 #include "ui/screens/pos/PaymentDialog.h"
@@ -31,20 +31,17 @@
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/CardGridView.h"
-#include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/DialogFocus.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QFrame>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -102,8 +99,10 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     returnFocusOnClose(payment_, search_);
     holdDialog_ = new HoldDialog(this);
     returnFocusOnClose(holdDialog_, search_);
-    heldDialog_ = new HeldTicketsDialog(this);
-    returnFocusOnClose(heldDialog_, search_);
+    list_ = new HeldTicketsList(
+        services_, toasts_, this, heldTickets_, [this]() -> CartKeeper & { return keeper(); },
+        [this] { return clock_(); });
+    returnFocusOnClose(list_->dialog(), search_);
     buildScanner();
     connectParts();
 
@@ -282,12 +281,11 @@ void PosScreen::connectParts()
     connect(payment_, &PaymentDialog::confirmRequested, this, &PosScreen::confirmSale);
     connect(hold_, &QPushButton::clicked, this, &PosScreen::holdCart);
     connect(holdDialog_, &QDialog::accepted, this, &PosScreen::confirmHold);
-    connect(heldTickets_, &QPushButton::clicked, this, &PosScreen::openHeldTickets);
     connect(applyPrices_, &QPushButton::clicked, this, &PosScreen::applyCurrentPrices);
-    connect(heldDialog_, &HeldTicketsDialog::resumeRequested, this, &PosScreen::resumeTicket);
-    connect(heldDialog_, &HeldTicketsDialog::printRequested, this, &PosScreen::printTicket);
-    connect(heldDialog_, &HeldTicketsDialog::deleteRequested, this, &PosScreen::askDeleteTicket);
-    connect(heldDialog_, &HeldTicketsDialog::assignRequested, this, &PosScreen::askAssignTicket);
+    connect(list_, &HeldTicketsList::resumeRequested, this, &PosScreen::resumeTicket);
+    connect(list_, &HeldTicketsList::deleted, this, &PosScreen::ticketDeleted);
+    connect(list_, &HeldTicketsList::read, this, &PosScreen::heldTicketsRead);
+    connect(list_, &HeldTicketsList::printFinished, this, &PosScreen::printFinished);
 }
 
 PosScreen::~PosScreen() = default;
@@ -301,10 +299,23 @@ void PosScreen::setUser(const std::optional<domain::Cashier> &user)
     // The cart this user left here is shown again; another user's is not.
     if (!sameAccount)
         restoreCart();
-    if (user_) {
+    list_->setUser(user_);
+    if (user_)
         loadCatalogue();
-        countHeldTickets();
-    }
+}
+
+HeldTicketsDialog *PosScreen::heldTicketsDialog() const
+{
+    return list_->dialog();
+}
+
+void PosScreen::ticketDeleted(const domain::HeldCart &ticket)
+{
+    if (cart_.heldTicketId() != ticket.id)
+        return;
+    cart_.restore(cart_.lines());
+    resumed_.reset();
+    cartChanged();
 }
 
 bool PosScreen::cartWritesSettled() const
@@ -484,81 +495,8 @@ void PosScreen::confirmHold()
             notifier_.success(QStringLiteral("Ticket mis en attente"),
                               QStringLiteral("%1 · %2").arg(ticketNameOf(*outcome.value),
                                                             moneyText(outcome.value->total())));
-            countHeldTickets();
+            list_->count();
             emit ticketHeld();
-        });
-}
-
-void PosScreen::openHeldTickets()
-{
-    if (!user_)
-        return;
-    heldDialog_->searchField()->clear();
-    listHeldTickets();
-}
-
-void PosScreen::listHeldTickets()
-{
-    if (!user_)
-        return;
-    const domain::Cashier user = *user_;
-    keeper().after(
-        this,
-        [carts = services_.heldCartRepository(), cashiers = services_.cashierRepository(), user] {
-            const std::vector<domain::HeldCart> tickets = carts->listHeld(listedOwner(user));
-            std::map<std::string, QString> names;
-            for (const domain::Cashier &cashier :
-                 cashiers->findByBusinessId(user.businessId.valueOr(std::string())))
-                names[cashier.id] = QString::fromStdString(cashier.username.valueOr(""));
-            names[user.id] = QString::fromStdString(user.username.valueOr(""));
-            std::vector<HeldTicketRow> rows;
-            for (const domain::HeldCart &ticket : tickets)
-                rows.push_back(
-                    {ticket, names.contains(ticket.userId) ? names[ticket.userId] : QString()});
-            return rows;
-        },
-        [this](Background::Guarded<std::vector<HeldTicketRow>> outcome) {
-            if (!user_)
-                return;
-            if (!outcome.value) {
-                common::logger().error("[POS] Erreur lecture tickets en attente:",
-                                       outcome.error.value_or("(not an error)"));
-                notifier_.error(QStringLiteral("Erreur"),
-                                QStringLiteral("Impossible de charger les tickets en attente"));
-                return;
-            }
-            heldCount_ = static_cast<int>(outcome.value->size());
-            heldTickets_->setText(QStringLiteral("Tickets en attente (%1)").arg(heldCount_));
-            heldDialog_->showTickets(*user_, std::move(*outcome.value), clock_());
-            if (!heldDialog_->isVisible()) {
-                heldDialog_->open();
-                heldDialog_->searchField()->setFocus(Qt::OtherFocusReason);
-            }
-            emit heldTicketsRead();
-        });
-}
-
-void PosScreen::countHeldTickets()
-{
-    if (!user_)
-        return;
-    const std::string userId = user_->id;
-    keeper().after(
-        this,
-        [carts = services_.heldCartRepository(), owner = listedOwner(*user_)] {
-            return static_cast<int>(carts->listHeld(owner).size());
-        },
-        [this, userId](Background::Guarded<int> outcome) {
-            if (!user_ || user_->id != userId)
-                return;
-            if (!outcome.value) {
-                common::logger().error("[POS] Erreur lecture tickets en attente:",
-                                       outcome.error.value_or("(not an error)"));
-                return;
-            }
-            heldCount_ = *outcome.value;
-            heldTickets_->setText(QStringLiteral("Tickets en attente (%1)").arg(heldCount_));
-            emit heldTicketsRead();
         });
 }
 
@@ -566,7 +504,7 @@ void PosScreen::resumeTicket(const domain::HeldCart &ticket)
 {
     if (!user_)
         return;
-    heldDialog_->accept();
+    list_->dialog()->accept();
     if (ticket.id == cart_.heldTicketId()) {
         notifier_.success(QStringLiteral("Ticket repris"), ticketNameOf(ticket));
         emit ticketResumed();
@@ -602,121 +540,12 @@ void PosScreen::resumeTicket(const domain::HeldCart &ticket)
                 }
                 notifier_.info(QStringLiteral("Le panier en cours a été mis en attente"),
                                ticketNameOf(*outcome.value));
-                countHeldTickets();
+                list_->count();
             });
     }
     cartChanged();
     notifier_.success(QStringLiteral("Ticket repris"), ticketNameOf(ticket));
     emit ticketResumed();
-}
-
-void PosScreen::askDeleteTicket(const domain::HeldCart &ticket)
-{
-    if (!user_ || !mayDeleteTicket(*user_, ticket))
-        return;
-    auto *box = new ConfirmDialog(
-        QStringLiteral("Supprimer"),
-        QStringLiteral("Supprimer le ticket « %1 » ? Cette action ne peut pas être annulée.")
-            .arg(ticketNameOf(ticket)),
-        heldDialog_);
-    box->setObjectName(QStringLiteral("PosDeleteTicketConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QDialog::finished, this, [this, ticket](int result) {
-        if (result == QDialog::Accepted)
-            deleteTicket(ticket);
-    });
-    box->open();
-}
-
-void PosScreen::deleteTicket(const domain::HeldCart &ticket)
-{
-    if (!user_)
-        return;
-    keeper().after(
-        this,
-        [carts = services_.heldCartRepository(), id = ticket.id, by = user_->id] {
-            return carts->remove(id, by, "Supprimé de la liste des tickets en attente");
-        },
-        [this, ticket](Background::Guarded<bool> outcome) {
-            if (!outcome.value) {
-                common::logger().error("[POS] Erreur suppression ticket:",
-                                       outcome.error.value_or("(not an error)"));
-                notifier_.error(QStringLiteral("Erreur"),
-                                QStringLiteral("Impossible de supprimer le ticket"));
-                return;
-            }
-            // The cart resumed from it is a cart of its own now.
-            if (cart_.heldTicketId() == ticket.id) {
-                cart_.restore(cart_.lines());
-                resumed_.reset();
-                cartChanged();
-            }
-            notifier_.success(QStringLiteral("Ticket supprimé"), ticketNameOf(ticket));
-            listHeldTickets();
-        });
-}
-
-void PosScreen::askAssignTicket(const domain::HeldCart &ticket)
-{
-    if (!user_ || !user_->isAdmin())
-        return;
-    keeper().after(
-        this,
-        [cashiers = services_.cashierRepository(),
-         businessId = user_->businessId.valueOr(std::string())] {
-            return cashiers->findByBusinessId(businessId);
-        },
-        [this, ticket](Background::Guarded<std::vector<domain::Cashier>> outcome) {
-            if (!outcome.value || !user_) {
-                notifier_.error(QStringLiteral("Erreur"),
-                                QStringLiteral("Impossible de charger les utilisateurs"));
-                return;
-            }
-            auto users = std::make_shared<std::vector<domain::Cashier>>(std::move(*outcome.value));
-            QStringList names;
-            for (const domain::Cashier &cashier : *users)
-                names << QString::fromStdString(cashier.username.valueOr(""));
-            auto *choice = new QInputDialog(heldDialog_);
-            choice->setObjectName(QStringLiteral("PosAssignTicketDialog"));
-            choice->setAttribute(Qt::WA_DeleteOnClose);
-            choice->setWindowTitle(QStringLiteral("Attribuer à…"));
-            choice->setLabelText(QStringLiteral("Utilisateur"));
-            choice->setComboBoxItems(names);
-            choice->setOkButtonText(QStringLiteral("OK"));
-            choice->setCancelButtonText(QStringLiteral("Annuler"));
-            connect(choice, &QInputDialog::accepted, this, [this, choice, users, ticket] {
-                const int index = choice->comboBoxItems().indexOf(choice->textValue());
-                if (index < 0 || index >= static_cast<int>(users->size()))
-                    return;
-                const std::string userId = (*users)[static_cast<std::size_t>(index)].id;
-                keeper().after(
-                    this,
-                    [carts = services_.heldCartRepository(), id = ticket.id, userId] {
-                        return carts->assign(id, userId);
-                    },
-                    [this](Background::Guarded<bool> assigned) {
-                        if (!assigned.value)
-                            notifier_.error(QStringLiteral("Erreur"),
-                                            QStringLiteral("Impossible d'attribuer le ticket"));
-                        listHeldTickets();
-                    });
-            });
-            choice->open();
-        });
-}
-
-void PosScreen::printTicket(const domain::HeldCart &ticket)
-{
-    const std::string userId = user_ ? user_->id : std::string();
-    auto getBusiness = services_.getBusiness();
-    printing::PrintJob::start(
-        this, toasts_, services_.localStorage(),
-        [ticket, userId, getBusiness] {
-            return documents::textLines(documents::heldTicketText(
-                ticket, userId.empty() ? std::nullopt : getBusiness->execute(userId)));
-        },
-        QStringLiteral("Ticket imprimé"), std::nullopt,
-        [this](const std::optional<std::string> &error) { emit printFinished(!error); });
 }
 
 void PosScreen::applyCurrentPrices()
@@ -908,7 +737,7 @@ void PosScreen::confirmSale()
             payment_->accept();
             loadCatalogue();
             if (closedTicket)
-                countHeldTickets();
+                list_->count();
             emit saleRecorded();
         });
 }

@@ -29,6 +29,7 @@ class CartKeeper;
 class CartModel;
 class CartView;
 class HeldTicketsDialog;
+class HeldTicketsList;
 class HoldDialog;
 class KeptCarts;
 class PaymentDialog;
@@ -76,9 +77,7 @@ public:
     // "Appliquer les prix actuels", shown while a held price differs from the catalogue's.
     QPushButton *applyPricesButton() const { return applyPrices_; }
     HoldDialog *holdDialog() const { return holdDialog_; }
-    HeldTicketsDialog *heldTicketsDialog() const { return heldDialog_; }
-    // The held tickets the user sees, as last counted.
-    int heldCount() const { return heldCount_; }
+    HeldTicketsDialog *heldTicketsDialog() const;
     // Every write of carts asked for has ended.
     bool cartWritesSettled() const;
     // The clock that names and ages the held tickets.
@@ -151,14 +150,9 @@ private:
                  const std::optional<domain::HeldCart> &resumed);
     void holdCart();
     void confirmHold();
-    void openHeldTickets();
-    void listHeldTickets();
     void resumeTicket(const domain::HeldCart &ticket);
-    void askDeleteTicket(const domain::HeldCart &ticket);
-    void deleteTicket(const domain::HeldCart &ticket);
-    void askAssignTicket(const domain::HeldCart &ticket);
-    void printTicket(const domain::HeldCart &ticket);
-    void countHeldTickets();
+    // A deleted ticket the cart was resumed from leaves a cart of its own.
+    void ticketDeleted(const domain::HeldCart &ticket);
     void applyCurrentPrices();
     void adaptToWidth();
     void fitCartPanel();
@@ -177,7 +171,6 @@ private:
     bool cartSettled_ = false;
     // The held ticket the cart was resumed from, without its lines.
     std::optional<domain::HeldCart> resumed_;
-    int heldCount_ = 0;
     std::function<common::Instant()> clock_ = [] { return common::now(); };
     int loads_ = 0;
     // The last read of the catalogue failed: what the grid lists is what an earlier one gave.
@@ -207,7 +200,7 @@ private:
     QPushButton *applyPrices_ = nullptr;
     PaymentDialog *payment_ = nullptr;
     HoldDialog *holdDialog_ = nullptr;
-    HeldTicketsDialog *heldDialog_ = nullptr;
+    HeldTicketsList *list_ = nullptr;
     PosScanner *scanner_ = nullptr;
     std::optional<domain::Sale> lastSale_;
 };

@@ -6,6 +6,7 @@
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/DatabaseTransactionRunner.h"
+#include "storage/HeldCartRepositoryLocalImpl.h"
 #include "storage/ImageServiceLocal.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
@@ -64,6 +65,7 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , tillRepository_(std::make_shared<storage::TillRepositoryLocalImpl>(database_))
     , stockMovementRepository_(
           std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
+    , heldCartRepository_(std::make_shared<storage::HeldCartRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
@@ -81,7 +83,7 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
           saleRepository_, productRepository_, tillRepository_, stockMovementRepository_,
-          transactionRunner_))
+          transactionRunner_, heldCartRepository_))
     , salesStatistics_(
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
     , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))

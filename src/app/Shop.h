@@ -10,6 +10,7 @@
 #include "domain/GetBusiness.h"
 #include "domain/GetProductStatsUseCase.h"
 #include "domain/GetProductsUseCase.h"
+#include "domain/HeldCartRepository.h"
 #include "domain/ImageService.h"
 #include "domain/Journal.h"
 #include "domain/ProductRepository.h"
@@ -96,6 +97,11 @@ public:
     {
         return stockMovementRepository_;
     }
+    // The held tickets and carts in progress of this till; never synchronised.
+    const std::shared_ptr<domain::HeldCartRepository> &heldCartRepository() const
+    {
+        return heldCartRepository_;
+    }
     const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
     {
         return updateTillUseCase_;
@@ -159,6 +165,7 @@ private:
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
     std::shared_ptr<domain::TillRepository> tillRepository_;
     std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
+    std::shared_ptr<domain::HeldCartRepository> heldCartRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;

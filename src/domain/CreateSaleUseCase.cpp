@@ -50,12 +50,14 @@ CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
                                      std::shared_ptr<ProductRepository> products,
                                      std::shared_ptr<TillRepository> tills,
                                      std::shared_ptr<StockMovementRepository> movements,
-                                     std::shared_ptr<TransactionRunner> transactions)
+                                     std::shared_ptr<TransactionRunner> transactions,
+                                     std::shared_ptr<HeldCartRepository> heldCarts)
     : sales_(std::move(sales))
     , products_(std::move(products))
     , tills_(std::move(tills))
     , movements_(std::move(movements))
     , transactions_(std::move(transactions))
+    , heldCarts_(std::move(heldCarts))
 {}
 
 Sale CreateSaleUseCase::execute(const CreateSaleInput &input)
@@ -97,6 +99,11 @@ RecordedSale CreateSaleUseCase::recordSale(const CreateSaleInput &input)
 // other recording, in this process or another, can sell the same units in between.
 Sale CreateSaleUseCase::record(const CreateSaleInput &input)
 {
+    // First: of two sales of one ticket, whichever comes second writes nothing.
+    if (!input.heldTicketId.empty() && !(heldCarts_ && heldCarts_->close(input.heldTicketId))) {
+        throw ValidationError("Ce ticket a déjà été vendu ou supprimé",
+                              Json::object({{"heldTicketId", input.heldTicketId}}));
+    }
     std::unordered_map<std::string, double> requested;
     for (const CreateSaleLine &line : input.items) {
         requested[line.productId] += line.quantity;
@@ -185,6 +192,9 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
         if (*left < 0) {
             throw insufficientStock(line.productName);
         }
+    }
+    if (input.clearsCurrentCart && heldCarts_) {
+        heldCarts_->clearCurrent(input.cashierId.valueOr(std::string()));
     }
     return saved;
 }

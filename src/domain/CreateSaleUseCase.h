@@ -2,6 +2,7 @@
 
 #include "common/Json.h"
 #include "domain/Field.h"
+#include "domain/HeldCartRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/Sale.h"
 #include "domain/SaleRepository.h"
@@ -35,6 +36,11 @@ struct CreateSaleInput
     Field<std::string> customerPhone{};
     Field<std::string> cashierId{};
     Field<std::string> businessId{};
+    // The held ticket this cart was resumed from: the sale takes it out of the list, and is
+    // refused when it is gone (sold or deleted since). Empty for none.
+    std::string heldTicketId{};
+    // The sale is the cashier's cart in progress, which it clears.
+    bool clearsCurrentCart = false;
 };
 
 struct RecordedSale
@@ -52,7 +58,8 @@ public:
                       std::shared_ptr<ProductRepository> products,
                       std::shared_ptr<TillRepository> tills,
                       std::shared_ptr<StockMovementRepository> movements,
-                      std::shared_ptr<TransactionRunner> transactions);
+                      std::shared_ptr<TransactionRunner> transactions,
+                      std::shared_ptr<HeldCartRepository> heldCarts = nullptr);
 
     // Records the sale with the next number of this workstation's till and takes the sold
     // quantities out of stock as one "sale" movement per line, all in one transaction: either
@@ -64,6 +71,8 @@ public:
     //   quantities of all the lines of that product added together;
     // - ValidationError "Sous-total invalide pour {productName}" and "Le total de la vente est
     //   invalide", and the Sale's own validation errors;
+    // - ValidationError "Ce ticket a déjà été vendu ou supprimé" when the held ticket it
+    //   closes is no longer in the list, so that a ticket is never sold twice;
     // - the storage's error when a read or a write fails: a failed read of a product is
     //   never told as an unknown product.
     // Answers the sale as written; it never has a Mobile Money number.
@@ -82,6 +91,7 @@ private:
     std::shared_ptr<TillRepository> tills_;
     std::shared_ptr<StockMovementRepository> movements_;
     std::shared_ptr<TransactionRunner> transactions_;
+    std::shared_ptr<HeldCartRepository> heldCarts_;
 };
 
 } // namespace tilva::domain

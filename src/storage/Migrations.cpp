@@ -96,6 +96,23 @@ void keepRecordsInsertOnly(DatabaseService &db)
     }
 }
 
+// Held tickets and carts in progress stay on their till: no sync column, no change index. A
+// deleted ticket leaves its record for the journal.
+void addHeldCarts(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS held_carts (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT NOT NULL, user_id TEXT NOT NULL, kind TEXT NOT NULL, name TEXT NOT "
+               "NULL, note TEXT NOT NULL DEFAULT '', items TEXT NOT NULL, resumed_from TEXT, "
+               "created_at DATETIME NOT NULL, updated_at DATETIME NOT NULL)");
+    db.execute("CREATE UNIQUE INDEX IF NOT EXISTS idx_held_carts_current ON held_carts(till_id, "
+               "user_id) WHERE kind = 'current'");
+    db.execute("CREATE TABLE IF NOT EXISTS held_cart_deletions (id TEXT PRIMARY KEY, "
+               "held_cart_id TEXT NOT NULL, business_id TEXT, till_id TEXT NOT NULL, user_id TEXT "
+               "NOT NULL, name TEXT NOT NULL, note TEXT NOT NULL, items TEXT NOT NULL, total REAL "
+               "NOT NULL, created_at DATETIME NOT NULL, deleted_by TEXT NOT NULL, reason TEXT NOT "
+               "NULL, deleted_at DATETIME NOT NULL)");
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -119,6 +136,7 @@ const std::vector<Migration> &all()
         {6, addTills},
         {7, addStockMovements},
         {8, keepRecordsInsertOnly},
+        {9, addHeldCarts},
     };
     return list;
 }

@@ -76,11 +76,11 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
     start();
     ASSERT_TRUE(std::filesystem::exists(dbFile()));
     RawDb raw(dbFile());
-    EXPECT_EQ(
-        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                   "'sqlite_%' ORDER BY rowid"),
-        (Names{"products", "sales", "cashiers", "businesses", "sync_queue", "schema_migrations",
-               "tills", "till_counters", "stock_movements", "counter_raises"}));
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                         "'sqlite_%' ORDER BY rowid"),
+              (Names{"products", "sales", "cashiers", "businesses", "sync_queue",
+                     "schema_migrations", "tills", "till_counters", "stock_movements",
+                     "counter_raises", "held_carts", "held_cart_deletions"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -104,8 +104,9 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                "idx_tills_updated_at(updated_at)", "idx_stock_movements_product(product_id,delta)",
                "idx_stock_movements_updated_at(updated_at)",
                "idx_counter_raises_created_at(created_at)",
-               "idx_stock_movements_kind_created_at(kind,created_at)"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8"}));
+               "idx_stock_movements_kind_created_at(kind,created_at)",
+               "idx_held_carts_current(till_id,user_id)"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -135,7 +136,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -150,7 +151,7 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
     EXPECT_EQ(raw.columnsOf("products"),
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -160,8 +161,8 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     captureLog(common::LogLevel::Info);
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 8"), 1);
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 9"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

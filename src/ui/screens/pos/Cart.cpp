@@ -71,6 +71,60 @@ void Cart::remove(const std::string &productId)
                   [&](const domain::SaleLine &line) { return line.productId == productId; });
 }
 
+std::vector<CartNotice> Cart::resume(const std::vector<domain::SaleLine> &lines,
+                                     std::string heldTicketId)
+{
+    lines_.clear();
+    heldTicketId_ = std::move(heldTicketId);
+    std::vector<CartNotice> notices;
+    for (const domain::SaleLine &held : lines) {
+        const QString name = QString::fromStdString(held.productName);
+        const domain::Product *product = catalogue_ ? catalogue_->find(held.productId) : nullptr;
+        if (!product) {
+            notices.push_back({NotificationType::Warning, QStringLiteral("Produit indisponible"),
+                               name + QStringLiteral(" n'est plus au catalogue")});
+            continue;
+        }
+        const double stock = product->stock().valueOr(0.0);
+        domain::SaleLine line = held;
+        if (line.quantity > stock) {
+            notices.push_back(stockNotice(
+                NotificationType::Warning,
+                QStringLiteral("Stock disponible pour %1: %2").arg(name, numberText(stock))));
+            if (stock <= 0)
+                continue;
+            line.quantity = stock;
+            line.subtotal = line.unitPrice * stock;
+        }
+        lines_.push_back(std::move(line));
+    }
+    return notices;
+}
+
+std::optional<double> Cart::currentPriceOf(const domain::SaleLine &line) const
+{
+    const domain::Product *product = catalogue_ ? catalogue_->find(line.productId) : nullptr;
+    if (!product || !product->price().hasValue() || *product->price() == line.unitPrice)
+        return std::nullopt;
+    return *product->price();
+}
+
+bool Cart::hasPriceChanges() const
+{
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [this](const domain::SaleLine &line) { return currentPriceOf(line); });
+}
+
+void Cart::applyCurrentPrices()
+{
+    for (domain::SaleLine &line : lines_) {
+        if (const std::optional<double> price = currentPriceOf(line)) {
+            line.unitPrice = *price;
+            line.subtotal = *price * line.quantity;
+        }
+    }
+}
+
 int Cart::rowOf(const std::string &productId) const
 {
     const auto it = std::find_if(lines_.begin(), lines_.end(), [&](const domain::SaleLine &line) {

@@ -37,9 +37,31 @@ public:
     // A product missing from the catalogue changes nothing.
     std::optional<CartNotice> setQuantity(const std::string &productId, double quantity);
     void remove(const std::string &productId);
-    void clear() { lines_.clear(); }
-    // The lines of a cart kept from an earlier visit, as they were.
-    void restore(std::vector<domain::SaleLine> lines) { lines_ = std::move(lines); }
+    void clear()
+    {
+        lines_.clear();
+        heldTicketId_.clear();
+    }
+    // The lines of a cart kept from an earlier visit, as they were, and the held ticket they
+    // were resumed from (empty for none).
+    void restore(std::vector<domain::SaleLine> lines, std::string heldTicketId = {})
+    {
+        lines_ = std::move(lines);
+        heldTicketId_ = std::move(heldTicketId);
+    }
+    // A held ticket's lines, at their held prices, checked against the loaded stock as adding
+    // them would be: a line above the stock is lowered to it, a line whose product is gone from
+    // the catalogue is removed, each with its notice.
+    std::vector<CartNotice> resume(const std::vector<domain::SaleLine> &lines,
+                                   std::string heldTicketId);
+    // The held ticket this cart was resumed from, which its sale closes; empty for none.
+    const std::string &heldTicketId() const { return heldTicketId_; }
+
+    // The catalogue's price of the line's product when it differs from the line's own.
+    std::optional<double> currentPriceOf(const domain::SaleLine &line) const;
+    bool hasPriceChanges() const;
+    // Every line whose price changed since it was held takes the catalogue's price.
+    void applyCurrentPrices();
 
     const std::vector<domain::SaleLine> &lines() const { return lines_; }
     int lineCount() const { return static_cast<int>(lines_.size()); }
@@ -51,6 +73,7 @@ public:
 private:
     CataloguePtr catalogue_;
     std::vector<domain::SaleLine> lines_;
+    std::string heldTicketId_;
 };
 
 } // namespace tilva::ui

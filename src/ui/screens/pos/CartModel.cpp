@@ -13,6 +13,21 @@ CartModel::CartModel(QObject *parent)
 
 void CartModel::sync(const Cart &cart)
 {
+    syncLines(cart);
+    std::vector<QString> prices;
+    for (const domain::SaleLine &line : lines_) {
+        const std::optional<double> price = cart.currentPriceOf(line);
+        prices.push_back(price ? QStringLiteral("Prix actuel: ") + moneyText(*price) : QString());
+    }
+    if (prices != currentPrices_) {
+        currentPrices_ = std::move(prices);
+        if (!lines_.empty())
+            emit dataChanged(index(0), index(rowCount() - 1));
+    }
+}
+
+void CartModel::syncLines(const Cart &cart)
+{
     const std::vector<domain::SaleLine> &next = cart.lines();
     const std::size_t common = std::min(lines_.size(), next.size());
     std::size_t first = 0;
@@ -82,6 +97,10 @@ QVariant CartModel::data(const QModelIndex &index, int role) const
                                              numberText(line->quantity));
     case SubtotalTextRole:
         return moneyText(line->subtotal);
+    case CurrentPriceRole:
+        return static_cast<std::size_t>(index.row()) < currentPrices_.size()
+                   ? currentPrices_[static_cast<std::size_t>(index.row())]
+                   : QString();
     default:
         return {};
     }

@@ -23,6 +23,8 @@ public:
         // "{unit price} × {quantity}"
         UnitLineRole,
         SubtotalTextRole,
+        // "Prix actuel: {price}" when the catalogue's price differs from the line's held one.
+        CurrentPriceRole,
     };
 
     explicit CartModel(QObject *parent = nullptr);
@@ -37,7 +39,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    void syncLines(const Cart &cart);
+
     std::vector<domain::SaleLine> lines_;
+    std::vector<QString> currentPrices_;
 };
 
 } // namespace tilva::ui

@@ -160,6 +160,17 @@ void CartLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(palette::emerald700);
     painter->drawText(subtotalRect, Qt::AlignRight | Qt::AlignVCenter,
                       index.data(CartModel::SubtotalTextRole).toString());
+    // A held price the catalogue has changed since: the new one, along the line's foot.
+    if (const QString current = index.data(CartModel::CurrentPriceRole).toString();
+        !current.isEmpty()) {
+        const QFont noteFont = fontAt(option.font, 11, QFont::DemiBold);
+        const int noteHeight = linesHeight(noteFont, 1);
+        painter->setFont(noteFont);
+        painter->setPen(palette::amber600);
+        painter->drawText(
+            QRect(l.name.left(), option.rect.bottom() - noteHeight - 2, l.name.width(), noteHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, current);
+    }
     painter->restore();
 }
 

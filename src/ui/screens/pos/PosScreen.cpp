@@ -14,9 +14,14 @@
 #include "ui/printing/PrintJob.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/history/ReceiptText.h"
+#include "ui/screens/pos/CartKeeper.h"
 #include "ui/screens/pos/CartModel.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/CounterKeys.h"
+#include "ui/screens/pos/HeldTicketRules.h"
+#include "ui/screens/pos/HeldTicketsDialog.h"
+#include "ui/screens/pos/HeldTicketsList.h"
+#include "ui/screens/pos/HoldDialog.h"
 #include "ui/screens/pos/KeptCarts.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PaymentRules.h"
@@ -36,6 +41,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -49,12 +55,17 @@ namespace {
 
 const QString kCatalogueKey = QStringLiteral("catalogue");
 
+QString ticketNameOf(const domain::HeldCart &ticket)
+{
+    return QString::fromStdString(ticket.name);
+}
+
 } // namespace
 
 PosScreen::PosScreen(ScreenContext &context, QWidget *parent)
     : PosScreen(context.services, context.toasts, parent)
 {
-    kept_ = &KeptCarts::of(context.auth);
+    kept_ = &KeptCarts::of(context.auth, context.services.heldCartRepository());
     connect(&context.auth, &AuthController::userChanged, this,
             [this, &context] { setUser(context.auth.user()); });
     connect(this, &PosScreen::backRequested, this,
@@ -86,6 +97,12 @@ PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     // However the dialog closes (a sale, Escape, a click outside), the next key or scan goes
     // to the search.
     returnFocusOnClose(payment_, search_);
+    holdDialog_ = new HoldDialog(this);
+    returnFocusOnClose(holdDialog_, search_);
+    list_ = new HeldTicketsList(
+        services_, toasts_, this, heldTickets_, [this]() -> CartKeeper & { return keeper(); },
+        [this] { return clock_(); });
+    returnFocusOnClose(list_->dialog(), search_);
     buildScanner();
     connectParts();
 
@@ -105,6 +122,11 @@ void PosScreen::buildHeading(QBoxLayout *root)
     setTextRole(title, TextRole::Title);
     heading->addWidget(title);
     heading->addStretch(1);
+    heldTickets_ = new QPushButton(QStringLiteral("Tickets en attente (0)"), this);
+    heldTickets_->setObjectName(QStringLiteral("PosHeldTicketsButton"));
+    setButtonVariant(heldTickets_, ButtonVariant::Outline);
+    heldTickets_->setCursor(Qt::PointingHandCursor);
+    heading->addWidget(heldTickets_);
     root->addLayout(heading);
 }
 
@@ -199,7 +221,20 @@ void PosScreen::buildCartFooter(QBoxLayout *panel)
     setButtonVariant(checkout_, ButtonVariant::Primary);
     checkout_->setMinimumHeight(46);
     checkout_->setCursor(Qt::PointingHandCursor);
-    footer_->addWidget(checkout_);
+    // The hold under the checkout, and the held prices' update above them.
+    auto *actions = new QBoxLayout(QBoxLayout::TopToBottom);
+    actions_ = actions;
+    actions->setSpacing(6);
+    applyPrices_ = new QPushButton(QStringLiteral("Appliquer les prix actuels"), footerWidget_);
+    setButtonVariant(applyPrices_, ButtonVariant::Outline);
+    applyPrices_->setVisible(false);
+    hold_ = new QPushButton(QStringLiteral("Mettre en attente"), footerWidget_);
+    setButtonVariant(hold_, ButtonVariant::Outline);
+    hold_->setCursor(Qt::PointingHandCursor);
+    actions->addWidget(applyPrices_);
+    actions->addWidget(checkout_);
+    actions->addWidget(hold_);
+    footer_->addLayout(actions);
     panel->addWidget(footerWidget_);
 }
 
@@ -217,6 +252,17 @@ void PosScreen::buildScanner()
         });
     scanner_->watchShownProducts(grid_, products_);
     CounterKeys{this, search_, checkout_, payment_, [this] { printLastReceipt(); }}.install();
+    // F9 holds the cart, F10 lists the held tickets, both from anywhere on the screen.
+    const std::pair<QPushButton *, Qt::Key> heldKeys[]
+        = {{hold_, Qt::Key_F9}, {heldTickets_, Qt::Key_F10}};
+    for (const auto &[button, key] : heldKeys) {
+        const QString keyName = QKeySequence(key).toString(QKeySequence::NativeText);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(button->text(), keyName));
+        button->setAccessibleDescription(QStringLiteral("Raccourci: %1").arg(keyName));
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    }
 }
 
 void PosScreen::connectParts()
@@ -233,6 +279,13 @@ void PosScreen::connectParts()
     connect(cartView_, &CartView::removeRequested, this, &PosScreen::removeLine);
     connect(checkout_, &QPushButton::clicked, this, &PosScreen::openPayment);
     connect(payment_, &PaymentDialog::confirmRequested, this, &PosScreen::confirmSale);
+    connect(hold_, &QPushButton::clicked, this, &PosScreen::holdCart);
+    connect(holdDialog_, &QDialog::accepted, this, &PosScreen::confirmHold);
+    connect(applyPrices_, &QPushButton::clicked, this, &PosScreen::applyCurrentPrices);
+    connect(list_, &HeldTicketsList::resumeRequested, this, &PosScreen::resumeTicket);
+    connect(list_, &HeldTicketsList::deleted, this, &PosScreen::ticketDeleted);
+    connect(list_, &HeldTicketsList::read, this, &PosScreen::heldTicketsRead);
+    connect(list_, &HeldTicketsList::printFinished, this, &PosScreen::printFinished);
 }
 
 PosScreen::~PosScreen() = default;
@@ -244,12 +297,261 @@ void PosScreen::setUser(const std::optional<domain::Cashier> &user)
     const bool sameAccount = user && user_ && user->id == user_->id;
     user_ = user;
     // The cart this user left here is shown again; another user's is not.
-    if (kept_ && !sameAccount) {
-        cart_.restore(user_ ? kept_->linesOf(user_->id) : std::vector<domain::SaleLine>());
-        cartChanged();
-    }
+    if (!sameAccount)
+        restoreCart();
+    list_->setUser(user_);
     if (user_)
         loadCatalogue();
+}
+
+HeldTicketsDialog *PosScreen::heldTicketsDialog() const
+{
+    return list_->dialog();
+}
+
+void PosScreen::ticketDeleted(const domain::HeldCart &ticket)
+{
+    if (cart_.heldTicketId() != ticket.id)
+        return;
+    cart_.restore(cart_.lines());
+    resumed_.reset();
+    cartChanged();
+}
+
+bool PosScreen::cartWritesSettled() const
+{
+    return !keeper_ || keeper_->idle();
+}
+
+CartKeeper &PosScreen::keeper()
+{
+    // The auth state's, which outlives the screen; the screen's own without one.
+    if (!keeper_) {
+        keeper_ = kept_ ? &kept_->keeper()
+                        : new CartKeeper(
+                            [carts = services_.heldCartRepository()](const domain::HeldCart &cart) {
+                                carts->saveCurrent(cart);
+                            },
+                            this);
+    }
+    return *keeper_;
+}
+
+void PosScreen::restoreCart()
+{
+    cartSettled_ = false;
+    resumed_.reset();
+    cart_.clear();
+    const KeptCarts::Kept kept = kept_ && user_ ? kept_->cartOf(user_->id) : KeptCarts::Kept{};
+    if (!user_ || !kept.lines.empty()) {
+        resumed_ = kept.resumed;
+        cart_.restore(kept.lines, resumed_ ? resumed_->id : std::string());
+        cartSettled_ = user_.has_value();
+        cartChanged();
+        return;
+    }
+    cartChanged();
+    // Left by a crash, a power cut or a logout: read back before anything is written.
+    const std::string userId = user_->id;
+    keeper().after(
+        this,
+        [carts = services_.heldCartRepository(), userId] {
+            std::pair<std::optional<domain::HeldCart>, std::optional<domain::HeldCart>> found;
+            found.first = carts->current(userId);
+            if (found.first && !found.first->resumedFrom.empty())
+                found.second = carts->findHeld(found.first->resumedFrom);
+            return found;
+        },
+        [this, userId](auto outcome) {
+            if (!user_ || user_->id != userId)
+                return;
+            if (!outcome.value) {
+                common::logger().error("[POS] Erreur lecture panier en cours:",
+                                       outcome.error.value_or("(not an error)"));
+                cartSettled_ = true;
+                cartChanged();
+                return;
+            }
+            restoredCartRead(std::move(outcome.value->first), std::move(outcome.value->second));
+        });
+}
+
+void PosScreen::restoredCartRead(std::optional<domain::HeldCart> current,
+                                 std::optional<domain::HeldCart> resumed)
+{
+    cartSettled_ = true;
+    if (!current || current->items.empty()) {
+        cartChanged();
+        return;
+    }
+    if (resumed)
+        resumed->items.clear();
+    // Lines added while the read ran stay; the restored ones come beside them.
+    putBack(current->items, resumed);
+    if (!current->resumedFrom.empty() && cart_.heldTicketId().empty())
+        cart_.restore(cart_.lines(), current->resumedFrom);
+    cartChanged();
+    notifier_.info(QStringLiteral("Panier restauré"),
+                   QStringLiteral("Le panier en cours a été retrouvé après l'arrêt de "
+                                  "l'application"));
+    emit cartRestored();
+}
+
+domain::HeldCart PosScreen::currentCart() const
+{
+    domain::HeldCart cart{.businessId
+                          = user_ ? user_->businessId.valueOr(std::string()) : std::string(),
+                          .userId = user_ ? user_->id : std::string(),
+                          .kind = std::string(domain::HeldCart::kCurrent),
+                          .items = cart_.lines(),
+                          .resumedFrom = cart_.heldTicketId()};
+    if (resumed_) {
+        cart.name = resumed_->name;
+        cart.note = resumed_->note;
+    }
+    return cart;
+}
+
+domain::HeldCart PosScreen::cartAsTicket(const QString &name, const QString &note) const
+{
+    domain::HeldCart ticket = currentCart();
+    ticket.kind = std::string(domain::HeldCart::kHeld);
+    ticket.resumedFrom.clear();
+    ticket.name = name.toStdString();
+    ticket.note = note.toStdString();
+    ticket.createdAt = clock_();
+    if (resumed_) {
+        // Held again: the same ticket, still its owner's and as old as it was.
+        ticket.id = resumed_->id;
+        ticket.userId = resumed_->userId;
+        ticket.createdAt = resumed_->createdAt;
+    }
+    return ticket;
+}
+
+void PosScreen::putBack(const std::vector<domain::SaleLine> &lines,
+                        const std::optional<domain::HeldCart> &resumed)
+{
+    std::vector<domain::SaleLine> merged = lines;
+    for (const domain::SaleLine &line : cart_.lines()) {
+        const auto same
+            = std::find_if(merged.begin(), merged.end(), [&](const domain::SaleLine &held) {
+                  return held.productId == line.productId;
+              });
+        if (same == merged.end()) {
+            merged.push_back(line);
+        } else {
+            same->quantity += line.quantity;
+            same->subtotal = same->unitPrice * same->quantity;
+        }
+    }
+    // A cart that had its own ticket keeps it; otherwise the one put back.
+    std::string heldId = cart_.heldTicketId();
+    if (heldId.empty() && resumed) {
+        heldId = resumed->id;
+        resumed_ = resumed;
+    }
+    cart_.restore(std::move(merged), std::move(heldId));
+}
+
+void PosScreen::holdCart()
+{
+    if (!user_)
+        return;
+    if (cart_.isEmpty()) {
+        notifier_.warning(QStringLiteral("Panier vide"),
+                          QStringLiteral("Ajoutez des produits avant de finaliser la vente"));
+        return;
+    }
+    holdDialog_->ask(resumed_ ? ticketNameOf(*resumed_) : defaultTicketName(clock_()),
+                     resumed_ ? QString::fromStdString(resumed_->note) : QString());
+}
+
+void PosScreen::confirmHold()
+{
+    if (!user_ || cart_.isEmpty())
+        return;
+    const domain::HeldCart ticket = cartAsTicket(holdDialog_->ticketName(), holdDialog_->note());
+    const std::optional<domain::HeldCart> resumed = resumed_;
+    // Emptied at once, so that what is added next starts a new cart; put back if the hold fails.
+    cart_.clear();
+    resumed_.reset();
+    cartChanged();
+    keeper().after(
+        this,
+        [carts = services_.heldCartRepository(), ticket, userId = user_->id] {
+            return carts->holdCurrent(ticket, userId);
+        },
+        [this, ticket, resumed](Background::Guarded<domain::HeldCart> outcome) {
+            if (!outcome.value) {
+                common::logger().error("[POS] Erreur mise en attente:",
+                                       outcome.error.value_or("(not an error)"));
+                putBack(ticket.items, resumed);
+                cartChanged();
+                notifier_.error(QStringLiteral("Erreur"),
+                                QStringLiteral("Impossible de mettre le ticket en attente"));
+                return;
+            }
+            notifier_.success(QStringLiteral("Ticket mis en attente"),
+                              QStringLiteral("%1 · %2").arg(ticketNameOf(*outcome.value),
+                                                            moneyText(outcome.value->total())));
+            list_->count();
+            emit ticketHeld();
+        });
+}
+
+void PosScreen::resumeTicket(const domain::HeldCart &ticket)
+{
+    if (!user_)
+        return;
+    list_->dialog()->accept();
+    if (ticket.id == cart_.heldTicketId()) {
+        notifier_.success(QStringLiteral("Ticket repris"), ticketNameOf(ticket));
+        emit ticketResumed();
+        return;
+    }
+    // No cart is thrown away: the one on the till is held first.
+    std::optional<domain::HeldCart> previous;
+    if (!cart_.isEmpty())
+        previous = cartAsTicket(resumed_ ? ticketNameOf(*resumed_) : defaultTicketName(clock_()),
+                                resumed_ ? QString::fromStdString(resumed_->note) : QString());
+    const std::optional<domain::HeldCart> previousResumed = resumed_;
+    for (const CartNotice &notice : cart_.resume(ticket.items, ticket.id))
+        notify(notice);
+    resumed_ = ticket;
+    resumed_->items.clear();
+    if (previous) {
+        keeper().after(
+            this,
+            [carts = services_.heldCartRepository(), held = *previous, userId = user_->id] {
+                // The cart in progress becomes the ticket in one transaction; the resumed one
+                // is written after it.
+                return carts->holdCurrent(held, userId);
+            },
+            [this, previous, previousResumed](Background::Guarded<domain::HeldCart> outcome) {
+                if (!outcome.value) {
+                    common::logger().error("[POS] Erreur mise en attente:",
+                                           outcome.error.value_or("(not an error)"));
+                    putBack(previous->items, previousResumed);
+                    cartChanged();
+                    notifier_.error(QStringLiteral("Erreur"),
+                                    QStringLiteral("Impossible de mettre le ticket en attente"));
+                    return;
+                }
+                notifier_.info(QStringLiteral("Le panier en cours a été mis en attente"),
+                               ticketNameOf(*outcome.value));
+                list_->count();
+            });
+    }
+    cartChanged();
+    notifier_.success(QStringLiteral("Ticket repris"), ticketNameOf(ticket));
+    emit ticketResumed();
+}
+
+void PosScreen::applyCurrentPrices()
+{
+    cart_.applyCurrentPrices();
+    cartChanged();
 }
 
 bool PosScreen::showsNoProductCard() const
@@ -327,8 +629,16 @@ void PosScreen::removeLine(int row)
 
 void PosScreen::cartChanged()
 {
+    // A resumed ticket emptied line by line leaves a cart of its own.
+    if (cart_.isEmpty() && !cart_.heldTicketId().empty()) {
+        cart_.clear();
+        resumed_.reset();
+    }
     if (kept_ && user_)
-        kept_->keep(user_->id, cart_.lines());
+        kept_->keep(user_->id, cart_.lines(), resumed_);
+    if (user_ && cartSettled_)
+        keeper().changed(currentCart());
+    applyPrices_->setVisible(cart_.hasPriceChanges());
     cartModel_->sync(cart_);
     cartHeading_->setText(QStringLiteral("Panier (%1)").arg(cart_.lineCount()));
     total_->setText(moneyText(cart_.total()));
@@ -369,13 +679,18 @@ void PosScreen::confirmSale()
                           QStringLiteral("Veuillez entrer le numéro Mobile Money"));
         return;
     }
-    const domain::CreateSaleInput input
+    domain::CreateSaleInput input
         = buildSaleInput(cart_.lines(), payment_->method(), number, *user_);
+    // The ticket it was resumed from leaves the list with the sale, and the cart in progress.
+    input.heldTicketId = cart_.heldTicketId();
+    input.clearsCurrentCart = true;
     const QString message = saleSuccessMessage(cart_.total(), cart_.lineCount());
     auto useCase = services_.createSaleUseCase();
     payment_->setRecording(true);
-    Background::run(
-        this, Background::guarded([useCase, input] {
+    // After the cart's writes asked for so far: none of them lands after the sale.
+    keeper().after(
+        this,
+        [useCase, input] {
             try {
                 return useCase->recordSale(input);
             } catch (const std::exception &error) {
@@ -387,7 +702,7 @@ void PosScreen::confirmSale()
                 }
                 throw;
             }
-        }),
+        },
         [this, message](Background::Guarded<domain::RecordedSale> outcome) {
             payment_->setRecording(false);
             if (!outcome.value) {
@@ -414,11 +729,15 @@ void PosScreen::confirmSale()
                                                                    screen->printLastReceipt();
                                                            }},
                                      .duration = diskErrors ? 10000 : 6000});
+            const bool closedTicket = !cart_.heldTicketId().empty();
             cart_.clear();
+            resumed_.reset();
             cartChanged();
             payment_->clearEntries();
             payment_->accept();
             loadCatalogue();
+            if (closedTicket)
+                list_->count();
             emit saleRecorded();
         });
 }
@@ -523,6 +842,7 @@ void PosScreen::adaptToWidth()
         body_->setStretchFactor(productArea_, wide ? 2 : 1);
         body_->setStretchFactor(cartPanel_, 1);
         footer_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        actions_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         cartPanelLayout_->removeWidget(cartTitle_);
         footer_->removeWidget(cartTitle_);
         if (wide)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "common/Time.h"
 #include "domain/Cashier.h"
+#include "domain/HeldCart.h"
 #include "domain/Sale.h"
 #include "ui/frame/Screen.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/Cart.h"
 #include "ui/screens/pos/PosScanner.h"
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
@@ -22,16 +25,21 @@ namespace tilva::ui {
 
 struct ScreenContext;
 class CardGridView;
+class CartKeeper;
 class CartModel;
 class CartView;
+class HeldTicketsDialog;
+class HeldTicketsList;
+class HoldDialog;
 class KeptCarts;
 class PaymentDialog;
 class ProductListModel;
 
 // "/pos": the catalogue as cards to pick from, the cart beside it (below it in a narrow
 // window), and the payment dialog that records the sale. The catalogue is read when a user is
-// given, again when the user changes and after each sale; everything else lives in the screen
-// and goes with it.
+// given, again when the user changes and after each sale. The cart in progress is written to
+// the till's database as it changes, and comes back after a crash; a cart may be put on hold
+// (F9) and the held tickets listed (F10) and resumed.
 class PosScreen final : public Screen
 {
     Q_OBJECT
@@ -62,6 +70,18 @@ public:
     QLabel *cartHeading() const { return cartHeading_; }
     QLabel *totalLabel() const { return total_; }
     QPushButton *checkoutButton() const { return checkout_; }
+    // "Mettre en attente", under the checkout.
+    QPushButton *holdButton() const { return hold_; }
+    // "Tickets en attente ({n})" in the heading.
+    QPushButton *heldTicketsButton() const { return heldTickets_; }
+    // "Appliquer les prix actuels", shown while a held price differs from the catalogue's.
+    QPushButton *applyPricesButton() const { return applyPrices_; }
+    HoldDialog *holdDialog() const { return holdDialog_; }
+    HeldTicketsDialog *heldTicketsDialog() const;
+    // Every write of carts asked for has ended.
+    bool cartWritesSettled() const;
+    // The clock that names and ages the held tickets.
+    void setClock(std::function<common::Instant()> clock) { clock_ = std::move(clock); }
     // The total and the button: kept clear of toasts.
     QWidget *cartFooter() const { return footerWidget_; }
     PaymentDialog *paymentDialog() const { return payment_; }
@@ -85,6 +105,12 @@ signals:
     void printFinished(bool success);
     // The back arrow: the window goes home.
     void backRequested();
+    // The held tickets were counted, or listed in their dialog.
+    void heldTicketsRead();
+    void ticketHeld();
+    void ticketResumed();
+    // The cart in progress was read back from the database at the start.
+    void cartRestored();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -111,6 +137,23 @@ private:
     void openPayment();
     void confirmSale();
     void applyScanned(const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer);
+    CartKeeper &keeper();
+    void restoreCart();
+    void restoredCartRead(std::optional<domain::HeldCart> current,
+                          std::optional<domain::HeldCart> resumed);
+    // The cart in progress as it is written.
+    domain::HeldCart currentCart() const;
+    // The cart as a ticket held under `name` and `note`.
+    domain::HeldCart cartAsTicket(const QString &name, const QString &note) const;
+    // Lines taken out of the cart for a write that failed come back into it, with its own.
+    void putBack(const std::vector<domain::SaleLine> &lines,
+                 const std::optional<domain::HeldCart> &resumed);
+    void holdCart();
+    void confirmHold();
+    void resumeTicket(const domain::HeldCart &ticket);
+    // A deleted ticket the cart was resumed from leaves a cart of its own.
+    void ticketDeleted(const domain::HeldCart &ticket);
+    void applyCurrentPrices();
     void adaptToWidth();
     void fitCartPanel();
     void updateEmptyCard();
@@ -122,6 +165,13 @@ private:
     Cart cart_;
     // Where the cart is kept between visits; none for the screen on its own.
     KeptCarts *kept_ = nullptr;
+    CartKeeper *keeper_ = nullptr;
+    // The cart has been given back (kept or read from the database) for the user: from then on
+    // its changes are written.
+    bool cartSettled_ = false;
+    // The held ticket the cart was resumed from, without its lines.
+    std::optional<domain::HeldCart> resumed_;
+    std::function<common::Instant()> clock_ = [] { return common::now(); };
     int loads_ = 0;
     // The last read of the catalogue failed: what the grid lists is what an earlier one gave.
     bool catalogueFailed_ = false;
@@ -134,6 +184,8 @@ private:
     QBoxLayout *body_ = nullptr;
     QBoxLayout *cartPanelLayout_ = nullptr;
     QBoxLayout *footer_ = nullptr;
+    // The checkout with the hold: one above the other beside the products, side by side below.
+    QBoxLayout *actions_ = nullptr;
     QWidget *footerWidget_ = nullptr;
     QWidget *productArea_ = nullptr;
     QWidget *cartPanel_ = nullptr;
@@ -143,7 +195,12 @@ private:
     CartView *cartView_ = nullptr;
     QLabel *total_ = nullptr;
     QPushButton *checkout_ = nullptr;
+    QPushButton *hold_ = nullptr;
+    QPushButton *heldTickets_ = nullptr;
+    QPushButton *applyPrices_ = nullptr;
     PaymentDialog *payment_ = nullptr;
+    HoldDialog *holdDialog_ = nullptr;
+    HeldTicketsList *list_ = nullptr;
     PosScanner *scanner_ = nullptr;
     std::optional<domain::Sale> lastSale_;
 };

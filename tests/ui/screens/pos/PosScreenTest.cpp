@@ -373,6 +373,8 @@ private slots:
         clickCard(rice.id());
         PaymentDialog *dialog = openPayment();
         QVERIFY(dialog);
+        // The cart in progress is written first, so that the failure meets the sale.
+        QTRY_VERIFY(screen->cartWritesSettled());
         storage::DatabaseService &database = shop->services().database().ready();
         if (full) {
             const auto pages = database.query("PRAGMA page_count").front()[0].toInt();

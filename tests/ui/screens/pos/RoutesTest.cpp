@@ -99,7 +99,7 @@ private slots:
         QTRY_COMPARE(w.route(), QStringLiteral("/"));
     }
 
-    // The cart outlives a visit to home for the same user, and goes with a logout.
+    // The cart outlives a visit to home and a reload for the same user, and goes with a logout.
     void theCartIsKeptUntilLogout()
     {
         const domain::Cashier awa = folder_->createAccount("awa", "secret1", false, "bus_1");
@@ -137,14 +137,15 @@ private slots:
         QCOMPARE(pos->cartHeading()->text(), QStringLiteral("Panier (1)"));
         QVERIFY(pos->checkoutButton()->isEnabled());
 
-        // A full reload starts without it.
+        // A full reload reads it back from the till's database, as a restart does.
+        QTRY_VERIFY(pos->cartWritesSettled());
         w.frame->reloadAt(QStringLiteral("/pos"));
         pos = openPos();
         QVERIFY(pos);
         QTRY_VERIFY(w.authReady());
-        QCOMPARE(pos->cart().lineCount(), 0);
-        emit pos->productGrid()->cardTriggered(pos->productModel()->index(0));
-        QCOMPARE(pos->cart().lineCount(), 1);
+        QTRY_COMPARE(pos->cart().lineCount(), 1);
+        QCOMPARE(pos->cart().lines().at(0).quantity, 2.0);
+        QTRY_VERIFY(pos->cartWritesSettled());
 
         // A logout empties it.
         bool loggedOut = false;

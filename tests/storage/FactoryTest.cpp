@@ -1,6 +1,7 @@
 #include "StorageTestSupport.h"
 
 #include "storage/DatabaseServiceFactory.h"
+#include "storage/Migrations.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,7 +90,7 @@ TEST_F(FactoryTest, FailedInitialisationIsSharedLoggedAndRetried)
 
     std::filesystem::remove(dataDir() / "file");
     EXPECT_EQ(service.ready().query("SELECT COUNT(*) AS n FROM schema_migrations")[0]["n"].toInt(),
-              8);
+              static_cast<int>(migrations::all().size()));
 }
 
 TEST_F(FactoryTest, ServiceWithoutHandleRefusesEveryCall)
@@ -141,7 +142,7 @@ TEST_F(FactoryTest, OpenLeavesEverythingToTheFirstCall)
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(opened->db(), std::nullopt);
     EXPECT_EQ(opened->ready().query("SELECT COUNT(*) AS n FROM schema_migrations")[0]["n"].toInt(),
-              8);
+              static_cast<int>(migrations::all().size()));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "tilva.db"));
 }
 

@@ -1,5 +1,6 @@
 #include "domain/JournalSources.h"
 
+#include "domain/HeldCartRepository.h"
 #include "domain/NumberText.h"
 #include "domain/ProductRepository.h"
 #include "domain/StockMovementRepository.h"
@@ -81,6 +82,33 @@ JournalSource counterRaiseSource(std::shared_ptr<TillRepository> tills)
                           + " à " + std::to_string(raise.to),
                 .reason = "Numéros déjà donnés, retrouvés à la synchronisation après une "
                           "restauration",
+            });
+        }
+        return entries;
+    };
+}
+
+JournalSource heldTicketDeletionSource(std::shared_ptr<HeldCartRepository> held)
+{
+    return [held = std::move(held)](const JournalRange &range) {
+        std::vector<JournalEntry> entries;
+        for (const HeldCartDeletion &deletion : held->deletions()) {
+            const bool inRange = (!range.start || deletion.deletedAt >= *range.start)
+                                 && (!range.end || deletion.deletedAt < *range.end);
+            const bool ofBusiness = deletion.ticket.businessId.empty()
+                                    || deletion.ticket.businessId == range.businessId;
+            if (!inRange || !ofBusiness) {
+                continue;
+            }
+            entries.push_back({
+                .at = deletion.deletedAt,
+                .recordId = deletion.id,
+                .tillId = deletion.ticket.tillId,
+                .cashierId = deletion.deletedBy,
+                .title = "Ticket en attente supprimé",
+                .detail = deletion.ticket.name,
+                .amount = deletion.ticket.total(),
+                .reason = deletion.reason,
             });
         }
         return entries;

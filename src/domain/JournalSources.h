@@ -6,6 +6,7 @@
 
 namespace tilva::domain {
 
+class HeldCartRepository;
 class ProductRepository;
 class StockMovementRepository;
 class TillRepository;
@@ -18,5 +19,9 @@ JournalSource stockAdjustmentSource(std::shared_ptr<StockMovementRepository> mov
 // The raises of this workstation's counters to numbers pulled for it, which a restore of an
 // older backup leaves behind.
 JournalSource counterRaiseSource(std::shared_ptr<TillRepository> tills);
+
+// The held tickets deleted on this workstation: the ticket's name and total, who deleted it and
+// why. They are few (each one a cashier's deliberate act), so the range is kept here.
+JournalSource heldTicketDeletionSource(std::shared_ptr<HeldCartRepository> held);
 
 } // namespace tilva::domain

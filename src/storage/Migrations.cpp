@@ -111,6 +111,12 @@ void addHeldCarts(DatabaseService &db)
                "NOT NULL, name TEXT NOT NULL, note TEXT NOT NULL, items TEXT NOT NULL, total REAL "
                "NOT NULL, created_at DATETIME NOT NULL, deleted_by TEXT NOT NULL, reason TEXT NOT "
                "NULL, deleted_at DATETIME NOT NULL)");
+    db.execute("CREATE TRIGGER IF NOT EXISTS held_cart_deletions_never_updated BEFORE UPDATE ON "
+               "held_cart_deletions BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations "
+               "ne se modifie pas'); END");
+    db.execute("CREATE TRIGGER IF NOT EXISTS held_cart_deletions_never_deleted BEFORE DELETE ON "
+               "held_cart_deletions BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations "
+               "ne se supprime pas'); END");
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DomainError.h"
+#include "domain/Journal.h"
+#include "domain/JournalSources.h"
+#include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/HeldCartRepositoryLocalImpl.h"
 
 #include <gmock/gmock.h>
@@ -256,6 +259,22 @@ TEST_F(HeldCartsTest, DeletionIsKeptAndAssignmentMovesTheTicket)
     EXPECT_EQ(deleted[0].ticket.total(), 3000);
     EXPECT_EQ(deleted[0].deletedBy, "admin-1");
     EXPECT_EQ(deleted[0].reason, "Supprimé par l'utilisateur");
+    // The journal tells the deletion from the record it left, with who deleted it and why.
+    const Journal journal({heldTicketDeletionSource(held_)}, tills_,
+                          std::make_shared<storage::CashierRepositoryLocalImpl>(database()));
+    const std::vector<JournalEntry> told = journal.read({.businessId = kBusiness});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, "Ticket en attente supprimé");
+    EXPECT_EQ(told[0].detail, "Second");
+    EXPECT_EQ(told[0].amount, 3000);
+    EXPECT_EQ(told[0].cashierId, "admin-1");
+    EXPECT_EQ(told[0].reason, "Supprimé par l'utilisateur");
+    EXPECT_EQ(told[0].tillCode, "C1");
+    EXPECT_TRUE(journal.read({.businessId = kBusiness, .end = deleted[0].deletedAt}).empty());
+    // The deletion's record is kept as written.
+    EXPECT_THROW(database().execute("UPDATE held_cart_deletions SET reason = 'x'"), std::exception);
+    EXPECT_THROW(database().execute("DELETE FROM held_cart_deletions"), std::exception);
+    EXPECT_EQ(held_->deletions(), deleted);
     EXPECT_EQ(names(std::nullopt), (std::vector<std::string>{"Premier"}));
     // A deleted ticket cannot be sold afterwards either.
     EXPECT_THROW(useCase().execute(saleOf(second, second.id)), ValidationError);

@@ -2,6 +2,19 @@
 
 namespace tilva::ui {
 
+const char *periodLabel(HistoryPeriod period)
+{
+    switch (period) {
+    case HistoryPeriod::Today:
+        return "Aujourd'hui";
+    case HistoryPeriod::Week:
+        return "7 jours";
+    case HistoryPeriod::All:
+        break;
+    }
+    return "Tout";
+}
+
 namespace {
 
 // The figures' period of a span that has bounds.

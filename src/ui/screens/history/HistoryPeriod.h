@@ -3,12 +3,20 @@
 #include "common/Time.h"
 #include "domain/TimeRange.h"
 
+#include <array>
 #include <optional>
 
 namespace tilva::ui {
 
 // The three spans the history lists.
 enum class HistoryPeriod { Today, Week, All };
+
+// The periods in the order their buttons stand.
+inline constexpr std::array<HistoryPeriod, 3> kHistoryPeriods{
+    HistoryPeriod::Today, HistoryPeriod::Week, HistoryPeriod::All};
+
+// The period's button text, in UTF-8: "Aujourd'hui", "7 jours", "Tout".
+const char *periodLabel(HistoryPeriod period);
 
 inline constexpr std::int64_t kWeekMs = domain::kWeekMillis;
 inline constexpr std::int64_t kYearMs = domain::kYearMillis;

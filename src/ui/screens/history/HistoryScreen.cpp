@@ -45,22 +45,6 @@ static_assert(HistoryScreen::kFirstRows == SaleListModel::kPageSize);
 const QString kListKey = QStringLiteral("list");
 const QString kKeysKey = QStringLiteral("keys");
 
-constexpr std::array<HistoryPeriod, 3> kPeriods{HistoryPeriod::Today, HistoryPeriod::Week,
-                                                HistoryPeriod::All};
-
-QString periodText(HistoryPeriod period)
-{
-    switch (period) {
-    case HistoryPeriod::Today:
-        return QStringLiteral("Aujourd'hui");
-    case HistoryPeriod::Week:
-        return QStringLiteral("7 jours");
-    case HistoryPeriod::All:
-        break;
-    }
-    return QStringLiteral("Tout");
-}
-
 // What a search gives at once: its keys, their count and total, and the first page.
 struct Searched
 {
@@ -169,9 +153,9 @@ void HistoryScreen::buildFilters(QWidget *content, QVBoxLayout *layout)
 {
     auto *filters = new QHBoxLayout;
     filters->setSpacing(8);
-    for (std::size_t i = 0; i < kPeriods.size(); ++i) {
-        const HistoryPeriod period = kPeriods[i];
-        auto *button = new QPushButton(periodText(period), content);
+    for (std::size_t i = 0; i < kHistoryPeriods.size(); ++i) {
+        const HistoryPeriod period = kHistoryPeriods[i];
+        auto *button = new QPushButton(QString::fromUtf8(periodLabel(period)), content);
         button->setAccessibleName(button->text());
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(38);
@@ -277,7 +261,7 @@ void HistoryScreen::setUser(const std::optional<domain::Cashier> &user)
 void HistoryScreen::setPeriod(HistoryPeriod period)
 {
     period_ = period;
-    for (HistoryPeriod p : kPeriods) {
+    for (HistoryPeriod p : kHistoryPeriods) {
         QPushButton *button = periodButton(p);
         setButtonVariant(button, p == period ? ButtonVariant::Primary : ButtonVariant::Outline);
         button->setChecked(false);

@@ -22,25 +22,7 @@
 
 namespace tilva::ui {
 
-namespace {
-
-constexpr std::array<HistoryPeriod, 3> kPeriods{HistoryPeriod::Today, HistoryPeriod::Week,
-                                                HistoryPeriod::All};
-
-QString periodText(HistoryPeriod period)
-{
-    switch (period) {
-    case HistoryPeriod::Today:
-        return QStringLiteral("Aujourd'hui");
-    case HistoryPeriod::Week:
-        return QStringLiteral("7 jours");
-    case HistoryPeriod::All:
-        break;
-    }
-    return QStringLiteral("Tout");
-}
-
-} // namespace
+namespace {} // namespace
 
 JournalScreen::JournalScreen(ScreenContext &context, QWidget *parent)
     : JournalScreen(context.services, parent)
@@ -83,9 +65,9 @@ JournalScreen::JournalScreen(app::Shop &services, QWidget *parent)
     auto *filters = new QHBoxLayout;
     filters->setSpacing(8);
     QWidget *previous = back;
-    for (std::size_t i = 0; i < kPeriods.size(); ++i) {
-        const HistoryPeriod period = kPeriods[i];
-        auto *button = new QPushButton(periodText(period), content);
+    for (std::size_t i = 0; i < kHistoryPeriods.size(); ++i) {
+        const HistoryPeriod period = kHistoryPeriods[i];
+        auto *button = new QPushButton(QString::fromUtf8(periodLabel(period)), content);
         button->setAccessibleName(button->text());
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(38);
@@ -140,7 +122,7 @@ void JournalScreen::setUser(const std::optional<domain::Cashier> &user)
 void JournalScreen::setPeriod(HistoryPeriod period)
 {
     period_ = period;
-    for (HistoryPeriod p : kPeriods) {
+    for (HistoryPeriod p : kHistoryPeriods) {
         QPushButton *button = periodButton(p);
         setButtonVariant(button, p == period ? ButtonVariant::Primary : ButtonVariant::Outline);
         repolish(button);

@@ -1,8 +1,12 @@
 // Loading the dashboard's "30 derniers jours" on the large shop (figures, chart points, best
-// sellers, parts of the day, low stock), beside bare sqlite3 stepping the same rows of the
-// same two statements in the same iteration, over a connection of its own with the
-// application's settings, reading every column by its stored type (numbers as numbers, texts
-// copied) as the application's connection does. "ratio" is the measured time / bare time.
+// sellers, parts of the day, low stock), beside bare sqlite3 stepping the same rows in the same
+// iteration. The screen's side reads, through its repositories, only the columns the figures
+// use (products: id, name, price, cost, stock and the times the mapping checks; sales: id,
+// total, items and the times), maps them, parses the sale lines and works the figures out. The
+// bare side steps every row of the business's products by name and of the period's sales
+// newest first ("SELECT *"), over a connection of its own with the application's settings,
+// reading every column by its stored type (numbers as numbers, texts copied) as the
+// application's connection does. "ratio" is the measured time / bare time.
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "targets/Target.h"
@@ -139,9 +143,9 @@ void BM_DashboardRepositoryReads30Days(benchmark::State &state)
 {
     compareWithBareReads(state, [](tilva::app::Shop &services, const std::string &business,
                                    const tilva::ui::TimeRange &, const tilva::ui::TimeRange &read) {
-        benchmark::DoNotOptimize(services.productRepository()->findAll(business));
+        benchmark::DoNotOptimize(services.productRepository()->findAllForFigures(business));
         benchmark::DoNotOptimize(
-            services.saleRepository()->findByDateRange(read.start, read.end, business));
+            services.saleRepository()->findByDateRangeForFigures(read.start, read.end, business));
     });
 }
 BENCHMARK(BM_DashboardRepositoryReads30Days)

@@ -86,6 +86,11 @@ public:
     virtual std::vector<Sale> findByDateRange(common::Instant start, common::Instant end,
                                               const std::string &businessId)
         = 0;
+    // As findByDateRange, each sale holding only what the figures read (id, creation time,
+    // total, lines); a row findByDateRange leaves out is left out here too.
+    virtual std::vector<Sale> findByDateRangeForFigures(common::Instant start, common::Instant end,
+                                                        const std::string &businessId)
+        = 0;
     // Newest first.
     virtual std::vector<Sale> findByCashier(const std::string &cashierId,
                                             const std::string &businessId)

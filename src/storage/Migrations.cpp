@@ -62,6 +62,13 @@ void addStockMovements(DatabaseService &db)
                {now});
 }
 
+// A scan finds its product through this index instead of reading the whole table.
+void addBarcodeIndex(DatabaseService &db)
+{
+    db.execute("CREATE INDEX IF NOT EXISTS idx_products_business_barcode ON "
+               "products(business_id, barcode)");
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -84,6 +91,7 @@ const std::vector<Migration> &all()
         {5, [](DatabaseService &db) { addColumnIfMissing(db, "products", "image", "TEXT"); }},
         {6, addTills},
         {7, addStockMovements},
+        {8, addBarcodeIndex},
     };
     return list;
 }

@@ -48,6 +48,11 @@ constexpr const char *kCount = "SELECT COUNT(*) as count FROM sales WHERE busine
 constexpr const char *kFindByDateRange
     = "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND business_id = ? AND "
       "is_deleted = FALSE ORDER BY created_at DESC";
+// The columns the figures read, and the update time, which the mapping checks as
+// findByDateRange's does; the others map as absent.
+constexpr const char *kFindByDateRangeForFigures
+    = "SELECT id, total, items, created_at, updated_at FROM sales WHERE created_at >= ? AND "
+      "created_at <= ? AND business_id = ? AND is_deleted = FALSE ORDER BY created_at DESC";
 constexpr const char *kFindByCashier = "SELECT * FROM sales WHERE cashier_id = ? AND business_id "
                                        "= ? AND is_deleted = FALSE ORDER BY created_at DESC";
 constexpr const char *kRevenue = "SELECT SUM(total) as revenue FROM sales WHERE business_id = ? "
@@ -319,6 +324,16 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByDateRange(common::Instant start
 {
     return calls::readOrRaise("Erreur recherche ventes par date", [&] {
         return saleList(database_.ready(), kFindByDateRange,
+                        {rows::iso(start), rows::iso(end), businessId});
+    });
+}
+
+std::vector<Sale> SaleRepositoryLocalImpl::findByDateRangeForFigures(common::Instant start,
+                                                                     common::Instant end,
+                                                                     const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur recherche ventes par date", [&] {
+        return saleList(database_.ready(), kFindByDateRangeForFigures,
                         {rows::iso(start), rows::iso(end), businessId});
     });
 }

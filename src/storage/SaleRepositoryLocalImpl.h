@@ -28,6 +28,8 @@ public:
     std::int64_t count(const std::string &businessId) override;
     std::vector<domain::Sale> findByDateRange(common::Instant start, common::Instant end,
                                               const std::string &businessId) override;
+    std::vector<domain::Sale> findByDateRangeForFigures(common::Instant start, common::Instant end,
+                                                        const std::string &businessId) override;
     std::vector<domain::Sale> findByCashier(const std::string &cashierId,
                                             const std::string &businessId) override;
     double getTotalRevenue(const std::string &businessId, std::optional<common::Instant> start,

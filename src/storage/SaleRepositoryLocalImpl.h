@@ -47,7 +47,8 @@ public:
     std::vector<domain::SaleKey>
     findKeys(const std::string &businessId, std::optional<common::Instant> start,
              std::optional<common::Instant> end, const domain::SaleMatcher &matcher = {},
-             domain::SaleSummary *matched = nullptr, std::string_view hint = {}) override;
+             domain::SaleSummary *matched = nullptr, std::string_view hint = {},
+             std::size_t expected = 0) override;
     std::vector<domain::KeyedSale> findByKeys(const std::vector<std::int64_t> &keys) override;
 
 private:

@@ -71,8 +71,11 @@ std::size_t stepAll(sqlite3 *db, const char *sql, const std::vector<std::string>
 template<typename Work>
 void compareWithBareReads(benchmark::State &state, Work work)
 {
-    const tilva::bench::DataSet &data
-        = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
+    // 1 000 000 sales put about 15 000 in the thirty days, 5 000 000 about 75 000: the load
+    // grows with the period's sales as the bare reads do.
+    const std::size_t sales = static_cast<std::size_t>(state.range(0));
+    const tilva::bench::DataSet &data = tilva::bench::ensureDataSet(
+        sales == 1'000'000 ? "shop-50k-1m" : "shop-50k-" + std::to_string(sales), 50'000, sales);
     tilva::bench::BenchShop scope(data.dataDir);
     tilva::app::Shop &services = scope.shop();
     // "Now" is the last sale, so that the thirty days are full whenever the set was made.
@@ -91,7 +94,7 @@ void compareWithBareReads(benchmark::State &state, Work work)
     tilva::bench::applyConnectionSettings(db);
     double workSeconds = 0;
     double bareSeconds = 0;
-    std::size_t sales = 0;
+    std::size_t stepped = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         work(services, data.businessId, period, read);
@@ -100,7 +103,7 @@ void compareWithBareReads(benchmark::State &state, Work work)
                 "SELECT * FROM products WHERE business_id = ? AND is_deleted = FALSE ORDER BY "
                 "name ASC",
                 {data.businessId});
-        sales = stepAll(
+        stepped = stepAll(
             db,
             "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND "
             "business_id = ? AND is_deleted = FALSE ORDER BY created_at DESC",
@@ -116,7 +119,7 @@ void compareWithBareReads(benchmark::State &state, Work work)
     state.counters["work_ms"] = benchmark::Counter(workSeconds * 1e3 / n);
     state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1e3 / n);
     state.counters["ratio"] = benchmark::Counter(bareSeconds > 0 ? workSeconds / bareSeconds : 0);
-    state.counters["sales"] = benchmark::Counter(static_cast<double>(sales));
+    state.counters["sales"] = benchmark::Counter(static_cast<double>(stepped));
 }
 
 // The whole load, as the screen's worker runs it.
@@ -131,6 +134,8 @@ void BM_DashboardLoad30Days(benchmark::State &state)
     tilva::bench::targetAtMost(state, "ratio", 2.0);
 }
 BENCHMARK(BM_DashboardLoad30Days)
+    ->Arg(1'000'000)
+    ->Arg(5'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
@@ -149,6 +154,7 @@ void BM_DashboardRepositoryReads30Days(benchmark::State &state)
     });
 }
 BENCHMARK(BM_DashboardRepositoryReads30Days)
+    ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)

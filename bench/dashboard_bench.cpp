@@ -1,8 +1,12 @@
 // Loading the dashboard's "30 derniers jours" on the large shop (figures, chart points, best
-// sellers, parts of the day, low stock), beside bare sqlite3 stepping the same rows of the
-// same two statements in the same iteration, over a connection of its own with the
-// application's settings, reading every column by its stored type (numbers as numbers, texts
-// copied) as the application's connection does. "ratio" is the measured time / bare time.
+// sellers, parts of the day, low stock), beside bare sqlite3 stepping the same rows in the same
+// iteration. The screen's side reads, through its repositories, only the columns the figures
+// use (products: id, name, price, cost, stock and the times the mapping checks; sales: id,
+// total, items and the times), maps them, parses the sale lines and works the figures out. The
+// bare side steps every row of the business's products by name and of the period's sales
+// newest first ("SELECT *"), over a connection of its own with the application's settings,
+// reading every column by its stored type (numbers as numbers, texts copied) as the
+// application's connection does. "ratio" is the measured time / bare time.
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "targets/Target.h"
@@ -67,8 +71,11 @@ std::size_t stepAll(sqlite3 *db, const char *sql, const std::vector<std::string>
 template<typename Work>
 void compareWithBareReads(benchmark::State &state, Work work)
 {
-    const tilva::bench::DataSet &data
-        = tilva::bench::ensureDataSet("shop-50k-1m", 50'000, 1'000'000);
+    // 1 000 000 sales put about 15 000 in the thirty days, 5 000 000 about 75 000: the load
+    // grows with the period's sales as the bare reads do.
+    const std::size_t sales = static_cast<std::size_t>(state.range(0));
+    const tilva::bench::DataSet &data = tilva::bench::ensureDataSet(
+        sales == 1'000'000 ? "shop-50k-1m" : "shop-50k-" + std::to_string(sales), 50'000, sales);
     tilva::bench::BenchShop scope(data.dataDir);
     tilva::app::Shop &services = scope.shop();
     // "Now" is the last sale, so that the thirty days are full whenever the set was made.
@@ -87,7 +94,7 @@ void compareWithBareReads(benchmark::State &state, Work work)
     tilva::bench::applyConnectionSettings(db);
     double workSeconds = 0;
     double bareSeconds = 0;
-    std::size_t sales = 0;
+    std::size_t stepped = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         work(services, data.businessId, period, read);
@@ -96,7 +103,7 @@ void compareWithBareReads(benchmark::State &state, Work work)
                 "SELECT * FROM products WHERE business_id = ? AND is_deleted = FALSE ORDER BY "
                 "name ASC",
                 {data.businessId});
-        sales = stepAll(
+        stepped = stepAll(
             db,
             "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND "
             "business_id = ? AND is_deleted = FALSE ORDER BY created_at DESC",
@@ -112,7 +119,7 @@ void compareWithBareReads(benchmark::State &state, Work work)
     state.counters["work_ms"] = benchmark::Counter(workSeconds * 1e3 / n);
     state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1e3 / n);
     state.counters["ratio"] = benchmark::Counter(bareSeconds > 0 ? workSeconds / bareSeconds : 0);
-    state.counters["sales"] = benchmark::Counter(static_cast<double>(sales));
+    state.counters["sales"] = benchmark::Counter(static_cast<double>(stepped));
 }
 
 // The whole load, as the screen's worker runs it.
@@ -127,6 +134,8 @@ void BM_DashboardLoad30Days(benchmark::State &state)
     tilva::bench::targetAtMost(state, "ratio", 2.0);
 }
 BENCHMARK(BM_DashboardLoad30Days)
+    ->Arg(1'000'000)
+    ->Arg(5'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
@@ -139,12 +148,13 @@ void BM_DashboardRepositoryReads30Days(benchmark::State &state)
 {
     compareWithBareReads(state, [](tilva::app::Shop &services, const std::string &business,
                                    const tilva::ui::TimeRange &, const tilva::ui::TimeRange &read) {
-        benchmark::DoNotOptimize(services.productRepository()->findAll(business));
+        benchmark::DoNotOptimize(services.productRepository()->findAllForFigures(business));
         benchmark::DoNotOptimize(
-            services.saleRepository()->findByDateRange(read.start, read.end, business));
+            services.saleRepository()->findByDateRangeForFigures(read.start, read.end, business));
     });
 }
 BENCHMARK(BM_DashboardRepositoryReads30Days)
+    ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)

@@ -6,7 +6,8 @@
 // connection of its own to the same file with the application's connection settings, reading
 // every column of every row it steps. The counters give the medians, their ratio, and the
 // resident memory with "Tout" open: all of it (VmRSS, which counts the database's mapped
-// pages) beside the process's own (RssAnon).
+// pages) beside the process's own (RssAnon). These cases run before every other (see
+// CMakeLists.txt), so that what the others freed and the allocator kept does not count in it.
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
 #include "targets/Target.h"

@@ -3,10 +3,12 @@
 // painted, on both sides: the screen, with the keys typed where no text field has the focus (as
 // after a click on a card) until its cart has painted the line; beside a minimal Qt window of
 // our own (bench/yardstick) that takes the same keys in a field, reads the product through the
-// same repository read (findByBarcode) and adds a line, or a quantity, to a plain list. The
-// counters give the medians and their ratio.
+// same repository read (findByBarcode, through idx_products_business_barcode on both sides: the
+// run stops when the plan does not use it) and adds a line, or a quantity, to a plain list.
+// The counters give the medians and their ratio.
 #include "app/Shop.h"
 #include "generator/DataSetGenerator.h"
+#include "storage/DatabaseService.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "targets/Target.h"
 #include "ui/frame/ToastService.h"
@@ -106,6 +108,16 @@ void BM_PosScan(benchmark::State &state)
     }
     // The bare window reads each code through the same repository read as the screen.
     storage::ProductRepositoryLocalImpl repository(services.database());
+    std::string plan;
+    for (const storage::DbRow &row : services.database().ready().query(
+             std::string("EXPLAIN QUERY PLAN ")
+                 + storage::ProductRepositoryLocalImpl::kFindByBarcode,
+             {codes.front().toStdString(), data.businessId}))
+        plan += row["detail"].text();
+    if (plan.find("idx_products_business_barcode") == std::string::npos) {
+        state.SkipWithError("the barcode read does not use its index");
+        return;
+    }
     const auto findByCode = [&](const QString &code) -> std::optional<QString> {
         const auto product = repository.findByBarcode(code.toStdString(), data.businessId);
         if (!product)

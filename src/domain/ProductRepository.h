@@ -24,6 +24,10 @@ public:
 
     // By name, ascending (byte order: capitals before small letters, accents after "z").
     virtual std::vector<Product> findAll(const std::string &businessId) = 0;
+    // As findAll, each product holding only what the sales figures read (id, name, price,
+    // cost, stock); a row findAll leaves out is left out here too. For the dashboard's load,
+    // which reads the whole catalogue for its figures only.
+    virtual std::vector<Product> findAllForFigures(const std::string &businessId) = 0;
     virtual std::optional<Product> findById(const std::string &id) = 0;
     // The live products of the business among the given ids, in no particular order; ids
     // that match none are left out. One read however many ids are asked for.

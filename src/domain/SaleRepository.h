@@ -85,6 +85,11 @@ public:
     virtual std::vector<Sale> findByDateRange(common::Instant start, common::Instant end,
                                               const std::string &businessId)
         = 0;
+    // As findByDateRange, each sale holding only what the figures read (id, creation time,
+    // total, lines); a row findByDateRange leaves out is left out here too.
+    virtual std::vector<Sale> findByDateRangeForFigures(common::Instant start, common::Instant end,
+                                                        const std::string &businessId)
+        = 0;
     // Newest first.
     virtual std::vector<Sale> findByCashier(const std::string &cashierId,
                                             const std::string &businessId)
@@ -117,11 +122,12 @@ public:
     // with its number in place of its id. A hint, when given, is ASCII text that every sale the
     // matcher accepts holds, letters in any case, in its lines or its id, unless a line holds a
     // character that lower-cases into ASCII (the Kelvin sign, the capital I with a dot):
-    // the other sales may be left unread.
+    // the other sales may be left unread. `expected`, the number of keys the caller foresees,
+    // only makes room for them at once.
     virtual std::vector<SaleKey>
     findKeys(const std::string &businessId, std::optional<common::Instant> start,
              std::optional<common::Instant> end, const SaleMatcher &matcher = {},
-             SaleSummary *matched = nullptr, std::string_view hint = {})
+             SaleSummary *matched = nullptr, std::string_view hint = {}, std::size_t expected = 0)
         = 0;
     // The live sales of these keys, in the order given; a key without one is left out.
     virtual std::vector<KeyedSale> findByKeys(const std::vector<std::int64_t> &keys) = 0;

@@ -119,6 +119,13 @@ void addHeldCarts(DatabaseService &db)
                "ne se supprime pas'); END");
 }
 
+// A scan finds its product through this index instead of reading the whole table.
+void addBarcodeIndex(DatabaseService &db)
+{
+    db.execute("CREATE INDEX IF NOT EXISTS idx_products_business_barcode ON "
+               "products(business_id, barcode)");
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -143,6 +150,7 @@ const std::vector<Migration> &all()
         {7, addStockMovements},
         {8, keepRecordsInsertOnly},
         {9, addHeldCarts},
+        {10, addBarcodeIndex},
     };
     return list;
 }

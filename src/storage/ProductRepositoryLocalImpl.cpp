@@ -16,6 +16,11 @@ constexpr const char *kTable = "products";
 
 constexpr const char *kFindAll = "SELECT * FROM products WHERE business_id = ? AND is_deleted = "
                                  "FALSE ORDER BY name ASC";
+// The columns the figures read, and the times, which the mapping checks as findAll's does; the
+// others map as absent.
+constexpr const char *kFindAllForFigures
+    = "SELECT id, name, price, cost, stock, created_at, updated_at FROM products WHERE "
+      "business_id = ? AND is_deleted = FALSE ORDER BY name ASC";
 constexpr const char *kFindById = "SELECT * FROM products WHERE id = ? AND is_deleted = FALSE";
 // The ids travel as one JSON list, so the statement text stays the same whatever their number.
 constexpr const char *kFindByIds
@@ -40,8 +45,6 @@ constexpr const char *kUpsertUpdate
 constexpr const char *kExists = "SELECT id FROM products WHERE id = ?";
 constexpr const char *kDelete
     = "UPDATE products SET is_deleted = TRUE, updated_at = ? WHERE id = ?";
-constexpr const char *kFindByBarcode = "SELECT * FROM products WHERE barcode = ? AND business_id "
-                                       "= ? AND is_deleted = FALSE";
 constexpr const char *kCount = "SELECT COUNT(*) as count FROM products WHERE business_id = ? AND "
                                "is_deleted = FALSE";
 constexpr const char *kStockValue = "SELECT SUM(price * stock) as total FROM products WHERE "
@@ -171,6 +174,13 @@ std::vector<Product> ProductRepositoryLocalImpl::findAll(const std::string &busi
     });
 }
 
+std::vector<Product> ProductRepositoryLocalImpl::findAllForFigures(const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur récupération produits", [&] {
+        return productList(database_.ready(), kFindAllForFigures, {businessId});
+    });
+}
+
 std::optional<Product> ProductRepositoryLocalImpl::findById(const std::string &id)
 {
     return calls::readOrRaise("Erreur récupération produit",
@@ -249,7 +259,8 @@ std::optional<Product> ProductRepositoryLocalImpl::findByBarcode(const std::stri
                                                                  const std::string &businessId)
 {
     return calls::readOrRaise("Erreur recherche par code-barres", [&] {
-        return firstProduct(database_.ready(), kFindByBarcode, {barcode, businessId});
+        return firstProduct(database_.ready(), ProductRepositoryLocalImpl::kFindByBarcode,
+                            {barcode, businessId});
     });
 }
 

@@ -15,12 +15,16 @@ class ProductRepositoryLocalImpl final : public domain::ProductRepository
 public:
     // Characters of a search term that reach the query; the rest is left out.
     static constexpr std::size_t kMaxSearchLength = 200;
+    // A scan's read: one product by its code, through idx_products_business_barcode.
+    static constexpr const char *kFindByBarcode
+        = "SELECT * FROM products WHERE barcode = ? AND business_id = ? AND is_deleted = FALSE";
 
     explicit ProductRepositoryLocalImpl(DatabaseService &database)
         : database_(database)
     {}
 
     std::vector<domain::Product> findAll(const std::string &businessId) override;
+    std::vector<domain::Product> findAllForFigures(const std::string &businessId) override;
     std::optional<domain::Product> findById(const std::string &id) override;
     std::vector<domain::Product> findByIds(const std::vector<std::string> &ids,
                                            const std::string &businessId) override;

@@ -43,6 +43,11 @@ constexpr const char *kCount = "SELECT COUNT(*) as count FROM sales WHERE busine
 constexpr const char *kFindByDateRange
     = "SELECT * FROM sales WHERE created_at >= ? AND created_at <= ? AND business_id = ? AND "
       "is_deleted = FALSE ORDER BY created_at DESC";
+// The columns the figures read, and the update time, which the mapping checks as
+// findByDateRange's does; the others map as absent.
+constexpr const char *kFindByDateRangeForFigures
+    = "SELECT id, total, items, created_at, updated_at FROM sales WHERE created_at >= ? AND "
+      "created_at <= ? AND business_id = ? AND is_deleted = FALSE ORDER BY created_at DESC";
 constexpr const char *kFindByCashier = "SELECT * FROM sales WHERE cashier_id = ? AND business_id "
                                        "= ? AND is_deleted = FALSE ORDER BY created_at DESC";
 constexpr const char *kRevenue = "SELECT SUM(total) as revenue FROM sales WHERE business_id = ? "
@@ -52,20 +57,26 @@ constexpr const char *kSummary = "SELECT COUNT(*) as count, SUM(total) as revenu
                                  "business_id = ? AND is_deleted = FALSE";
 constexpr const char *kKeyed = "SELECT rowid as row_key, * FROM sales WHERE business_id = ? AND "
                                "is_deleted = FALSE";
-// Every column: a row is read whole, as the lists read it, so that a row they leave out is
-// left out of the keys and of their summary too.
-constexpr const char *kKeyScan = "SELECT rowid as row_key, * FROM sales WHERE business_id = ? AND "
-                                 "is_deleted = FALSE";
-// LIKE folds ASCII letters only: the characters that lower-case into ASCII are let through.
+// What the keys, the search and the summary read, and every column the mapping checks (the
+// lines, the total, the times), so that a row the lists leave out is left out of the keys and
+// of their summary too; the others map as absent, a scan of a million sales need not copy them.
+constexpr const char *kKeyScan
+    = "SELECT rowid as row_key, id, total, items, number, created_at, updated_at FROM sales "
+      "WHERE business_id = ? AND is_deleted = FALSE";
+// LIKE folds ASCII letters only: the characters that lower-case into ASCII are let through,
+// the Kelvin sign when the hint holds a k, the capital I with a dot when it holds an i. Each
+// is looked for only then: instr() over the lines of every sale LIKE leaves out is most of a
+// search's time.
 constexpr const char *kHinted = " AND (items LIKE ? ESCAPE '\\' OR id LIKE ? ESCAPE '\\' OR "
-                                "number LIKE ? ESCAPE '\\' OR instr(items, ?) > 0 OR "
-                                "instr(items, ?) > 0)";
+                                "number LIKE ? ESCAPE '\\'";
+constexpr const char *kHeldToo = " OR instr(items, ?) > 0";
 constexpr const char *kAfterKey = " AND (created_at, rowid) < (?, ?)";
 constexpr const char *kNewestFirst = " ORDER BY created_at DESC, rowid DESC LIMIT ?";
 constexpr const char *kByKeys = "SELECT rowid as row_key, * FROM sales WHERE is_deleted = FALSE "
                                 "AND rowid IN (";
-// Rows read per statement of a long scan, so that a million sales never sit in memory at once.
-constexpr int kScanChunk = 20000;
+// Rows read per statement of a long scan, so that a million sales never sit in memory at once;
+// what a chunk holds stays resident once freed, so it is kept small.
+constexpr int kScanChunk = 5000;
 constexpr std::size_t kKeysPerStatement = 500;
 
 struct Columns
@@ -311,6 +322,16 @@ std::vector<Sale> SaleRepositoryLocalImpl::findByDateRange(common::Instant start
     });
 }
 
+std::vector<Sale> SaleRepositoryLocalImpl::findByDateRangeForFigures(common::Instant start,
+                                                                     common::Instant end,
+                                                                     const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur recherche ventes par date", [&] {
+        return saleList(database_.ready(), kFindByDateRangeForFigures,
+                        {rows::iso(start), rows::iso(end), businessId});
+    });
+}
+
 std::vector<Sale> SaleRepositoryLocalImpl::findByCashier(const std::string &cashierId,
                                                          const std::string &businessId)
 {
@@ -369,16 +390,17 @@ SaleRepositoryLocalImpl::findFirst(const std::string &businessId,
     });
 }
 
-std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string &businessId,
-                                                               std::optional<common::Instant> start,
-                                                               std::optional<common::Instant> end,
-                                                               const domain::SaleMatcher &matcher,
-                                                               domain::SaleSummary *matched,
-                                                               std::string_view hint)
+std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(
+    const std::string &businessId, std::optional<common::Instant> start,
+    std::optional<common::Instant> end, const domain::SaleMatcher &matcher,
+    domain::SaleSummary *matched, std::string_view hint, std::size_t expected)
 {
     return calls::readOrRaise("Erreur récupération ventes", [&] {
         DatabaseService &db = database_.ready();
         std::vector<domain::SaleKey> keys;
+        // Made room for at once: each regrowth of a million keys leaves the memory it moved
+        // out of with the worker's allocator, resident for good.
+        keys.reserve(expected);
         domain::SaleSummary summary;
         auto [first, params] = ranged(kKeyScan, businessId, start, end);
         if (!hint.empty()) {
@@ -394,8 +416,20 @@ std::vector<domain::SaleKey> SaleRepositoryLocalImpl::findKeys(const std::string
             params.push_back(pattern);
             params.push_back(pattern);
             params.push_back(pattern);
-            params.push_back("\u212A");
-            params.push_back("\u0130");
+            const auto holds = [&](char letter) {
+                return std::any_of(hint.begin(), hint.end(), [&](char c) {
+                    return c == letter || c == letter - ('a' - 'A');
+                });
+            };
+            if (holds('k')) {
+                first += kHeldToo;
+                params.push_back("\u212A");
+            }
+            if (holds('i')) {
+                first += kHeldToo;
+                params.push_back("\u0130");
+            }
+            first += ')';
         }
         const std::string next = first + kAfterKey + kNewestFirst;
         DbParams chunkParams = params;

@@ -27,6 +27,8 @@ public:
     std::int64_t count(const std::string &businessId) override;
     std::vector<domain::Sale> findByDateRange(common::Instant start, common::Instant end,
                                               const std::string &businessId) override;
+    std::vector<domain::Sale> findByDateRangeForFigures(common::Instant start, common::Instant end,
+                                                        const std::string &businessId) override;
     std::vector<domain::Sale> findByCashier(const std::string &cashierId,
                                             const std::string &businessId) override;
     double getTotalRevenue(const std::string &businessId, std::optional<common::Instant> start,
@@ -44,7 +46,8 @@ public:
     std::vector<domain::SaleKey>
     findKeys(const std::string &businessId, std::optional<common::Instant> start,
              std::optional<common::Instant> end, const domain::SaleMatcher &matcher = {},
-             domain::SaleSummary *matched = nullptr, std::string_view hint = {}) override;
+             domain::SaleSummary *matched = nullptr, std::string_view hint = {},
+             std::size_t expected = 0) override;
     std::vector<domain::KeyedSale> findByKeys(const std::vector<std::int64_t> &keys) override;
 
 private:

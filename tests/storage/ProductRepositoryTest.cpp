@@ -326,6 +326,27 @@ TEST_F(ProductRepositoryTest, BarcodeLookupAndStockUpdate)
     EXPECT_EQ(repo.findById("prod_1")->stock(), 42.0);
 }
 
+// A scan must not read the whole table: the planner answers it through the business and barcode
+// index, among many products of two businesses.
+TEST_F(ProductRepositoryTest, BarcodeLookupReadsThroughItsIndex)
+{
+    for (int i = 0; i < 200; ++i) {
+        repo.save(product("prod_" + std::to_string(i), "Produit " + std::to_string(i), 5,
+                          "Boissons", i % 2 ? "bus_1" : "bus_2"));
+    }
+    DatabaseService &db = database().ready();
+    std::string plan;
+    for (const DbRow &row :
+         db.query(std::string("EXPLAIN QUERY PLAN ") + ProductRepositoryLocalImpl::kFindByBarcode,
+                  {"600prod_7", "bus_1"})) {
+        plan += row["detail"].text() + "\n";
+    }
+    EXPECT_THAT(plan, HasSubstr("USING INDEX idx_products_business_barcode (business_id=? AND "
+                                "barcode=?)"));
+    EXPECT_EQ(repo.findByBarcode("600prod_7", "bus_1")->id(), "prod_7");
+    EXPECT_FALSE(repo.findByBarcode("600prod_7", "bus_2"));
+}
+
 TEST_F(ProductRepositoryTest, TakingFromStockNeverGoesBelowZero)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "storage/SaleItemsText.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <memory>
@@ -237,6 +238,101 @@ TEST_F(SaleRepositoryTest, ADamagedRowIsLeftOutWithOneLogLineAndTheOthersAreList
                 ElementsAre("s5", "s1"));
     // A damaged sale is still counted where only the rows are counted.
     EXPECT_EQ(repo.count("bus_1"), 5);
+}
+
+// The reads of fewer columns (the figures', the keys') check what the whole reading checks: a
+// row it leaves out, whichever column is damaged, they leave out too, and they keep the others.
+TEST_F(SaleRepositoryTest, ReadsOfFewerColumnsLeaveOutTheRowsTheWholeReadLeavesOut)
+{
+    repo.save(sale("s1", "2025-03-01T00:00:00.000Z"));
+    repo.save(sale("s5", "2025-03-05T00:00:00.000Z"));
+    const char *goodLines
+        = R"([{"productId":"p","productName":"x","quantity":1,"unitPrice":5,"subtotal":5}])";
+    struct Damage
+    {
+        const char *id;
+        const char *items;
+        double total;
+        const char *updatedAt;
+    };
+    const Damage damaged[] = {
+        {"bad_empty", "[]", 0, "2025-03-03T00:00:00.000Z"},
+        {"bad_json", "[{\"productId\":", 10, "2025-03-03T00:00:00.000Z"},
+        {"bad_total", goodLines, 6, "2025-03-03T00:00:00.000Z"},
+        {"bad_update", goodLines, 5, "hier"},
+    };
+    for (const Damage &d : damaged) {
+        raw->exec(std::string("INSERT INTO sales (id, total, items, business_id, created_at, "
+                              "updated_at, is_deleted, cashier_id) VALUES ('")
+                  + d.id + "', " + std::to_string(d.total) + ", '" + d.items
+                  + "', 'bus_1', '2025-03-03T00:00:00.000Z', '" + d.updatedAt + "', 0, 'c1')");
+    }
+    captureLog(common::LogLevel::Error);
+    const auto from = at("2025-03-01T00:00:00.000Z");
+    const auto to = at("2025-03-05T00:00:00.000Z");
+    EXPECT_THAT(ids(repo.findByDateRange(from, to, "bus_1")), ElementsAre("s5", "s1"));
+    const auto light = repo.findByDateRangeForFigures(from, to, "bus_1");
+    EXPECT_THAT(ids(light), ElementsAre("s5", "s1"));
+    EXPECT_EQ(light[0].total(), 3500.5);
+    EXPECT_EQ(light[0].createdAt(), to);
+    EXPECT_EQ(light[0].items().size(), 2u);
+    EXPECT_EQ(light[0].items()[1].productId, "prod_2");
+
+    domain::SaleSummary summary;
+    const auto keys = repo.findKeys("bus_1", from, to, {}, &summary, {}, 10);
+    std::vector<std::int64_t> keyed;
+    for (const domain::SaleKey &k : keys) {
+        keyed.push_back(k.key);
+        EXPECT_EQ(k.lines, 2);
+    }
+    std::vector<std::string> found;
+    for (const domain::KeyedSale &k : repo.findByKeys(keyed)) {
+        found.push_back(k.sale.id());
+    }
+    EXPECT_THAT(found, ElementsAre("s5", "s1"));
+    EXPECT_EQ(summary.count, 2);
+    EXPECT_EQ(summary.total, 2 * 3500.5);
+}
+
+// A hint lets the scan leave unread the sales that do not hold it, but never one whose lines
+// hold a character that lower-cases into a letter of the hint.
+TEST_F(SaleRepositoryTest, AHintedScanOffersTheLettersThatLowerCaseIntoAscii)
+{
+    const auto named = [&](const std::string &id, const std::string &name) {
+        Sale s = sale(id, "2025-03-01T00:00:00.000Z");
+        repo.save(Sale({.id = id,
+                        .items = {SaleLine{"prod_1", name, 1, 100, 100}},
+                        .total = 100,
+                        .paymentMethod = "cash",
+                        .businessId = "bus_1",
+                        .createdAt = s.createdAt(),
+                        .updatedAt = s.createdAt()}));
+    };
+    named("s1", "Poids 5\u212A");
+    named("s2", "Sel \u0130ode");
+    named("s3", "Riz");
+    // "riz" holds an i, which the dotted capital lower-cases into.
+    const struct
+    {
+        const char *hint;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {"5k", {"s1"}}, {"5K", {"s1"}}, {"sel i", {"s2"}}, {"riz", {"s2", "s3"}}, {"v", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hint);
+        std::vector<std::string> offered;
+        repo.findKeys(
+            "bus_1", std::nullopt, std::nullopt,
+            [&](std::string_view id, const std::vector<std::string_view> &) {
+                offered.emplace_back(id);
+                return true;
+            },
+            nullptr, c.hint);
+        std::sort(offered.begin(), offered.end());
+        offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+        EXPECT_EQ(offered, c.offered);
+    }
 }
 
 TEST_F(SaleRepositoryTest, StoredLinesKeepTheirFiveMembersAsNumbersAndTheOthersAsTheyCame)

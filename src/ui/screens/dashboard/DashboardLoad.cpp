@@ -11,7 +11,6 @@ namespace tilva::ui {
 
 namespace {
 
-// The check warns through the notifier it is given; it keeps no hold on it beyond the call.
 bool createdIn(const SoldSale &sale, const TimeRange &period)
 {
     return domain::countsIn(sale.at, period);
@@ -39,21 +38,21 @@ std::span<const SoldSale> periodPart(std::span<const SoldSale> read, const TimeR
 
 } // namespace
 
-DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
-                            const std::string &businessId, const TimeRange &period)
+TimeRange dashboardReadRange(const TimeRange &period)
+{
+    const TimeRange charted = chartRange(chartPoints(period));
+    return {std::min(period.start, charted.start), std::max(period.end, charted.end)};
+}
+
+DashboardData dashboardOf(const std::vector<domain::Product> &catalogue,
+                          std::span<const domain::Sale> read, const TimeRange &period)
 {
     DashboardData data;
-    const std::vector<domain::Product> catalogue = products.findAll(businessId);
     const ProductLookup lookup = lookupOf(catalogue);
-
     data.lowStock = lowStockOf(catalogue, DashboardData::kLowStockShown);
     data.low = LowStockToasts::lowOf(catalogue);
 
     data.chart = chartPoints(period);
-    const TimeRange charted = chartRange(data.chart);
-    // One read over the period and the chart's days together; each part takes its own.
-    const std::vector<domain::Sale> read = sales.findByDateRange(
-        std::min(period.start, charted.start), std::max(period.end, charted.end), businessId);
     const SoldSales sold(read, lookup);
     addSales(data.chart, sold.sales());
 
@@ -63,6 +62,16 @@ DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRep
     data.topProducts = topProducts(inPeriod);
     data.busyParts = busyParts(inPeriod);
     return data;
+}
+
+DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
+                            const std::string &businessId, const TimeRange &period)
+{
+    const std::vector<domain::Product> catalogue = products.findAllForFigures(businessId);
+    const TimeRange read = dashboardReadRange(period);
+    const std::vector<domain::Sale> sold
+        = sales.findByDateRangeForFigures(read.start, read.end, businessId);
+    return dashboardOf(catalogue, sold, period);
 }
 
 } // namespace tilva::ui

@@ -6,12 +6,14 @@
 #include "ui/screens/dashboard/ChartPoints.h"
 #include "ui/screens/dashboard/DashboardFigures.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
 namespace tilva::ui {
 
-// Everything the dashboard shows for one period.
+// Everything the dashboard shows for one period. Its products hold what the figures and the
+// low-stock lines read: id, name, price, cost and stock.
 struct DashboardData
 {
     static constexpr std::size_t kLowStockShown = 5;
@@ -26,9 +28,18 @@ struct DashboardData
     std::vector<BusyPart> busyParts;
 };
 
-// Reads the business's products once and its sales once, over the period and the days the
-// chart covers, and works everything out from those two lists. Plain C++, for a worker.
+// Reads the business's products once and its sales once, over dashboardReadRange(period), with
+// only what the figures read, and works everything out from those two lists. Plain C++, for a
+// worker.
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
                             const std::string &businessId, const TimeRange &period);
+
+// The period and the days its chart covers together: the sales the load reads.
+TimeRange dashboardReadRange(const TimeRange &period);
+
+// Everything worked out from the catalogue (by name) and the sales of
+// dashboardReadRange(period), newest first, whether read whole or for the figures only.
+DashboardData dashboardOf(const std::vector<domain::Product> &catalogue,
+                          std::span<const domain::Sale> read, const TimeRange &period);
 
 } // namespace tilva::ui

@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace tilva::ui {
@@ -308,6 +309,9 @@ void HistoryScreen::applySearch()
                 return opened;
             },
             [this, sales, businessId, bounds](Opened opened) {
+                // Every sale of the period has a key: room is made for them all at once.
+                const auto expected
+                    = static_cast<std::size_t>(std::max<std::int64_t>(opened.summary.count, 0));
                 visible_ = opened.summary;
                 model_->setFirst(std::move(opened.first));
                 loading_ = false;
@@ -316,10 +320,10 @@ void HistoryScreen::applySearch()
                 // The rest of the list, by key, once the first cards are up.
                 Background::runLatest(
                     this, kKeysKey,
-                    [sales, businessId, bounds] {
+                    [sales, businessId, bounds, expected] {
                         Searched all;
                         all.keys = sales->findKeys(businessId, bounds.start, bounds.end, {},
-                                                   &all.summary);
+                                                   &all.summary, {}, expected);
                         return all;
                     },
                     [this](Searched all) {

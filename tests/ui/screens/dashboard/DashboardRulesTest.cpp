@@ -1,6 +1,7 @@
 #include "../../../domain/UseCaseTestSupport.h"
 
 #include "common/Time.h"
+#include "domain/CreateSaleUseCase.h"
 #include "domain/Identifiers.h"
 #include "domain/SalesFigures.h"
 #include "domain/SalesStatistics.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -484,6 +486,123 @@ TEST_F(DashboardLoadTest, SevenDaysOverARealShop)
     EXPECT_EQ(data.lowStock.lowest.at(0).name(), "Savon");
     ASSERT_EQ(data.low.size(), 1u);
     EXPECT_EQ(data.low[0].name(), "Savon");
+}
+
+// What a dashboard shows, side by side, as comparable text.
+std::vector<std::string> shown(const DashboardData &data)
+{
+    const auto number = [](double v) { return std::to_string(v); };
+    std::vector<std::string> out{"figures " + number(data.figures.sales) + " "
+                                 + number(data.figures.profit) + " "
+                                 + std::to_string(data.figures.transactions)};
+    for (const ChartPoint &p : data.chart)
+        out.push_back("point " + p.label + " " + common::toIso(p.from) + " " + common::toIso(p.to)
+                      + " " + number(p.sales) + " " + number(p.profit));
+    for (const TopProduct &t : data.topProducts)
+        out.push_back("top " + t.productId + " " + t.name + " " + number(t.quantity) + " "
+                      + number(t.revenue));
+    for (const BusyPart &b : data.busyParts)
+        out.push_back(std::string("part ") + dayPartLabel(b.part) + " " + std::to_string(b.sales)
+                      + " " + number(b.revenue) + " " + number(b.average));
+    out.push_back("low count " + std::to_string(data.lowStock.count));
+    for (const Product &p : data.lowStock.lowest)
+        out.push_back("lowest " + p.id() + " " + p.name() + " " + number(p.stock().valueOr(-1)));
+    for (const Product &p : data.low)
+        out.push_back("low " + p.id() + " " + p.name() + " " + number(p.stock().valueOr(-1)));
+    return out;
+}
+
+// The load reads only the columns the figures use; over shops made as the point of sale and
+// the synchronisation make them, it shows exactly what the whole records give, damaged rows
+// left out alike.
+TEST_F(DashboardLoadTest, ReadingForTheFiguresShowsWhatTheWholeRecordsShow)
+{
+    struct Shop
+    {
+        const char *business;
+        int products;
+        int soldNow;    // sales recorded at the till, now
+        int soldBefore; // sales of other tills over the last forty days
+        bool damaged;   // a product and a sale whose stored times do not read
+    };
+    const std::vector<Shop> shops = {
+        {"bus_empty", 0, 0, 0, false},
+        {"bus_kiosk", 3, 4, 6, false},
+        {"bus_grocery", 40, 25, 300, false},
+        {"bus_damaged", 12, 5, 60, true},
+    };
+    const Instant now = common::now();
+    std::mt19937 random(7);
+    for (const Shop &shop : shops) {
+        std::vector<Product> catalogue;
+        for (int i = 0; i < shop.products; ++i) {
+            const double price = 100.0 * (1 + int(random() % 50));
+            catalogue.push_back(addProduct("Produit " + std::to_string(random() % 1000), price,
+                                           i % 5 == 0 ? 0 : price * 0.6, double(random() % 40), "",
+                                           shop.business));
+        }
+        domain::CreateSaleUseCase till(sales_, products_, tills_, movements_, transactions_);
+        for (int i = 0; i < shop.soldNow; ++i) {
+            const Product &p = catalogue[random() % catalogue.size()];
+            if (stockOf(p.id()) < 1)
+                continue;
+            till.execute({.items = {{.productId = p.id(),
+                                     .productName = p.name(),
+                                     .quantity = 1,
+                                     .unitPrice = *p.price(),
+                                     .subtotal = Json(*p.price())}},
+                          .paymentMethod = "cash",
+                          .businessId = shop.business});
+        }
+        for (int i = 0; i < shop.soldBefore; ++i) {
+            std::vector<SaleLine> lines;
+            for (int l = 0; l <= int(random() % 3); ++l) {
+                const Product &p = catalogue[random() % catalogue.size()];
+                lines.push_back(line(p, double(1 + random() % 4), *p.price()));
+            }
+            if (i % 9 == 0) // a product this till never knew
+                lines.push_back({.productId = "prod_ailleurs",
+                                 .productName = "Ailleurs",
+                                 .quantity = 1,
+                                 .unitPrice = 250,
+                                 .subtotal = 250});
+            Sale sale = saleAt(now - minutes(int(random() % (40 * 24 * 60))), 0, lines);
+            sales_->upsert(Sale({.id = sale.id(),
+                                 .items = sale.items(),
+                                 .total = sale.total(),
+                                 .paymentMethod = "cash",
+                                 .businessId = shop.business,
+                                 .createdAt = sale.createdAt(),
+                                 .updatedAt = sale.createdAt()}));
+        }
+        if (!catalogue.empty()) {
+            products_->remove(catalogue.front().id());
+        }
+        if (shop.damaged) {
+            database().ready().execute("UPDATE products SET updated_at = 'hier' WHERE id = ?",
+                                       {catalogue.back().id()});
+            database().ready().execute("UPDATE sales SET updated_at = 'hier' WHERE rowid = "
+                                       "(SELECT MAX(rowid) FROM sales WHERE business_id = ?)",
+                                       {shop.business});
+        }
+        // The damaged rows are logged and left out by both reads.
+        captureLog(common::LogLevel::Error);
+        for (const Period period : {Period::Today, Period::SevenDays, Period::ThirtyDays}) {
+            SCOPED_TRACE(std::string(shop.business) + " period "
+                         + std::to_string(static_cast<int>(period)));
+            // Until now, the till's sales included.
+            const TimeRange range = periodRange(period, common::now(), {});
+            const TimeRange read = dashboardReadRange(range);
+            const DashboardData whole
+                = dashboardOf(products_->findAll(shop.business),
+                              sales_->findByDateRange(read.start, read.end, shop.business), range);
+            const DashboardData light = loadDashboard(*products_, *sales_, shop.business, range);
+            EXPECT_EQ(shown(light), shown(whole));
+            if (shop.soldNow > 0) {
+                EXPECT_GT(whole.figures.transactions, 0);
+            }
+        }
+    }
 }
 
 TEST_F(DashboardLoadTest, AnEmptyShop)

@@ -581,6 +581,8 @@ TEST_F(DashboardLoadTest, ReadingForTheFiguresShowsWhatTheWholeRecordsShow)
         if (shop.damaged) {
             database().ready().execute("UPDATE products SET updated_at = 'hier' WHERE id = ?",
                                        {catalogue.back().id()});
+            // Damaged past the guard that keeps sales, as a bad disk damages rows.
+            database().ready().execute("DROP TRIGGER IF EXISTS sales_never_updated");
             database().ready().execute("UPDATE sales SET updated_at = 'hier' WHERE rowid = "
                                        "(SELECT MAX(rowid) FROM sales WHERE business_id = ?)",
                                        {shop.business});

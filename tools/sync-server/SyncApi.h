@@ -35,8 +35,9 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body);
 std::optional<common::Instant> parseSyncMark(std::string text);
 
 // The pull answer: per kind, the list of every record that arrived strictly after `since`, of
-// `business` only when one is given. For a till of the first protocol, the four kinds it knows
-// only, and a product's negative stock sent as 0, which such a till would refuse.
+// `business` only when one is given, and `serverTime`, the store's clock before it read them. For a
+// till of the first protocol, the four kinds it knows only, and a product's negative stock sent as
+// 0, which such a till would refuse.
 std::string pullAnswer(SyncStore &store, common::Instant since,
                        const std::optional<std::string> &business = std::nullopt,
                        int protocol = sync::kProtocol);

@@ -53,7 +53,8 @@ struct ApiSettings
 {
     std::size_t maxBody = std::size_t{64} * 1024 * 1024;
     // A pull answers what arrived after its mark minus this: a push stamped before the mark
-    // but committed after it, or a till whose clock is a little off, is still seen.
+    // but committed after it, or an older till's mark on its own clock a little off, is still
+    // seen.
     std::chrono::milliseconds pullOverlap{std::chrono::seconds(60)};
 };
 

@@ -91,6 +91,7 @@ public:
     int pullChanges(common::Instant since);
     struct Pulled
     {
+        // The records stored.
         int stored = 0;
         // The answer's serverTime; none from a service that does not tell its clock.
         std::optional<common::Instant> serverTime;

@@ -94,6 +94,8 @@ const char *LocalStorage::name(Key key)
         return kSessionKey;
     case Key::SyncMark:
         return kSyncMarkKey;
+    case Key::PullMark:
+        return kPullMarkKey;
     case Key::TillToken:
         return kTillTokenKey;
     case Key::Printer:

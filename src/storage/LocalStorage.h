@@ -18,10 +18,13 @@ public:
     // The names the application stores its texts under, one spelling each.
     static constexpr const char *kSessionKey = "tilva_session";
     static constexpr const char *kSyncMarkKey = "tilva_last_sync_time";
+    static constexpr const char *kPullMarkKey = "tilva_last_pull_time";
     static constexpr const char *kTillTokenKey = "tilva_sync_token";
     static constexpr const char *kPrinterKey = "tilva_printer";
 
-    enum class Key { Session, SyncMark, TillToken, Printer };
+    // SyncMark is where the next push starts, on the till's clock; PullMark where the next pull
+    // starts, on the server's clock when it tells it.
+    enum class Key { Session, SyncMark, PullMark, TillToken, Printer };
     static const char *name(Key key);
 
     explicit LocalStorage(std::filesystem::path file);

@@ -96,6 +96,23 @@ const Json *receivedList(const Json &answer, std::string_view kind)
     return &*it;
 }
 
+// The pull answer's serverTime: none when the member is missing, as from an older service.
+std::optional<common::Instant> serverTimeOf(const Json &answer)
+{
+    const auto it = answer.find("serverTime");
+    if (it == answer.end() || it->is_null()) {
+        return std::nullopt;
+    }
+    // A clock that cannot be read would leave the pull mark nowhere sound.
+    const auto time
+        = it->is_string() ? common::tryParseIso(it->get_ref<const std::string &>()) : std::nullopt;
+    if (!time) {
+        throw std::runtime_error(
+            "Réponse de synchronisation invalide : « serverTime » n'est pas une date");
+    }
+    return time;
+}
+
 // A run for an account this workstation does not know would push and pull for whoever the
 // session file claims to be.
 [[noreturn]] void refuseUnknownAccount()
@@ -158,7 +175,7 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
                          std::shared_ptr<domain::StockMovementRepository> stockMovements,
                          std::shared_ptr<domain::TransactionRunner> transactions,
                          std::shared_ptr<ApiClient> api, storage::LocalStorage store,
-                         std::size_t maxRecordsPerPush)
+                         std::size_t maxRecordsPerPush, Clock clock)
     : products_(std::move(products))
     , sales_(std::move(sales))
     , businesses_(std::move(businesses))
@@ -169,11 +186,13 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
     , api_(std::move(api))
     , store_(std::move(store))
     , maxRecordsPerPush_(maxRecordsPerPush > 0 ? maxRecordsPerPush : 1)
+    , clock_(std::move(clock))
 {
     if (!products_ || !sales_ || !businesses_ || !cashiers_ || !tills_ || !stockMovements_
-        || !transactions_ || !api_) {
+        || !transactions_ || !api_ || !clock_) {
         throw std::invalid_argument(
-            "SyncService: a repository, the transaction runner or the client is missing");
+            "SyncService: a repository, the transaction runner, the client or the clock is "
+            "missing");
     }
 }
 
@@ -186,8 +205,9 @@ domain::SyncResult SyncService::sync()
     try {
         // Taken before the push: whatever changes while the run waits on the network is
         // later than the new mark and goes out with the next run.
-        const common::Instant started = common::now();
+        const common::Instant started = clock_();
         const common::Instant mark = readMark();
+        const common::Instant pullMark = readPullMark(mark);
         const Scope scope = readScope();
         if (scope.unknownAccount) {
             refuseUnknownAccount();
@@ -198,10 +218,11 @@ domain::SyncResult SyncService::sync()
         const bool leftUnsent = !scope.businessId && !store_.getItem(BUSINESS_RECORDS_MARK_KEY)
                                 && holdsBusinessRecordsChangedSince(businessRecordsMark);
         const int pushed = pushChanges(scope, mark, businessRecordsMark);
-        const int pulled = pullChanges(mark);
+        const Pulled pulled = pullSince(pullMark);
+        storePullMark(pulled.serverTime.value_or(started));
         moveMark(started, mark, scope.businessId.has_value(), leftUnsent);
         return {true, "Sync completed. Pushed: " + std::to_string(pushed)
-                          + ", Pulled: " + std::to_string(pulled)};
+                          + ", Pulled: " + std::to_string(pulled.stored)};
     } catch (...) {
         const auto failure = std::current_exception();
         logFailure("Sync failed", failure);
@@ -230,13 +251,13 @@ void SyncService::pull()
         return;
     }
     try {
-        const common::Instant started = common::now();
-        const common::Instant mark = readMark();
+        const common::Instant started = clock_();
+        const common::Instant pullMark = readPullMark(readMark());
         if (readScope().unknownAccount) {
             refuseUnknownAccount();
         }
-        pullChanges(mark);
-        storeMark(started);
+        const Pulled pulled = pullSince(pullMark);
+        storePullMark(pulled.serverTime.value_or(started));
     } catch (...) {
         logFailure("Pull failed", std::current_exception());
     }
@@ -340,15 +361,21 @@ int SyncService::pushChanges(const Scope &scope, common::Instant since,
 
 int SyncService::pullChanges(common::Instant since)
 {
+    return pullSince(since).stored;
+}
+
+SyncService::Pulled SyncService::pullSince(common::Instant since)
+{
     try {
         const Json answer
             = api_->get(std::string(kSyncPath) + "?lastSyncTime=" + common::toIso(since));
         if (answer.is_null()) {
-            return 0;
+            return {};
         }
         if (!answer.is_object()) {
             throw std::runtime_error("Réponse de synchronisation invalide : un objet est attendu");
         }
+        const std::optional<common::Instant> serverTime = serverTimeOf(answer);
         // Every list is checked before any record is stored.
         const auto kinds = recordKinds();
         std::vector<const Json *> lists;
@@ -386,7 +413,7 @@ int SyncService::pullChanges(common::Instant since)
         if (failure) {
             std::rethrow_exception(failure);
         }
-        return stored;
+        return {stored, serverTime};
     } catch (...) {
         logFailure("Error during pullChanges", std::current_exception());
         throw;
@@ -476,6 +503,23 @@ common::Instant SyncService::readBusinessRecordsMark(common::Instant mark) const
         return mark;
     }
     return std::min(mark, common::parseIso(*stored));
+}
+
+void SyncService::storePullMark(common::Instant mark)
+{
+    store_.set(storage::LocalStorage::Key::PullMark, common::toIso(mark));
+}
+
+common::Instant SyncService::readPullMark(common::Instant mark) const
+{
+    if (mark == common::fromMillis(0)) {
+        return mark;
+    }
+    const auto stored = store_.get(storage::LocalStorage::Key::PullMark);
+    if (!stored || stored->empty()) {
+        return mark;
+    }
+    return common::parseIso(*stored);
 }
 
 common::Instant SyncService::readMark() const

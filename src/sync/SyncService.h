@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,11 @@ class SyncService final : public domain::SyncRunner
 {
 public:
     // The local key-value store key of the mark: ISO-8601 UTC text of the start of the last
-    // successful run or pull.
+    // successful run, on this till's clock, since its records are stamped with it.
     static constexpr const char *LAST_SYNC_KEY = storage::LocalStorage::kSyncMarkKey;
+    // The key of the pull's own mark: the remote service's clock as its last answered pull
+    // told it ("serverTime"), or this till's start of that pull when the service tells none.
+    static constexpr const char *LAST_PULL_KEY = storage::LocalStorage::kPullMarkKey;
     static constexpr const char *SESSION_KEY = storage::LocalStorage::kSessionKey;
     // The mark of the records of the session's business when it lags behind the run's mark: a
     // run whose session names no business sends only the shop's details, yet moves the mark,
@@ -42,10 +46,12 @@ public:
     // request outgrows what the remote service accepts or what it can take in within the
     // client's time limit.
     static constexpr std::size_t MAX_RECORDS_PER_PUSH = 5000;
+    // This till's clock, which stamps its records and the push mark.
+    using Clock = std::function<common::Instant()>;
 
     // Shared, so that a run still going on a worker keeps what it uses alive. A pull stores
     // its records as one transaction of `transactions`, the runner over the repositories'
-    // database. The mark and the session are read from, and the mark written to, `store`.
+    // database. The marks and the session are read from, and the marks written to, `store`.
     SyncService(std::shared_ptr<domain::ProductRepository> products,
                 std::shared_ptr<domain::SaleRepository> sales,
                 std::shared_ptr<domain::BusinessRepository> businesses,
@@ -54,19 +60,20 @@ public:
                 std::shared_ptr<domain::StockMovementRepository> stockMovements,
                 std::shared_ptr<domain::TransactionRunner> transactions,
                 std::shared_ptr<ApiClient> api, storage::LocalStorage store,
-                std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH);
+                std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH, Clock clock = common::now);
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 
     // Push, then pull, then the mark moves to the time this run started, so a record changed
-    // while the run waits on the network is sent by the next run. Never throws: answers
+    // while the run waits on the network is sent by the next run; the pull mark moves to the
+    // service's clock of the pull. Never throws: answers
     // "Sync completed. Pushed: {pushed}, Pulled: {pulled}", "Sync failed: {message}", or
     // "Sync already in progress" at once while another run, push or pull works.
     domain::SyncResult sync() override;
     // Pushes only; the mark stays. Does nothing while another run works; failures are logged.
     void push();
-    // Pulls only, then moves the mark to the time the pull started. Does nothing while another
-    // run works; failures are logged and leave the mark.
+    // Pulls only, then moves the pull mark; the push mark stays, since nothing was sent. Does
+    // nothing while another run works; failures are logged and leave the marks.
     void pull();
 
     // Sends the records changed since `since`: every business, and with a session the
@@ -82,6 +89,15 @@ public:
     // kind by kind in the order of the table of kinds. Answers how many it stored; throws on
     // the first failure, after committing the records stored before it.
     int pullChanges(common::Instant since);
+    struct Pulled
+    {
+        // The records stored.
+        int stored = 0;
+        // The answer's serverTime; none from a service that does not tell its clock.
+        std::optional<common::Instant> serverTime;
+    };
+    // The same, with the service's clock of the answer.
+    Pulled pullSince(common::Instant since);
 
     // Runs a whole sync to bring the named account here; the name narrows nothing. True once
     // the run has ended, whatever its result.
@@ -94,6 +110,11 @@ public:
     // when the stored text is not a date.
     common::Instant readMark() const;
     void storeMark(common::Instant mark);
+    // Where the next pull starts, given the stored `mark`: the stored pull mark, or `mark`
+    // when a till of before the pull mark keeps none. Without a mark (never synced, or reset
+    // to sync everything again) the start of time, whatever pull mark is left.
+    common::Instant readPullMark(common::Instant mark) const;
+    void storePullMark(common::Instant mark);
     // Where the business's records of the next push start: the lagging mark kept under
     // BUSINESS_RECORDS_MARK_KEY, or `mark` when that is earlier or none is kept.
     common::Instant readBusinessRecordsMark(common::Instant mark) const;
@@ -145,6 +166,7 @@ private:
     std::shared_ptr<ApiClient> api_;
     storage::LocalStorage store_;
     std::size_t maxRecordsPerPush_;
+    Clock clock_;
     std::atomic<bool> syncing_{false};
 };
 

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 
 namespace tilva::storage::test {
 
@@ -62,6 +64,42 @@ TEST_F(LocalStorageTest, GetSetRemove)
     EXPECT_EQ(store.getItem("tilva_session"), std::nullopt);
     EXPECT_EQ(store.getItem("tilva_last_sync_time"), "2025-03-02T09:30:00.000Z");
     EXPECT_TRUE(strayFiles().empty());
+}
+
+// The typed keys read and write the members a file of the previous release holds, each its
+// own: the pull mark is a member of its own, absent from such a file, and writing or removing
+// it leaves the sync mark as it was.
+TEST_F(LocalStorageTest, TypedKeysAreTheStoredMembersEachItsOwn)
+{
+    const Json previous = {{"tilva_session", R"({"user":{"id":"admin-1"}})"},
+                           {"tilva_last_sync_time", "2025-03-02T09:30:00.000Z"},
+                           {"tilva_sync_token", "jeton-de-caisse"},
+                           {"tilva_printer", "{}"}};
+    std::ofstream(file(), std::ios::binary) << previous.dump();
+    const LocalStorage store(file());
+    struct Case
+    {
+        LocalStorage::Key key;
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        {LocalStorage::Key::Session, R"({"user":{"id":"admin-1"}})"},
+        {LocalStorage::Key::SyncMark, "2025-03-02T09:30:00.000Z"},
+        {LocalStorage::Key::PullMark, std::nullopt},
+        {LocalStorage::Key::TillToken, "jeton-de-caisse"},
+        {LocalStorage::Key::Printer, "{}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(LocalStorage::name(c.key));
+        EXPECT_EQ(store.get(c.key), c.stored);
+    }
+
+    store.set(LocalStorage::Key::PullMark, "2025-03-02T09:29:58.000Z");
+    Json expected = previous;
+    expected["tilva_last_pull_time"] = "2025-03-02T09:29:58.000Z";
+    EXPECT_EQ(Json::parse(read(file())), expected);
+    store.remove(LocalStorage::Key::PullMark);
+    EXPECT_EQ(Json::parse(read(file())), previous);
 }
 
 TEST_F(LocalStorageTest, UnreadableFileReadsAsEmptyAndIsKeptAside)

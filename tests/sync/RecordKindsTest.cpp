@@ -78,7 +78,7 @@ protected:
         return cli;
     }
 
-    // The server's pull answer for everything it holds.
+    // The server's pull answer for everything it holds, without its clock (serverTime).
     Json pullEverything()
     {
         const auto res = client().Get(std::string("/api/sync?lastSyncTime=") + kEpoch);
@@ -87,7 +87,15 @@ protected:
             return Json::object();
         }
         EXPECT_EQ(res->status, 200) << res->body;
-        return Json::parse(res->body, nullptr, false);
+        Json answer = Json::parse(res->body, nullptr, false);
+        EXPECT_TRUE(answer.is_object() && answer.contains("serverTime")
+                    && answer.at("serverTime").is_string()
+                    && common::tryParseIso(answer.at("serverTime").get<std::string>()))
+            << res->body;
+        if (answer.is_object()) {
+            answer.erase("serverTime");
+        }
+        return answer;
     }
 
     // Only its folder is used: the server's SQLite store lives there.

@@ -285,6 +285,104 @@ TEST_F(SyncRequestTest, ALargePushGoesOutInBoundedRequests)
                                           "admin-1", "cashier-1"));
 }
 
+// A pull answer is an object of optional lists: a member a till does not know, as the
+// server's clock to a till of before it, is passed over and the lists are stored.
+TEST_F(SyncRequestTest, MembersBeyondTheListsArePassedOver)
+{
+    seedShop(ws);
+    Json answer = answerWith(
+        "businesses", Json::array({business("bus_remote", "Dépôt central", "admin-7").toJSON()}));
+    answer["serverTime"] = "2027-01-03T10:00:00.000Z";
+    answer["annonce"] = "Nouvelle version disponible";
+    server.queue("GET", {200, answer.dump()});
+    const auto result = service.sync();
+    EXPECT_TRUE(result.success) << result.message;
+    EXPECT_EQ(result.message, "Sync completed. Pushed: 7, Pulled: 1");
+    EXPECT_TRUE(ws.businesses.get("bus_remote"));
+    EXPECT_TRUE(ws.mark());
+}
+
+// The pull starts from the server's clock as its last answer told it: a till whose own clock
+// runs fast would otherwise ask from a time the server has not reached, and miss what arrives
+// meanwhile. The push mark stays on the till's clock, which stamps the till's records.
+TEST_F(SyncRequestTest, ThePullMarkIsTheServersClockAndThePushMarkTheTills)
+{
+    seedShop(ws);
+    const auto fast = ws.makeService(sync::SyncService::MAX_RECORDS_PER_PUSH,
+                                     [] { return common::now() + std::chrono::minutes(5); });
+    const std::string serverTime = "2027-01-03T10:00:00.000Z";
+    Json answer = answerWith(
+        "businesses", Json::array({business("bus_remote", "Dépôt central", "admin-7").toJSON()}));
+    answer["serverTime"] = serverTime;
+    server.queue("GET", {200, answer.dump()});
+    const auto before = common::now();
+    const auto first = fast->sync();
+    ASSERT_TRUE(first.success) << first.message;
+    EXPECT_EQ(first.message, "Sync completed. Pushed: 7, Pulled: 1");
+    EXPECT_TRUE(ws.businesses.get("bus_remote"));
+    ASSERT_TRUE(ws.mark());
+    EXPECT_GE(common::parseIso(*ws.mark()), before + std::chrono::minutes(5));
+    EXPECT_EQ(ws.pullMark(), serverTime);
+
+    // The next run pushes from its own mark and pulls from the server's clock; a pull alone
+    // moves the pull mark only, since it sent nothing.
+    const std::string mark = *ws.mark();
+    Json later = Json::object();
+    later["serverTime"] = "2027-01-03T10:05:00.000Z";
+    server.queue("GET", {200, later.dump()});
+    fast->pull();
+    EXPECT_EQ(server.requests("GET").back().target, "/api/sync?lastSyncTime=" + serverTime);
+    EXPECT_EQ(ws.pullMark(), "2027-01-03T10:05:00.000Z");
+    EXPECT_EQ(ws.mark(), mark);
+    ASSERT_TRUE(service.sync().success);
+    EXPECT_EQ(server.requests("GET").back().target,
+              "/api/sync?lastSyncTime=2027-01-03T10:05:00.000Z");
+}
+
+// Against a server that tells no clock, a run asks from its mark and moves both marks to its
+// start, as before the pull mark; a till's file of before the pull mark pulls from its mark,
+// and a mark reset to sync everything again pulls everything, whatever pull mark is left.
+TEST_F(SyncRequestTest, WithoutTheServersClockThePullFollowsTheMark)
+{
+    seedShop(ws);
+    struct Case
+    {
+        const char *name;
+        std::optional<std::string> mark;
+        std::optional<std::string> pullMark;
+        std::string asked;
+    };
+    const Case cases[] = {
+        {"file of before the pull mark", "2025-05-01T08:00:00.000Z", std::nullopt,
+         "2025-05-01T08:00:00.000Z"},
+        {"both marks", "2025-05-01T08:00:00.000Z", "2025-05-01T07:59:00.000Z",
+         "2025-05-01T07:59:00.000Z"},
+        {"mark reset", std::nullopt, "2025-05-01T07:59:00.000Z", "1970-01-01T00:00:00.000Z"},
+        {"never synced", std::nullopt, std::nullopt, "1970-01-01T00:00:00.000Z"},
+    };
+    const storage::LocalStorage store = ws.store();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[key, value] : {std::pair{sync::SyncService::LAST_SYNC_KEY, c.mark},
+                                         std::pair{sync::SyncService::LAST_PULL_KEY, c.pullMark}}) {
+            if (value) {
+                store.setItem(key, *value);
+            } else {
+                store.removeItem(key);
+            }
+        }
+        const auto before = common::now();
+        ASSERT_TRUE(service.sync().success);
+        EXPECT_EQ(server.requests("GET").back().target, "/api/sync?lastSyncTime=" + c.asked);
+        ASSERT_TRUE(ws.mark());
+        EXPECT_GE(common::parseIso(*ws.mark()), before);
+        EXPECT_EQ(ws.pullMark(), ws.mark());
+    }
+    const std::string mark = *ws.mark();
+    ASSERT_TRUE(service.sync().success);
+    EXPECT_EQ(server.requests("GET").back().target, "/api/sync?lastSyncTime=" + mark);
+}
+
 struct FailureCase
 {
     const char *name;
@@ -357,6 +455,17 @@ TEST(SyncFailureTest, AFailedRunKeepsTheMarkAndTheNextRunSendsTheSameRecords)
          "Sync failed: Réponse de synchronisation invalide : « sales » n'est pas une liste",
          "[ERROR] Error during pullChanges",
          true},
+        // The pull mark would go nowhere sound.
+        {"pull answer whose clock is not a date",
+         {{"GET", {200, R"({"products":[)" + valid.dump() + R"(],"serverTime":"hier à midi"})"}}},
+         "Sync failed: Réponse de synchronisation invalide : « serverTime » n'est pas une date",
+         "[ERROR] Error during pullChanges",
+         true},
+        {"pull answer whose clock is a number",
+         {{"GET", {200, R"({"serverTime":1767434400000})"}}},
+         "Sync failed: Réponse de synchronisation invalide : « serverTime » n'est pas une date",
+         "[ERROR] Error during pullChanges",
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,6 +482,7 @@ TEST(SyncFailureTest, AFailedRunKeepsTheMarkAndTheNextRunSendsTheSameRecords)
         EXPECT_TRUE(log.has("[ERROR] Sync failed"));
         EXPECT_TRUE(log.has(c.logLine));
         EXPECT_FALSE(ws.mark());
+        EXPECT_FALSE(ws.pullMark());
         EXPECT_EQ(server.requests("GET").size(), c.asked ? 1u : 0u);
         EXPECT_FALSE(ws.service.isSyncing());
 

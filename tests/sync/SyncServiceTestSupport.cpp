@@ -59,11 +59,17 @@ void Workstation::setMark(const std::string &text)
     store().setItem(SyncService::LAST_SYNC_KEY, text);
 }
 
-std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush) const
+std::optional<std::string> Workstation::pullMark() const
+{
+    return store().getItem(SyncService::LAST_PULL_KEY);
+}
+
+std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush,
+                                                      SyncService::Clock clock) const
 {
     return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
                                          stockMovements_, transactions_, api_, store(),
-                                         maxRecordsPerPush);
+                                         maxRecordsPerPush, std::move(clock));
 }
 
 domain::Sale Workstation::sell(const domain::Product &product, double quantity,

@@ -86,8 +86,10 @@ public:
     void logout();
     std::optional<std::string> mark() const;
     void setMark(const std::string &text);
-    // Another service over this workstation's repositories and client.
-    std::shared_ptr<SyncService> makeService(std::size_t maxRecordsPerPush) const;
+    std::optional<std::string> pullMark() const;
+    // Another service over this workstation's repositories and client, and its clock.
+    std::shared_ptr<SyncService> makeService(std::size_t maxRecordsPerPush,
+                                             SyncService::Clock clock = common::now) const;
     // Sells `quantity` of the product at its price as the point of sale does, with its number
     // and its stock movement.
     domain::Sale sell(const domain::Product &product, double quantity,

@@ -254,6 +254,15 @@ TEST_F(HttpFrontTest, OneConnectionCarriesRequestsInOrder)
     const auto pulled = Json::parse(third->body(), nullptr, false);
     ASSERT_TRUE(pulled.is_object()) << third->body();
     EXPECT_EQ(pulled.at("products").at(0).at("id"), "p1");
+    // Each answer tells the store's clock as it read: the records are what must match.
+    const auto records = [](const std::string &body) {
+        Json answer = Json::parse(body, nullptr, false);
+        EXPECT_TRUE(answer.is_object() && answer.contains("serverTime")) << body;
+        if (answer.is_object()) {
+            answer.erase("serverTime");
+        }
+        return answer.dump();
+    };
 
     struct Case
     {
@@ -273,7 +282,8 @@ TEST_F(HttpFrontTest, OneConnectionCarriesRequestsInOrder)
         ASSERT_TRUE(res);
         EXPECT_EQ(res->result_int(), 200u);
         EXPECT_EQ(res->count("Content-Encoding") == 1, c.compressed);
-        EXPECT_EQ(c.compressed ? gunzip(res->body()) : res->body(), third->body());
+        EXPECT_EQ(records(c.compressed ? gunzip(res->body()) : res->body()),
+                  records(third->body()));
     }
 }
 

@@ -110,6 +110,24 @@ Json push(Json businesses, Json products, Json sales, Json users)
               {"users", std::move(users)}}}};
 }
 
+// A pull answer without its serverTime, which is checked first: the clock of the store (on
+// this machine, as the test), read while the request was answered, in the form of the marks.
+Json withoutServerTime(Json answer, tilva::common::Instant before)
+{
+    const auto after = tilva::common::now();
+    const auto time
+        = answer.is_object() && answer.contains("serverTime") ? answer.at("serverTime") : Json();
+    EXPECT_TRUE(time.is_string()) << answer.dump();
+    if (time.is_string()) {
+        const auto text = time.get<std::string>();
+        const auto at = tilva::common::tryParseIso(text);
+        EXPECT_TRUE(at && tilva::common::toIso(*at) == text) << text;
+        EXPECT_TRUE(at && *at >= before && *at <= after) << text;
+        answer.erase("serverTime");
+    }
+    return answer;
+}
+
 std::vector<std::string> ids(const Json &list)
 {
     std::vector<std::string> out;
@@ -242,8 +260,10 @@ protected:
         return cli.Get(target, headers);
     }
 
+    // The answer's records; its serverTime is checked and left out.
     Json pull(const std::string &mark, bool encode = true, const httplib::Headers &headers = {})
     {
+        const auto before = tilva::common::now();
         const auto res = get("/api/sync?lastSyncTime=" + mark, encode, headers);
         EXPECT_TRUE(res) << httplib::to_string(res.error());
         if (!res) {
@@ -251,7 +271,7 @@ protected:
         }
         EXPECT_EQ(res->status, 200) << res->body;
         EXPECT_EQ(res->get_header_value("Content-Type").rfind("application/json", 0), 0u);
-        return Json::parse(res->body, nullptr, false);
+        return withoutServerTime(Json::parse(res->body, nullptr, false), before);
     }
 
     // A new till token of `business`, made by the server's command line.
@@ -1398,10 +1418,11 @@ CREATE TABLE IF NOT EXISTS tokens (
 
     // An old till of the shop still syncs: its pull holds the four kinds as they were stored.
     httplib::Client oldTill(server->host(), server->port());
+    const auto before = tilva::common::now();
     auto res = oldTill.Get(std::string("/api/sync?lastSyncTime=") + epoch);
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
-    EXPECT_EQ(res->body,
+    EXPECT_EQ(withoutServerTime(Json::parse(res->body), before).dump(),
               Json({{"businesses", {shop}}, {"products", {p}}, {"sales", {s}}, {"users", {owner}}})
                   .dump());
     res = oldTill.Post("/api/sync",

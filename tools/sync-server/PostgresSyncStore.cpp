@@ -263,14 +263,21 @@ PostgresSyncStore::businessesOf(std::string_view kind, const std::vector<std::st
     return out;
 }
 
-void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
-                                            const std::optional<std::string> &business,
-                                            const std::function<void(const StoredRecord &)> &visit)
+common::Instant
+PostgresSyncStore::forEachArrivedAfter(common::Instant since,
+                                       const std::optional<std::string> &business,
+                                       const std::function<void(const StoredRecord &)> &visit)
 {
+    common::Instant readAt;
     pool_->run([&](PostgresConnection &c) {
         // One snapshot for every kind: a push committing meanwhile is seen whole or not at
         // all.
         c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        // The database's clock stamps arrivals, not this process's. The transaction's start
+        // comes before its snapshot, which its first statement takes.
+        readAt = common::fromMillis(
+            c.exec("SELECT floor(extract(epoch FROM transaction_timestamp()) * 1000)::bigint")
+                .number(0, 0));
         StoredRecord record;
         for (const auto &recordKind : sync::recordKinds()) {
             const std::string_view kind = recordKind.name;
@@ -298,6 +305,7 @@ void PostgresSyncStore::forEachArrivedAfter(common::Instant since,
         }
         c.exec("COMMIT");
     });
+    return readAt;
 }
 
 bool PostgresSyncStore::usesLaterKinds(const std::vector<std::string> &businesses)

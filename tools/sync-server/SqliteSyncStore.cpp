@@ -211,11 +211,16 @@ SqliteSyncStore::businessesOf(std::string_view kind, const std::vector<std::stri
     return out;
 }
 
-void SqliteSyncStore::forEachArrivedAfter(common::Instant since,
-                                          const std::optional<std::string> &business,
-                                          const std::function<void(const StoredRecord &)> &visit)
+common::Instant
+SqliteSyncStore::forEachArrivedAfter(common::Instant since,
+                                     const std::optional<std::string> &business,
+                                     const std::function<void(const StoredRecord &)> &visit)
 {
     std::lock_guard lock(mutex_);
+    // Arrivals are stamped with this process's clock inside the writing transaction, so what
+    // was stamped before this reading is committed and seen, or another process's push still
+    // committing, which the overlap covers.
+    const common::Instant readAt = common::now();
     // One statement reads one consistent picture of the store.
     Statement select(db_, business ? "SELECT kind, id, business_id, updated_at, body FROM records"
                                      " WHERE business_id = ?2 AND arrived_at > ?1"
@@ -236,6 +241,7 @@ void SqliteSyncStore::forEachArrivedAfter(common::Instant since,
         record.json.assign(select.columnView(4));
         visit(record);
     }
+    return readAt;
 }
 
 bool SqliteSyncStore::usesLaterKinds(const std::vector<std::string> &businesses)

@@ -17,8 +17,9 @@ public:
     int store(const std::vector<StoredRecord> &records) override;
     std::map<std::string, std::string> businessesOf(std::string_view kind,
                                                     const std::vector<std::string> &ids) override;
-    void forEachArrivedAfter(common::Instant since, const std::optional<std::string> &business,
-                             const std::function<void(const StoredRecord &)> &visit) override;
+    common::Instant
+    forEachArrivedAfter(common::Instant since, const std::optional<std::string> &business,
+                        const std::function<void(const StoredRecord &)> &visit) override;
 
     bool usesLaterKinds(const std::vector<std::string> &businesses) override;
     void addToken(const std::string &sha256, const TokenInfo &token) override;

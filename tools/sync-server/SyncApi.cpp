@@ -260,10 +260,11 @@ ApiAnswer handlePull(SyncStore &store, const AccessGate::Decision &access,
             sendError(res, 400, "Paramètre lastSyncTime invalide" + (showable ? " : " + text : ""));
             return res;
         }
-        // The mark is the till's clock, the arrival times the server's: the overlap covers a
-        // push that arrived just before the till's last pull ended, or a clock a little off. A
-        // mark ahead of the server's clock is a till's clock running fast: taken as it were
-        // right, it would skip what arrives until the server's clock catches up.
+        // A till of this version sends back the answer's serverTime, the store's own clock;
+        // an older one its own clock. The overlap covers a push still committing when the mark
+        // was taken, or an older till's clock a little off. A mark ahead of the server's clock
+        // is a till's clock running fast: taken as if it were right, it would skip what
+        // arrives until the server's clock catches up.
         since = std::min(*mark, common::now()) - overlap;
     }
     try {
@@ -443,7 +444,7 @@ std::string pullAnswer(SyncStore &store, common::Instant since,
         return !firstProtocol || sync::isFirstProtocolKind(kind.name);
     };
     std::vector<std::string> lists(kinds.size());
-    store.forEachArrivedAfter(since, business, [&](const StoredRecord &record) {
+    const auto add = [&](const StoredRecord &record) {
         const sync::RecordKind *kind = sync::findRecordKind(record.kind);
         if (!kind || !answered(*kind)) {
             return;
@@ -458,9 +459,13 @@ std::string pullAnswer(SyncStore &store, common::Instant since,
         }
         // The stored text is a checked record, so it goes out as it is.
         list += record.json;
-    });
-    // Braces, and per list its quoted name, colon, brackets and comma.
-    std::size_t size = 2;
+    };
+    const common::Instant readAt = store.forEachArrivedAfter(since, business, add);
+    // The store's clock, in the form of the marks: the till's next pull asks from it, so a
+    // till whose own clock is off misses nothing. Older tills skip a member they do not know.
+    const std::string serverTime = "\"serverTime\":\"" + common::toIso(readAt) + '"';
+    // Braces, the clock and its comma, and per list its quoted name, colon, brackets and comma.
+    std::size_t size = 3 + serverTime.size();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         size += kinds[i].name.size() + lists[i].size() + 6;
     }
@@ -480,6 +485,10 @@ std::string pullAnswer(SyncStore &store, common::Instant since,
         answer += lists[i];
         answer += ']';
     }
+    if (answer.size() > 1) {
+        answer += ',';
+    }
+    answer += serverTime;
     answer += '}';
     return answer;
 }

@@ -35,8 +35,9 @@ std::vector<StoredRecord> recordsFromPush(std::string_view body);
 std::optional<common::Instant> parseSyncMark(std::string text);
 
 // The pull answer: per kind, the list of every record that arrived strictly after `since`, of
-// `business` only when one is given. For a till of the first protocol, the four kinds it knows
-// only, and a product's negative stock sent as 0, which such a till would refuse.
+// `business` only when one is given, and `serverTime`, the store's clock before it read them. For a
+// till of the first protocol, the four kinds it knows only, and a product's negative stock sent as
+// 0, which such a till would refuse.
 std::string pullAnswer(SyncStore &store, common::Instant since,
                        const std::optional<std::string> &business = std::nullopt,
                        int protocol = sync::kProtocol);
@@ -52,7 +53,8 @@ struct ApiSettings
 {
     std::size_t maxBody = std::size_t{64} * 1024 * 1024;
     // A pull answers what arrived after its mark minus this: a push stamped before the mark
-    // but committed after it, or a till whose clock is a little off, is still seen.
+    // but committed after it, or an older till's mark on its own clock a little off, is still
+    // seen.
     std::chrono::milliseconds pullOverlap{std::chrono::seconds(60)};
 };
 

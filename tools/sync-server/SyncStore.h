@@ -99,9 +99,12 @@ public:
 
     // Every record that arrived strictly after `since`, only those of `business` when one is
     // given, read from one consistent picture of the store, each kind's oldest change first.
-    virtual void forEachArrivedAfter(common::Instant since,
-                                     const std::optional<std::string> &business,
-                                     const std::function<void(const StoredRecord &)> &visit)
+    // Answers the clock that stamps arrivals, read before that picture was taken: a record
+    // left out of it was committed later, so it arrived after that time less the longest
+    // push, which the pull overlap covers.
+    virtual common::Instant
+    forEachArrivedAfter(common::Instant since, const std::optional<std::string> &business,
+                        const std::function<void(const StoredRecord &)> &visit)
         = 0;
 
     // Whether any of `businesses` holds a record of a kind a till of the first protocol does

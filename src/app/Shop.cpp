@@ -7,6 +7,7 @@
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/ImageServiceLocal.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/RefundRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
@@ -63,12 +64,14 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , tillRepository_(std::make_shared<storage::TillRepositoryLocalImpl>(database_))
     , stockMovementRepository_(
           std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
+    , refundRepository_(std::make_shared<storage::RefundRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
-          tillRepository_, stockMovementRepository_, transactionRunner_, apiClient_, localStorage_))
+          tillRepository_, stockMovementRepository_, refundRepository_, transactionRunner_,
+          apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
@@ -80,6 +83,9 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
           saleRepository_, productRepository_, tillRepository_, stockMovementRepository_,
+          transactionRunner_))
+    , createRefundUseCase_(std::make_shared<domain::CreateRefundUseCase>(
+          saleRepository_, refundRepository_, tillRepository_, stockMovementRepository_,
           transactionRunner_))
     , salesStatistics_(
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))

@@ -62,6 +62,20 @@ void addStockMovements(DatabaseService &db)
                {now});
 }
 
+// Voids and refunds, never changed once written: the record's form whole, beside the columns
+// it is looked up by.
+void addRefunds(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS refunds (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT, number TEXT NOT NULL, kind TEXT NOT NULL, sale_id TEXT NOT NULL, "
+               "total REAL NOT NULL, method TEXT NOT NULL, created_at DATETIME NOT NULL, "
+               "updated_at DATETIME NOT NULL, record TEXT NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_refunds_sale ON refunds(sale_id)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_refunds_created_at ON refunds(created_at)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_refunds_updated_at ON refunds(updated_at)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_refunds_number ON refunds(number)");
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -84,6 +98,7 @@ const std::vector<Migration> &all()
         {5, [](DatabaseService &db) { addColumnIfMissing(db, "products", "image", "TEXT"); }},
         {6, addTills},
         {7, addStockMovements},
+        {10, addRefunds},
     };
     return list;
 }

@@ -79,7 +79,7 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                          "'sqlite_%' ORDER BY rowid"),
               (Names{"products", "sales", "cashiers", "businesses", "sync_queue",
-                     "schema_migrations", "tills", "till_counters", "stock_movements"}));
+                     "schema_migrations", "tills", "till_counters", "stock_movements", "refunds"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -101,8 +101,10 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                "idx_businesses_user_id(user_id)", "idx_sync_queue_synced(synced)",
                "idx_sync_queue_table_record(table_name,record_id)",
                "idx_tills_updated_at(updated_at)", "idx_stock_movements_product(product_id,delta)",
-               "idx_stock_movements_updated_at(updated_at)"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7"}));
+               "idx_stock_movements_updated_at(updated_at)", "idx_refunds_sale(sale_id)",
+               "idx_refunds_created_at(created_at)", "idx_refunds_updated_at(updated_at)",
+               "idx_refunds_number(number)"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "10"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -132,7 +134,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "10"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -147,7 +149,7 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
     EXPECT_EQ(raw.columnsOf("products"),
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "10"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -157,8 +159,8 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     captureLog(common::LogLevel::Info);
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 7"), 1);
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "10"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 10"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

@@ -102,9 +102,10 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     a.cashiers.upsert(admin);
     a.products.save(product("prod_riz", "Riz 5 kg", kShop));
     a.sales.save(sale("sale_a1", kShop, "prod_riz"));
-    // A sale at the till: its number, its till and its stock movements.
+    // A sale at the till: its number, its till and its stock movements; and a refund of it.
     passMillisecond();
-    a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    const domain::Sale sold = a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    a.refund(sold, "prod_riz", 1, "admin-1");
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));
@@ -161,9 +162,9 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
           {"products", {rice}},
           {"sales", {sold}},
           {"users", {cashier}},
-          {"refunds", {refund}}},
-         "refunds"},
-        {"a later kind first", {{"refunds", {refund}}, {"sales", {sold}}}, "refunds"},
+          {"cashMovements", {refund}}},
+         "cashMovements"},
+        {"a later kind first", {{"cashMovements", {refund}}, {"sales", {sold}}}, "cashMovements"},
         {"an empty list of a later kind",
          {{"products", {rice}}, {"cashSessions", Json::array()}},
          "cashSessions"},
@@ -171,7 +172,7 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
          {{"users", {cashier}}, {"customerPayments", nullptr}},
          "customerPayments"},
         {"two later kinds: the first is named",
-         {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"refunds", {refund}}},
+         {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"cashMovements", {refund}}},
          "stockDocuments"},
     };
     for (const auto &c : cases) {
@@ -192,7 +193,7 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
 
     // Without the later kind, the same records are taken.
     Json known = cases[0].changes;
-    known.erase("refunds");
+    known.erase("cashMovements");
     const auto taken
         = client().Post("/api/sync", Json{{"changes", known}}.dump(), "application/json");
     ASSERT_TRUE(taken) << httplib::to_string(taken.error());

@@ -87,8 +87,8 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , createRefundUseCase_(std::make_shared<domain::CreateRefundUseCase>(
           saleRepository_, refundRepository_, tillRepository_, stockMovementRepository_,
           transactionRunner_))
-    , salesStatistics_(
-          std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
+    , salesStatistics_(std::make_shared<domain::SalesStatistics>(
+          productRepository_, saleRepository_, refundRepository_))
     , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))

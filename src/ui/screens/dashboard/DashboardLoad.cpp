@@ -40,7 +40,8 @@ std::span<const SoldSale> periodPart(std::span<const SoldSale> read, const TimeR
 } // namespace
 
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
-                            const std::string &businessId, const TimeRange &period)
+                            const std::string &businessId, const TimeRange &period,
+                            domain::RefundRepository *refunds)
 {
     DashboardData data;
     const std::vector<domain::Product> catalogue = products.findAll(businessId);
@@ -60,6 +61,11 @@ DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRep
     std::vector<SoldSale> gathered;
     const std::span<const SoldSale> inPeriod = periodPart(sold.sales(), period, gathered);
     data.figures = domain::periodFigures(inPeriod, period);
+    if (refunds) {
+        const std::vector<domain::Refund> given
+            = refunds->findByDateRange(businessId, period.start, period.end);
+        data.figures = domain::deductRefunds(data.figures, given, lookup, period);
+    }
     data.topProducts = topProducts(inPeriod);
     data.busyParts = busyParts(inPeriod);
     return data;

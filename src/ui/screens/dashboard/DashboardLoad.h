@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/ProductRepository.h"
+#include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesFigures.h"
 #include "ui/screens/dashboard/ChartPoints.h"
@@ -27,8 +28,10 @@ struct DashboardData
 };
 
 // Reads the business's products once and its sales once, over the period and the days the
-// chart covers, and works everything out from those two lists. Plain C++, for a worker.
+// chart covers, and works everything out from those two lists; the period's figures are net of
+// the refunds made in it. Plain C++, for a worker.
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
-                            const std::string &businessId, const TimeRange &period);
+                            const std::string &businessId, const TimeRange &period,
+                            domain::RefundRepository *refunds = nullptr);
 
 } // namespace tilva::ui

@@ -512,6 +512,7 @@ void HistoryScreen::exportReport()
     if (!revenue_ || !user_)
         return;
     auto sales = services_.saleRepository();
+    auto refunds = services_.refundRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     const SaleSearch search = searchRule_;
@@ -519,13 +520,15 @@ void HistoryScreen::exportReport()
     const std::optional<domain::Business> business = business_;
     runExport(
         reportPdf_,
-        [sales, businessId, bounds, search, period, business,
+        [sales, refunds, businessId, bounds, search, period, business,
          folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
             const std::vector<domain::Sale> visible
                 = visibleSales(*sales, businessId, bounds, search);
             const common::Instant now = common::now();
-            documents::exportSalesReportPDF(folder, visible, products, reportStart(period, now),
-                                            now, business);
+            // Refunds count on their own dates, whatever the dates of their sales.
+            documents::exportSalesReportPDF(
+                folder, visible, products, reportStart(period, now), now, business,
+                refunds->findByDateRange(businessId, bounds.start, bounds.end));
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le rapport PDF a été téléchargé"));
 }
@@ -543,12 +546,14 @@ void HistoryScreen::exportWorkbook()
     const documents::SheetRights columns{.costs = rights.viewCostPrices,
                                          .margins = rights.viewMargins,
                                          .stockValue = rights.viewStockValue};
+    auto refunds = services_.refundRepository();
     runExport(
         workbook_,
-        [sales, businessId, bounds, search, columns,
+        [sales, refunds, businessId, bounds, search, columns,
          folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
-            documents::exportSalesExcel(folder, visibleSales(*sales, businessId, bounds, search),
-                                        products, columns);
+            documents::exportSalesExcel(
+                folder, visibleSales(*sales, businessId, bounds, search), products, columns,
+                refunds->findByDateRange(businessId, bounds.start, bounds.end));
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le fichier Excel a été téléchargé"));
 }

@@ -63,6 +63,12 @@ std::string reasonError(std::string_view kind, std::string_view reason, std::str
     return {};
 }
 
+bool inOpenSession(const Sale &sale, const Till &local, common::Instant now)
+{
+    return sale.tillId().valueOr(std::string()) == local.id() && sale.createdAt().hasValue()
+           && localDay(*sale.createdAt()) == localDay(now);
+}
+
 CreateRefundUseCase::CreateRefundUseCase(std::shared_ptr<SaleRepository> sales,
                                          std::shared_ptr<RefundRepository> refunds,
                                          std::shared_ptr<TillRepository> tills,
@@ -137,10 +143,7 @@ Refund CreateRefundUseCase::record(const CreateRefundInput &input)
         if (state.hasRefunds()) {
             throw refused("Cette vente a déjà été remboursée en partie : faites un remboursement");
         }
-        // The open session of the till that made the sale: until tills keep cash sessions, its
-        // day on this till.
-        if (sale->tillId().valueOr(std::string()) != till.id()
-            || localDay(*sale->createdAt()) != localDay(now)) {
+        if (!inOpenSession(*sale, till, now)) {
             throw refused("Seules les ventes de la caisse ouverte peuvent être annulées : faites "
                           "un remboursement");
         }

@@ -100,6 +100,10 @@ private:
     Clock clock_;
 };
 
+// Whether the sale may still be voided rather than refunded: recorded by this till, in its open
+// session; until tills keep cash sessions, on the same local day.
+bool inOpenSession(const Sale &sale, const Till &local, common::Instant now);
+
 // The motif's rules of CreateRefundUseCase, for the dialog to tell before it asks; empty when
 // they hold, otherwise the French message.
 std::string reasonError(std::string_view kind, std::string_view reason, std::string_view note);

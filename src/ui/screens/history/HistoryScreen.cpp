@@ -16,6 +16,7 @@
 #include "ui/screens/history/HistoryHeading.h"
 #include "ui/screens/history/HistoryRights.h"
 #include "ui/screens/history/ReceiptText.h"
+#include "ui/screens/history/RefundFlow.h"
 #include "ui/screens/history/SaleCardDelegate.h"
 #include "ui/screens/history/SaleDetailsDialog.h"
 #include "ui/screens/history/SaleListModel.h"
@@ -228,6 +229,15 @@ void HistoryScreen::connectParts()
     connect(details_, &SaleDetailsDialog::pdfRequested, this, &HistoryScreen::exportReceipt);
     connect(details_, &SaleDetailsDialog::printRequested, this, &HistoryScreen::printReceipt);
     connect(details_, &SaleDetailsDialog::excelRequested, this, &HistoryScreen::exportSaleWorkbook);
+    refundFlow_ = new RefundFlow(services_, notifier_, details_, this);
+    refundFlow_->setUser(user_);
+    connect(details_, &SaleDetailsDialog::voidRequested, refundFlow_,
+            [this] { refundFlow_->start(domain::kRefundVoid); });
+    connect(details_, &SaleDetailsDialog::refundRequested, refundFlow_,
+            [this] { refundFlow_->start(domain::kRefundRefund); });
+    // The sale's own card never changes; the list and its heading count the refund.
+    connect(refundFlow_, &RefundFlow::recorded, this, &HistoryScreen::loadPeriod);
+    connect(this, &HistoryScreen::listLoaded, this, &HistoryScreen::loadRefunds);
 }
 
 HistoryScreen::~HistoryScreen()
@@ -251,6 +261,8 @@ void HistoryScreen::setUser(const std::optional<domain::Cashier> &user)
         return;
     userGiven_ = true;
     user_ = user;
+    if (refundFlow_)
+        refundFlow_->setUser(user_);
     refreshRights();
     business_.reset();
     businessRead_ = false;
@@ -438,10 +450,32 @@ void HistoryScreen::adaptToWidth()
     }
 }
 
+void HistoryScreen::loadRefunds()
+{
+    if (!user_)
+        return;
+    auto refunds = services_.refundRepository();
+    const std::string businessId = user_->businessId.valueOr(std::string());
+    Background::runLatest(
+        this, QStringLiteral("refunds"),
+        [refunds, businessId] {
+            return refunds->findByDateRange(businessId, std::nullopt, std::nullopt);
+        },
+        [this](std::vector<domain::Refund> read) {
+            model_->setRefunds(read);
+            emit refundsLoaded();
+        },
+        [](const QString &message) {
+            common::logger().error("[History] Error loading refunds:", message.toStdString());
+        });
+}
+
 void HistoryScreen::openDetails(int row)
 {
-    if (const domain::Sale *sale = model_->saleAt(row))
+    if (const domain::Sale *sale = model_->saleAt(row)) {
         details_->showSale(*sale);
+        refundFlow_->loadFor(*sale);
+    }
 }
 
 void HistoryScreen::shareRow(int row)

@@ -229,12 +229,18 @@ void HistoryScreen::connectParts()
     connect(details_, &SaleDetailsDialog::pdfRequested, this, &HistoryScreen::exportReceipt);
     connect(details_, &SaleDetailsDialog::printRequested, this, &HistoryScreen::printReceipt);
     connect(details_, &SaleDetailsDialog::excelRequested, this, &HistoryScreen::exportSaleWorkbook);
-    refundFlow_ = new RefundFlow(services_, notifier_, details_, this);
+    refundFlow_ = new RefundFlow(services_, toasts_, notifier_, details_, this);
     refundFlow_->setUser(user_);
     connect(details_, &SaleDetailsDialog::voidRequested, refundFlow_,
             [this] { refundFlow_->start(domain::kRefundVoid); });
     connect(details_, &SaleDetailsDialog::refundRequested, refundFlow_,
             [this] { refundFlow_->start(domain::kRefundRefund); });
+    connect(details_, &SaleDetailsDialog::slipPrintRequested, refundFlow_, [this](int i) {
+        refundFlow_->printSlip(details_->refunds().at(static_cast<std::size_t>(i)));
+    });
+    connect(details_, &SaleDetailsDialog::slipPdfRequested, refundFlow_, [this](int i) {
+        refundFlow_->exportSlip(details_->refunds().at(static_cast<std::size_t>(i)));
+    });
     // The sale's own card never changes; the list and its heading count the refund.
     connect(refundFlow_, &RefundFlow::recorded, this, &HistoryScreen::loadPeriod);
     connect(this, &HistoryScreen::listLoaded, this, &HistoryScreen::loadRefunds);

@@ -3,10 +3,13 @@
 #include "accounts/AdministratorApproval.h"
 #include "app/Shop.h"
 #include "common/Logger.h"
+#include "documents/ReceiptLayout.h"
+#include "documents/RefundSlip.h"
 #include "domain/Permissions.h"
 #include "domain/RefundableSale.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/DisplayText.h"
+#include "ui/printing/PrintJob.h"
 #include "ui/screens/history/RefundDialog.h"
 #include "ui/screens/history/SaleDetailsDialog.h"
 #include "ui/widgets/AdminAuthorisationDialog.h"
@@ -28,10 +31,11 @@ struct Corrections
 
 } // namespace
 
-RefundFlow::RefundFlow(app::Shop &services, Notifier &notifier, SaleDetailsDialog *details,
-                       QWidget *dialogParent)
+RefundFlow::RefundFlow(app::Shop &services, ToastService &toasts, Notifier &notifier,
+                       SaleDetailsDialog *details, QWidget *dialogParent)
     : QObject(dialogParent)
     , services_(services)
+    , toasts_(toasts)
     , notifier_(notifier)
     , details_(details)
     , dialogParent_(dialogParent)
@@ -125,6 +129,58 @@ void RefundFlow::record(domain::CreateRefundInput input)
         [this](const QString &message) {
             notifier_.error(QStringLiteral("Erreur"), message);
             emit failed();
+        });
+}
+
+namespace {
+
+documents::RefundSlip slipOf(app::Shop &services, const domain::Refund &refund)
+{
+    return documents::refundSlipOf(refund, *services.saleRepository(),
+                                   *services.cashierRepository(), true);
+}
+
+} // namespace
+
+void RefundFlow::printSlip(const domain::Refund &refund)
+{
+    if (!user_)
+        return;
+    app::Shop *services = &services_;
+    auto getBusiness = services_.getBusiness();
+    const std::string userId = user_->id;
+    printing::PrintJob::start(
+        this, toasts_, services_.localStorage(),
+        [services, getBusiness, userId, refund] {
+            return documents::textLines(
+                documents::refundSlipText(slipOf(*services, refund), getBusiness->execute(userId)));
+        },
+        QStringLiteral("Avoir imprimé"));
+}
+
+void RefundFlow::exportSlip(const domain::Refund &refund)
+{
+    if (!user_)
+        return;
+    app::Shop *services = &services_;
+    auto getBusiness = services_.getBusiness();
+    const std::string userId = user_->id;
+    Background::run(
+        this,
+        Background::guarded(
+            [services, getBusiness, userId, refund, folder = services_.workspace().downloadDir] {
+                return documents::exportRefundSlipPDF(folder, slipOf(*services, refund),
+                                                      getBusiness->execute(userId))
+                    .string();
+            }),
+        [this](Background::Guarded<std::string> outcome) {
+            if (outcome.value)
+                notifier_.success(QStringLiteral("Export réussi"),
+                                  QStringLiteral("L'avoir a été téléchargé en PDF"));
+            else
+                notifier_.error(QStringLiteral("Erreur"),
+                                QString::fromStdString(outcome.error.value_or(std::string())));
+            emit slipExported();
         });
 }
 

@@ -28,14 +28,19 @@ class RefundFlow final : public QObject
     Q_OBJECT
 
 public:
-    RefundFlow(app::Shop &services, Notifier &notifier, SaleDetailsDialog *details,
-               QWidget *dialogParent);
+    RefundFlow(app::Shop &services, ToastService &toasts, Notifier &notifier,
+               SaleDetailsDialog *details, QWidget *dialogParent);
 
     void setUser(const std::optional<domain::Cashier> &user) { user_ = user; }
     // Reads the shown sale's refunds and whether it may be voided, for the details.
     void loadFor(const domain::Sale &sale);
     // Opens the dialog of this kind for the sale shown.
     void start(std::string_view kind);
+
+    // The slip of one of the shown sale's refunds, as a copy: on the chosen printer, or as
+    // "avoir-{number}.pdf" in the download folder.
+    void printSlip(const domain::Refund &refund);
+    void exportSlip(const domain::Refund &refund);
 
     // The dialogs open now, for the tests.
     RefundDialog *refundDialog() const { return dialog_; }
@@ -48,12 +53,15 @@ signals:
     void recorded();
     // Recording failed; the error toast shows.
     void failed();
+    // A slip's PDF was written, or failed (its toast shows).
+    void slipExported();
 
 private:
     void confirm(domain::CreateRefundInput input);
     void record(domain::CreateRefundInput input);
 
     app::Shop &services_;
+    ToastService &toasts_;
     Notifier &notifier_;
     QPointer<SaleDetailsDialog> details_;
     QWidget *dialogParent_;

@@ -303,13 +303,29 @@ void SaleDetailsDialog::showCorrections(const std::vector<domain::Refund> &refun
     if (!refunds.empty())
         layout->addWidget(
             label(QStringLiteral("Remboursements"), TextRole::Subheading, corrections_));
-    for (const domain::Refund &refund : refunds) {
-        layout->addWidget(
+    for (int i = 0; i < static_cast<int>(refunds.size()); ++i) {
+        const domain::Refund &refund = refunds[static_cast<std::size_t>(i)];
+        const QString number = QString::fromStdString(refund.number());
+        auto *row = new QHBoxLayout;
+        row->addWidget(
             label((refund.isVoid() ? QStringLiteral("Annulation N° ") : QStringLiteral("Avoir N° "))
-                      + QString::fromStdString(refund.number()) + QStringLiteral(" · ")
+                      + number + QStringLiteral(" · ")
                       + QString::fromStdString(common::formatDate(refund.createdAt()))
                       + QStringLiteral(" · -") + moneyText(refund.total()),
-                  TextRole::Muted, corrections_));
+                  TextRole::Muted, corrections_),
+            1);
+        auto *print = new QPushButton(QStringLiteral("Imprimer"), corrections_);
+        print->setAccessibleName(QStringLiteral("Imprimer l'avoir N° ") + number);
+        auto *pdf = new QPushButton(QStringLiteral("PDF"), corrections_);
+        pdf->setAccessibleName(QStringLiteral("PDF de l'avoir N° ") + number);
+        for (QPushButton *b : {print, pdf}) {
+            setButtonVariant(b, ButtonVariant::Ghost);
+            b->setCursor(Qt::PointingHandCursor);
+            row->addWidget(b);
+        }
+        connect(print, &QPushButton::clicked, this, [this, i] { emit slipPrintRequested(i); });
+        connect(pdf, &QPushButton::clicked, this, [this, i] { emit slipPdfRequested(i); });
+        layout->addLayout(row);
     }
     // Above the stretch that ends the body.
     bodyLayout_->insertWidget(std::max(0, bodyLayout_->count() - 1), corrections_);

@@ -58,6 +58,9 @@ signals:
     void excelRequested();
     void voidRequested();
     void refundRequested();
+    // The slip of the refund at this place in refunds(), printed or as a PDF.
+    void slipPrintRequested(int refund);
+    void slipPdfRequested(int refund);
     void dismissed();
 
 protected:

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +198,18 @@ private slots:
                      + QString::fromStdString(common::formatCurrency(3000)));
         QTRY_VERIFY(shown->texts().contains(QStringLiteral("Remboursée")));
         QVERIFY(!shown->refundButton()->isVisible());
+
+        // The new slip as a PDF, from its line in the details.
+        QPushButton *pdf = nullptr;
+        for (QPushButton *b : shown->findChildren<QPushButton *>()) {
+            if (b->accessibleName() == QStringLiteral("PDF de l'avoir N° C1-AV-000002"))
+                pdf = b;
+        }
+        QVERIFY(pdf);
+        QSignalSpy exported(screen->refundFlow(), &RefundFlow::slipExported);
+        QTest::mouseClick(pdf, Qt::LeftButton);
+        QVERIFY(exported.wait(10000));
+        QVERIFY(QFileInfo::exists(shop->downloadDir() + QStringLiteral("/avoir-C1-AV-000002.pdf")));
         QVERIFY(first.number() == "C1-AV-000001");
     }
 };

@@ -91,10 +91,17 @@ TEST(RefundFiguresTest, ADayWithASaleAndItsPartialRefundAgreesEverywhere)
     EXPECT_EQ(week.weekSales, net);
 
     const domain::TimeRange today = domain::TimeRange::today(now);
-    const domain::PeriodStats dashboard
-        = loadDashboard(*shop.productRepository(), *shop.saleRepository(), kBusiness, today,
-                        shop.refundRepository().get())
-              .figures;
+    const DashboardData loaded = loadDashboard(*shop.productRepository(), *shop.saleRepository(),
+                                               kBusiness, today, shop.refundRepository().get());
+    const domain::PeriodStats &dashboard = loaded.figures;
+    double charted = 0;
+    double chartedProfit = 0;
+    for (const ChartPoint &point : loaded.chart) {
+        charted += point.sales;
+        chartedProfit += point.profit;
+    }
+    EXPECT_EQ(charted, net);
+    EXPECT_EQ(chartedProfit, profit);
     EXPECT_EQ(dashboard, home);
     EXPECT_EQ(dashboard.refunds, 3000);
 

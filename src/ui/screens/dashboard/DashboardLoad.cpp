@@ -37,6 +37,28 @@ std::span<const SoldSale> periodPart(std::span<const SoldSale> read, const TimeR
     return gathered;
 }
 
+// Each refund goes on the chart on its own date, as a sale of negative amount and quantities.
+void addRefunds(std::vector<ChartPoint> &chart, const std::vector<domain::Refund> &refunds,
+                const ProductLookup &lookup)
+{
+    std::size_t count = 0;
+    for (const domain::Refund &refund : refunds)
+        count += refund.lines().size();
+    std::vector<SoldLine> lines;
+    // Reserved whole: the sales below hold spans into it.
+    lines.reserve(count);
+    std::vector<SoldSale> back;
+    back.reserve(refunds.size());
+    for (const domain::Refund &refund : refunds) {
+        const std::size_t first = lines.size();
+        for (const domain::RefundLine &line : refund.lines())
+            lines.push_back({lookup.find(line.productId), -line.quantity, line.unitPrice});
+        back.push_back({refund.createdAt(), -refund.total(),
+                        std::span<const SoldLine>(lines.data() + first, lines.size() - first)});
+    }
+    addSales(chart, back);
+}
+
 } // namespace
 
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
@@ -62,9 +84,10 @@ DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRep
     const std::span<const SoldSale> inPeriod = periodPart(sold.sales(), period, gathered);
     data.figures = domain::periodFigures(inPeriod, period);
     if (refunds) {
-        const std::vector<domain::Refund> given
-            = refunds->findByDateRange(businessId, period.start, period.end);
+        const std::vector<domain::Refund> given = refunds->findByDateRange(
+            businessId, std::min(period.start, charted.start), std::max(period.end, charted.end));
         data.figures = domain::deductRefunds(data.figures, given, lookup, period);
+        addRefunds(data.chart, given, lookup);
     }
     data.topProducts = topProducts(inPeriod);
     data.busyParts = busyParts(inPeriod);

@@ -1,6 +1,7 @@
 #include "ui/screens/history/HistoryScreen.h"
 
 #include "app/Shop.h"
+#include "common/Format.h"
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
@@ -17,6 +18,7 @@
 #include "ui/screens/history/HistoryRights.h"
 #include "ui/screens/history/ReceiptText.h"
 #include "ui/screens/history/RefundFlow.h"
+#include "ui/screens/history/RefundListModel.h"
 #include "ui/screens/history/SaleCardDelegate.h"
 #include "ui/screens/history/SaleDetailsDialog.h"
 #include "ui/screens/history/SaleListModel.h"
@@ -30,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -203,6 +206,15 @@ void HistoryScreen::buildList(QWidget *content, QVBoxLayout *layout)
     list_->setCardHeightFunction(
         [model = model_](int row) { return SaleCardDelegate::cardHeight(model->linesAt(row)); });
     list_->setModel(model_);
+    refundModel_ = new RefundListModel(this);
+    refundList_ = new QListView(content);
+    refundList_->setObjectName(QStringLiteral("RefundList"));
+    refundList_->setAccessibleName(QStringLiteral("Remboursements"));
+    refundList_->setModel(refundModel_);
+    refundList_->setUniformItemSizes(true);
+    refundList_->setMaximumHeight(150);
+    refundList_->hide();
+    layout->addWidget(refundList_);
     layout->addWidget(list_, 1);
     setTabOrder(search_, list_);
 }
@@ -244,6 +256,12 @@ void HistoryScreen::connectParts()
     // The sale's own card never changes; the list and its heading count the refund.
     connect(refundFlow_, &RefundFlow::recorded, this, &HistoryScreen::loadPeriod);
     connect(this, &HistoryScreen::listLoaded, this, &HistoryScreen::loadRefunds);
+    connect(refundList_, &QListView::activated, this, [this](const QModelIndex &index) {
+        openSale(index.data(RefundListModel::SaleIdRole).toString().toStdString());
+    });
+    connect(refundList_, &QListView::clicked, this, [this](const QModelIndex &index) {
+        openSale(index.data(RefundListModel::SaleIdRole).toString().toStdString());
+    });
 }
 
 HistoryScreen::~HistoryScreen()
@@ -456,23 +474,72 @@ void HistoryScreen::adaptToWidth()
     }
 }
 
+namespace {
+
+struct RefundsRead
+{
+    std::vector<domain::Refund> all;
+    std::vector<RefundCard> cards;
+};
+
+bool within(const PeriodBounds &bounds, common::Instant at)
+{
+    return (!bounds.start || at >= *bounds.start) && (!bounds.end || at <= *bounds.end);
+}
+
+} // namespace
+
 void HistoryScreen::loadRefunds()
 {
     if (!user_)
         return;
     auto refunds = services_.refundRepository();
+    auto sales = services_.saleRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
+    const PeriodBounds bounds = bounds_;
+    const std::string search = searchRule_.text().trimmed().toStdString();
     Background::runLatest(
         this, QStringLiteral("refunds"),
-        [refunds, businessId] {
-            return refunds->findByDateRange(businessId, std::nullopt, std::nullopt);
+        [refunds, sales, businessId, bounds, search] {
+            RefundsRead read;
+            read.all = refunds->findByDateRange(businessId, std::nullopt, std::nullopt);
+            // A refund's card shows on its own date, as its figures count.
+            for (const domain::Refund &refund : read.all) {
+                if (!within(bounds, refund.createdAt()))
+                    continue;
+                const std::optional<domain::Sale> sale = sales->findById(refund.saleId());
+                RefundCard card{refund, sale && sale->number().hasValue()
+                                            ? *sale->number()
+                                            : common::formatReference(refund.saleId())};
+                if (cardMatches(card, search))
+                    read.cards.push_back(std::move(card));
+            }
+            return read;
         },
-        [this](std::vector<domain::Refund> read) {
-            model_->setRefunds(read);
+        [this](RefundsRead read) {
+            model_->setRefunds(read.all);
+            refundList_->setVisible(!read.cards.empty());
+            refundModel_->setCards(std::move(read.cards));
             emit refundsLoaded();
         },
         [](const QString &message) {
             common::logger().error("[History] Error loading refunds:", message.toStdString());
+        });
+}
+
+void HistoryScreen::openSale(const std::string &saleId)
+{
+    auto sales = services_.saleRepository();
+    Background::runLatest(
+        this, QStringLiteral("refundSale"), [sales, saleId] { return sales->findById(saleId); },
+        [this](std::optional<domain::Sale> sale) {
+            if (!sale)
+                return;
+            details_->showSale(*sale);
+            refundFlow_->loadFor(*sale);
+        },
+        [](const QString &message) {
+            common::logger().error("[History] Error loading sale:", message.toStdString());
         });
 }
 

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QVBoxLayout;
 
@@ -26,6 +27,7 @@ namespace tilva::ui {
 
 class CardGridView;
 class RefundFlow;
+class RefundListModel;
 struct ScreenContext;
 class SaleCardDelegate;
 class SaleDetailsDialog;
@@ -75,6 +77,11 @@ public:
     SaleDetailsDialog *detailsDialog() const { return details_; }
     // Voids and refunds from the details.
     RefundFlow *refundFlow() const { return refundFlow_; }
+    // The refunds of the period or the search, as cards above the sales.
+    QListView *refundList() const { return refundList_; }
+    RefundListModel *refundModel() const { return refundModel_; }
+    // The sale a refund card names, in the details.
+    void openSale(const std::string &saleId);
     // The empty card's text, or an empty text while sale cards show.
     QString emptyText() const;
 
@@ -152,6 +159,8 @@ private:
     SaleCardDelegate *delegate_ = nullptr;
     SaleDetailsDialog *details_ = nullptr;
     RefundFlow *refundFlow_ = nullptr;
+    QListView *refundList_ = nullptr;
+    RefundListModel *refundModel_ = nullptr;
 };
 
 } // namespace tilva::ui

@@ -9,6 +9,7 @@
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/history/RefundDialog.h"
 #include "ui/screens/history/RefundFlow.h"
+#include "ui/screens/history/RefundListModel.h"
 #include "ui/screens/history/SaleDetailsDialog.h"
 #include "ui/screens/history/SaleListModel.h"
 #include "ui/widgets/AdminAuthorisationDialog.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -114,6 +116,31 @@ private slots:
         QVERIFY(!shown->refundButton()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(badges.count() > 0, 10000);
         QTRY_COMPARE(screen->saleModel()->badgeAt(0), domain::RefundBadge::Voided);
+        // The void has a card of its own, which opens its sale.
+        QTRY_COMPARE(screen->refundModel()->rowCount(), 1);
+        QVERIFY(screen->refundList()->isVisible());
+        const QModelIndex card = screen->refundModel()->index(0);
+        QCOMPARE(card.data().toString(),
+                 QStringLiteral("Annulation N° C1-AV-000001 · ")
+                     + QString::fromStdString(common::formatDate(
+                         shop->services().refundRepository()->findBySale(sale.id())[0].createdAt()))
+                     + QStringLiteral(" · -") + QString::fromStdString(common::formatCurrency(4500))
+                     + QStringLiteral("\nVente d'origine: N° C1-000001"));
+        shown->dismiss();
+        QSignalSpy reopened(screen->refundFlow(), &RefundFlow::correctionsLoaded);
+        QTest::mouseClick(screen->refundList()->viewport(), Qt::LeftButton, {},
+                          screen->refundList()->visualRect(card).center());
+        QVERIFY(reopened.wait(10000));
+        QCOMPARE(shown->sale()->id(), sale.id());
+        // The search finds it by its number, and leaves it out otherwise.
+        QSignalSpy searched(screen.get(), &HistoryScreen::refundsLoaded);
+        screen->searchField()->setText(QStringLiteral("av-000001"));
+        QVERIFY(searched.wait(10000));
+        QCOMPARE(screen->refundModel()->rowCount(), 1);
+        screen->searchField()->setText(QStringLiteral("Huile"));
+        QVERIFY(searched.wait(10000));
+        QCOMPARE(screen->refundModel()->rowCount(), 0);
+        QVERIFY(!screen->refundList()->isVisible());
         // The sale's own row is unchanged.
         QCOMPARE(shop->services().saleRepository()->findById(sale.id())->total(), sale.total());
     }

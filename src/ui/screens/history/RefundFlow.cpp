@@ -114,14 +114,18 @@ void RefundFlow::record(domain::CreateRefundInput input)
             const domain::Refund &refund = done.refund;
             const QString amount = moneyText(refund.total());
             const QString number = QString::fromStdString(refund.number());
-            if (refund.isVoid())
-                notifier_.success(QStringLiteral("Vente annulée"),
-                                  QStringLiteral("Annulation N° ") + number + QStringLiteral(" · ")
-                                      + amount);
+            const QString text
+                = (refund.isVoid() ? QStringLiteral("Annulation N° ") : QStringLiteral("Avoir N° "))
+                  + number + QStringLiteral(" · ") + amount;
+            if (done.diskErrors)
+                // Stored all the same: the cashier hears about the disk, not of a failure.
+                notifier_.warning(QStringLiteral("Opération enregistrée, mais le disque signale "
+                                                 "des erreurs d'écriture"),
+                                  text);
+            else if (refund.isVoid())
+                notifier_.success(QStringLiteral("Vente annulée"), text);
             else
-                notifier_.success(QStringLiteral("Remboursement enregistré"),
-                                  QStringLiteral("Avoir N° ") + number + QStringLiteral(" · ")
-                                      + amount);
+                notifier_.success(QStringLiteral("Remboursement enregistré"), text);
             if (details_ && details_->sale())
                 loadFor(*details_->sale());
             emit recorded();

@@ -102,6 +102,18 @@ DayWeekStats SalesStatistics::calculateStats(const std::string &businessId, comm
     }
 }
 
+double SalesStatistics::refunded(const std::string &businessId,
+                                 std::optional<common::Instant> start,
+                                 std::optional<common::Instant> end)
+{
+    double total = 0;
+    if (refunds_) {
+        for (const Refund &refund : refunds_->findByDateRange(businessId, start, end))
+            total += refund.total();
+    }
+    return total;
+}
+
 SaleSummary SalesStatistics::summarize(const std::string &businessId,
                                        std::optional<common::Instant> start,
                                        std::optional<common::Instant> end)
@@ -109,8 +121,7 @@ SaleSummary SalesStatistics::summarize(const std::string &businessId,
     SaleSummary summary = sales_->summarize(businessId, start, end);
     if (refunds_) {
         try {
-            for (const Refund &refund : refunds_->findByDateRange(businessId, start, end))
-                summary.total -= refund.total();
+            summary.total -= refunded(businessId, start, end);
         } catch (const std::exception &error) {
             common::logger().error("Erreur calcul statistiques:", error);
             return {};

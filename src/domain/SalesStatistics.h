@@ -41,6 +41,11 @@ public:
     SaleSummary summarize(const std::string &businessId, std::optional<common::Instant> start,
                           std::optional<common::Instant> end);
 
+    // What the refunds made from start to end (when both are given, otherwise ever) gave back;
+    // throws when the read fails.
+    double refunded(const std::string &businessId, std::optional<common::Instant> start,
+                    std::optional<common::Instant> end);
+
 private:
     std::shared_ptr<ProductRepository> products_;
     std::shared_ptr<SaleRepository> sales_;

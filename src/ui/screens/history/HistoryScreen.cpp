@@ -359,7 +359,7 @@ void HistoryScreen::applySearch()
                 opened.first = sales->findFirst(businessId, bounds.start, bounds.end, kFirstRows);
                 return opened;
             },
-            [this, sales, businessId, bounds](Opened opened) {
+            [this, sales, statistics, businessId, bounds](Opened opened) {
                 visible_ = opened.summary;
                 model_->setFirst(std::move(opened.first));
                 loading_ = false;
@@ -368,10 +368,13 @@ void HistoryScreen::applySearch()
                 // The rest of the list, by key, once the first cards are up.
                 Background::runLatest(
                     this, kKeysKey,
-                    [sales, businessId, bounds] {
+                    [sales, statistics, businessId, bounds] {
                         Searched all;
                         all.keys = sales->findKeys(businessId, bounds.start, bounds.end, {},
                                                    &all.summary);
+                        // Refunds count on their own dates, as in every figure.
+                        all.summary.total
+                            -= statistics->refunded(businessId, bounds.start, bounds.end);
                         return all;
                     },
                     [this](Searched all) {

@@ -144,6 +144,8 @@ RefundDialog::RefundDialog(const domain::Sale &sale, const domain::RefundableSal
     setButtonVariant(confirm_, ButtonVariant::Destructive);
     for (QPushButton *b : {cancel_, confirm_})
         b->setAccessibleName(b->text());
+    // Enter confirms; nothing is recorded without a motif.
+    confirm_->setDefault(true);
     buttons->addStretch(1);
     buttons->addWidget(cancel_);
     buttons->addWidget(confirm_);

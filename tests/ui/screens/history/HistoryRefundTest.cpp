@@ -116,6 +116,9 @@ private slots:
         QVERIFY(!shown->refundButton()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(badges.count() > 0, 10000);
         QTRY_COMPARE(screen->saleModel()->badgeAt(0), domain::RefundBadge::Voided);
+        // The heading counts the void on its own date: the day's revenue is back to nothing.
+        QCOMPARE(screen->visibleSummary().count, std::int64_t{1});
+        QCOMPARE(screen->visibleSummary().total, 0.0);
         // The void has a card of its own, which opens its sale.
         QTRY_COMPARE(screen->refundModel()->rowCount(), 1);
         QVERIFY(screen->refundList()->isVisible());

@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tilva::ui {
@@ -49,6 +50,7 @@ RefundDialog::RefundDialog(const domain::Sale &sale, const domain::RefundableSal
                            : QStringLiteral("Rembourser la vente N° "))
                    + saleNumberText(sale));
     setAccessibleName(windowTitle());
+    setMinimumWidth(isVoid ? 420 : 640);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(windowTitle(), this);
     setTextRole(title, TextRole::Heading);
@@ -67,6 +69,7 @@ RefundDialog::RefundDialog(const domain::Sale &sale, const domain::RefundableSal
             {QStringLiteral("Article"), QStringLiteral("Vendu"), QStringLiteral("Déjà remboursé"),
              QStringLiteral("À rembourser"), QStringLiteral("Remettre en stock")});
         table_->verticalHeader()->hide();
+        table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         for (int row = 0; row < static_cast<int>(lines_.size()); ++row) {
@@ -99,6 +102,9 @@ RefundDialog::RefundDialog(const domain::Sale &sale, const domain::RefundableSal
                                       + numberText(left));
                     });
         }
+        table_->setMinimumHeight(std::min(6, static_cast<int>(lines_.size()) + 1)
+                                     * table_->verticalHeader()->defaultSectionSize()
+                                 + 8);
         layout->addWidget(table_);
     }
 

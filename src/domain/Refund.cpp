@@ -5,7 +5,10 @@
 #include "domain/FieldJson.h"
 #include "domain/Till.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace tilva::domain {
 
@@ -64,16 +67,48 @@ bool amount(double value)
     return std::isfinite(value) && value >= 0;
 }
 
+// The members of an object outside `known`, in their order; null when there are none.
+template<std::size_t N>
+Json othersOf(const Json &object, const std::array<std::string_view, N> &known)
+{
+    Json others;
+    for (const auto &[key, value] : object.items()) {
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            if (others.is_null())
+                others = Json::object();
+            others[key] = value;
+        }
+    }
+    return others;
+}
+
+void appendOthers(Json &out, const Json &others)
+{
+    if (others.is_object()) {
+        for (const auto &[key, value] : others.items())
+            out[key] = value;
+    }
+}
+
+constexpr std::array<std::string_view, 6> kLineMembers
+    = {"productId", "productName", "quantity", "unitPrice", "subtotal", "restock"};
+constexpr std::array<std::string_view, 18> kMembers
+    = {"id",     "businessId", "tillId",    "sessionId",  "number",        "kind",
+       "saleId", "lines",      "total",     "method",     "accountAmount", "customerId",
+       "reason", "note",       "cashierId", "approvedBy", "createdAt",     "updatedAt"};
+
 } // namespace
 
 Json RefundLine::toJSON() const
 {
-    return Json::object({{"productId", productId},
-                         {"productName", productName},
-                         {"quantity", numberJson(quantity)},
-                         {"unitPrice", numberJson(unitPrice)},
-                         {"subtotal", numberJson(subtotal)},
-                         {"restock", restock}});
+    Json out = Json::object({{"productId", productId},
+                             {"productName", productName},
+                             {"quantity", numberJson(quantity)},
+                             {"unitPrice", numberJson(unitPrice)},
+                             {"subtotal", numberJson(subtotal)},
+                             {"restock", restock}});
+    appendOthers(out, others);
+    return out;
 }
 
 RefundLine RefundLine::fromJSON(const Json &object)
@@ -89,6 +124,7 @@ RefundLine RefundLine::fromJSON(const Json &object)
         .unitPrice = numberOf(object, "unitPrice"),
         .subtotal = numberOf(object, "subtotal"),
         .restock = restock.get<bool>(),
+        .others = othersOf(object, kLineMembers),
     };
 }
 
@@ -144,6 +180,7 @@ Json Refund::toJSON() const
     out["approvedBy"] = fieldJson(f.approvedBy);
     out["createdAt"] = common::toIso(f.createdAt);
     out["updatedAt"] = common::toIso(f.updatedAt);
+    appendOthers(out, f.others);
     return out;
 }
 
@@ -176,6 +213,7 @@ Refund Refund::fromJSON(const Json &object)
         .approvedBy = optionalText(object, "approvedBy"),
         .createdAt = instant(object, "createdAt"),
         .updatedAt = instant(object, "updatedAt"),
+        .others = othersOf(object, kMembers),
     });
 }
 

@@ -30,8 +30,11 @@ struct RefundLine
     // What the line gives back.
     double subtotal = 0;
     bool restock = true;
+    // The members a newer till wrote that this one does not know, in their order, handed on
+    // unchanged; null when there are none.
+    Json others{};
 
-    // productId, productName, quantity, unitPrice, subtotal, restock.
+    // productId, productName, quantity, unitPrice, subtotal, restock, then the others.
     Json toJSON() const;
     static RefundLine fromJSON(const Json &object);
 
@@ -62,6 +65,9 @@ struct RefundInit
     Field<std::string> approvedBy{};
     common::Instant createdAt{};
     common::Instant updatedAt{};
+    // As a line's: what a newer till wrote that this one does not know. A refund is never
+    // changed once stored, so a copy sent back must be the body first written.
+    Json others{};
 };
 
 // A void or a refund of a sale: never changed once written; the sale itself never changes. It
@@ -87,7 +93,7 @@ public:
 
     // The record's wire and stored form: id, businessId, tillId, sessionId, number, kind, saleId,
     // lines, total, method, accountAmount, customerId, reason, note, cashierId, approvedBy,
-    // createdAt, updatedAt; fields without a value as null.
+    // createdAt, updatedAt, then the others; fields without a value as null.
     Json toJSON() const;
     // Reads that form; throws ValidationError for a member missing or of the wrong type, a time
     // that is not a date, or a record that breaks the rules above.

@@ -241,6 +241,15 @@ TEST_F(RefundUseCaseTest, AnAdministratorAuthorisesAUserWithoutTheRight)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->toJSON(), refund.toJSON());
     EXPECT_EQ(Refund::fromJSON(refund.toJSON()).toJSON(), refund.toJSON());
+
+    // What a newer till adds to the record or its lines is handed on as it came, so that a copy
+    // sent back is the body first written; and it is stored so.
+    Json newer = refund.toJSON();
+    newer["lines"][0]["discount"] = 100;
+    newer["operatorReference"] = "MP240301.1234";
+    newer["id"] = "ref_newer";
+    refunds_->upsert(Refund::fromJSON(newer));
+    EXPECT_EQ(refunds_->findById("ref_newer")->toJSON().dump(), newer.dump());
 }
 
 // A disk that refuses to make the commit durable: the refund, its number and its movements are

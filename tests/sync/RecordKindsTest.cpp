@@ -106,6 +106,8 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     // A sale at the till: its number, its till and its stock movements; and a refund of it.
     passMillisecond();
     const domain::Sale sold = a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    // A millisecond later: the server answers records of one time in an order of its own.
+    passMillisecond();
     a.refund(sold, "prod_riz", 1, "admin-1");
     a.login(admin);
 

@@ -7,6 +7,7 @@
 #include "documents/RefundSlip.h"
 #include "domain/Permissions.h"
 #include "domain/RefundableSale.h"
+#include "storage/DbValue.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/printing/PrintJob.h"
@@ -14,6 +15,7 @@
 #include "ui/screens/history/SaleDetailsDialog.h"
 #include "ui/widgets/AdminAuthorisationDialog.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace tilva::ui {
@@ -109,7 +111,21 @@ void RefundFlow::record(domain::CreateRefundInput input)
 {
     auto useCase = services_.createRefundUseCase();
     Background::run(
-        this, [useCase, input] { return useCase->execute(input); },
+        this,
+        [useCase, input] {
+            try {
+                return useCase->execute(input);
+            } catch (const storage::DatabaseError &error) {
+                // The rules' own messages are French; the storage's are SQLite's English.
+                common::logger().error("[History] Refund not recorded:", error);
+                throw std::runtime_error(
+                    error.isDiskFull()
+                        ? "Espace disque insuffisant : l'opération n'a pas été enregistrée"
+                    : error.isDiskError()
+                        ? "Erreur d'écriture sur le disque : l'opération n'a pas été enregistrée"
+                        : "L'opération n'a pas pu être enregistrée");
+            }
+        },
         [this](domain::RecordedRefund done) {
             const domain::Refund &refund = done.refund;
             const QString amount = moneyText(refund.total());

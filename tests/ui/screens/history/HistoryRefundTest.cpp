@@ -2,6 +2,8 @@
 // the void of today's sale, and a cashier without the right authorised by an administrator.
 #include "../pos/ScreenTestShop.h"
 
+#include "FailingFsync.h"
+
 #include "app/Shop.h"
 #include "common/Format.h"
 #include "domain/CreateSaleUseCase.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -146,6 +149,57 @@ private slots:
         QVERIFY(!screen->refundList()->isVisible());
         // The sale's own row is unchanged.
         QCOMPARE(shop->services().saleRepository()->findById(sale.id())->total(), sale.total());
+    }
+
+    // A disk that refuses the commit: the refund fails in French and leaves nothing, or is
+    // stored and the cashier hears about the disk; what is told is what the database holds.
+    void aFailingDiskIsToldInFrench()
+    {
+        QVERIFY(shop->logIn("admin"));
+        sellThree();
+        open();
+        const auto guard = qScopeGuard([] { tilvaFailFsync(0); });
+        std::size_t held = 0;
+        // fsync() calls that fail from the commit on; -1: all of them.
+        for (const int failingSyncs : {1, 2, -1}) {
+            details();
+            SaleDetailsDialog *shown = screen->detailsDialog();
+            // Once refunded, the sale is no longer voided from here: a refund is asked.
+            QTest::mouseClick(shown->voidButton()->isVisible() ? shown->voidButton()
+                                                               : shown->refundButton(),
+                              Qt::LeftButton);
+            RefundDialog *dialog = screen->refundFlow()->refundDialog();
+            QVERIFY(dialog);
+            if (!dialog->windowTitle().startsWith(QStringLiteral("Annuler")))
+                dialog->quantityField(0)->setValue(1);
+            dialog->reasonBox()->setCurrentIndex(1);
+            QSignalSpy recorded(screen->refundFlow(), &RefundFlow::recorded);
+            QSignalSpy failed(screen->refundFlow(), &RefundFlow::failed);
+            shop->forgetToasts();
+            tilvaFailFsync(failingSyncs);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(recorded.count() + failed.count() > 0, 10000);
+            tilvaFailFsync(0);
+            if (recorded.count() > 0) {
+                ++held;
+                QVERIFY(shop->toast(QStringLiteral("Vente annulée"))
+                        || shop->toast(QStringLiteral("Remboursement enregistré"))
+                        || shop->toast(QStringLiteral("Opération enregistrée, mais le disque "
+                                                      "signale des erreurs d'écriture")));
+            } else {
+                QCOMPARE(shop->toastText(QStringLiteral("Erreur")),
+                         QStringLiteral("Erreur d'écriture sur le disque : l'opération n'a pas "
+                                        "été enregistrée"));
+            }
+            QCOMPARE(shop->services()
+                         .refundRepository()
+                         ->findByDateRange(ScreenTestShop::kBusiness, std::nullopt, std::nullopt)
+                         .size(),
+                     held);
+            shown->dismiss();
+        }
+        // The first failure is told as one.
+        QVERIFY(held < 3);
     }
 
     void aCashierWithoutTheRightIsAuthorisedByAnAdministrator()

@@ -11,6 +11,7 @@
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/RefundRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
@@ -93,6 +94,7 @@ std::shared_ptr<sync::SyncService> makeService(app::Shop &shop,
         std::make_shared<storage::CashierRepositoryLocalImpl>(database),
         std::make_shared<storage::TillRepositoryLocalImpl>(database),
         std::make_shared<storage::StockMovementRepositoryLocalImpl>(database),
+        std::make_shared<storage::RefundRepositoryLocalImpl>(database),
         std::make_shared<storage::DatabaseTransactionRunner>(database),
         std::make_shared<sync::ApiClient>(endpoint, shop.localStorage(), options),
         shop.localStorage());

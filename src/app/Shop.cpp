@@ -9,6 +9,7 @@
 #include "storage/HeldCartRepositoryLocalImpl.h"
 #include "storage/ImageServiceLocal.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/RefundRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
@@ -66,12 +67,14 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , stockMovementRepository_(
           std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
     , heldCartRepository_(std::make_shared<storage::HeldCartRepositoryLocalImpl>(database_))
+    , refundRepository_(std::make_shared<storage::RefundRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
-          tillRepository_, stockMovementRepository_, transactionRunner_, apiClient_, localStorage_))
+          tillRepository_, stockMovementRepository_, refundRepository_, transactionRunner_,
+          apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
@@ -84,8 +87,11 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
           saleRepository_, productRepository_, tillRepository_, stockMovementRepository_,
           transactionRunner_, heldCartRepository_))
-    , salesStatistics_(
-          std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
+    , createRefundUseCase_(std::make_shared<domain::CreateRefundUseCase>(
+          saleRepository_, refundRepository_, tillRepository_, stockMovementRepository_,
+          transactionRunner_))
+    , salesStatistics_(std::make_shared<domain::SalesStatistics>(
+          productRepository_, saleRepository_, refundRepository_))
     , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))

@@ -5,6 +5,7 @@
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
 #include "domain/CreateProductUseCase.h"
+#include "domain/CreateRefundUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DeleteProductUseCase.h"
 #include "domain/GetBusiness.h"
@@ -14,6 +15,7 @@
 #include "domain/ImageService.h"
 #include "domain/Journal.h"
 #include "domain/ProductRepository.h"
+#include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesStatistics.h"
 #include "domain/StockMovementRepository.h"
@@ -102,6 +104,15 @@ public:
     {
         return heldCartRepository_;
     }
+    // Voids and refunds, never changed once written.
+    const std::shared_ptr<domain::RefundRepository> &refundRepository() const
+    {
+        return refundRepository_;
+    }
+    const std::shared_ptr<domain::CreateRefundUseCase> &createRefundUseCase() const
+    {
+        return createRefundUseCase_;
+    }
     const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
     {
         return updateTillUseCase_;
@@ -166,6 +177,7 @@ private:
     std::shared_ptr<domain::TillRepository> tillRepository_;
     std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
     std::shared_ptr<domain::HeldCartRepository> heldCartRepository_;
+    std::shared_ptr<domain::RefundRepository> refundRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;
@@ -176,6 +188,7 @@ private:
     std::shared_ptr<domain::DeleteProductUseCase> deleteProductUseCase_;
     std::shared_ptr<domain::GetProductStatsUseCase> getProductStatsUseCase_;
     std::shared_ptr<domain::CreateSaleUseCase> createSaleUseCase_;
+    std::shared_ptr<domain::CreateRefundUseCase> createRefundUseCase_;
     std::shared_ptr<domain::SalesStatistics> salesStatistics_;
     std::shared_ptr<domain::GetBusiness> getBusiness_;
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;

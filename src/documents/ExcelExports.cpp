@@ -172,7 +172,8 @@ void writeProductsWorkbook(const std::filesystem::path &file, const std::filesys
 
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
-                        const std::vector<domain::Product> &products, SheetRights rights)
+                        const std::vector<domain::Product> &products, SheetRights rights,
+                        const std::vector<domain::Refund> &refunds)
 {
     const bool profits = rights.costs && rights.margins;
     const ProductIndex index = indexById(products);
@@ -213,10 +214,31 @@ void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem
         addTo(profitTotal, profit);
     }
 
+    double refunded = 0;
+    if (!refunds.empty()) {
+        book.addSheet("Remboursements");
+        book.writeRow({"N° Avoir", "Date", "Vente d'origine", "Mode de remboursement", "Montant"});
+        std::unordered_map<std::string, std::string> saleNumbers;
+        for (const domain::Sale &sale : sales)
+            saleNumbers.emplace(sale.id(), sale.number().valueOr(shortSaleNumber(sale.id())));
+        for (const domain::Refund &refund : refunds) {
+            const auto known = saleNumbers.find(refund.saleId());
+            book.writeRow(
+                {refund.number(), dateText(Field<common::Instant>(refund.createdAt())),
+                 known != saleNumbers.end() ? known->second : shortSaleNumber(refund.saleId()),
+                 sheetPaymentLabel(Field<std::string>(refund.method())), refund.total()});
+            addTo(refunded, refund.total());
+        }
+    }
+
     book.addSheet("Résumé");
     book.writeRow({"Métrique", "Valeur"});
     book.writeRow({"Nombre de ventes", sales.size()});
     book.writeRow({"Chiffre d'affaires total", revenue});
+    if (!refunds.empty()) {
+        book.writeRow({"Remboursements", refunded});
+        book.writeRow({"Chiffre d'affaires net", revenue - refunded});
+    }
     if (profits)
         book.writeRow({"Profit total", profitTotal});
     book.writeRow(
@@ -264,12 +286,13 @@ std::filesystem::path exportProductsExcel(const std::filesystem::path &folder,
 std::filesystem::path exportSalesExcel(const std::filesystem::path &folder,
                                        const std::vector<domain::Sale> &sales,
                                        const std::vector<domain::Product> &products,
-                                       SheetRights rights)
+                                       SheetRights rights,
+                                       const std::vector<domain::Refund> &refunds)
 {
-    return saveDownload(folder, salesWorkbookName(common::now()),
-                        [&](const std::filesystem::path &file) {
-                            writeSalesWorkbook(file, file.parent_path(), sales, products, rights);
-                        });
+    return saveDownload(
+        folder, salesWorkbookName(common::now()), [&](const std::filesystem::path &file) {
+            writeSalesWorkbook(file, file.parent_path(), sales, products, rights, refunds);
+        });
 }
 
 std::filesystem::path exportSaleDetailsExcel(const std::filesystem::path &folder,

@@ -2,6 +2,7 @@
 
 #include "common/Time.h"
 #include "domain/Product.h"
+#include "domain/Refund.h"
 #include "domain/Sale.h"
 
 #include <filesystem>
@@ -30,10 +31,13 @@ std::string saleDetailsWorkbookName(const domain::Sale &sale);
 // Products are looked up by id (the first of a repeated id wins), as they are now.
 void writeProductsWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                            const std::vector<domain::Product> &products, SheetRights rights = {});
-// Without costs or margins, the sales leave out their profit.
+// Without costs or margins, the sales leave out their profit. With refunds, a sheet
+// "Remboursements" lists them (number, date, original sale, method, amount as a number) and the
+// summary gains the refunds and the net revenue.
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
-                        const std::vector<domain::Product> &products, SheetRights rights = {});
+                        const std::vector<domain::Product> &products, SheetRights rights = {},
+                        const std::vector<domain::Refund> &refunds = {});
 void writeSaleDetailsWorkbook(const std::filesystem::path &file,
                               const std::filesystem::path &tempDir, const domain::Sale &sale,
                               const std::vector<domain::Product> &products);
@@ -46,7 +50,8 @@ std::filesystem::path exportProductsExcel(const std::filesystem::path &folder,
 std::filesystem::path exportSalesExcel(const std::filesystem::path &folder,
                                        const std::vector<domain::Sale> &sales,
                                        const std::vector<domain::Product> &products,
-                                       SheetRights rights = {});
+                                       SheetRights rights = {},
+                                       const std::vector<domain::Refund> &refunds = {});
 std::filesystem::path exportSaleDetailsExcel(const std::filesystem::path &folder,
                                              const domain::Sale &sale,
                                              const std::vector<domain::Product> &products);

@@ -205,7 +205,8 @@ PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Bu
 
 PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Instant periodStart,
                             common::Instant periodEnd,
-                            const std::optional<domain::Business> &business)
+                            const std::optional<domain::Business> &business,
+                            const std::vector<domain::Refund> &refunds)
 {
     PdfDocument doc;
     double y = 20;
@@ -252,6 +253,16 @@ PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Inst
     doc.text("Nombre de ventes: " + std::to_string(summary.count), kLeft, y);
     y += 8;
     doc.text("Chiffre d'affaires: " + common::formatCurrency(summary.total), kLeft, y);
+    if (!refunds.empty()) {
+        double refunded = 0;
+        for (const domain::Refund &refund : refunds)
+            refunded += refund.total();
+        y += 8;
+        doc.text("Remboursements: " + common::formatCurrency(-refunded), kLeft, y);
+        y += 8;
+        doc.text("Chiffre d'affaires net: " + common::formatCurrency(summary.total - refunded),
+                 kLeft, y);
+    }
     y += 12;
 
     doc.table({"N° Vente", "Date", "Articles", "Paiement", "Total"}, rows, y);
@@ -270,9 +281,10 @@ std::filesystem::path exportSalesReportPDF(const std::filesystem::path &folder,
                                            const std::vector<domain::Sale> &sales,
                                            const std::vector<domain::Product> & /*products*/,
                                            common::Instant periodStart, common::Instant periodEnd,
-                                           const std::optional<domain::Business> &business)
+                                           const std::optional<domain::Business> &business,
+                                           const std::vector<domain::Refund> &refunds)
 {
-    return drawSalesReport(sales, periodStart, periodEnd, business)
+    return drawSalesReport(sales, periodStart, periodEnd, business, refunds)
         .save(folder, salesReportFileName(periodStart, periodEnd));
 }
 

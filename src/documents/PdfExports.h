@@ -4,6 +4,7 @@
 #include "documents/PdfDocument.h"
 #include "domain/Business.h"
 #include "domain/Product.h"
+#include "domain/Refund.h"
 #include "domain/Sale.h"
 
 #include <filesystem>
@@ -30,10 +31,12 @@ std::string salesReportFileName(common::Instant periodStart, common::Instant per
 // when it has one (a PNG or JPEG data: URL; one that cannot be drawn is left out and logged).
 PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Business> &business);
 // The report of the sales as given (the period serves only for the period line, which names
-// whole local days by their dates alone).
+// whole local days by their dates alone). With refunds, made in the period, the lines
+// "Remboursements" and "Chiffre d'affaires net" follow the revenue.
 PdfDocument drawSalesReport(const std::vector<domain::Sale> &sales, common::Instant periodStart,
                             common::Instant periodEnd,
-                            const std::optional<domain::Business> &business);
+                            const std::optional<domain::Business> &business,
+                            const std::vector<domain::Refund> &refunds = {});
 
 // Draw and deliver the documents into the download folder `folder` (see saveDownload) and return
 // the path written. The products do not change the documents; the callers pass the business's
@@ -46,6 +49,7 @@ std::filesystem::path exportSalesReportPDF(const std::filesystem::path &folder,
                                            const std::vector<domain::Sale> &sales,
                                            const std::vector<domain::Product> &products,
                                            common::Instant periodStart, common::Instant periodEnd,
-                                           const std::optional<domain::Business> &business);
+                                           const std::optional<domain::Business> &business,
+                                           const std::vector<domain::Refund> &refunds = {});
 
 } // namespace tilva::documents

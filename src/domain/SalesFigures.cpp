@@ -61,6 +61,36 @@ PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &peri
     return stats;
 }
 
+bool countsIn(const Refund &refund, const TimeRange &period)
+{
+    return refund.createdAt() >= period.start && refund.createdAt() <= period.end;
+}
+
+double refundsIn(std::span<const Refund> refunds, const TimeRange &period)
+{
+    double total = 0;
+    for (const Refund &refund : refunds) {
+        if (countsIn(refund, period))
+            total += refund.total();
+    }
+    return total;
+}
+
+PeriodStats deductRefunds(PeriodStats stats, std::span<const Refund> refunds,
+                          const ProductLookup &products, const TimeRange &period)
+{
+    for (const Refund &refund : refunds) {
+        if (!countsIn(refund, period))
+            continue;
+        stats.refunds += refund.total();
+        stats.sales -= refund.total();
+        for (const RefundLine &line : refund.lines())
+            stats.profit
+                -= profitOf({products.find(line.productId), line.quantity, line.unitPrice});
+    }
+    return stats;
+}
+
 SaleSummary summaryOf(std::span<const Sale> sales)
 {
     SaleSummary summary;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/Field.h"
+#include "domain/Refund.h"
 #include "domain/Sale.h"
 #include "domain/SaleRepository.h"
 #include "domain/SoldSales.h"
@@ -19,9 +20,12 @@ namespace tilva::domain {
 // Figures over one period; amounts in currency units as stored, unrounded.
 struct PeriodStats
 {
+    // Net of the refunds made in the period.
     double sales = 0;
     double profit = 0;
     std::int64_t transactions = 0;
+    // What the refunds made in the period gave back, already taken off `sales`.
+    double refunds = 0;
 
     bool operator==(const PeriodStats &) const = default;
 };
@@ -61,6 +65,16 @@ double lineRevenueOf(const SoldLine &line);
 
 // The figures of the sales among these that count in the period.
 PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period);
+
+// A refund counts on its own date, whatever the date of its sale: from the period's start to its
+// end, both included.
+bool countsIn(const Refund &refund, const TimeRange &period);
+// What the refunds made in the period gave back.
+double refundsIn(std::span<const Refund> refunds, const TimeRange &period);
+// Takes the refunds made in the period off the figures: their totals off the revenue, and
+// their lines' margin, by the rule of profitOf(), off the profit.
+PeriodStats deductRefunds(PeriodStats stats, std::span<const Refund> refunds,
+                          const ProductLookup &products, const TimeRange &period);
 
 // The count and the revenue of the sales as given.
 SaleSummary summaryOf(std::span<const Sale> sales);

@@ -14,11 +14,15 @@ namespace {
 // The live products of the business that the lines of these sales name. Only those are read:
 // a shop's catalogue can be tens of thousands of products, a period's lines name few.
 std::vector<Product> productsOf(ProductRepository &repository, const std::vector<Sale> &sales,
-                                const std::string &businessId)
+                                const std::vector<Refund> &refunds, const std::string &businessId)
 {
     std::unordered_set<std::string> ids;
     for (const Sale &sale : sales) {
         for (const SaleLine &line : sale.items())
+            ids.insert(line.productId);
+    }
+    for (const Refund &refund : refunds) {
+        for (const RefundLine &line : refund.lines())
             ids.insert(line.productId);
     }
     return repository.findByIds(std::vector<std::string>(ids.begin(), ids.end()), businessId);
@@ -27,19 +31,30 @@ std::vector<Product> productsOf(ProductRepository &repository, const std::vector
 } // namespace
 
 SalesStatistics::SalesStatistics(std::shared_ptr<ProductRepository> products,
-                                 std::shared_ptr<SaleRepository> sales)
+                                 std::shared_ptr<SaleRepository> sales,
+                                 std::shared_ptr<RefundRepository> refunds)
     : products_(std::move(products))
     , sales_(std::move(sales))
+    , refunds_(std::move(refunds))
 {}
+
+std::vector<Refund> SalesStatistics::refundsIn(const std::string &businessId, common::Instant start,
+                                               common::Instant end) const
+{
+    return refunds_ ? refunds_->findByDateRange(businessId, start, end) : std::vector<Refund>{};
+}
 
 PeriodStats SalesStatistics::calculateStatsForPeriod(common::Instant start, common::Instant end,
                                                      const std::string &businessId)
 {
     try {
         const std::vector<Sale> read = sales_->findByDateRange(start, end, businessId);
-        const std::vector<Product> products = productsOf(*products_, read, businessId);
-        const SoldSales sold(read, ProductLookup(products));
-        return periodFigures(sold.sales(), {start, end});
+        const std::vector<Refund> refunds = refundsIn(businessId, start, end);
+        const std::vector<Product> products = productsOf(*products_, read, refunds, businessId);
+        const ProductLookup lookup(products);
+        const SoldSales sold(read, lookup);
+        return deductRefunds(periodFigures(sold.sales(), {start, end}), refunds, lookup,
+                             {start, end});
     } catch (const std::exception &error) {
         common::logger().error("Erreur calcul statistiques:", error);
         return {};
@@ -64,10 +79,15 @@ DayWeekStats SalesStatistics::calculateStats(const std::string &businessId, comm
         // Local midnight is never more than a day back, so today lies inside the week: one
         // read of the week's sales serves both periods.
         const std::vector<Sale> read = sales_->findByDateRange(week.start, week.end, businessId);
-        const std::vector<Product> products = productsOf(*products_, read, businessId);
-        const SoldSales sold(read, ProductLookup(products));
-        const PeriodStats todayStats = periodFigures(sold.sales(), TimeRange::today(now));
-        const PeriodStats weekStats = periodFigures(sold.sales(), week);
+        const std::vector<Refund> refunds = refundsIn(businessId, week.start, week.end);
+        const std::vector<Product> products = productsOf(*products_, read, refunds, businessId);
+        const ProductLookup lookup(products);
+        const SoldSales sold(read, lookup);
+        const TimeRange today = TimeRange::today(now);
+        const PeriodStats todayStats
+            = deductRefunds(periodFigures(sold.sales(), today), refunds, lookup, today);
+        const PeriodStats weekStats
+            = deductRefunds(periodFigures(sold.sales(), week), refunds, lookup, week);
         return {
             .todaySales = todayStats.sales,
             .todayProfit = todayStats.profit,
@@ -82,11 +102,32 @@ DayWeekStats SalesStatistics::calculateStats(const std::string &businessId, comm
     }
 }
 
+double SalesStatistics::refunded(const std::string &businessId,
+                                 std::optional<common::Instant> start,
+                                 std::optional<common::Instant> end)
+{
+    double total = 0;
+    if (refunds_) {
+        for (const Refund &refund : refunds_->findByDateRange(businessId, start, end))
+            total += refund.total();
+    }
+    return total;
+}
+
 SaleSummary SalesStatistics::summarize(const std::string &businessId,
                                        std::optional<common::Instant> start,
                                        std::optional<common::Instant> end)
 {
-    return sales_->summarize(businessId, start, end);
+    SaleSummary summary = sales_->summarize(businessId, start, end);
+    if (refunds_) {
+        try {
+            summary.total -= refunded(businessId, start, end);
+        } catch (const std::exception &error) {
+            common::logger().error("Erreur calcul statistiques:", error);
+            return {};
+        }
+    }
+    return summary;
 }
 
 } // namespace tilva::domain

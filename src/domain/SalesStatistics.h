@@ -2,12 +2,14 @@
 
 #include "common/Time.h"
 #include "domain/ProductRepository.h"
+#include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesFigures.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tilva::domain {
 
@@ -18,8 +20,10 @@ namespace tilva::domain {
 class SalesStatistics
 {
 public:
+    // Without a refund repository the figures count sales alone.
     SalesStatistics(std::shared_ptr<ProductRepository> products,
-                    std::shared_ptr<SaleRepository> sales);
+                    std::shared_ptr<SaleRepository> sales,
+                    std::shared_ptr<RefundRepository> refunds = nullptr);
 
     // Over the sales created from start to end, both included. Never throws: any failure is
     // logged ("Erreur calcul statistiques:") and gives three zeros.
@@ -32,13 +36,23 @@ public:
     DayWeekStats calculateStats(const std::string &businessId, common::Instant now);
 
     // The count and revenue of the sales created from start to end when both are given,
-    // otherwise of all of them, summed by the database; 0 and 0 when the read fails.
+    // otherwise of all of them, summed by the database, less the refunds made in the same
+    // range; 0 and 0 when the read fails.
     SaleSummary summarize(const std::string &businessId, std::optional<common::Instant> start,
                           std::optional<common::Instant> end);
+
+    // What the refunds made from start to end (when both are given, otherwise ever) gave back;
+    // throws when the read fails.
+    double refunded(const std::string &businessId, std::optional<common::Instant> start,
+                    std::optional<common::Instant> end);
 
 private:
     std::shared_ptr<ProductRepository> products_;
     std::shared_ptr<SaleRepository> sales_;
+    std::shared_ptr<RefundRepository> refunds_;
+
+    std::vector<Refund> refundsIn(const std::string &businessId, common::Instant start,
+                                  common::Instant end) const;
 };
 
 } // namespace tilva::domain

@@ -14,7 +14,8 @@ namespace tilva::domain {
 namespace {
 
 constexpr std::array<std::string_view, 7> kKinds
-    = {kMovementOpening, kMovementSale, "void", "refund", "receipt", kMovementAdjustment, "count"};
+    = {kMovementOpening, kMovementSale,       kMovementVoid, kMovementRefund,
+       "receipt",        kMovementAdjustment, "count"};
 
 } // namespace
 

@@ -11,6 +11,8 @@ namespace tilva::domain {
 // What caused a change of stock.
 inline constexpr std::string_view kMovementOpening = "opening";
 inline constexpr std::string_view kMovementSale = "sale";
+inline constexpr std::string_view kMovementVoid = "void";
+inline constexpr std::string_view kMovementRefund = "refund";
 inline constexpr std::string_view kMovementAdjustment = "adjustment";
 
 struct StockMovementInit

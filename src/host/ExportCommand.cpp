@@ -378,18 +378,23 @@ fs::path runRequest(const ExportRequest &request, const StoredSession &stored,
         const auto sales
             = saleRepository.findByDateRange(request.from, request.to, scope.businessId);
         const auto products = productRepository.findAll(scope.businessId);
+        // Refunds count on their own dates, whatever the dates of their sales.
+        const auto refunds
+            = shop.refundRepository()->findByDateRange(scope.businessId, request.from, request.to);
         errors.check();
         const LibraryChatterFilter quiet;
-        return documents::exportSalesExcel(folder, sales, products);
+        return documents::exportSalesExcel(folder, sales, products, {}, refunds);
     }
     case Kind::Report: {
         const auto sales
             = saleRepository.findByDateRange(request.from, request.to, scope.businessId);
         const auto products = productRepository.findAll(scope.businessId);
+        const auto refunds
+            = shop.refundRepository()->findByDateRange(scope.businessId, request.from, request.to);
         errors.check();
         const LibraryChatterFilter quiet;
         return documents::exportSalesReportPDF(folder, sales, products, request.from, request.to,
-                                               scope.shop);
+                                               scope.shop, refunds);
     }
     case Kind::Sale: {
         const auto sale = saleRepository.findById(request.saleId);

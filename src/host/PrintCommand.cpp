@@ -7,6 +7,7 @@
 #include "common/Time.h"
 #include "documents/PrinterTarget.h"
 #include "documents/ReceiptLayout.h"
+#include "documents/RefundSlip.h"
 #include "host/SaleReference.h"
 #include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
@@ -32,6 +33,7 @@ using documents::PrintError;
 
 constexpr const char *kUsage
     = "usage: tilva print ID_VENTE [--printer URI] [--width 58|80]\n"
+      "       tilva print N°_AVOIR [--printer URI] [--width 58|80]\n"
       "       tilva print --test [--printer URI] [--width 58|80]\n"
       "URI: tcp://HÔTE:PORT (imprimante thermique réseau, port 9100 par défaut),\n"
       "     file:/dev/usb/lp0 (imprimante thermique USB) ou system:NOM (imprimante du système).\n"
@@ -108,7 +110,7 @@ bool databaseExists(const storage::DatabaseService &database)
 }
 
 std::vector<std::string> receiptForSale(const std::string &saleId, app::Shop &shop,
-                                        std::string &logo)
+                                        std::string &logo, bool &slip)
 {
     storage::DatabaseService &database = shop.database();
     if (!databaseExists(database)) {
@@ -120,6 +122,17 @@ std::vector<std::string> receiptForSale(const std::string &saleId, app::Shop &sh
         throw PrintError("Aucune session valide: connectez-vous dans Tilva");
     }
     const std::string businessId = user->businessId.valueOr(std::string());
+    // A refund's number ("C1-AV-000007") prints its slip, again, as a duplicate.
+    if (const auto refund = shop.refundRepository()->findByNumber(saleId);
+        refund && !businessId.empty() && refund->fields().businessId == businessId) {
+        const auto business = shop.businessRepository()->getByUserId(user->id);
+        logo = business ? business->logo.valueOr(std::string()) : std::string();
+        slip = true;
+        return documents::textLines(
+            documents::refundSlipText(documents::refundSlipOf(*refund, *shop.saleRepository(),
+                                                              *shop.cashierRepository(), true),
+                                      business));
+    }
     // Another business's sale is as unknown here as it is on that shop's screens.
     const auto sale = businessId.empty()
                           ? std::nullopt
@@ -167,11 +180,15 @@ int runPrint(const app::Workspace &workspace, const CommandArguments &arguments)
         app::Shop shop(workspace);
         const documents::PrinterChoice choice = resolveChoice(request, shop.localStorage());
         std::string logo;
-        const std::vector<std::string> lines = request.testPage
-                                                   ? testPage(choice.width, shop)
-                                                   : receiptForSale(request.saleId, shop, logo);
+        bool slip = false;
+        const std::vector<std::string> lines
+            = request.testPage ? testPage(choice.width, shop)
+                               : receiptForSale(request.saleId, shop, logo, slip);
         ui::printing::printLines(*choice.target, choice.width, lines, logo);
-        std::printf("%s %s\n", request.testPage ? "Page de test imprimée sur" : "Reçu imprimé sur",
+        std::printf("%s %s\n",
+                    request.testPage ? "Page de test imprimée sur"
+                    : slip           ? "Avoir imprimé sur"
+                                     : "Reçu imprimé sur",
                     choice.target->uri().c_str());
         std::fflush(stdout);
         return 0;

@@ -126,6 +126,24 @@ void addBarcodeIndex(DatabaseService &db)
                "products(business_id, barcode)");
 }
 
+// Voids and refunds, never changed once written: the record's form whole, beside the columns
+// it is looked up by.
+void addRefunds(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS refunds (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT, number TEXT NOT NULL, kind TEXT NOT NULL, sale_id TEXT NOT NULL, "
+               "total REAL NOT NULL, method TEXT NOT NULL, created_at DATETIME NOT NULL, "
+               "updated_at DATETIME NOT NULL, record TEXT NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_refunds_sale ON refunds(sale_id)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_refunds_created_at ON refunds(created_at)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_refunds_updated_at ON refunds(updated_at)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_refunds_number ON refunds(number)");
+    db.execute("CREATE TRIGGER IF NOT EXISTS refunds_never_updated BEFORE UPDATE ON refunds BEGIN "
+               "SELECT RAISE(ABORT, 'un enregistrement des opérations ne se modifie pas'); END");
+    db.execute("CREATE TRIGGER IF NOT EXISTS refunds_never_deleted BEFORE DELETE ON refunds BEGIN "
+               "SELECT RAISE(ABORT, 'un enregistrement des opérations ne se supprime pas'); END");
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -151,6 +169,7 @@ const std::vector<Migration> &all()
         {8, keepRecordsInsertOnly},
         {9, addHeldCarts},
         {10, addBarcodeIndex},
+        {11, addRefunds},
     };
     return list;
 }

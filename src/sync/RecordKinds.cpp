@@ -3,6 +3,7 @@
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
 #include "domain/ProductRepository.h"
+#include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/TillRepository.h"
@@ -60,6 +61,26 @@ Json stockMovementChanges(const SyncRepositories &r, common::Instant since,
     return wireList(r.stockMovements.findChanges(since, business), stockMovementToWire);
 }
 
+Json refundChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
+{
+    Json list = Json::array();
+    for (const domain::Refund &refund : r.refunds.findChanges(since, business)) {
+        list.push_back(refund.toJSON());
+    }
+    return list;
+}
+
+// The stock a refund gives back travels as its movements, so storing the refund moves no stock.
+void storeRefund(const SyncRepositories &r, const Json &record)
+{
+    r.refunds.upsert(domain::Refund::fromJSON(record));
+}
+
+bool refundNeverChanges(const Json &)
+{
+    return true;
+}
+
 void storeBusiness(const SyncRepositories &r, const Json &record)
 {
     r.businesses.upsert(businessFromWire(record));
@@ -100,7 +121,7 @@ bool movementNeverChanges(const Json &record)
 }
 
 // Businesses first: the other kinds name theirs. Movements after products: a pulled movement
-// is summed into the stock of a product the till then holds.
+// is summed into the stock of a product the till then holds. Refunds after sales.
 constexpr std::array kKinds = {
     RecordKind{"businesses", Owner::Itself, false, businessChanges, storeBusiness},
     RecordKind{"products", Owner::Named, false, productChanges, storeProduct},
@@ -109,6 +130,7 @@ constexpr std::array kKinds = {
     RecordKind{"tills", Owner::Named, false, tillChanges, storeTill},
     RecordKind{"stockMovements", Owner::Named, false, stockMovementChanges, storeStockMovement,
                movementNeverChanges},
+    RecordKind{"refunds", Owner::Named, false, refundChanges, storeRefund, refundNeverChanges},
 };
 
 } // namespace

@@ -11,6 +11,7 @@ namespace tilva::domain {
 class BusinessRepository;
 class CashierRepository;
 class ProductRepository;
+class RefundRepository;
 class SaleRepository;
 class StockMovementRepository;
 class TillRepository;
@@ -27,6 +28,7 @@ struct SyncRepositories
     domain::CashierRepository &cashiers;
     domain::TillRepository &tills;
     domain::StockMovementRepository &stockMovements;
+    domain::RefundRepository &refunds;
 };
 
 // One kind of record that travels between the tills and the sync server: a list of a push's

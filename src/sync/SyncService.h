@@ -5,6 +5,7 @@
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
 #include "domain/ProductRepository.h"
+#include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/SyncRunner.h"
@@ -58,6 +59,7 @@ public:
                 std::shared_ptr<domain::CashierRepository> cashiers,
                 std::shared_ptr<domain::TillRepository> tills,
                 std::shared_ptr<domain::StockMovementRepository> stockMovements,
+                std::shared_ptr<domain::RefundRepository> refunds,
                 std::shared_ptr<domain::TransactionRunner> transactions,
                 std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                 std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH, Clock clock = common::now);
@@ -162,6 +164,7 @@ private:
     std::shared_ptr<domain::CashierRepository> cashiers_;
     std::shared_ptr<domain::TillRepository> tills_;
     std::shared_ptr<domain::StockMovementRepository> stockMovements_;
+    std::shared_ptr<domain::RefundRepository> refunds_;
     std::shared_ptr<domain::TransactionRunner> transactions_;
     std::shared_ptr<ApiClient> api_;
     storage::LocalStorage store_;

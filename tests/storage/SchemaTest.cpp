@@ -80,7 +80,7 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                          "'sqlite_%' ORDER BY rowid"),
               (Names{"products", "sales", "cashiers", "businesses", "sync_queue",
                      "schema_migrations", "tills", "till_counters", "stock_movements",
-                     "counter_raises", "held_carts", "held_cart_deletions"}));
+                     "counter_raises", "held_carts", "held_cart_deletions", "refunds"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -92,22 +92,30 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
               (Names{"TEXT 0 -", "TEXT 1 -", "REAL 1 -", "INTEGER 1 -", "TEXT 0 -", "TEXT 0 -",
                      "DATETIME 0 CURRENT_TIMESTAMP", "DATETIME 0 CURRENT_TIMESTAMP", "DATETIME 0 -",
                      "BOOLEAN 0 FALSE", "TEXT 0 -", "REAL 1 0", "TEXT 0 -"}));
-    EXPECT_EQ(
-        raw.column("SELECT m.name || '(' || (SELECT group_concat(name, ',') FROM "
-                   "pragma_index_info(m.name)) || ')' FROM sqlite_master m WHERE "
-                   "m.type = 'index' AND m.name LIKE 'idx_%' ORDER BY m.rowid"),
-        (Names{"idx_products_category(category)", "idx_products_stock(stock)",
-               "idx_products_name(name)", "idx_sales_created_at(created_at)",
-               "idx_sales_cashier_id(cashier_id)", "idx_cashiers_email(email)",
-               "idx_businesses_user_id(user_id)", "idx_sync_queue_synced(synced)",
-               "idx_sync_queue_table_record(table_name,record_id)",
-               "idx_tills_updated_at(updated_at)", "idx_stock_movements_product(product_id,delta)",
-               "idx_stock_movements_updated_at(updated_at)",
-               "idx_counter_raises_created_at(created_at)",
-               "idx_stock_movements_kind_created_at(kind,created_at)",
-               "idx_held_carts_current(till_id,user_id)",
-               "idx_products_business_barcode(business_id,barcode)"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(raw.column("SELECT m.name || '(' || (SELECT group_concat(name, ',') FROM "
+                         "pragma_index_info(m.name)) || ')' FROM sqlite_master m WHERE "
+                         "m.type = 'index' AND m.name LIKE 'idx_%' ORDER BY m.rowid"),
+              (Names{"idx_products_category(category)",
+                     "idx_products_stock(stock)",
+                     "idx_products_name(name)",
+                     "idx_sales_created_at(created_at)",
+                     "idx_sales_cashier_id(cashier_id)",
+                     "idx_cashiers_email(email)",
+                     "idx_businesses_user_id(user_id)",
+                     "idx_sync_queue_synced(synced)",
+                     "idx_sync_queue_table_record(table_name,record_id)",
+                     "idx_tills_updated_at(updated_at)",
+                     "idx_stock_movements_product(product_id,delta)",
+                     "idx_stock_movements_updated_at(updated_at)",
+                     "idx_counter_raises_created_at(created_at)",
+                     "idx_stock_movements_kind_created_at(kind,created_at)",
+                     "idx_held_carts_current(till_id,user_id)",
+                     "idx_products_business_barcode(business_id,barcode)",
+                     "idx_refunds_sale(sale_id)",
+                     "idx_refunds_created_at(created_at)",
+                     "idx_refunds_updated_at(updated_at)",
+                     "idx_refunds_number(number)"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -137,7 +145,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -152,7 +160,7 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
     EXPECT_EQ(raw.columnsOf("products"),
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -162,8 +170,8 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     captureLog(common::LogLevel::Info);
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 10"), 1);
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 11"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

@@ -6,6 +6,7 @@
 #include "SyncServerProcess.h"
 #include "SyncServiceTestSupport.h"
 
+#include "domain/Refund.h"
 #include "domain/StockMovement.h"
 #include "sync/RecordKinds.h"
 #include "sync/SyncRecordForms.h"
@@ -111,9 +112,12 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     a.cashiers.upsert(admin);
     a.products.save(product("prod_riz", "Riz 5 kg", kShop));
     a.sales.save(sale("sale_a1", kShop, "prod_riz"));
-    // A sale at the till: its number, its till and its stock movements.
+    // A sale at the till: its number, its till and its stock movements; and a refund of it.
     passMillisecond();
-    a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    const domain::Sale sold = a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    // A millisecond later: the server answers records of one time in an order of its own.
+    passMillisecond();
+    a.refund(sold, "prod_riz", 1, "admin-1");
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));
@@ -170,9 +174,9 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
           {"products", {rice}},
           {"sales", {sold}},
           {"users", {cashier}},
-          {"refunds", {refund}}},
-         "refunds"},
-        {"a later kind first", {{"refunds", {refund}}, {"sales", {sold}}}, "refunds"},
+          {"cashMovements", {refund}}},
+         "cashMovements"},
+        {"a later kind first", {{"cashMovements", {refund}}, {"sales", {sold}}}, "cashMovements"},
         {"an empty list of a later kind",
          {{"products", {rice}}, {"cashSessions", Json::array()}},
          "cashSessions"},
@@ -180,7 +184,7 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
          {{"users", {cashier}}, {"customerPayments", nullptr}},
          "customerPayments"},
         {"two later kinds: the first is named",
-         {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"refunds", {refund}}},
+         {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"cashMovements", {refund}}},
          "stockDocuments"},
     };
     for (const auto &c : cases) {
@@ -201,7 +205,7 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
 
     // Without the later kind, the same records are taken.
     Json known = cases[0].changes;
-    known.erase("refunds");
+    known.erase("cashMovements");
     const auto taken
         = client().Post("/api/sync", Json{{"changes", known}}.dump(), "application/json");
     ASSERT_TRUE(taken) << httplib::to_string(taken.error());
@@ -321,6 +325,47 @@ TEST_P(RecordKindsTest, AStoredMovementIsNeverChangedButMaySafelyBeSentAgain)
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200) << res->body;
     EXPECT_EQ(pullEverything().at("stockMovements"), (Json{sold, reopened}));
+}
+
+// A refund is never changed once stored: a resend is harmless, another body under its id is
+// refused, and a refund of a sale the server holds no copy of yet is kept all the same.
+TEST_P(RecordKindsTest, AStoredRefundIsNeverChangedButMaySafelyBeSentAgain)
+{
+    const Json shop = sync::businessToWire(business(kShop, "Boutique Awa", "admin-1"));
+    const auto at = common::parseIso("2025-03-01T10:00:00.000Z");
+    const Json refund = domain::Refund({
+                                           .id = "ref_1",
+                                           .businessId = kShop,
+                                           .tillId = "till-a",
+                                           .number = "C1-AV-000001",
+                                           .kind = "refund",
+                                           .saleId = "sale_pas_encore_recue",
+                                           .lines = {{"prod_riz", "Riz 5 kg", 1, 1500, 1500, true}},
+                                           .total = 1500,
+                                           .method = "cash",
+                                           .reason = "Article défectueux",
+                                           .createdAt = at,
+                                           .updatedAt = at,
+                                       })
+                            .toJSON();
+    const auto first = client().Post(
+        "/api/sync", pushText({{"businesses", {shop.dump()}}, {"refunds", {refund.dump()}}}),
+        "application/json");
+    ASSERT_TRUE(first) << httplib::to_string(first.error());
+    ASSERT_EQ(first->status, 200) << first->body;
+    Json more = refund;
+    more["total"] = 3000;
+    more["lines"][0]["quantity"] = 2;
+    more["lines"][0]["subtotal"] = 3000;
+    const std::pair<std::string, int> cases[] = {{refund.dump(), 200}, {more.dump(), 409}};
+    for (const auto &[text, status] : cases) {
+        SCOPED_TRACE(status);
+        const auto res
+            = client().Post("/api/sync", pushText({{"refunds", {text}}}), "application/json");
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, status) << res->body;
+        EXPECT_EQ(pullEverything().at("refunds"), Json::array({refund}));
+    }
 }
 
 double stockOf(Workstation &till, const std::string &productId)

@@ -1,5 +1,6 @@
 #include "SyncServiceTestSupport.h"
 
+#include "domain/CreateRefundUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "storage/LocalStorage.h"
 
@@ -68,7 +69,7 @@ std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerP
                                                       SyncService::Clock clock) const
 {
     return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                         stockMovements_, transactions_, api_, store(),
+                                         stockMovements_, refunds_, transactions_, api_, store(),
                                          maxRecordsPerPush, std::move(clock));
 }
 
@@ -87,6 +88,22 @@ domain::Sale Workstation::sell(const domain::Product &product, double quantity,
         .cashierId = cashierId,
         .businessId = product.businessId(),
     });
+}
+
+domain::Refund Workstation::refund(const domain::Sale &sale, const std::string &productId,
+                                   double quantity, const std::string &cashierId)
+{
+    domain::CreateRefundUseCase refund(sales_, refunds_, tills_, stockMovements_, transactions_);
+    return refund
+        .execute({
+            .saleId = sale.id(),
+            .kind = std::string(domain::kRefundRefund),
+            .lines = {{.productId = productId, .quantity = quantity}},
+            .reason = "Article défectueux",
+            .cashierId = cashierId,
+            .userHasRight = true,
+        })
+        .refund;
 }
 
 domain::Product product(const std::string &id, const std::string &name,

@@ -8,6 +8,7 @@
 #include "domain/Business.h"
 #include "domain/Cashier.h"
 #include "domain/Product.h"
+#include "domain/Refund.h"
 #include "domain/Sale.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
@@ -15,6 +16,7 @@
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
+#include "storage/RefundRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
@@ -61,6 +63,8 @@ private:
         = std::make_shared<storage::TillRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::StockMovementRepositoryLocalImpl> stockMovements_
         = std::make_shared<storage::StockMovementRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::RefundRepositoryLocalImpl> refunds_
+        = std::make_shared<storage::RefundRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
@@ -69,7 +73,7 @@ private:
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
     std::shared_ptr<SyncService> service_
         = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                        stockMovements_, transactions_, api_, store());
+                                        stockMovements_, refunds_, transactions_, api_, store());
 
 public:
     explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
@@ -94,6 +98,10 @@ public:
     // and its stock movement.
     domain::Sale sell(const domain::Product &product, double quantity,
                       const std::string &cashierId);
+    // Refunds `quantity` units of the sale's product, put back in stock, in cash, as a user with
+    // the right.
+    domain::Refund refund(const domain::Sale &sale, const std::string &productId, double quantity,
+                          const std::string &cashierId);
 
     storage::ProductRepositoryLocalImpl &products = *products_;
     storage::SaleRepositoryLocalImpl &sales = *sales_;
@@ -101,6 +109,7 @@ public:
     storage::CashierRepositoryLocalImpl &cashiers = *cashiers_;
     storage::TillRepositoryLocalImpl &tills = *tills_;
     storage::StockMovementRepositoryLocalImpl &stockMovements = *stockMovements_;
+    storage::RefundRepositoryLocalImpl &refunds = *refunds_;
     SyncService &service = *service_;
 };
 

@@ -3,11 +3,17 @@
 #include "common/Time.h"
 #include "documents/EscPos.h"
 #include "documents/PrinterTarget.h"
+#include "documents/RefundSlip.h"
+#include "domain/CreateRefundUseCase.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
+#include "storage/DatabaseTransactionRunner.h"
 #include "storage/LocalStorage.h"
+#include "storage/RefundRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockMovementRepositoryLocalImpl.h"
+#include "storage/TillRepositoryLocalImpl.h"
 #include "ui/screens/history/ReceiptText.h"
 
 #include <QProcess>
@@ -200,6 +206,58 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(reason), qPrintable(run.err));
         QVERIFY(listener.received.isEmpty());
+    }
+
+    // A refund's number prints its slip, as a copy; another business's refund is unknown.
+    void printsARefundSlipByItsNumber()
+    {
+        std::string number;
+        {
+            storage::DatabaseService database(dataDir().toStdString());
+            auto sales = std::make_shared<storage::SaleRepositoryLocalImpl>(database);
+            domain::CreateRefundUseCase refund(
+                sales, std::make_shared<storage::RefundRepositoryLocalImpl>(database),
+                std::make_shared<storage::TillRepositoryLocalImpl>(database),
+                std::make_shared<storage::StockMovementRepositoryLocalImpl>(database),
+                std::make_shared<storage::DatabaseTransactionRunner>(database));
+            const auto make = [&](const char *saleId) {
+                return refund
+                    .execute({.saleId = saleId,
+                              .kind = std::string(domain::kRefundRefund),
+                              .lines = {{"prod_riz", 1, false}},
+                              .reason = "Article défectueux",
+                              .cashierId = std::string("u-admin"),
+                              .userHasRight = true})
+                    .refund.number();
+            };
+            number = make("sale_s01-first");
+            make("sale_o01-other");
+        }
+        QCOMPARE(QString::fromStdString(number), QStringLiteral("C1-AV-000001"));
+        Listener listener;
+        const Run run
+            = tilva({QString::fromStdString(number), "--printer", listener.uri(), "--width", "58"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("Avoir imprimé sur " + listener.uri()), qPrintable(run.out));
+        storage::DatabaseService database(dataDir().toStdString());
+        storage::SaleRepositoryLocalImpl sales(database);
+        storage::CashierRepositoryLocalImpl cashiers(database);
+        const auto held = storage::RefundRepositoryLocalImpl(database).findByNumber(number);
+        QVERIFY(held);
+        const auto shop = storage::BusinessRepositoryLocalImpl(database).getByUserId("u-admin");
+        const auto expected
+            = QByteArray::fromStdString(documents::escPosJob(documents::layoutReceipt(
+                documents::textLines(documents::refundSlipText(
+                    documents::refundSlipOf(*held, sales, cashiers, true), shop)),
+                documents::RollWidth::Mm58)));
+        QTRY_COMPARE(listener.received, expected);
+        // The printer's code page holds the degree sign; the rest is plain ASCII.
+        QVERIFY(listener.received.contains(" C1-AV-000001\nDUPLICATA\n"));
+        QVERIFY(listener.received.contains("non remis en stock"));
+
+        const Run other = tilva({"C1-AV-000002", "--printer", listener.uri()});
+        QCOMPARE(other.exitCode, 1);
+        QVERIFY2(other.err.contains("Vente introuvable: C1-AV-000002"), qPrintable(other.err));
     }
 
     void testPageNeedsNoSession()

@@ -99,7 +99,7 @@ void CashierCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     } lines[] = {
         {"Gérer les produits", CashierListModel::CanManageProductsRole},
         {"Modifier les prix", CashierListModel::CanEditPricesRole},
-        {"Supprimer les ventes", CashierListModel::CanDeleteSalesRole},
+        {"Annuler et rembourser les ventes", CashierListModel::CanDeleteSalesRole},
         {"Données financières", CashierListModel::FinancialRole},
     };
     const QFont lineFont = fontAt(option.font, 14);

@@ -57,7 +57,7 @@ CashierFormDialog::CashierFormDialog(QWidget *parent)
     setTextRole(rights, TextRole::Subheading);
     layout->addWidget(rights);
     const char *labels[] = {
-        "Gérer les produits",      "Modifier les prix",         "Supprimer les ventes",
+        "Gérer les produits",      "Modifier les prix",         "Annuler et rembourser les ventes",
         "Voir prix d'achat",       "Voir marges bénéficiaires", "Voir valeur du stock",
         "Voir chiffre d'affaires",
     };

@@ -36,6 +36,28 @@ std::span<const SoldSale> periodPart(std::span<const SoldSale> read, const TimeR
     return gathered;
 }
 
+// Each refund goes on the chart on its own date, as a sale of negative amount and quantities.
+void addRefunds(std::vector<ChartPoint> &chart, const std::vector<domain::Refund> &refunds,
+                const ProductLookup &lookup)
+{
+    std::size_t count = 0;
+    for (const domain::Refund &refund : refunds)
+        count += refund.lines().size();
+    std::vector<SoldLine> lines;
+    // Reserved whole: the sales below hold spans into it.
+    lines.reserve(count);
+    std::vector<SoldSale> back;
+    back.reserve(refunds.size());
+    for (const domain::Refund &refund : refunds) {
+        const std::size_t first = lines.size();
+        for (const domain::RefundLine &line : refund.lines())
+            lines.push_back({lookup.find(line.productId), -line.quantity, line.unitPrice});
+        back.push_back({refund.createdAt(), -refund.total(),
+                        std::span<const SoldLine>(lines.data() + first, lines.size() - first)});
+    }
+    addSales(chart, back);
+}
+
 } // namespace
 
 TimeRange dashboardReadRange(const TimeRange &period)
@@ -45,7 +67,8 @@ TimeRange dashboardReadRange(const TimeRange &period)
 }
 
 DashboardData dashboardOf(const std::vector<domain::Product> &catalogue,
-                          std::span<const domain::Sale> read, const TimeRange &period)
+                          std::span<const domain::Sale> read, const TimeRange &period,
+                          std::span<const domain::Refund> refunds)
 {
     DashboardData data;
     const ProductLookup lookup = lookupOf(catalogue);
@@ -59,19 +82,27 @@ DashboardData dashboardOf(const std::vector<domain::Product> &catalogue,
     std::vector<SoldSale> gathered;
     const std::span<const SoldSale> inPeriod = periodPart(sold.sales(), period, gathered);
     data.figures = domain::periodFigures(inPeriod, period);
+    if (!refunds.empty()) {
+        data.figures = domain::deductRefunds(data.figures, refunds, lookup, period);
+        addRefunds(data.chart, refunds, lookup);
+    }
     data.topProducts = topProducts(inPeriod);
     data.busyParts = busyParts(inPeriod);
     return data;
 }
 
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
-                            const std::string &businessId, const TimeRange &period)
+                            const std::string &businessId, const TimeRange &period,
+                            domain::RefundRepository *refunds)
 {
     const std::vector<domain::Product> catalogue = products.findAllForFigures(businessId);
     const TimeRange read = dashboardReadRange(period);
     const std::vector<domain::Sale> sold
         = sales.findByDateRangeForFigures(read.start, read.end, businessId);
-    return dashboardOf(catalogue, sold, period);
+    const std::vector<domain::Refund> given
+        = refunds ? refunds->findByDateRange(businessId, read.start, read.end)
+                  : std::vector<domain::Refund>{};
+    return dashboardOf(catalogue, sold, period, given);
 }
 
 } // namespace tilva::ui

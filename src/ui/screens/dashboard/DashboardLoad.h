@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/ProductRepository.h"
+#include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesFigures.h"
 #include "ui/screens/dashboard/ChartPoints.h"
@@ -28,18 +29,20 @@ struct DashboardData
     std::vector<BusyPart> busyParts;
 };
 
-// Reads the business's products once and its sales once, over dashboardReadRange(period), with
-// only what the figures read, and works everything out from those two lists. Plain C++, for a
-// worker.
+// Reads the business's products once, its sales once and its refunds once, over
+// dashboardReadRange(period), with only what the figures read, and works everything out from
+// those lists; the period's figures are net of the refunds made in it. Plain C++, for a worker.
 DashboardData loadDashboard(domain::ProductRepository &products, domain::SaleRepository &sales,
-                            const std::string &businessId, const TimeRange &period);
+                            const std::string &businessId, const TimeRange &period,
+                            domain::RefundRepository *refunds = nullptr);
 
 // The period and the days its chart covers together: the sales the load reads.
 TimeRange dashboardReadRange(const TimeRange &period);
 
-// Everything worked out from the catalogue (by name) and the sales of
-// dashboardReadRange(period), newest first, whether read whole or for the figures only.
+// Everything worked out from the catalogue (by name), the sales of dashboardReadRange(period),
+// newest first, whether read whole or for the figures only, and the refunds of that range.
 DashboardData dashboardOf(const std::vector<domain::Product> &catalogue,
-                          std::span<const domain::Sale> read, const TimeRange &period);
+                          std::span<const domain::Sale> read, const TimeRange &period,
+                          std::span<const domain::Refund> refunds = {});
 
 } // namespace tilva::ui

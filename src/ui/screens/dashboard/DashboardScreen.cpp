@@ -444,11 +444,12 @@ void DashboardScreen::load()
     const TimeRange period = periodRange(period_, common::now(), custom_);
     auto products = services_.productRepository();
     auto sales = services_.saleRepository();
+    auto refunds = services_.refundRepository();
     heading_->setText(QString::fromUtf8(periodEntry(period_).heading));
     Background::runLatest(
         this, QStringLiteral("load"),
-        [products, sales, businessId, period] {
-            return loadDashboard(*products, *sales, businessId, period);
+        [products, sales, refunds, businessId, period] {
+            return loadDashboard(*products, *sales, businessId, period, refunds.get());
         },
         [this](DashboardData loaded) {
             data_ = std::move(loaded);
@@ -724,29 +725,31 @@ void DashboardScreen::exportReport()
     const TimeRange period = periodRange(period_, common::now(), custom_);
     auto products = services_.productRepository();
     auto sales = services_.saleRepository();
+    auto refunds = services_.refundRepository();
     export_->setEnabled(false);
     const std::filesystem::path folder = services_.workspace().downloadDir;
-    Background::run(this, Background::guarded([products, sales, businessId, period, folder] {
-                        const std::vector<domain::Sale> list
-                            = sales->findByDateRange(period.start, period.end, businessId);
-                        return documents::exportSalesReportPDF(
-                                   folder, list, products->findAll(businessId), period.start,
-                                   period.end, std::nullopt)
-                            .string();
-                    }),
-                    [this](Background::Guarded<std::string> outcome) {
-                        export_->setEnabled(true);
-                        if (outcome.value) {
-                            notifier_.success(QStringLiteral("Export réussi"),
-                                              QStringLiteral("Le rapport PDF a été téléchargé"));
-                        } else {
-                            common::logger().error("[Dashboard] Export failed:",
-                                                   outcome.error.value_or("(not an error)"));
-                            notifier_.error(QStringLiteral("Erreur"),
-                                            QStringLiteral("Impossible d'exporter le rapport"));
-                        }
-                        emit exportFinished();
-                    });
+    Background::run(
+        this, Background::guarded([products, sales, refunds, businessId, period, folder] {
+            const std::vector<domain::Sale> list
+                = sales->findByDateRange(period.start, period.end, businessId);
+            return documents::exportSalesReportPDF(
+                       folder, list, products->findAll(businessId), period.start, period.end,
+                       std::nullopt, refunds->findByDateRange(businessId, period.start, period.end))
+                .string();
+        }),
+        [this](Background::Guarded<std::string> outcome) {
+            export_->setEnabled(true);
+            if (outcome.value) {
+                notifier_.success(QStringLiteral("Export réussi"),
+                                  QStringLiteral("Le rapport PDF a été téléchargé"));
+            } else {
+                common::logger().error("[Dashboard] Export failed:",
+                                       outcome.error.value_or("(not an error)"));
+                notifier_.error(QStringLiteral("Erreur"),
+                                QStringLiteral("Impossible d'exporter le rapport"));
+            }
+            emit exportFinished();
+        });
 }
 
 } // namespace tilva::ui

@@ -1,6 +1,7 @@
 #include "ui/screens/history/HistoryScreen.h"
 
 #include "app/Shop.h"
+#include "common/Format.h"
 #include "common/Logger.h"
 #include "documents/ExcelExports.h"
 #include "documents/PdfExports.h"
@@ -16,6 +17,8 @@
 #include "ui/screens/history/HistoryHeading.h"
 #include "ui/screens/history/HistoryRights.h"
 #include "ui/screens/history/ReceiptText.h"
+#include "ui/screens/history/RefundFlow.h"
+#include "ui/screens/history/RefundListModel.h"
 #include "ui/screens/history/SaleCardDelegate.h"
 #include "ui/screens/history/SaleDetailsDialog.h"
 #include "ui/screens/history/SaleListModel.h"
@@ -29,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -187,6 +191,15 @@ void HistoryScreen::buildList(QWidget *content, QVBoxLayout *layout)
     list_->setCardHeightFunction(
         [model = model_](int row) { return SaleCardDelegate::cardHeight(model->linesAt(row)); });
     list_->setModel(model_);
+    refundModel_ = new RefundListModel(this);
+    refundList_ = new QListView(content);
+    refundList_->setObjectName(QStringLiteral("RefundList"));
+    refundList_->setAccessibleName(QStringLiteral("Remboursements"));
+    refundList_->setModel(refundModel_);
+    refundList_->setUniformItemSizes(true);
+    refundList_->setMaximumHeight(150);
+    refundList_->hide();
+    layout->addWidget(refundList_);
     layout->addWidget(list_, 1);
     setTabOrder(search_, list_);
 }
@@ -213,6 +226,27 @@ void HistoryScreen::connectParts()
     connect(details_, &SaleDetailsDialog::pdfRequested, this, &HistoryScreen::exportReceipt);
     connect(details_, &SaleDetailsDialog::printRequested, this, &HistoryScreen::printReceipt);
     connect(details_, &SaleDetailsDialog::excelRequested, this, &HistoryScreen::exportSaleWorkbook);
+    refundFlow_ = new RefundFlow(services_, toasts_, notifier_, details_, this);
+    refundFlow_->setUser(user_);
+    connect(details_, &SaleDetailsDialog::voidRequested, refundFlow_,
+            [this] { refundFlow_->start(domain::kRefundVoid); });
+    connect(details_, &SaleDetailsDialog::refundRequested, refundFlow_,
+            [this] { refundFlow_->start(domain::kRefundRefund); });
+    connect(details_, &SaleDetailsDialog::slipPrintRequested, refundFlow_, [this](int i) {
+        refundFlow_->printSlip(details_->refunds().at(static_cast<std::size_t>(i)));
+    });
+    connect(details_, &SaleDetailsDialog::slipPdfRequested, refundFlow_, [this](int i) {
+        refundFlow_->exportSlip(details_->refunds().at(static_cast<std::size_t>(i)));
+    });
+    // The sale's own card never changes; the list and its heading count the refund.
+    connect(refundFlow_, &RefundFlow::recorded, this, &HistoryScreen::loadPeriod);
+    connect(this, &HistoryScreen::listLoaded, this, &HistoryScreen::loadRefunds);
+    connect(refundList_, &QListView::activated, this, [this](const QModelIndex &index) {
+        openSale(index.data(RefundListModel::SaleIdRole).toString().toStdString());
+    });
+    connect(refundList_, &QListView::clicked, this, [this](const QModelIndex &index) {
+        openSale(index.data(RefundListModel::SaleIdRole).toString().toStdString());
+    });
 }
 
 HistoryScreen::~HistoryScreen()
@@ -236,6 +270,8 @@ void HistoryScreen::setUser(const std::optional<domain::Cashier> &user)
         return;
     userGiven_ = true;
     user_ = user;
+    if (refundFlow_)
+        refundFlow_->setUser(user_);
     refreshRights();
     business_.reset();
     businessRead_ = false;
@@ -308,7 +344,7 @@ void HistoryScreen::applySearch()
                 opened.first = sales->findFirst(businessId, bounds.start, bounds.end, kFirstRows);
                 return opened;
             },
-            [this, sales, businessId, bounds](Opened opened) {
+            [this, sales, statistics, businessId, bounds](Opened opened) {
                 // Every sale of the period has a key: room is made for them all at once.
                 const auto expected
                     = static_cast<std::size_t>(std::max<std::int64_t>(opened.summary.count, 0));
@@ -320,10 +356,13 @@ void HistoryScreen::applySearch()
                 // The rest of the list, by key, once the first cards are up.
                 Background::runLatest(
                     this, kKeysKey,
-                    [sales, businessId, bounds, expected] {
+                    [sales, statistics, businessId, bounds, expected] {
                         Searched all;
                         all.keys = sales->findKeys(businessId, bounds.start, bounds.end, {},
                                                    &all.summary, {}, expected);
+                        // Refunds count on their own dates, as in every figure.
+                        all.summary.total
+                            -= statistics->refunded(businessId, bounds.start, bounds.end);
                         return all;
                     },
                     [this](Searched all) {
@@ -426,10 +465,81 @@ void HistoryScreen::adaptToWidth()
     }
 }
 
+namespace {
+
+struct RefundsRead
+{
+    std::vector<domain::Refund> all;
+    std::vector<RefundCard> cards;
+};
+
+bool within(const PeriodBounds &bounds, common::Instant at)
+{
+    return (!bounds.start || at >= *bounds.start) && (!bounds.end || at <= *bounds.end);
+}
+
+} // namespace
+
+void HistoryScreen::loadRefunds()
+{
+    if (!user_)
+        return;
+    auto refunds = services_.refundRepository();
+    auto sales = services_.saleRepository();
+    const std::string businessId = user_->businessId.valueOr(std::string());
+    const PeriodBounds bounds = bounds_;
+    const std::string search = searchRule_.text().trimmed().toStdString();
+    Background::runLatest(
+        this, QStringLiteral("refunds"),
+        [refunds, sales, businessId, bounds, search] {
+            RefundsRead read;
+            read.all = refunds->findByDateRange(businessId, std::nullopt, std::nullopt);
+            // A refund's card shows on its own date, as its figures count.
+            for (const domain::Refund &refund : read.all) {
+                if (!within(bounds, refund.createdAt()))
+                    continue;
+                const std::optional<domain::Sale> sale = sales->findById(refund.saleId());
+                RefundCard card{refund, sale && sale->number().hasValue()
+                                            ? *sale->number()
+                                            : common::formatReference(refund.saleId())};
+                if (cardMatches(card, search))
+                    read.cards.push_back(std::move(card));
+            }
+            return read;
+        },
+        [this](RefundsRead read) {
+            model_->setRefunds(read.all);
+            refundList_->setVisible(!read.cards.empty());
+            refundModel_->setCards(std::move(read.cards));
+            emit refundsLoaded();
+        },
+        [](const QString &message) {
+            common::logger().error("[History] Error loading refunds:", message.toStdString());
+        });
+}
+
+void HistoryScreen::openSale(const std::string &saleId)
+{
+    auto sales = services_.saleRepository();
+    Background::runLatest(
+        this, QStringLiteral("refundSale"), [sales, saleId] { return sales->findById(saleId); },
+        [this](std::optional<domain::Sale> sale) {
+            if (!sale)
+                return;
+            details_->showSale(*sale);
+            refundFlow_->loadFor(*sale);
+        },
+        [](const QString &message) {
+            common::logger().error("[History] Error loading sale:", message.toStdString());
+        });
+}
+
 void HistoryScreen::openDetails(int row)
 {
-    if (const domain::Sale *sale = model_->saleAt(row))
+    if (const domain::Sale *sale = model_->saleAt(row)) {
         details_->showSale(*sale);
+        refundFlow_->loadFor(*sale);
+    }
 }
 
 void HistoryScreen::shareRow(int row)
@@ -500,6 +610,7 @@ void HistoryScreen::exportReport()
     if (!revenue_ || !user_)
         return;
     auto sales = services_.saleRepository();
+    auto refunds = services_.refundRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     const SaleSearch search = searchRule_;
@@ -507,13 +618,15 @@ void HistoryScreen::exportReport()
     const std::optional<domain::Business> business = business_;
     runExport(
         reportPdf_,
-        [sales, businessId, bounds, search, period, business,
+        [sales, refunds, businessId, bounds, search, period, business,
          folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
             const std::vector<domain::Sale> visible
                 = visibleSales(*sales, businessId, bounds, search);
             const common::Instant now = common::now();
-            documents::exportSalesReportPDF(folder, visible, products, reportStart(period, now),
-                                            now, business);
+            // Refunds count on their own dates, whatever the dates of their sales.
+            documents::exportSalesReportPDF(
+                folder, visible, products, reportStart(period, now), now, business,
+                refunds->findByDateRange(businessId, bounds.start, bounds.end));
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le rapport PDF a été téléchargé"));
 }
@@ -531,12 +644,14 @@ void HistoryScreen::exportWorkbook()
     const documents::SheetRights columns{.costs = rights.viewCostPrices,
                                          .margins = rights.viewMargins,
                                          .stockValue = rights.viewStockValue};
+    auto refunds = services_.refundRepository();
     runExport(
         workbook_,
-        [sales, businessId, bounds, search, columns,
+        [sales, refunds, businessId, bounds, search, columns,
          folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
-            documents::exportSalesExcel(folder, visibleSales(*sales, businessId, bounds, search),
-                                        products, columns);
+            documents::exportSalesExcel(
+                folder, visibleSales(*sales, businessId, bounds, search), products, columns,
+                refunds->findByDateRange(businessId, bounds.start, bounds.end));
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le fichier Excel a été téléchargé"));
 }

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QVBoxLayout;
 
@@ -25,6 +26,8 @@ class Shop;
 namespace tilva::ui {
 
 class CardGridView;
+class RefundFlow;
+class RefundListModel;
 struct ScreenContext;
 class SaleCardDelegate;
 class SaleDetailsDialog;
@@ -72,6 +75,13 @@ public:
     SaleListModel *saleModel() const { return model_; }
     SaleCardDelegate *cardDelegate() const { return delegate_; }
     SaleDetailsDialog *detailsDialog() const { return details_; }
+    // Voids and refunds from the details.
+    RefundFlow *refundFlow() const { return refundFlow_; }
+    // The refunds of the period or the search, as cards above the sales.
+    QListView *refundList() const { return refundList_; }
+    RefundListModel *refundModel() const { return refundModel_; }
+    // The sale a refund card names, in the details.
+    void openSale(const std::string &saleId);
     // The empty card's text, or an empty text while sale cards show.
     QString emptyText() const;
 
@@ -95,6 +105,8 @@ signals:
     // A print from the details has ended; `success` false when "Impression impossible" showed.
     void printFinished(bool success);
     void backRequested();
+    // The refunds behind the cards' badges have been read.
+    void refundsLoaded();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -107,6 +119,7 @@ private:
     void buildList(QWidget *content, QVBoxLayout *layout);
     void connectParts();
     void loadPeriod();
+    void loadRefunds();
     void applySearch();
     void showList();
     // A read of the list failed: the error toast, and the list as it was.
@@ -145,6 +158,9 @@ private:
     SaleListModel *model_ = nullptr;
     SaleCardDelegate *delegate_ = nullptr;
     SaleDetailsDialog *details_ = nullptr;
+    RefundFlow *refundFlow_ = nullptr;
+    QListView *refundList_ = nullptr;
+    RefundListModel *refundModel_ = nullptr;
 };
 
 } // namespace tilva::ui

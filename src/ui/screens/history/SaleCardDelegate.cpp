@@ -147,6 +147,16 @@ void SaleCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(palette::mutedForeground);
     painter->drawText(QRect(x, y, textRight - x, kLine), Qt::AlignLeft | Qt::AlignVCenter,
                       paymentText(method));
+    // The sale's own figures never change; its refunds show as a badge beside them.
+    if (const std::string_view badge = domain::badgeLabel(model_.badgeAt(index.row()));
+        !badge.empty()) {
+        x += QFontMetrics(mutedFont).horizontalAdvance(paymentText(method)) + 16;
+        painter->setFont(fontAt(base, 13, QFont::DemiBold));
+        painter->setPen(palette::red500);
+        painter->drawText(QRect(x, y, std::max(0, textRight - x), kLine),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QString::fromUtf8(badge.data(), static_cast<int>(badge.size())));
+    }
 
     painter->setFont(fontAt(base, 18, QFont::Bold));
     painter->setPen(palette::emerald600);

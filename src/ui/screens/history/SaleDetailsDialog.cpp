@@ -2,6 +2,7 @@
 
 #include "common/Format.h"
 #include "documents/PdfExports.h"
+#include "domain/RefundableSale.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
 #include "ui/frame/Palette.h"
@@ -109,7 +110,18 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget *parent)
                              QStringLiteral("Exporter en Excel"), panel_);
     setButtonVariant(excel_, ButtonVariant::Outline);
     layout->addWidget(excel_);
-    for (QPushButton *b : {share_, pdf_, print_, excel_}) {
+    auto *corrections = new QHBoxLayout;
+    corrections->setSpacing(8);
+    void_ = new QPushButton(QStringLiteral("Annuler la vente"), panel_);
+    setButtonVariant(void_, ButtonVariant::Destructive);
+    refund_ = new QPushButton(QStringLiteral("Rembourser"), panel_);
+    setButtonVariant(refund_, ButtonVariant::Outline);
+    corrections->addWidget(void_, 1);
+    corrections->addWidget(refund_, 1);
+    layout->addLayout(corrections);
+    void_->hide();
+    refund_->hide();
+    for (QPushButton *b : {share_, pdf_, print_, excel_, void_, refund_}) {
         b->setAccessibleName(b->text());
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(38);
@@ -120,6 +132,8 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget *parent)
     connect(pdf_, &QPushButton::clicked, this, &SaleDetailsDialog::pdfRequested);
     connect(print_, &QPushButton::clicked, this, &SaleDetailsDialog::printRequested);
     connect(excel_, &QPushButton::clicked, this, &SaleDetailsDialog::excelRequested);
+    connect(void_, &QPushButton::clicked, this, &SaleDetailsDialog::voidRequested);
+    connect(refund_, &QPushButton::clicked, this, &SaleDetailsDialog::refundRequested);
     parent->installEventFilter(this);
     panel_->installEventFilter(this);
 
@@ -135,6 +149,9 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget *parent)
 void SaleDetailsDialog::showSale(const domain::Sale &sale)
 {
     sale_ = sale;
+    refunds_.clear();
+    void_->hide();
+    refund_->hide();
     fill(sale);
     place();
     if (!modal_) {
@@ -197,6 +214,7 @@ void SaleDetailsDialog::keepFocus(QWidget *now)
 
 void SaleDetailsDialog::fill(const domain::Sale &sale)
 {
+    corrections_ = nullptr;
     while (QLayoutItem *item = bodyLayout_->takeAt(0)) {
         if (QWidget *w = item->widget())
             delete w;
@@ -263,6 +281,60 @@ void SaleDetailsDialog::fill(const domain::Sale &sale)
     paymentRow->addWidget(label(payment, TextRole::Muted, body_), 1);
     bodyLayout_->addLayout(paymentRow);
     bodyLayout_->addStretch(1);
+}
+
+void SaleDetailsDialog::showCorrections(const std::vector<domain::Refund> &refunds, bool mayVoid)
+{
+    if (!sale_)
+        return;
+    refunds_ = refunds;
+    delete corrections_;
+    corrections_ = new QWidget(body_);
+    auto *layout = new QVBoxLayout(corrections_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const domain::RefundableSale state(*sale_, refunds);
+    if (const std::string_view badge = domain::badgeLabel(state.badge()); !badge.empty()) {
+        auto *shown = label(QString::fromUtf8(badge.data(), static_cast<int>(badge.size())),
+                            TextRole::Subheading, corrections_);
+        shown->setStyleSheet(QStringLiteral("color: %1;").arg(palette::red500.name()));
+        layout->addWidget(shown);
+    }
+    if (!refunds.empty())
+        layout->addWidget(
+            label(QStringLiteral("Remboursements"), TextRole::Subheading, corrections_));
+    for (int i = 0; i < static_cast<int>(refunds.size()); ++i) {
+        const domain::Refund &refund = refunds[static_cast<std::size_t>(i)];
+        const QString number = QString::fromStdString(refund.number());
+        auto *row = new QHBoxLayout;
+        row->addWidget(
+            label((refund.isVoid() ? QStringLiteral("Annulation N° ") : QStringLiteral("Avoir N° "))
+                      + number + QStringLiteral(" · ")
+                      + QString::fromStdString(common::formatDate(refund.createdAt()))
+                      + QStringLiteral(" · -") + moneyText(refund.total()),
+                  TextRole::Muted, corrections_),
+            1);
+        auto *print = new QPushButton(QStringLiteral("Imprimer"), corrections_);
+        print->setAccessibleName(QStringLiteral("Imprimer l'avoir N° ") + number);
+        auto *pdf = new QPushButton(QStringLiteral("PDF"), corrections_);
+        pdf->setAccessibleName(QStringLiteral("PDF de l'avoir N° ") + number);
+        for (QPushButton *b : {print, pdf}) {
+            setButtonVariant(b, ButtonVariant::Ghost);
+            b->setCursor(Qt::PointingHandCursor);
+            row->addWidget(b);
+        }
+        connect(print, &QPushButton::clicked, this, [this, i] { emit slipPrintRequested(i); });
+        connect(pdf, &QPushButton::clicked, this, [this, i] { emit slipPdfRequested(i); });
+        layout->addLayout(row);
+    }
+    // Above the stretch that ends the body.
+    bodyLayout_->insertWidget(std::max(0, bodyLayout_->count() - 1), corrections_);
+    bool left = false;
+    for (const domain::RefundableLine &line : state.lines())
+        left = left || line.refundable() > 0;
+    void_->setVisible(mayVoid && !state.hasRefunds());
+    refund_->setVisible(!state.voided() && left && !void_->isVisible());
+    place();
 }
 
 QStringList SaleDetailsDialog::texts() const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "domain/Refund.h"
 #include "domain/Sale.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -29,6 +31,10 @@ public:
     explicit SaleDetailsDialog(QWidget *parent);
 
     void showSale(const domain::Sale &sale);
+    // The refunds of the sale shown, read after it: its badge, a line per refund, and the
+    // buttons "Annuler la vente" (when `mayVoid`) or "Rembourser" (while units are left).
+    void showCorrections(const std::vector<domain::Refund> &refunds, bool mayVoid);
+    const std::vector<domain::Refund> &refunds() const { return refunds_; }
     // The sale shown; none once closed.
     const std::optional<domain::Sale> &sale() const { return sale_; }
     void dismiss();
@@ -39,6 +45,8 @@ public:
     QPushButton *pdfButton() const { return pdf_; }
     QPushButton *printButton() const { return print_; }
     QPushButton *excelButton() const { return excel_; }
+    QPushButton *voidButton() const { return void_; }
+    QPushButton *refundButton() const { return refund_; }
     QScrollArea *scrollArea() const { return scroll_; }
     // Every text the dialog shows, in order, for the tests.
     QStringList texts() const;
@@ -48,6 +56,11 @@ signals:
     void pdfRequested();
     void printRequested();
     void excelRequested();
+    void voidRequested();
+    void refundRequested();
+    // The slip of the refund at this place in refunds(), printed or as a PDF.
+    void slipPrintRequested(int refund);
+    void slipPdfRequested(int refund);
     void dismissed();
 
 protected:
@@ -73,6 +86,10 @@ private:
     QPushButton *pdf_ = nullptr;
     QPushButton *print_ = nullptr;
     QPushButton *excel_ = nullptr;
+    QPushButton *void_ = nullptr;
+    QPushButton *refund_ = nullptr;
+    QWidget *corrections_ = nullptr;
+    std::vector<domain::Refund> refunds_;
     // Where the focus was before the dialog opened.
     QPointer<QWidget> focusBefore_;
     bool modal_ = false;

@@ -86,6 +86,26 @@ void SaleListModel::storeHead(std::vector<domain::KeyedSale> head)
     }
 }
 
+void SaleListModel::setRefunds(const std::vector<domain::Refund> &refunds)
+{
+    refunds_.clear();
+    for (const domain::Refund &refund : refunds)
+        refunds_[refund.saleId()].push_back(refund);
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+domain::RefundBadge SaleListModel::badgeAt(int row) const
+{
+    const domain::Sale *sale = saleAt(row);
+    if (!sale)
+        return domain::RefundBadge::None;
+    const auto found = refunds_.find(sale->id());
+    if (found == refunds_.end())
+        return domain::RefundBadge::None;
+    return domain::RefundableSale(*sale, found->second).badge();
+}
+
 void SaleListModel::clear()
 {
     setKeys({}, {});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/Refund.h"
+#include "domain/RefundableSale.h"
 #include "domain/Sale.h"
 #include "domain/SaleRepository.h"
 
@@ -10,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tilva::ui {
@@ -47,6 +51,11 @@ public:
     const domain::Sale *saleAt(int row) const;
     // The number of lines of a row's sale, known before the sale is read.
     int linesAt(int row) const;
+    // The business's refunds, few beside its sales, from which each card's badge is derived.
+    void setRefunds(const std::vector<domain::Refund> &refunds);
+    // "Annulée", "Remboursée", … for a row whose sale is read; none otherwise.
+    domain::RefundBadge badgeAt(int row) const;
+
     // How many pages are held, for the tests of the memory bound.
     std::size_t keptPages() const { return pages_.size(); }
 
@@ -72,6 +81,7 @@ private:
     std::list<int> recent_;
     std::map<int, bool> requested_;
     quint64 generation_ = 0;
+    std::unordered_map<std::string, std::vector<domain::Refund>> refunds_;
 };
 
 } // namespace tilva::ui

@@ -37,7 +37,7 @@ std::span<const SoldSale> periodPart(std::span<const SoldSale> read, const TimeR
 }
 
 // Each refund goes on the chart on its own date, as a sale of negative amount and quantities.
-void addRefunds(std::vector<ChartPoint> &chart, const std::vector<domain::Refund> &refunds,
+void addRefunds(std::vector<ChartPoint> &chart, std::span<const domain::Refund> refunds,
                 const ProductLookup &lookup)
 {
     std::size_t count = 0;

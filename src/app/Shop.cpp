@@ -100,7 +100,8 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
           std::vector<domain::JournalSource>{
               domain::stockAdjustmentSource(stockMovementRepository_, productRepository_),
               domain::counterRaiseSource(tillRepository_),
-              domain::heldTicketDeletionSource(heldCartRepository_)},
+              domain::heldTicketDeletionSource(heldCartRepository_),
+              domain::refundSource(refundRepository_)},
           tillRepository_, cashierRepository_))
     , authService_(std::make_unique<accounts::AuthServiceLocal>(
           cashierRepository_, accounts::HybridSessionService(localStorage_)))

@@ -46,6 +46,9 @@ std::vector<JournalEntry> Journal::read(const JournalRange &range) const
         if (const auto name = names.find(entry.cashierId); name != names.end()) {
             entry.userName = name->second;
         }
+        if (const auto name = names.find(entry.approvedBy); name != names.end()) {
+            entry.approverName = name->second;
+        }
     }
     std::sort(entries.begin(), entries.end(), [](const JournalEntry &a, const JournalEntry &b) {
         return a.at != b.at ? a.at > b.at : a.recordId > b.recordId;

@@ -25,6 +25,9 @@ struct JournalEntry
     std::string title{};
     // What it changed, in French: "Riz : +5", …
     std::string detail{};
+    // The administrator who authorised it for a user without the right, and that name.
+    std::string approvedBy{};
+    std::string approverName{};
     std::optional<double> amount{};
     std::string reason{};
 

@@ -3,6 +3,7 @@
 #include "domain/HeldCartRepository.h"
 #include "domain/NumberText.h"
 #include "domain/ProductRepository.h"
+#include "domain/RefundRepository.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/TillRepository.h"
 
@@ -109,6 +110,34 @@ JournalSource heldTicketDeletionSource(std::shared_ptr<HeldCartRepository> held)
                 .detail = deletion.ticket.name,
                 .amount = deletion.ticket.total(),
                 .reason = deletion.reason,
+            });
+        }
+        return entries;
+    };
+}
+
+JournalSource refundSource(std::shared_ptr<RefundRepository> refunds)
+{
+    return [refunds = std::move(refunds)](const JournalRange &range) {
+        std::vector<JournalEntry> entries;
+        for (const Refund &refund :
+             refunds->findByDateRange(range.businessId, range.start, range.end)) {
+            const RefundInit &r = refund.fields();
+            const bool isVoid = r.kind == kRefundVoid;
+            std::string reason = r.reason;
+            if (const std::string note = r.note.valueOr(std::string()); !note.empty()) {
+                reason += " — " + note;
+            }
+            entries.push_back({
+                .at = r.createdAt,
+                .recordId = r.id,
+                .tillId = r.tillId,
+                .cashierId = r.cashierId.valueOr(std::string()),
+                .title = isVoid ? "Vente annulée" : "Remboursement",
+                .detail = r.number,
+                .approvedBy = r.approvedBy.valueOr(std::string()),
+                .amount = r.total,
+                .reason = std::move(reason),
             });
         }
         return entries;

@@ -8,6 +8,7 @@ namespace tilva::domain {
 
 class HeldCartRepository;
 class ProductRepository;
+class RefundRepository;
 class StockMovementRepository;
 class TillRepository;
 
@@ -19,6 +20,10 @@ JournalSource stockAdjustmentSource(std::shared_ptr<StockMovementRepository> mov
 // The raises of this workstation's counters to numbers pulled for it, which a restore of an
 // older backup leaves behind.
 JournalSource counterRaiseSource(std::shared_ptr<TillRepository> tills);
+
+// The voids and refunds: their number, the sale they correct, who made them and who authorised
+// them, the amount given back and the motif.
+JournalSource refundSource(std::shared_ptr<RefundRepository> refunds);
 
 // The held tickets deleted on this workstation: the ticket's name and total, who deleted it and
 // why. They are few (each one a cashier's deliberate act), so the range is kept here.

@@ -6,13 +6,17 @@
 #include "domain/CreateRefundUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DomainError.h"
+#include "domain/Journal.h"
+#include "domain/JournalSources.h"
 #include "domain/RefundableSale.h"
+#include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/RefundRepositoryLocalImpl.h"
 
 #include <gmock/gmock.h>
 
 #include <chrono>
 #include <optional>
+#include <tuple>
 
 namespace tilva::domain::test {
 namespace {
@@ -242,6 +246,29 @@ TEST_F(RefundUseCaseTest, AnAdministratorAuthorisesAUserWithoutTheRight)
     EXPECT_EQ(stored->toJSON(), refund.toJSON());
     EXPECT_EQ(Refund::fromJSON(refund.toJSON()).toJSON(), refund.toJSON());
 
+    // The journal names both: the user who gave the money back and the administrator.
+    const auto cashiers = std::make_shared<storage::CashierRepositoryLocalImpl>(database());
+    const common::Instant now = common::now();
+    for (const auto &[id, name, role] :
+         {std::tuple{"cashier-1", "awa", "cashier"}, std::tuple{"admin-1", "moussa", "admin"}}) {
+        cashiers->upsert({.id = id,
+                          .username = std::string(name),
+                          .role = std::string(role),
+                          .businessId = std::string(kBusiness),
+                          .createdAt = now,
+                          .updatedAt = now});
+    }
+    const std::vector<JournalEntry> told
+        = Journal({refundSource(refunds_)}, tills_, cashiers).read({.businessId = kBusiness});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, "Remboursement");
+    EXPECT_EQ(told[0].detail, "C1-AV-000001");
+    EXPECT_EQ(told[0].userName, "awa");
+    EXPECT_EQ(told[0].approverName, "moussa");
+    EXPECT_EQ(told[0].amount, refund.total());
+    EXPECT_EQ(told[0].reason, "Article défectueux");
+    EXPECT_EQ(told[0].tillCode, "C1");
+
     // What a newer till adds to the record or its lines is handed on as it came, so that a copy
     // sent back is the body first written; and it is stored so.
     Json newer = refund.toJSON();
@@ -250,6 +277,10 @@ TEST_F(RefundUseCaseTest, AnAdministratorAuthorisesAUserWithoutTheRight)
     newer["id"] = "ref_newer";
     refunds_->upsert(Refund::fromJSON(newer));
     EXPECT_EQ(refunds_->findById("ref_newer")->toJSON().dump(), newer.dump());
+    // Stored refunds are kept as written, whoever opens the file.
+    EXPECT_THROW(database().execute("UPDATE refunds SET total = 0"), std::exception);
+    EXPECT_THROW(database().execute("DELETE FROM refunds"), std::exception);
+    EXPECT_EQ(refunds_->findByNumber("C1-AV-000001")->toJSON(), refund.toJSON());
 }
 
 // A disk that refuses to make the commit durable: the refund, its number and its movements are

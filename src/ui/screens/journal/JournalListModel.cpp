@@ -20,6 +20,10 @@ QString headerOf(const domain::JournalEntry &entry)
         parts << QStringLiteral("Système");
     else
         parts << QStringLiteral("Utilisateur inconnu");
+    if (!entry.approvedBy.empty())
+        parts << QStringLiteral("autorisé par ")
+                     + (entry.approverName.empty() ? QStringLiteral("un administrateur inconnu")
+                                                   : QString::fromStdString(entry.approverName));
     return parts.join(QStringLiteral(" • "));
 }
 

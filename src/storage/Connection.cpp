@@ -1,13 +1,11 @@
 #include "storage/Connection.h"
 
-#include "common/Utf8.h"
-
+#include <simdjson.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace tilva::storage {
@@ -43,26 +41,6 @@ bool isBlank(const char *text, const char *end)
     return true;
 }
 
-// Most stored text is ASCII: eight bytes at a time settle it, and only text holding other
-// bytes goes through the full check.
-bool isUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ULL) {
-            return common::isValidUtf8(text.substr(i));
-        }
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            return common::isValidUtf8(text.substr(i));
-        }
-    }
-    return true;
-}
-
 DbValue decode(sqlite3_stmt *statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
@@ -74,7 +52,9 @@ DbValue decode(sqlite3_stmt *statement, int column)
         const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
         std::string_view text(data ? data : "", data ? size : 0);
-        if (!isUtf8(text)) {
+        // Checked many bytes at a time: the lines of a sale hold accented names, and a byte-wise
+        // check over every such text was a tenth of reading a period's sales.
+        if (!simdjson::validate_utf8(text)) {
             return DbValue();
         }
         return DbValue(std::string(text));

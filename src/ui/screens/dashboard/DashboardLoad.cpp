@@ -59,7 +59,7 @@ DashboardData dashboardOf(const std::vector<domain::Product> &catalogue,
     std::vector<SoldSale> gathered;
     const std::span<const SoldSale> inPeriod = periodPart(sold.sales(), period, gathered);
     data.figures = domain::periodFigures(inPeriod, period);
-    data.topProducts = topProducts(inPeriod);
+    data.topProducts = topProducts(inPeriod, lookup);
     data.busyParts = busyParts(inPeriod);
     return data;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tilva::storage {
@@ -41,6 +42,27 @@ bool isBlank(const char *text, const char *end)
     return true;
 }
 
+// Most stored text is ASCII: eight bytes at a time settle it, and only text holding other
+// bytes (the lines of a sale name their products, accents and all) goes through the library's
+// check, which reads many bytes at a time but costs a call that short texts need not pay.
+bool isUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ULL) {
+            return simdjson::validate_utf8(text.substr(i));
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return simdjson::validate_utf8(text.substr(i));
+        }
+    }
+    return true;
+}
+
 DbValue decode(sqlite3_stmt *statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
@@ -52,9 +74,7 @@ DbValue decode(sqlite3_stmt *statement, int column)
         const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
         std::string_view text(data ? data : "", data ? size : 0);
-        // Checked many bytes at a time: the lines of a sale hold accented names, and a byte-wise
-        // check over every such text was a tenth of reading a period's sales.
-        if (!simdjson::validate_utf8(text)) {
+        if (!isUtf8(text)) {
             return DbValue();
         }
         return DbValue(std::string(text));

@@ -7,6 +7,7 @@
 namespace tilva::domain {
 
 ProductLookup::ProductLookup(const std::vector<Product> &products)
+    : products_(products)
 {
     std::size_t capacity = 16;
     while (capacity < products.size() * 2)
@@ -18,11 +19,11 @@ ProductLookup::ProductLookup(const std::vector<Product> &products)
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = slots_[i];
             if (!slot.product) {
-                slot = {hash, &product};
+                slot = {hash, product.id(), &product};
                 break;
             }
             // The first product of an id stays.
-            if (slot.hash == hash && slot.product->id() == product.id())
+            if (slot.hash == hash && slot.id == product.id())
                 break;
         }
     }
@@ -38,7 +39,7 @@ const Product *ProductLookup::find(std::string_view id) const
         const Slot &slot = slots_[i];
         if (!slot.product)
             return nullptr;
-        if (slot.hash == hash && slot.product->id() == id)
+        if (slot.hash == hash && slot.id == id)
             return slot.product;
     }
 }

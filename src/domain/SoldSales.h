@@ -23,13 +23,23 @@ public:
 
     // The product of that id, or null.
     const Product *find(std::string_view id) const;
+    // How many products the list holds, and the place in it of one this lookup found: a
+    // tally per product can then be an array.
+    std::size_t size() const { return products_.size(); }
+    std::size_t indexOf(const Product &product) const
+    {
+        return static_cast<std::size_t>(&product - products_.data());
+    }
 
 private:
+    // The id is kept beside its product: a look-up then reads the product only once found.
     struct Slot
     {
         std::size_t hash = 0;
+        std::string_view id;
         const Product *product = nullptr;
     };
+    std::span<const Product> products_;
     std::vector<Slot> slots_;
 };
 

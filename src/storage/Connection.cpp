@@ -1,7 +1,6 @@
 #include "storage/Connection.h"
 
-#include "common/Utf8.h"
-
+#include <simdjson.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -44,7 +43,8 @@ bool isBlank(const char *text, const char *end)
 }
 
 // Most stored text is ASCII: eight bytes at a time settle it, and only text holding other
-// bytes goes through the full check.
+// bytes (the lines of a sale name their products, accents and all) goes through the library's
+// check, which reads many bytes at a time but costs a call that short texts need not pay.
 bool isUtf8(std::string_view text)
 {
     std::size_t i = 0;
@@ -52,12 +52,12 @@ bool isUtf8(std::string_view text)
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
         if (word & 0x8080808080808080ULL) {
-            return common::isValidUtf8(text.substr(i));
+            return simdjson::validate_utf8(text.substr(i));
         }
     }
     for (; i < text.size(); ++i) {
         if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            return common::isValidUtf8(text.substr(i));
+            return simdjson::validate_utf8(text.substr(i));
         }
     }
     return true;

@@ -113,6 +113,41 @@ TEST_F(BridgeTest, TextThatIsNotUtf8AndBlobsReadAsNull)
     EXPECT_EQ(rows[0]["long"].text(), "abcdefghijklmnop—é");
 }
 
+// Text past its first byte above 0x7F is checked many bytes at a time: every sequence UTF-8
+// forbids is still refused there, wherever it stands in a long text, and every allowed one kept.
+TEST_F(BridgeTest, EverySequenceUtf8ForbidsReadsAsNullWhereverItStands)
+{
+    struct Case
+    {
+        const char *what;
+        const char *hex;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"two bytes", "C3A9", true},
+        {"three bytes", "E282AC", true},
+        {"four bytes", "F09F9880", true},
+        {"the last code point", "F48FBFBF", true},
+        {"a stray continuation byte", "80", false},
+        {"an overlong slash", "C0AF", false},
+        {"an overlong three-byte form", "E080AF", false},
+        {"a surrogate", "EDA080", false},
+        {"past the last code point", "F4908080", false},
+        {"a byte never used", "FE", false},
+        {"a sequence cut short", "E282", false},
+    };
+    // 'n°' first, so that the library decides; a long run of ASCII after, so that the fault
+    // stands far from where its check began.
+    const std::string before = "6EC2B0" + std::string(80, '6') + "41";
+    for (const Case &c : cases) {
+        for (const std::string &hex : {before + c.hex, before + c.hex + "4243", c.hex + before}) {
+            const auto rows = bridge().select(handle, "SELECT CAST(X'" + hex + "' AS TEXT) AS v");
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0]["v"].isText(), c.valid) << c.what << " in " << hex;
+        }
+    }
+}
+
 TEST_F(BridgeTest, ExecuteAnswersRowsAffectedAndLastInsertId)
 {
     bridge().execute(handle, "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)");

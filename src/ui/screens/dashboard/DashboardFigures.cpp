@@ -32,48 +32,50 @@ std::string marginText(double margin)
     return std::string(text, result.ptr) + "%";
 }
 
-std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t limit)
+std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, const ProductLookup &products,
+                                    std::size_t limit)
 {
-    // One tally per line, gathered by product after a sort, without names: over a long period
-    // most of the catalogue sells, and only the first few entries are kept.
+    // One tally per product of the list, in an array by its place there, each line added in
+    // order: over a long period most of the catalogue sells, and sorting every line by product
+    // was most of this work. Names are read only for the few entries kept.
     struct Tally
     {
-        const domain::Product *product;
-        std::size_t firstSeen;
-        double quantity;
-        double revenue;
+        const domain::Product *product = nullptr;
+        std::size_t firstSeen = 0;
+        double quantity = 0;
+        double revenue = 0;
     };
-    std::vector<Tally> lines;
+    std::vector<Tally> byProduct(products.size());
+    std::vector<Tally *> tallies;
+    std::size_t seen = 0;
     for (const SoldSale &sale : sales) {
         for (const SoldLine &line : sale.lines) {
             if (!line.product)
                 continue;
-            lines.push_back(
-                {line.product, lines.size(), orZero(line.quantity), domain::lineRevenueOf(line)});
-        }
-    }
-    std::sort(lines.begin(), lines.end(), [](const Tally &a, const Tally &b) {
-        return a.product != b.product ? std::less<>()(a.product, b.product)
-                                      : a.firstSeen < b.firstSeen;
-    });
-    std::vector<Tally> tallies;
-    for (const Tally &line : lines) {
-        if (!tallies.empty() && tallies.back().product == line.product) {
-            tallies.back().quantity += line.quantity;
-            tallies.back().revenue += line.revenue;
-        } else {
-            tallies.push_back(line);
+            Tally &tally = byProduct[products.indexOf(*line.product)];
+            if (!tally.product) {
+                // The first line's own values, not added to 0: the sum starts as it is.
+                tally = {line.product, seen, orZero(line.quantity), domain::lineRevenueOf(line)};
+                tallies.push_back(&tally);
+            } else {
+                tally.quantity += orZero(line.quantity);
+                tally.revenue += domain::lineRevenueOf(line);
+            }
+            ++seen;
         }
     }
     std::erase_if(tallies,
-                  [](const Tally &t) { return !(t.quantity > 0) || std::isnan(t.revenue); });
+                  [](const Tally *t) { return !(t->quantity > 0) || std::isnan(t->revenue); });
     // Equal quantities keep the order in which the products were first met.
-    std::sort(tallies.begin(), tallies.end(), [](const Tally &a, const Tally &b) {
-        return a.quantity != b.quantity ? a.quantity > b.quantity : a.firstSeen < b.firstSeen;
-    });
+    const auto shown = std::min(limit, tallies.size());
+    std::partial_sort(tallies.begin(), tallies.begin() + static_cast<std::ptrdiff_t>(shown),
+                      tallies.end(), [](const Tally *a, const Tally *b) {
+                          return a->quantity != b->quantity ? a->quantity > b->quantity
+                                                            : a->firstSeen < b->firstSeen;
+                      });
     std::vector<TopProduct> top;
-    for (std::size_t i = 0; i < tallies.size() && i < limit; ++i) {
-        const Tally &t = tallies[i];
+    for (std::size_t i = 0; i < shown; ++i) {
+        const Tally &t = *tallies[i];
         top.push_back({t.product->id(), t.product->name(), t.quantity, t.revenue});
     }
     return top;
@@ -82,7 +84,7 @@ std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t
 std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
                                     const ProductLookup &products, std::size_t limit)
 {
-    return topProducts(SoldSales(sales, products).sales(), limit);
+    return topProducts(SoldSales(sales, products).sales(), products, limit);
 }
 
 DayPart dayPartOf(common::Instant instant)

@@ -30,8 +30,10 @@ struct TopProduct
 
 // The five best sellers by units, over the sales as given (newest first) and their lines in
 // order. Lines of products no longer in the list are left out; each line is valued by
-// domain::lineRevenueOf. Equal quantities keep the order first met.
-std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, std::size_t limit = 5);
+// domain::lineRevenueOf. Equal quantities keep the order first met. The lines' products are
+// those `products` found.
+std::vector<TopProduct> topProducts(std::span<const SoldSale> sales, const ProductLookup &products,
+                                    std::size_t limit = 5);
 std::vector<TopProduct> topProducts(std::span<const domain::Sale> sales,
                                     const ProductLookup &products, std::size_t limit = 5);
 

@@ -86,7 +86,7 @@ DashboardData dashboardOf(const std::vector<domain::Product> &catalogue,
         data.figures = domain::deductRefunds(data.figures, refunds, lookup, period);
         addRefunds(data.chart, refunds, lookup);
     }
-    data.topProducts = topProducts(inPeriod);
+    data.topProducts = topProducts(inPeriod, lookup);
     data.busyParts = busyParts(inPeriod);
     return data;
 }

@@ -3,6 +3,8 @@
 #include "domain/JournalSources.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/CustomerPaymentRepositoryLocalImpl.h"
+#include "storage/CustomerRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/DatabaseTransactionRunner.h"
@@ -64,12 +66,16 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , tillRepository_(std::make_shared<storage::TillRepositoryLocalImpl>(database_))
     , stockMovementRepository_(
           std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
+    , customerRepository_(std::make_shared<storage::CustomerRepositoryLocalImpl>(database_))
+    , customerPaymentRepository_(
+          std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
-          tillRepository_, stockMovementRepository_, transactionRunner_, apiClient_, localStorage_))
+          tillRepository_, stockMovementRepository_, customerRepository_,
+          customerPaymentRepository_, transactionRunner_, apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))

@@ -6,6 +6,7 @@
 #include "domain/CashierRepository.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
+#include "domain/CustomerRepository.h"
 #include "domain/DeleteProductUseCase.h"
 #include "domain/GetBusiness.h"
 #include "domain/GetProductStatsUseCase.h"
@@ -96,6 +97,15 @@ public:
     {
         return stockMovementRepository_;
     }
+    // Customers, and the payments towards their accounts.
+    const std::shared_ptr<domain::CustomerRepository> &customerRepository() const
+    {
+        return customerRepository_;
+    }
+    const std::shared_ptr<domain::CustomerPaymentRepository> &customerPaymentRepository() const
+    {
+        return customerPaymentRepository_;
+    }
     const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
     {
         return updateTillUseCase_;
@@ -159,6 +169,8 @@ private:
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
     std::shared_ptr<domain::TillRepository> tillRepository_;
     std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
+    std::shared_ptr<domain::CustomerRepository> customerRepository_;
+    std::shared_ptr<domain::CustomerPaymentRepository> customerPaymentRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;

@@ -2,6 +2,7 @@
 
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
+#include "domain/CustomerRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/StockMovementRepository.h"
@@ -60,6 +61,17 @@ Json stockMovementChanges(const SyncRepositories &r, common::Instant since,
     return wireList(r.stockMovements.findChanges(since, business), stockMovementToWire);
 }
 
+Json customerChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
+{
+    return wireList(r.customers.findChanges(since, business), customerToWire);
+}
+
+Json customerPaymentChanges(const SyncRepositories &r, common::Instant since,
+                            const std::string &business)
+{
+    return wireList(r.customerPayments.findChanges(since, business), customerPaymentToWire);
+}
+
 void storeBusiness(const SyncRepositories &r, const Json &record)
 {
     r.businesses.upsert(businessFromWire(record));
@@ -90,6 +102,21 @@ void storeStockMovement(const SyncRepositories &r, const Json &record)
     r.stockMovements.upsert(stockMovementFromWire(record));
 }
 
+void storeCustomer(const SyncRepositories &r, const Json &record)
+{
+    r.customers.upsert(customerFromWire(record));
+}
+
+void storeCustomerPayment(const SyncRepositories &r, const Json &record)
+{
+    r.customerPayments.upsert(customerPaymentFromWire(record));
+}
+
+bool always(const Json &)
+{
+    return true;
+}
+
 // Every movement but an opening: two tills that migrate offline each open the same product
 // under the same id, and the newer opening is everyone's.
 bool movementNeverChanges(const Json &record)
@@ -109,6 +136,9 @@ constexpr std::array kKinds = {
     RecordKind{"tills", Owner::Named, false, tillChanges, storeTill},
     RecordKind{"stockMovements", Owner::Named, false, stockMovementChanges, storeStockMovement,
                movementNeverChanges},
+    RecordKind{"customers", Owner::Named, false, customerChanges, storeCustomer},
+    RecordKind{"customerPayments", Owner::Named, false, customerPaymentChanges,
+               storeCustomerPayment, always},
 };
 
 } // namespace

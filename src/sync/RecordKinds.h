@@ -10,6 +10,8 @@
 namespace tilva::domain {
 class BusinessRepository;
 class CashierRepository;
+class CustomerPaymentRepository;
+class CustomerRepository;
 class ProductRepository;
 class SaleRepository;
 class StockMovementRepository;
@@ -27,6 +29,8 @@ struct SyncRepositories
     domain::CashierRepository &cashiers;
     domain::TillRepository &tills;
     domain::StockMovementRepository &stockMovements;
+    domain::CustomerRepository &customers;
+    domain::CustomerPaymentRepository &customerPayments;
 };
 
 // One kind of record that travels between the tills and the sync server: a list of a push's

@@ -106,6 +106,25 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     // A sale at the till: its number, its till and its stock movements.
     passMillisecond();
     a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    // A customer and a payment towards their account.
+    const common::Instant at = common::fromMillis(1'740'823'200'000);
+    a.customers.save(domain::Customer({.id = "cus_1",
+                                       .businessId = kShop,
+                                       .name = "Koffi",
+                                       .phone = "+225 07 11 22 33",
+                                       .creditLimit = 20000,
+                                       .createdAt = at,
+                                       .updatedAt = at}));
+    a.customerPayments.record(domain::CustomerPayment({.id = "pay_1",
+                                                       .businessId = kShop,
+                                                       .tillId = a.tills.local().id(),
+                                                       .number = "C1-P-000001",
+                                                       .customerId = "cus_1",
+                                                       .amount = 2000,
+                                                       .method = "cash",
+                                                       .cashierId = "admin-1",
+                                                       .createdAt = at,
+                                                       .updatedAt = at}));
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));
@@ -169,8 +188,8 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
          {{"products", {rice}}, {"cashSessions", Json::array()}},
          "cashSessions"},
         {"a null list of a later kind",
-         {{"users", {cashier}}, {"customerPayments", nullptr}},
-         "customerPayments"},
+         {{"users", {cashier}}, {"cashMovements", nullptr}},
+         "cashMovements"},
         {"two later kinds: the first is named",
          {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"refunds", {refund}}},
          "stockDocuments"},

@@ -62,8 +62,8 @@ void Workstation::setMark(const std::string &text)
 std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush) const
 {
     return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                         stockMovements_, transactions_, api_, store(),
-                                         maxRecordsPerPush);
+                                         stockMovements_, customers_, customerPayments_,
+                                         transactions_, api_, store(), maxRecordsPerPush);
 }
 
 domain::Sale Workstation::sell(const domain::Product &product, double quantity,

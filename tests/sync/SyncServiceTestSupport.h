@@ -11,6 +11,8 @@
 #include "domain/Sale.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/CustomerPaymentRepositoryLocalImpl.h"
+#include "storage/CustomerRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/LocalStorage.h"
@@ -61,15 +63,19 @@ private:
         = std::make_shared<storage::TillRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::StockMovementRepositoryLocalImpl> stockMovements_
         = std::make_shared<storage::StockMovementRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::CustomerRepositoryLocalImpl> customers_
+        = std::make_shared<storage::CustomerRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::CustomerPaymentRepositoryLocalImpl> customerPayments_
+        = std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
     std::shared_ptr<ApiClient> api_ = std::make_shared<ApiClient>(
         endpoint_, store(),
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
-    std::shared_ptr<SyncService> service_
-        = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                        stockMovements_, transactions_, api_, store());
+    std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
+        products_, sales_, businesses_, cashiers_, tills_, stockMovements_, customers_,
+        customerPayments_, transactions_, api_, store());
 
 public:
     explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
@@ -99,6 +105,8 @@ public:
     storage::CashierRepositoryLocalImpl &cashiers = *cashiers_;
     storage::TillRepositoryLocalImpl &tills = *tills_;
     storage::StockMovementRepositoryLocalImpl &stockMovements = *stockMovements_;
+    storage::CustomerRepositoryLocalImpl &customers = *customers_;
+    storage::CustomerPaymentRepositoryLocalImpl &customerPayments = *customerPayments_;
     SyncService &service = *service_;
 };
 

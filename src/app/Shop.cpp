@@ -87,13 +87,16 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
           saleRepository_, productRepository_, tillRepository_, stockMovementRepository_,
-          transactionRunner_))
+          transactionRunner_, customerRepository_, customerPaymentRepository_))
     , salesStatistics_(
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
     , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))
     , updateTillUseCase_(std::make_shared<domain::UpdateTillUseCase>(tillRepository_))
+    , customerAccounts_(std::make_shared<domain::CustomerAccounts>(
+          customerRepository_, customerPaymentRepository_, saleRepository_, tillRepository_,
+          transactionRunner_))
     , journal_(std::make_shared<domain::Journal>(
           std::vector<domain::JournalSource>{
               domain::stockAdjustmentSource(stockMovementRepository_, productRepository_),

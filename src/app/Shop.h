@@ -6,6 +6,7 @@
 #include "domain/CashierRepository.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
+#include "domain/CustomerAccounts.h"
 #include "domain/CustomerRepository.h"
 #include "domain/DeleteProductUseCase.h"
 #include "domain/GetBusiness.h"
@@ -106,6 +107,11 @@ public:
     {
         return customerPaymentRepository_;
     }
+    // Customers' forms, payments, statements and the figures of credit.
+    const std::shared_ptr<domain::CustomerAccounts> &customerAccounts() const
+    {
+        return customerAccounts_;
+    }
     const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
     {
         return updateTillUseCase_;
@@ -185,6 +191,7 @@ private:
     std::shared_ptr<domain::GetBusiness> getBusiness_;
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;
     std::shared_ptr<domain::UpdateTillUseCase> updateTillUseCase_;
+    std::shared_ptr<domain::CustomerAccounts> customerAccounts_;
     std::shared_ptr<domain::Journal> journal_;
     std::unique_ptr<accounts::AuthServiceLocal> authService_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Json.h"
+#include "domain/CustomerRepository.h"
 #include "domain/Field.h"
 #include "domain/ProductRepository.h"
 #include "domain/Sale.h"
@@ -26,6 +27,21 @@ struct CreateSaleLine
     Field<Json> subtotal{};
 };
 
+// What a sale on credit adds: who owes it, what they paid at once, and when they said they
+// would pay the rest.
+struct CreditTerms
+{
+    std::string customerId{};
+    // The acompte, 0 for none; recorded as a payment of the customer in the sale's transaction.
+    double deposit = 0;
+    // "cash", "mobile-money" or "card".
+    std::string depositMethod{};
+    // "YYYY-MM-DD".
+    Field<std::string> dueDate{};
+    // The administrator who let the new balance pass the customer's ceiling.
+    Field<std::string> approvedBy{};
+};
+
 struct CreateSaleInput
 {
     std::vector<CreateSaleLine> items{};
@@ -35,11 +51,16 @@ struct CreateSaleInput
     Field<std::string> customerPhone{};
     Field<std::string> cashierId{};
     Field<std::string> businessId{};
+    // Set for a sale on credit, whose payment method is then "credit".
+    std::optional<CreditTerms> credit{};
 };
 
 struct RecordedSale
 {
     Sale sale;
+    // For a sale on credit: the acompte's payment, and the customer's balance after the sale.
+    std::optional<CustomerPayment> deposit{};
+    std::optional<double> customerBalance{};
     // The sale is stored, but the disk reported write errors while making it durable: the
     // cashier must hear about the disk without being told the sale failed.
     bool diskErrors = false;
@@ -52,7 +73,9 @@ public:
                       std::shared_ptr<ProductRepository> products,
                       std::shared_ptr<TillRepository> tills,
                       std::shared_ptr<StockMovementRepository> movements,
-                      std::shared_ptr<TransactionRunner> transactions);
+                      std::shared_ptr<TransactionRunner> transactions,
+                      std::shared_ptr<CustomerRepository> customers = nullptr,
+                      std::shared_ptr<CustomerPaymentRepository> payments = nullptr);
 
     // Records the sale with the next number of this workstation's till and takes the sold
     // quantities out of stock as one "sale" movement per line, all in one transaction: either
@@ -66,6 +89,10 @@ public:
     //   invalide", and the Sale's own validation errors;
     // - the storage's error when a read or a write fails: a failed read of a product is
     //   never told as an unknown product.
+    // A sale on credit also throws ValidationError "Choisissez un client" for an unknown or
+    // deleted customer, "Pour un paiement complet, choisissez Espèces, Mobile Money ou Carte"
+    // for an acompte of the whole total or more, and CreditLimitError when the new balance
+    // passes the ceiling without an administrator's approval.
     // Answers the sale as written; it never has a Mobile Money number.
     //
     // A commit that reports an error may still have stored the sale: the database is settled
@@ -75,13 +102,15 @@ public:
     RecordedSale recordSale(const CreateSaleInput &input);
 
 private:
-    Sale record(const CreateSaleInput &input);
+    RecordedSale record(const CreateSaleInput &input);
 
     std::shared_ptr<SaleRepository> sales_;
     std::shared_ptr<ProductRepository> products_;
     std::shared_ptr<TillRepository> tills_;
     std::shared_ptr<StockMovementRepository> movements_;
     std::shared_ptr<TransactionRunner> transactions_;
+    std::shared_ptr<CustomerRepository> customers_;
+    std::shared_ptr<CustomerPaymentRepository> payments_;
 };
 
 } // namespace tilva::domain

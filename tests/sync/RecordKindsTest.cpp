@@ -388,6 +388,48 @@ TEST_P(RecordKindsTest, TwoTillsOfflineEachSellTheLastUnitAndBothShowMinusOne)
     EXPECT_EQ(idsHeld(a).size(), 3u);
 }
 
+TEST_P(RecordKindsTest, TwoTillsSellingOnCreditOfflineToOneCustomerBothCountAfterASync)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    Workstation a("till-a", endpoint());
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop, 4000, 10));
+    const common::Instant made = common::now();
+    a.customers.save(domain::Customer({.id = "cus_koffi",
+                                       .businessId = kShop,
+                                       .name = "Koffi",
+                                       .creditLimit = 10000,
+                                       .createdAt = made,
+                                       .updatedAt = made}));
+    a.login(admin);
+    ASSERT_TRUE(a.service.sync().success);
+    Workstation b("till-b", endpoint());
+    ASSERT_TRUE(b.service.sync().success);
+    b.login(admin);
+    ASSERT_TRUE(b.customers.findById("cus_koffi"));
+
+    // Offline, each till sells within the ceiling as far as it knows; together they pass it.
+    a.sellOnCredit(*a.products.findById("prod_riz"), 2, "cus_koffi", 1000, "admin-1");
+    passMillisecond();
+    b.sellOnCredit(*b.products.findById("prod_riz"), 1, "cus_koffi", 0, "admin-1");
+    EXPECT_EQ(a.customers.balance("cus_koffi"), 7000);
+    EXPECT_EQ(b.customers.balance("cus_koffi"), 4000);
+
+    for (Workstation *till : {&a, &b, &a}) {
+        const auto run = till->service.sync();
+        ASSERT_TRUE(run.success) << run.message;
+    }
+    for (Workstation *till : {&a, &b}) {
+        EXPECT_EQ(till->customers.balance("cus_koffi"), 11000);
+        const auto accounts = till->customers.accounts(kShop);
+        ASSERT_EQ(accounts.size(), 1u);
+        EXPECT_EQ(accounts.front().balance, 11000);
+        // Beyond the ceiling, which the list marks; nothing is reversed.
+        EXPECT_GT(accounts.front().balance, accounts.front().customer.creditLimit());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, RecordKindsTest,
                          ::testing::Values(Store{"SQLite", false}, Store{"PostgreSQL", true}),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -83,6 +83,28 @@ domain::Sale Workstation::sell(const domain::Product &product, double quantity,
     });
 }
 
+domain::RecordedSale Workstation::sellOnCredit(const domain::Product &product, double quantity,
+                                               const std::string &customerId, double deposit,
+                                               const std::string &cashierId)
+{
+    domain::CreateSaleUseCase sale(sales_, products_, tills_, stockMovements_, transactions_,
+                                   customers_, customerPayments_);
+    const double price = product.price().valueOr(0.0);
+    return sale.recordSale({
+        .items = {{.productId = product.id(),
+                   .productName = product.name(),
+                   .quantity = quantity,
+                   .unitPrice = price,
+                   .subtotal = Json(price * quantity)}},
+        .paymentMethod = std::string("credit"),
+        .cashierId = cashierId,
+        .businessId = product.businessId(),
+        .credit = domain::CreditTerms{.customerId = customerId,
+                                      .deposit = deposit,
+                                      .depositMethod = "cash"},
+    });
+}
+
 domain::Product product(const std::string &id, const std::string &name,
                         const std::string &businessId, double price, double stock)
 {

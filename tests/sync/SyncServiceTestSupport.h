@@ -7,6 +7,7 @@
 #include "common/Time.h"
 #include "domain/Business.h"
 #include "domain/Cashier.h"
+#include "domain/CreateSaleUseCase.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
@@ -98,6 +99,10 @@ public:
     // and its stock movement.
     domain::Sale sell(const domain::Product &product, double quantity,
                       const std::string &cashierId);
+    // The same, on credit to the customer, with the acompte paid in cash.
+    domain::RecordedSale sellOnCredit(const domain::Product &product, double quantity,
+                                      const std::string &customerId, double deposit,
+                                      const std::string &cashierId);
 
     storage::ProductRepositoryLocalImpl &products = *products_;
     storage::SaleRepositoryLocalImpl &sales = *sales_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Time.h"
+#include "domain/CustomerRepository.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
 
@@ -30,10 +31,12 @@ std::string saleDetailsWorkbookName(const domain::Sale &sale);
 // Products are looked up by id (the first of a repeated id wins), as they are now.
 void writeProductsWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                            const std::vector<domain::Product> &products, SheetRights rights = {});
-// Without costs or margins, the sales leave out their profit.
+// Without costs or margins, the sales leave out their profit. With customers, a sheet
+// "Clients" follows: "Nom", "Téléphone", "Solde", "Plafond", "Dernier paiement".
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
-                        const std::vector<domain::Product> &products, SheetRights rights = {});
+                        const std::vector<domain::Product> &products, SheetRights rights = {},
+                        const std::vector<domain::CustomerAccount> &customers = {});
 void writeSaleDetailsWorkbook(const std::filesystem::path &file,
                               const std::filesystem::path &tempDir, const domain::Sale &sale,
                               const std::vector<domain::Product> &products);
@@ -46,7 +49,8 @@ std::filesystem::path exportProductsExcel(const std::filesystem::path &folder,
 std::filesystem::path exportSalesExcel(const std::filesystem::path &folder,
                                        const std::vector<domain::Sale> &sales,
                                        const std::vector<domain::Product> &products,
-                                       SheetRights rights = {});
+                                       SheetRights rights = {},
+                                       const std::vector<domain::CustomerAccount> &customers = {});
 std::filesystem::path exportSaleDetailsExcel(const std::filesystem::path &folder,
                                              const domain::Sale &sale,
                                              const std::vector<domain::Product> &products);

@@ -311,6 +311,7 @@ void HistoryScreen::applySearch()
     }
     loading_ = true;
     auto sales = services_.saleRepository();
+    auto customers = services_.customerRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     if (searchRule_.isEmpty()) {
@@ -512,6 +513,7 @@ void HistoryScreen::exportReport()
     if (!revenue_ || !user_)
         return;
     auto sales = services_.saleRepository();
+    auto customers = services_.customerRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     const SaleSearch search = searchRule_;
@@ -535,6 +537,7 @@ void HistoryScreen::exportWorkbook()
     if (!user_)
         return;
     auto sales = services_.saleRepository();
+    auto customers = services_.customerRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     const SaleSearch search = searchRule_;
@@ -545,10 +548,10 @@ void HistoryScreen::exportWorkbook()
                                          .stockValue = rights.viewStockValue};
     runExport(
         workbook_,
-        [sales, businessId, bounds, search, columns,
+        [sales, customers, businessId, bounds, search, columns,
          folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
             documents::exportSalesExcel(folder, visibleSales(*sales, businessId, bounds, search),
-                                        products, columns);
+                                        products, columns, customers->accounts(businessId));
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le fichier Excel a été téléchargé"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/CustomerAccounts.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesFigures.h"
@@ -24,6 +25,8 @@ struct DashboardData
     std::vector<ChartPoint> chart;
     std::vector<TopProduct> topProducts;
     std::vector<BusyPart> busyParts;
+    // "Ventes à crédit" and "Encaissements clients" over the period.
+    domain::CreditFigures credit;
 };
 
 // Reads the business's products once and its sales once, over the period and the days the

@@ -306,6 +306,10 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
         QCOMPARE(dialog->method(), std::string("credit"));
         QTRY_COMPARE(dialog->customerBox()->count(), 1);
+        // The credit panel keeps the dialog inside the smallest window.
+        QVERIFY2(dialog->sizeHint().height() <= 600 && dialog->sizeHint().width() <= 800,
+                 qPrintable(QStringLiteral("%1x%2").arg(dialog->sizeHint().width())
+                                .arg(dialog->sizeHint().height())));
         dialog->customerBox()->setCurrentIndex(-1);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QCOMPARE(shop->toastText("Crédit client"), QStringLiteral("Choisissez un client"));

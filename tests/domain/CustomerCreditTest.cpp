@@ -258,6 +258,16 @@ TEST_F(CustomerCreditTest, CustomersKeepTheirRulesAndNoneWithABalanceIsDeleted)
                   accounts_->save({.name = "Autre", .phone = "+2250711 2233"}, kBusiness, 0, now_);
               }),
               "Ce numéro est déjà utilisé par Koffi Yao");
+    // The same number made on another till before a sync marks both.
+    customers_->upsert(Customer({.id = "cus_other",
+                                 .businessId = kBusiness,
+                                 .name = "Koffi Y.",
+                                 .phone = std::string("+2250711 2233"),
+                                 .createdAt = now_,
+                                 .updatedAt = now_}));
+    for (const CustomerAccount &account : customers_->accounts(kBusiness)) {
+        EXPECT_TRUE(account.duplicatePhone) << account.customer.name();
+    }
     sellOnCredit(koffi.id(), 1, 0);
     EXPECT_EQ(refusalOf([&] { accounts_->remove(koffi.id(), now_); }),
               "Impossible de supprimer un client dont le solde n'est pas nul");
@@ -265,7 +275,10 @@ TEST_F(CustomerCreditTest, CustomersKeepTheirRulesAndNoneWithABalanceIsDeleted)
                              common::now());
     accounts_->remove(koffi.id(), common::now());
     EXPECT_TRUE(customers_->findById(koffi.id())->fields().isDeleted);
-    EXPECT_TRUE(customers_->accounts(kBusiness).empty());
+    ASSERT_EQ(customers_->accounts(kBusiness).size(), 1u);
+    EXPECT_EQ(customers_->accounts(kBusiness).front().customer.name(), "Koffi Y.");
+    // Alone with that number now.
+    EXPECT_FALSE(customers_->accounts(kBusiness).front().duplicatePhone);
 }
 
 TEST(CreditCeilingTest, RefusalsNameTheNewBalanceAndTheCeiling)

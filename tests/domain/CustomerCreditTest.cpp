@@ -7,6 +7,7 @@
 #include "domain/CreditCeiling.h"
 #include "domain/CustomerAccounts.h"
 #include "domain/DomainError.h"
+#include "domain/JournalSources.h"
 #include "storage/CustomerPaymentRepositoryLocalImpl.h"
 #include "storage/CustomerRepositoryLocalImpl.h"
 
@@ -118,6 +119,18 @@ TEST_F(CustomerCreditTest, TheCeilingIsCheckedOnTheNewBalanceAndOnlyAnAdministra
     EXPECT_EQ(approved.sale.number(), std::string("C1-000001"));
     EXPECT_EQ(sales_->findById(approved.sale.id())->approvedBy(), std::string("admin-1"));
     EXPECT_EQ(customers_->balance(none.id()), 10000);
+    // The journal tells the authorised sale, and only it.
+    const auto told = [&](JournalRange range) {
+        range.businessId = kBusiness;
+        return creditOverrideSource(sales_)(range);
+    };
+    for (const auto &entries :
+         {told({}), told({.start = now_ - hours(1), .end = common::now() + hours(1)})}) {
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.front().title, "Dépassement du plafond de crédit");
+        EXPECT_EQ(entries.front().detail, "Koffi Yao · N° C1-000001");
+        EXPECT_EQ(entries.front().amount, 10000);
+    }
 
     const Customer some = customer(15000, "0102030405");
     sellOnCredit(some.id(), 1, 0);

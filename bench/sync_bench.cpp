@@ -8,6 +8,8 @@
 #include "generator/DataSetGenerator.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/CustomerPaymentRepositoryLocalImpl.h"
+#include "storage/CustomerRepositoryLocalImpl.h"
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
@@ -95,6 +97,8 @@ std::shared_ptr<sync::SyncService> makeService(app::Shop &shop,
         std::make_shared<storage::TillRepositoryLocalImpl>(database),
         std::make_shared<storage::StockMovementRepositoryLocalImpl>(database),
         std::make_shared<storage::RefundRepositoryLocalImpl>(database),
+        std::make_shared<storage::CustomerRepositoryLocalImpl>(database),
+        std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(database),
         std::make_shared<storage::DatabaseTransactionRunner>(database),
         std::make_shared<sync::ApiClient>(endpoint, shop.localStorage(), options),
         shop.localStorage());

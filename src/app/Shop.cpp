@@ -3,6 +3,8 @@
 #include "domain/JournalSources.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/CustomerPaymentRepositoryLocalImpl.h"
+#include "storage/CustomerRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseServiceFactory.h"
 #include "storage/DatabaseTransactionRunner.h"
@@ -68,13 +70,16 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
           std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
     , heldCartRepository_(std::make_shared<storage::HeldCartRepositoryLocalImpl>(database_))
     , refundRepository_(std::make_shared<storage::RefundRepositoryLocalImpl>(database_))
+    , customerRepository_(std::make_shared<storage::CustomerRepositoryLocalImpl>(database_))
+    , customerPaymentRepository_(
+          std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
-          tillRepository_, stockMovementRepository_, refundRepository_, transactionRunner_,
-          apiClient_, localStorage_))
+          tillRepository_, stockMovementRepository_, refundRepository_, customerRepository_,
+          customerPaymentRepository_, transactionRunner_, apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
@@ -86,7 +91,7 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
           saleRepository_, productRepository_, tillRepository_, stockMovementRepository_,
-          transactionRunner_, heldCartRepository_))
+          transactionRunner_, heldCartRepository_, customerRepository_, customerPaymentRepository_))
     , createRefundUseCase_(std::make_shared<domain::CreateRefundUseCase>(
           saleRepository_, refundRepository_, tillRepository_, stockMovementRepository_,
           transactionRunner_))
@@ -96,12 +101,16 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))
     , updateTillUseCase_(std::make_shared<domain::UpdateTillUseCase>(tillRepository_))
+    , customerAccounts_(std::make_shared<domain::CustomerAccounts>(
+          customerRepository_, customerPaymentRepository_, saleRepository_, tillRepository_,
+          transactionRunner_))
     , journal_(std::make_shared<domain::Journal>(
           std::vector<domain::JournalSource>{
               domain::stockAdjustmentSource(stockMovementRepository_, productRepository_),
               domain::counterRaiseSource(tillRepository_),
               domain::heldTicketDeletionSource(heldCartRepository_),
-              domain::refundSource(refundRepository_)},
+              domain::refundSource(refundRepository_),
+              domain::creditOverrideSource(saleRepository_)},
           tillRepository_, cashierRepository_))
     , authService_(std::make_unique<accounts::AuthServiceLocal>(
           cashierRepository_, accounts::HybridSessionService(localStorage_)))

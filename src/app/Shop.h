@@ -7,6 +7,8 @@
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateRefundUseCase.h"
 #include "domain/CreateSaleUseCase.h"
+#include "domain/CustomerAccounts.h"
+#include "domain/CustomerRepository.h"
 #include "domain/DeleteProductUseCase.h"
 #include "domain/GetBusiness.h"
 #include "domain/GetProductStatsUseCase.h"
@@ -113,6 +115,20 @@ public:
     {
         return createRefundUseCase_;
     }
+    // Customers, and the payments towards their accounts.
+    const std::shared_ptr<domain::CustomerRepository> &customerRepository() const
+    {
+        return customerRepository_;
+    }
+    const std::shared_ptr<domain::CustomerPaymentRepository> &customerPaymentRepository() const
+    {
+        return customerPaymentRepository_;
+    }
+    // Customers' forms, payments, statements and the figures of credit.
+    const std::shared_ptr<domain::CustomerAccounts> &customerAccounts() const
+    {
+        return customerAccounts_;
+    }
     const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
     {
         return updateTillUseCase_;
@@ -178,6 +194,8 @@ private:
     std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
     std::shared_ptr<domain::HeldCartRepository> heldCartRepository_;
     std::shared_ptr<domain::RefundRepository> refundRepository_;
+    std::shared_ptr<domain::CustomerRepository> customerRepository_;
+    std::shared_ptr<domain::CustomerPaymentRepository> customerPaymentRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;
@@ -193,6 +211,7 @@ private:
     std::shared_ptr<domain::GetBusiness> getBusiness_;
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;
     std::shared_ptr<domain::UpdateTillUseCase> updateTillUseCase_;
+    std::shared_ptr<domain::CustomerAccounts> customerAccounts_;
     std::shared_ptr<domain::Journal> journal_;
     std::unique_ptr<accounts::AuthServiceLocal> authService_;
 };

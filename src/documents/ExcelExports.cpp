@@ -173,7 +173,8 @@ void writeProductsWorkbook(const std::filesystem::path &file, const std::filesys
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
                         const std::vector<domain::Product> &products, SheetRights rights,
-                        const std::vector<domain::Refund> &refunds)
+                        const std::vector<domain::Refund> &refunds,
+                        const std::vector<domain::CustomerAccount> &customers)
 {
     const bool profits = rights.costs && rights.margins;
     const ProductIndex index = indexById(products);
@@ -243,6 +244,16 @@ void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem
         book.writeRow({"Profit total", profitTotal});
     book.writeRow(
         {"Panier moyen", sales.empty() ? 0.0 : revenue / static_cast<double>(sales.size())});
+    if (!customers.empty()) {
+        book.addSheet("Clients");
+        book.writeRow({"Nom", "Téléphone", "Solde", "Plafond", "Dernier paiement"});
+        for (const domain::CustomerAccount &account : customers) {
+            const auto &c = account.customer.fields();
+            book.writeRow(
+                {c.name, textOr(c.phone, ""), account.balance, c.creditLimit,
+                 account.lastPayment ? common::formatDate(*account.lastPayment) : std::string()});
+        }
+    }
     book.close();
 }
 
@@ -287,12 +298,14 @@ std::filesystem::path exportSalesExcel(const std::filesystem::path &folder,
                                        const std::vector<domain::Sale> &sales,
                                        const std::vector<domain::Product> &products,
                                        SheetRights rights,
-                                       const std::vector<domain::Refund> &refunds)
+                                       const std::vector<domain::Refund> &refunds,
+                                       const std::vector<domain::CustomerAccount> &customers)
 {
-    return saveDownload(
-        folder, salesWorkbookName(common::now()), [&](const std::filesystem::path &file) {
-            writeSalesWorkbook(file, file.parent_path(), sales, products, rights, refunds);
-        });
+    return saveDownload(folder, salesWorkbookName(common::now()),
+                        [&](const std::filesystem::path &file) {
+                            writeSalesWorkbook(file, file.parent_path(), sales, products, rights,
+                                               refunds, customers);
+                        });
 }
 
 std::filesystem::path exportSaleDetailsExcel(const std::filesystem::path &folder,

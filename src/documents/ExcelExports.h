@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Time.h"
+#include "domain/CustomerRepository.h"
 #include "domain/Product.h"
 #include "domain/Refund.h"
 #include "domain/Sale.h"
@@ -33,11 +34,13 @@ void writeProductsWorkbook(const std::filesystem::path &file, const std::filesys
                            const std::vector<domain::Product> &products, SheetRights rights = {});
 // Without costs or margins, the sales leave out their profit. With refunds, a sheet
 // "Remboursements" lists them (number, date, original sale, method, amount as a number) and the
-// summary gains the refunds and the net revenue.
+// summary gains the refunds and the net revenue. With customers, a sheet "Clients" follows:
+// "Nom", "Téléphone", "Solde", "Plafond", "Dernier paiement".
 void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem::path &tempDir,
                         const std::vector<domain::Sale> &sales,
                         const std::vector<domain::Product> &products, SheetRights rights = {},
-                        const std::vector<domain::Refund> &refunds = {});
+                        const std::vector<domain::Refund> &refunds = {},
+                        const std::vector<domain::CustomerAccount> &customers = {});
 void writeSaleDetailsWorkbook(const std::filesystem::path &file,
                               const std::filesystem::path &tempDir, const domain::Sale &sale,
                               const std::vector<domain::Product> &products);
@@ -51,7 +54,8 @@ std::filesystem::path exportSalesExcel(const std::filesystem::path &folder,
                                        const std::vector<domain::Sale> &sales,
                                        const std::vector<domain::Product> &products,
                                        SheetRights rights = {},
-                                       const std::vector<domain::Refund> &refunds = {});
+                                       const std::vector<domain::Refund> &refunds = {},
+                                       const std::vector<domain::CustomerAccount> &customers = {});
 std::filesystem::path exportSaleDetailsExcel(const std::filesystem::path &folder,
                                              const domain::Sale &sale,
                                              const std::vector<domain::Product> &products);

@@ -2,9 +2,11 @@
 
 #include "common/Logger.h"
 
+#include "domain/CreditCeiling.h"
 #include "domain/DomainError.h"
 #include "domain/FieldJson.h"
 #include "domain/Identifiers.h"
+#include "domain/PaymentMethod.h"
 
 #include <cmath>
 #include <limits>
@@ -51,13 +53,17 @@ CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
                                      std::shared_ptr<TillRepository> tills,
                                      std::shared_ptr<StockMovementRepository> movements,
                                      std::shared_ptr<TransactionRunner> transactions,
-                                     std::shared_ptr<HeldCartRepository> heldCarts)
+                                     std::shared_ptr<HeldCartRepository> heldCarts,
+                                     std::shared_ptr<CustomerRepository> customers,
+                                     std::shared_ptr<CustomerPaymentRepository> payments)
     : sales_(std::move(sales))
     , products_(std::move(products))
     , tills_(std::move(tills))
     , movements_(std::move(movements))
     , transactions_(std::move(transactions))
     , heldCarts_(std::move(heldCarts))
+    , customers_(std::move(customers))
+    , payments_(std::move(payments))
 {}
 
 Sale CreateSaleUseCase::execute(const CreateSaleInput &input)
@@ -67,7 +73,7 @@ Sale CreateSaleUseCase::execute(const CreateSaleInput &input)
 
 RecordedSale CreateSaleUseCase::recordSale(const CreateSaleInput &input)
 {
-    std::optional<Sale> written;
+    std::optional<RecordedSale> written;
     try {
         transactions_->run([&] { written.emplace(record(input)); });
     } catch (const std::exception &error) {
@@ -76,28 +82,28 @@ RecordedSale CreateSaleUseCase::recordSale(const CreateSaleInput &input)
             throw;
         }
         // Only the commit failed, and a commit can fail after its sale reached the file.
-        switch (sales_->settleFailedCommit(written->id())) {
+        const std::string id = written->sale.id();
+        switch (sales_->settleFailedCommit(id)) {
         case SaleRepository::CommitOutcome::Absent:
             throw;
         case SaleRepository::CommitOutcome::Stored:
-            common::logger().warn("Vente " + written->id()
-                                      + " enregistrée malgré l'erreur de sa validation",
+            common::logger().warn("Vente " + id + " enregistrée malgré l'erreur de sa validation",
                                   error.what());
-            return {std::move(*written), false};
+            return std::move(*written);
         case SaleRepository::CommitOutcome::StoredDiskFailing:
-            common::logger().error("Vente " + written->id()
-                                       + " enregistrée, mais le disque signale des erreurs",
-                                   error);
-            return {std::move(*written), true};
+            common::logger().error(
+                "Vente " + id + " enregistrée, mais le disque signale des erreurs", error);
+            written->diskErrors = true;
+            return std::move(*written);
         }
         throw;
     }
-    return {std::move(*written), false};
+    return std::move(*written);
 }
 
 // Runs inside the transaction, so the stock read here is the stock the take-outs change: no
 // other recording, in this process or another, can sell the same units in between.
-Sale CreateSaleUseCase::record(const CreateSaleInput &input)
+RecordedSale CreateSaleUseCase::record(const CreateSaleInput &input)
 {
     // First: of two sales of one ticket, whichever comes second writes nothing.
     if (!input.heldTicketId.empty() && !(heldCarts_ && heldCarts_->close(input.heldTicketId))) {
@@ -149,6 +155,30 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
     }
 
     const std::string businessId = input.businessId.valueOr(std::string());
+    // Read in the sale's transaction, so that the balance the ceiling is checked on is the one
+    // this sale adds to.
+    std::optional<Customer> customer;
+    double newBalance = 0;
+    if (input.credit) {
+        const CreditTerms &terms = *input.credit;
+        if (!customers_ || !payments_) {
+            throw std::logic_error("CreateSaleUseCase: sale on credit without customers");
+        }
+        customer = customers_->findById(terms.customerId);
+        if (!customer || customer->fields().isDeleted) {
+            throw ValidationError("Choisissez un client");
+        }
+        if (!(terms.deposit >= 0) || terms.deposit >= total) {
+            throw ValidationError(
+                "Pour un paiement complet, choisissez Espèces, Mobile Money ou Carte");
+        }
+        newBalance = customers_->balance(customer->id()) + total - terms.deposit;
+        if (const auto refusal = ceilingRefusal(newBalance, customer->creditLimit());
+            refusal && !terms.approvedBy.hasValue()) {
+            throw CreditLimitError(*refusal, Json::object({{"newBalance", numberJson(newBalance)},
+                                                           {"ceiling", customer->creditLimit()}}));
+        }
+    }
     Till till = tills_->local();
     if (till.businessId().empty() && !businessId.empty()) {
         // The till's first sale tells which business it works for.
@@ -156,7 +186,7 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
     }
     // Taken in the sale's transaction: a sale that is not written leaves no gap.
     const std::int64_t n = tills_->takeNumber(till.id(), kSaleSequence);
-    const Sale sale({
+    SaleInit init{
         .id = newSaleId(),
         .items = std::move(lines),
         .total = total,
@@ -167,7 +197,17 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
         .businessId = businessId,
         .number = saleNumber(till.code(), n),
         .tillId = till.id(),
-    });
+    };
+    if (customer) {
+        // The receipt names the customer the sale is owed by.
+        init.paymentMethod = std::string(kPaymentCredit);
+        init.customerName = customer->name();
+        init.customerPhone = customer->fields().phone;
+        init.customerId = customer->id();
+        init.dueDate = input.credit->dueDate;
+        init.approvedBy = input.credit->approvedBy;
+    }
+    const Sale sale(std::move(init));
     Sale saved = sales_->save(sale);
 
     for (const CreateSaleLine &line : input.items) {
@@ -196,7 +236,30 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
     if (input.clearsCurrentCart && heldCarts_) {
         heldCarts_->clearCurrent(input.cashierId.valueOr(std::string()));
     }
-    return saved;
+    RecordedSale recorded{saved};
+    if (customer) {
+        const CreditTerms &terms = *input.credit;
+        if (terms.deposit > 0) {
+            const std::int64_t p = tills_->takeNumber(till.id(), kPaymentSequence);
+            CustomerPayment deposit({
+                .id = newCustomerPaymentId(),
+                .businessId = businessId,
+                .tillId = till.id(),
+                .number = paymentNumber(till.code(), p),
+                .customerId = customer->id(),
+                .amount = terms.deposit,
+                .method = terms.depositMethod,
+                .saleId = saved.id(),
+                .cashierId = input.cashierId,
+                .createdAt = *saved.createdAt(),
+                .updatedAt = *saved.createdAt(),
+            });
+            payments_->record(deposit);
+            recorded.deposit = std::move(deposit);
+        }
+        recorded.customerBalance = newBalance;
+    }
+    return recorded;
 }
 
 } // namespace tilva::domain

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Json.h"
+#include "domain/CustomerRepository.h"
 #include "domain/Field.h"
 #include "domain/HeldCartRepository.h"
 #include "domain/ProductRepository.h"
@@ -27,6 +28,21 @@ struct CreateSaleLine
     Field<Json> subtotal{};
 };
 
+// What a sale on credit adds: who owes it, what they paid at once, and when they said they
+// would pay the rest.
+struct CreditTerms
+{
+    std::string customerId{};
+    // The acompte, 0 for none; recorded as a payment of the customer in the sale's transaction.
+    double deposit = 0;
+    // "cash", "mobile-money" or "card".
+    std::string depositMethod{};
+    // "YYYY-MM-DD".
+    Field<std::string> dueDate{};
+    // The administrator who let the new balance pass the customer's ceiling.
+    Field<std::string> approvedBy{};
+};
+
 struct CreateSaleInput
 {
     std::vector<CreateSaleLine> items{};
@@ -41,11 +57,16 @@ struct CreateSaleInput
     std::string heldTicketId{};
     // The sale is the cashier's cart in progress, which it clears.
     bool clearsCurrentCart = false;
+    // Set for a sale on credit, whose payment method is then "credit".
+    std::optional<CreditTerms> credit{};
 };
 
 struct RecordedSale
 {
     Sale sale;
+    // For a sale on credit: the acompte's payment, and the customer's balance after the sale.
+    std::optional<CustomerPayment> deposit{};
+    std::optional<double> customerBalance{};
     // The sale is stored, but the disk reported write errors while making it durable: the
     // cashier must hear about the disk without being told the sale failed.
     bool diskErrors = false;
@@ -59,7 +80,9 @@ public:
                       std::shared_ptr<TillRepository> tills,
                       std::shared_ptr<StockMovementRepository> movements,
                       std::shared_ptr<TransactionRunner> transactions,
-                      std::shared_ptr<HeldCartRepository> heldCarts = nullptr);
+                      std::shared_ptr<HeldCartRepository> heldCarts = nullptr,
+                      std::shared_ptr<CustomerRepository> customers = nullptr,
+                      std::shared_ptr<CustomerPaymentRepository> payments = nullptr);
 
     // Records the sale with the next number of this workstation's till and takes the sold
     // quantities out of stock as one "sale" movement per line, all in one transaction: either
@@ -75,6 +98,10 @@ public:
     //   closes is no longer in the list, so that a ticket is never sold twice;
     // - the storage's error when a read or a write fails: a failed read of a product is
     //   never told as an unknown product.
+    // A sale on credit also throws ValidationError "Choisissez un client" for an unknown or
+    // deleted customer, "Pour un paiement complet, choisissez Espèces, Mobile Money ou Carte"
+    // for an acompte of the whole total or more, and CreditLimitError when the new balance
+    // passes the ceiling without an administrator's approval.
     // Answers the sale as written; it never has a Mobile Money number.
     //
     // A commit that reports an error may still have stored the sale: the database is settled
@@ -84,7 +111,7 @@ public:
     RecordedSale recordSale(const CreateSaleInput &input);
 
 private:
-    Sale record(const CreateSaleInput &input);
+    RecordedSale record(const CreateSaleInput &input);
 
     std::shared_ptr<SaleRepository> sales_;
     std::shared_ptr<ProductRepository> products_;
@@ -92,6 +119,8 @@ private:
     std::shared_ptr<StockMovementRepository> movements_;
     std::shared_ptr<TransactionRunner> transactions_;
     std::shared_ptr<HeldCartRepository> heldCarts_;
+    std::shared_ptr<CustomerRepository> customers_;
+    std::shared_ptr<CustomerPaymentRepository> payments_;
 };
 
 } // namespace tilva::domain

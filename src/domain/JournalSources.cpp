@@ -2,8 +2,10 @@
 
 #include "domain/HeldCartRepository.h"
 #include "domain/NumberText.h"
+#include "domain/PaymentMethod.h"
 #include "domain/ProductRepository.h"
 #include "domain/RefundRepository.h"
+#include "domain/SaleRepository.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/TillRepository.h"
 
@@ -63,6 +65,35 @@ JournalSource stockAdjustmentSource(std::shared_ptr<StockMovementRepository> mov
                 .detail = (name != names.end() ? name->second : std::string("Produit supprimé"))
                           + " : " + signedQuantity(m.delta),
                 .reason = m.reason.valueOr(std::string()),
+            });
+        }
+        return entries;
+    };
+}
+
+JournalSource creditOverrideSource(std::shared_ptr<SaleRepository> sales)
+{
+    return [sales = std::move(sales)](const JournalRange &range) {
+        const std::vector<Sale> found
+            = range.start && range.end
+                  ? sales->findByDateRange(*range.start, *range.end, range.businessId)
+                  : sales->findByPaymentMethod(std::string(kPaymentCredit), range.businessId);
+        std::vector<JournalEntry> entries;
+        for (const Sale &sale : found) {
+            if (!sale.approvedBy().hasValue()
+                || sale.paymentMethod().valueOr(std::string()) != kPaymentCredit) {
+                continue;
+            }
+            entries.push_back({
+                .at = sale.createdAt().valueOr(common::Instant{}),
+                .recordId = sale.id(),
+                .tillId = sale.tillId().valueOr(std::string()),
+                .cashierId = sale.cashierId().valueOr(std::string()),
+                .title = "Dépassement du plafond de crédit",
+                .detail = sale.customerName().valueOr(std::string()) + " · N° "
+                          + sale.number().valueOr(std::string()),
+                .amount = sale.total().valueOr(0.0),
+                .reason = "Autorisé par un administrateur",
             });
         }
         return entries;

@@ -9,6 +9,7 @@ namespace tilva::domain {
 class HeldCartRepository;
 class ProductRepository;
 class RefundRepository;
+class SaleRepository;
 class StockMovementRepository;
 class TillRepository;
 
@@ -16,6 +17,10 @@ class TillRepository;
 // reason given.
 JournalSource stockAdjustmentSource(std::shared_ptr<StockMovementRepository> movements,
                                     std::shared_ptr<ProductRepository> products);
+
+// The sales on credit an administrator let pass the customer's ceiling: the customer, the
+// sale's number and its total.
+JournalSource creditOverrideSource(std::shared_ptr<SaleRepository> sales);
 
 // The raises of this workstation's counters to numbers pulled for it, which a restore of an
 // older backup leaves behind.

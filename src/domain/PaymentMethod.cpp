@@ -9,6 +9,9 @@ std::optional<std::string> paymentMethodLabel(std::string_view method)
             return std::string(option.label);
         }
     }
+    if (method == kPaymentCredit) {
+        return "Crédit client";
+    }
     return std::nullopt;
 }
 

@@ -10,6 +10,8 @@ namespace tilva::domain {
 inline constexpr std::string_view kPaymentCash = "cash";
 inline constexpr std::string_view kPaymentMobileMoney = "mobile-money";
 inline constexpr std::string_view kPaymentCard = "card";
+// A sale on credit: what is not paid at once is owed by its customer.
+inline constexpr std::string_view kPaymentCredit = "credit";
 
 struct PaymentMethodOption
 {
@@ -24,7 +26,7 @@ inline constexpr std::array<PaymentMethodOption, 3> kPaymentMethods{{
     {kPaymentCard, "Carte"},
 }};
 
-// "Espèces", "Mobile Money" or "Carte"; any other value has no label.
+// "Espèces", "Mobile Money", "Carte" or "Crédit client"; any other value has no label.
 std::optional<std::string> paymentMethodLabel(std::string_view method);
 
 } // namespace tilva::domain

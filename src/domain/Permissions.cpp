@@ -20,6 +20,7 @@ constexpr struct
     {"canViewMargins", &Permissions::canViewMargins},
     {"canViewStockValue", &Permissions::canViewStockValue},
     {"canViewRevenue", &Permissions::canViewRevenue},
+    {"canSellOnCredit", &Permissions::canSellOnCredit},
 };
 
 } // namespace
@@ -67,7 +68,7 @@ Json jsonOf(const Permissions &permissions)
 
 Rights Rights::everything()
 {
-    return {true, true, true, true, true, true, true};
+    return {true, true, true, true, true, true, true, true};
 }
 
 Rights Rights::of(std::string_view role, const Permissions &p)
@@ -84,6 +85,7 @@ Rights Rights::of(std::string_view role, const Permissions &p)
         .viewMargins = p.canViewMargins,
         .viewStockValue = p.canViewStockValue,
         .viewRevenue = p.canViewRevenue,
+        .sellOnCredit = p.canSellOnCredit,
     };
 }
 

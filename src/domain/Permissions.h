@@ -8,7 +8,7 @@ namespace tilva::domain {
 
 struct Cashier;
 
-// What an account may do, seven flags in their order. They bind cashiers only: an
+// What an account may do, eight flags in their order. They bind cashiers only: an
 // administrator may do everything whatever its flags say (see Rights).
 struct Permissions
 {
@@ -19,13 +19,14 @@ struct Permissions
     bool canViewMargins = false;
     bool canViewStockValue = false;
     bool canViewRevenue = false;
+    bool canSellOnCredit = false;
 
-    // All seven true, as the first administrator gets them.
+    // All eight true, as the first administrator gets them.
     static Permissions all();
-    // All seven false, as an account stored without permissions reads.
+    // All eight false, as an account stored without permissions reads.
     static Permissions none();
 
-    // An object of the seven flags, in their order.
+    // An object of the eight flags, in their order.
     Json toJSON() const;
     // A flag that is missing reads as false, any other value by whether it is set (true, a
     // number other than 0, a non-empty text); a value that is not an object reads as none().
@@ -49,6 +50,7 @@ struct Rights
     bool viewMargins = false;
     bool viewStockValue = false;
     bool viewRevenue = false;
+    bool sellOnCredit = false;
 
     static Rights everything();
     static Rights of(std::string_view role, const Permissions &permissions);

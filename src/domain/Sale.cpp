@@ -56,6 +56,9 @@ Sale::Sale(SaleInit init)
     , isDeleted_(init.isDeleted.orDefault(false))
     , number_(std::move(init.number))
     , tillId_(std::move(init.tillId))
+    , customerId_(std::move(init.customerId))
+    , dueDate_(std::move(init.dueDate))
+    , approvedBy_(std::move(init.approvedBy))
 {
     const common::Instant now = common::now();
     createdAt_ = init.createdAt.orDefault(now);
@@ -173,6 +176,9 @@ Json Sale::toJSON() const
     putField(out, "isDeleted", isDeleted_);
     putField(out, "number", number_);
     putField(out, "tillId", tillId_);
+    putField(out, "customerId", customerId_);
+    putField(out, "dueDate", dueDate_);
+    putField(out, "approvedBy", approvedBy_);
     return out;
 }
 
@@ -211,6 +217,9 @@ Sale Sale::fromJSON(const Json &object)
         .isDeleted = deleted.valueOr(false),
         .number = textField(object, "number"),
         .tillId = textField(object, "tillId"),
+        .customerId = textField(object, "customerId"),
+        .dueDate = textField(object, "dueDate"),
+        .approvedBy = textField(object, "approvedBy"),
     });
 }
 
@@ -231,6 +240,9 @@ SaleInit Sale::init() const
         .isDeleted = isDeleted_,
         .number = number_,
         .tillId = tillId_,
+        .customerId = customerId_,
+        .dueDate = dueDate_,
+        .approvedBy = approvedBy_,
     };
 }
 

@@ -35,6 +35,12 @@ struct SaleInit
     // before tills were numbered.
     Field<std::string> number{};
     Field<std::string> tillId{};
+    // The customer a sale on credit is owed by, and the day ("YYYY-MM-DD") the customer said
+    // they would pay; absent on every other sale.
+    Field<std::string> customerId{};
+    Field<std::string> dueDate{};
+    // The administrator who let a sale on credit take its customer beyond their ceiling.
+    Field<std::string> approvedBy{};
 };
 
 // A recorded sale. It validates itself when constructed.
@@ -66,6 +72,9 @@ public:
     const Field<bool> &isDeleted() const { return isDeleted_; }
     const Field<std::string> &number() const { return number_; }
     const Field<std::string> &tillId() const { return tillId_; }
+    const Field<std::string> &customerId() const { return customerId_; }
+    const Field<std::string> &dueDate() const { return dueDate_; }
+    const Field<std::string> &approvedBy() const { return approvedBy_; }
 
     // The sum over the lines whose product is in the map (product id → the product's cost)
     // of (unitPrice − cost) × quantity; other lines add nothing.
@@ -78,7 +87,8 @@ public:
     std::optional<std::string> getPaymentMethodLabel() const;
 
     // id, items, total, paymentMethod, customerName, customerPhone, cashierId,
-    // mobileMoneyNumber, businessId, createdAt, updatedAt, isDeleted, number, tillId; null
+    // mobileMoneyNumber, businessId, createdAt, updatedAt, isDeleted, number, tillId, customerId,
+    // dueDate, approvedBy; null
     // fields as null, fields never given left out.
     Json toJSON() const;
     // Lines with their five members; id, or "sale_" + the current time in milliseconds when
@@ -105,6 +115,9 @@ private:
     Field<bool> isDeleted_;
     Field<std::string> number_;
     Field<std::string> tillId_;
+    Field<std::string> customerId_;
+    Field<std::string> dueDate_;
+    Field<std::string> approvedBy_;
 };
 
 } // namespace tilva::domain

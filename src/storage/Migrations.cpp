@@ -144,6 +144,40 @@ void addRefunds(DatabaseService &db)
                "SELECT RAISE(ABORT, 'un enregistrement des opérations ne se supprime pas'); END");
 }
 
+// Customers and what they owe: descriptive customers, payments kept insert-only like the other
+// operations, and the sales that name the customer they were sold to on credit.
+void addCustomers(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS customers (id TEXT PRIMARY KEY, business_id TEXT, "
+               "name TEXT NOT NULL, phone TEXT, phone_key TEXT, note TEXT, credit_limit REAL NOT "
+               "NULL DEFAULT 0, merged_into TEXT, created_at DATETIME NOT NULL, updated_at "
+               "DATETIME NOT NULL, is_deleted BOOLEAN NOT NULL DEFAULT FALSE)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_customers_business ON customers(business_id, "
+               "phone_key)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_customers_updated_at ON customers(updated_at)");
+    db.execute("CREATE TABLE IF NOT EXISTS customer_payments (id TEXT PRIMARY KEY, business_id "
+               "TEXT, till_id TEXT, session_id TEXT, number TEXT NOT NULL, customer_id TEXT NOT "
+               "NULL, amount REAL NOT NULL, method TEXT NOT NULL, sale_id TEXT, cancels TEXT, note "
+               "TEXT, cashier_id TEXT, approved_by TEXT, created_at DATETIME NOT NULL, updated_at "
+               "DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_customer_payments_customer ON "
+               "customer_payments(customer_id)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_customer_payments_created_at ON "
+               "customer_payments(created_at)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_customer_payments_updated_at ON "
+               "customer_payments(updated_at)");
+    db.execute("CREATE TRIGGER IF NOT EXISTS customer_payments_never_updated BEFORE UPDATE ON "
+               "customer_payments BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne "
+               "se modifie pas'); END");
+    db.execute("CREATE TRIGGER IF NOT EXISTS customer_payments_never_deleted BEFORE DELETE ON "
+               "customer_payments BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne "
+               "se supprime pas'); END");
+    addColumnIfMissing(db, "sales", "customer_id", "TEXT");
+    addColumnIfMissing(db, "sales", "due_date", "TEXT");
+    addColumnIfMissing(db, "sales", "approved_by", "TEXT");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_sales_customer_id ON sales(customer_id)");
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -170,6 +204,7 @@ const std::vector<Migration> &all()
         {9, addHeldCarts},
         {10, addBarcodeIndex},
         {11, addRefunds},
+        {12, addCustomers},
     };
     return list;
 }

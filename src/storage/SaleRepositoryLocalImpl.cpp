@@ -33,7 +33,8 @@ constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_delet
 constexpr const char *kInsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
       "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted, "
-      "number, till_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?)";
+      "number, till_id, customer_id, due_date, approved_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, FALSE, ?, ?, ?, ?, ?)";
 constexpr const char *kKeepHeld = " ON CONFLICT(id) DO NOTHING";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
@@ -96,10 +97,14 @@ struct Columns
         , isDeleted(rows::columnIndex(row, "is_deleted"))
         , number(rows::columnIndex(row, "number"))
         , tillId(rows::columnIndex(row, "till_id"))
+        , customerId(rows::columnIndex(row, "customer_id"))
+        , dueDate(rows::columnIndex(row, "due_date"))
+        , approvedBy(rows::columnIndex(row, "approved_by"))
     {}
 
     int id, total, items, cashierId, customerName, customerPhone, paymentMethod, mobileMoneyNumber,
-        businessId, createdAt, updatedAt, isDeleted, number, tillId;
+        businessId, createdAt, updatedAt, isDeleted, number, tillId, customerId, dueDate,
+        approvedBy;
 };
 
 // Sales recorded before tills were numbered hold no number: the field stays absent, so their
@@ -136,6 +141,9 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
         .isDeleted = rows::isNonZero(at(row, c.isDeleted)),
         .number = givenText(at(row, c.number)),
         .tillId = givenText(at(row, c.tillId)),
+        .customerId = givenText(at(row, c.customerId)),
+        .dueDate = givenText(at(row, c.dueDate)),
+        .approvedBy = givenText(at(row, c.approvedBy)),
     });
 }
 
@@ -171,6 +179,9 @@ void write(DatabaseService &db, const Sale &sale, const Json &updatedAt, bool ke
                    updatedAt,
                    sale.number().hasValue() ? Json(*sale.number()) : Json(nullptr),
                    sale.tillId().hasValue() ? Json(*sale.tillId()) : Json(nullptr),
+                   sale.customerId().hasValue() ? Json(*sale.customerId()) : Json(nullptr),
+                   sale.dueDate().hasValue() ? Json(*sale.dueDate()) : Json(nullptr),
+                   sale.approvedBy().hasValue() ? Json(*sale.approvedBy()) : Json(nullptr),
                });
 }
 

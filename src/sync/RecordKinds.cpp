@@ -2,6 +2,7 @@
 
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
+#include "domain/CustomerRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
@@ -81,6 +82,17 @@ bool refundNeverChanges(const Json &)
     return true;
 }
 
+Json customerChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
+{
+    return wireList(r.customers.findChanges(since, business), customerToWire);
+}
+
+Json customerPaymentChanges(const SyncRepositories &r, common::Instant since,
+                            const std::string &business)
+{
+    return wireList(r.customerPayments.findChanges(since, business), customerPaymentToWire);
+}
+
 void storeBusiness(const SyncRepositories &r, const Json &record)
 {
     r.businesses.upsert(businessFromWire(record));
@@ -111,6 +123,21 @@ void storeStockMovement(const SyncRepositories &r, const Json &record)
     r.stockMovements.upsert(stockMovementFromWire(record));
 }
 
+void storeCustomer(const SyncRepositories &r, const Json &record)
+{
+    r.customers.upsert(customerFromWire(record));
+}
+
+void storeCustomerPayment(const SyncRepositories &r, const Json &record)
+{
+    r.customerPayments.upsert(customerPaymentFromWire(record));
+}
+
+bool always(const Json &)
+{
+    return true;
+}
+
 // Every movement but an opening: two tills that migrate offline each open the same product
 // under the same id, and the newer opening is everyone's.
 bool movementNeverChanges(const Json &record)
@@ -131,6 +158,9 @@ constexpr std::array kKinds = {
     RecordKind{"stockMovements", Owner::Named, false, stockMovementChanges, storeStockMovement,
                movementNeverChanges},
     RecordKind{"refunds", Owner::Named, false, refundChanges, storeRefund, refundNeverChanges},
+    RecordKind{"customers", Owner::Named, false, customerChanges, storeCustomer},
+    RecordKind{"customerPayments", Owner::Named, false, customerPaymentChanges,
+               storeCustomerPayment, always},
 };
 
 } // namespace

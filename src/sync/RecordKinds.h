@@ -10,6 +10,8 @@
 namespace tilva::domain {
 class BusinessRepository;
 class CashierRepository;
+class CustomerPaymentRepository;
+class CustomerRepository;
 class ProductRepository;
 class RefundRepository;
 class SaleRepository;
@@ -29,6 +31,8 @@ struct SyncRepositories
     domain::TillRepository &tills;
     domain::StockMovementRepository &stockMovements;
     domain::RefundRepository &refunds;
+    domain::CustomerRepository &customers;
+    domain::CustomerPaymentRepository &customerPayments;
 };
 
 // One kind of record that travels between the tills and the sync server: a list of a push's

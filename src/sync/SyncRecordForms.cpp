@@ -199,7 +199,10 @@ void checkReceivedSale(const Json &object)
         .date("updatedAt")
         .optionalFlag("isDeleted")
         .optionalText("number")
-        .optionalText("tillId");
+        .optionalText("tillId")
+        .optionalText("customerId")
+        .optionalText("dueDate")
+        .optionalText("approvedBy");
     const Json *items = record.find("items");
     if (!items || !items->is_array()) {
         record.refuse("« items » doit être une liste");
@@ -303,6 +306,16 @@ Json saleToWire(const domain::Sale &sale)
     if (sale.tillId().hasValue()) {
         out.add("tillId", *sale.tillId());
     }
+    // Only a sale on credit names its customer.
+    if (sale.customerId().hasValue()) {
+        out.add("customerId", *sale.customerId());
+    }
+    if (sale.dueDate().hasValue()) {
+        out.add("dueDate", *sale.dueDate());
+    }
+    if (sale.approvedBy().hasValue()) {
+        out.add("approvedBy", *sale.approvedBy());
+    }
     return out.take();
 }
 
@@ -334,6 +347,45 @@ Json stockMovementToWire(const domain::StockMovement &movement)
     out.add("tillId", fieldJson(m.tillId));
     out.add("createdAt", common::toIso(m.createdAt));
     out.add("updatedAt", common::toIso(m.updatedAt));
+    return out.take();
+}
+
+Json customerToWire(const domain::Customer &customer)
+{
+    const domain::CustomerInit &c = customer.fields();
+    ObjectWriter out(10);
+    out.add("id", c.id);
+    out.add("businessId", c.businessId);
+    out.add("name", c.name);
+    out.add("phone", fieldJson(c.phone));
+    out.add("note", fieldJson(c.note));
+    out.add("creditLimit", domain::numberJson(c.creditLimit));
+    out.add("mergedInto", fieldJson(c.mergedInto));
+    out.add("createdAt", common::toIso(c.createdAt));
+    out.add("updatedAt", common::toIso(c.updatedAt));
+    out.add("isDeleted", c.isDeleted);
+    return out.take();
+}
+
+Json customerPaymentToWire(const domain::CustomerPayment &payment)
+{
+    const domain::CustomerPaymentInit &p = payment.fields();
+    ObjectWriter out(15);
+    out.add("id", p.id);
+    out.add("businessId", p.businessId);
+    out.add("tillId", p.tillId);
+    out.add("sessionId", fieldJson(p.sessionId));
+    out.add("number", p.number);
+    out.add("customerId", p.customerId);
+    out.add("amount", domain::numberJson(p.amount));
+    out.add("method", p.method);
+    out.add("saleId", fieldJson(p.saleId));
+    out.add("cancels", fieldJson(p.cancels));
+    out.add("note", fieldJson(p.note));
+    out.add("cashierId", fieldJson(p.cashierId));
+    out.add("approvedBy", fieldJson(p.approvedBy));
+    out.add("createdAt", common::toIso(p.createdAt));
+    out.add("updatedAt", common::toIso(p.updatedAt));
     return out.take();
 }
 
@@ -422,6 +474,68 @@ domain::StockMovement stockMovementFromWire(const Json &object)
         .unitCost = domain::numberField(object, "unitCost"),
         .cashierId = domain::textField(object, "cashierId"),
         .tillId = domain::textField(object, "tillId"),
+        .createdAt = *common::tryParseIso(object.at("createdAt").get<std::string>()),
+        .updatedAt = *common::tryParseIso(object.at("updatedAt").get<std::string>()),
+    });
+}
+
+domain::Customer customerFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId")
+        .text("name")
+        .optionalText("phone")
+        .optionalText("note")
+        .number("creditLimit")
+        .optionalText("mergedInto")
+        .date("createdAt")
+        .date("updatedAt")
+        .optionalFlag("isDeleted");
+    return domain::Customer({
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .name = object.at("name").get<std::string>(),
+        .phone = domain::textField(object, "phone"),
+        .note = domain::textField(object, "note"),
+        .creditLimit = object.at("creditLimit").get<double>(),
+        .mergedInto = domain::textField(object, "mergedInto"),
+        .createdAt = *common::tryParseIso(object.at("createdAt").get<std::string>()),
+        .updatedAt = *common::tryParseIso(object.at("updatedAt").get<std::string>()),
+        .isDeleted = domain::flagField(object, "isDeleted").valueOr(false),
+    });
+}
+
+domain::CustomerPayment customerPaymentFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId")
+        .text("tillId")
+        .optionalText("sessionId")
+        .text("number")
+        .text("customerId")
+        .number("amount")
+        .text("method")
+        .optionalText("saleId")
+        .optionalText("cancels")
+        .optionalText("note")
+        .optionalText("cashierId")
+        .optionalText("approvedBy")
+        .date("createdAt")
+        .date("updatedAt");
+    return domain::CustomerPayment({
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .tillId = object.at("tillId").get<std::string>(),
+        .sessionId = domain::textField(object, "sessionId"),
+        .number = object.at("number").get<std::string>(),
+        .customerId = object.at("customerId").get<std::string>(),
+        .amount = object.at("amount").get<double>(),
+        .method = object.at("method").get<std::string>(),
+        .saleId = domain::textField(object, "saleId"),
+        .cancels = domain::textField(object, "cancels"),
+        .note = domain::textField(object, "note"),
+        .cashierId = domain::textField(object, "cashierId"),
+        .approvedBy = domain::textField(object, "approvedBy"),
         .createdAt = *common::tryParseIso(object.at("createdAt").get<std::string>()),
         .updatedAt = *common::tryParseIso(object.at("updatedAt").get<std::string>()),
     });

@@ -3,6 +3,8 @@
 #include "common/Json.h"
 #include "domain/Business.h"
 #include "domain/Cashier.h"
+#include "domain/Customer.h"
+#include "domain/CustomerPayment.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
 #include "domain/StockMovement.h"
@@ -23,13 +25,18 @@ Json businessToWire(const domain::Business &business);
 Json productToWire(const domain::Product &product);
 // id, items (productId, productName, quantity, unitPrice, subtotal), total, paymentMethod,
 // customerName, customerPhone, cashierId, mobileMoneyNumber, businessId, createdAt, updatedAt,
-// isDeleted, then number and tillId when the sale has them
+// isDeleted, then number, tillId, customerId, dueDate and approvedBy when the sale has them
 Json saleToWire(const domain::Sale &sale);
 // id, businessId, label, code, createdAt, updatedAt
 Json tillToWire(const domain::Till &till);
 // id, businessId, productId, delta, kind, sourceId, reason, unitCost, cashierId, tillId,
 // createdAt, updatedAt
 Json stockMovementToWire(const domain::StockMovement &movement);
+// id, businessId, name, phone, note, creditLimit, mergedInto, createdAt, updatedAt, isDeleted
+Json customerToWire(const domain::Customer &customer);
+// id, businessId, tillId, sessionId, number, customerId, amount, method, saleId, cancels, note,
+// cashierId, approvedBy, createdAt, updatedAt
+Json customerPaymentToWire(const domain::CustomerPayment &payment);
 // id, username, email, role, businessId, permissions (the seven flags), createdAt, updatedAt,
 // isDeleted; never a password or its hash.
 Json userToWire(const domain::Cashier &user);
@@ -45,6 +52,8 @@ domain::Product productFromWire(const Json &object);
 domain::Sale saleFromWire(const Json &object);
 domain::Till tillFromWire(const Json &object);
 domain::StockMovement stockMovementFromWire(const Json &object);
+domain::Customer customerFromWire(const Json &object);
+domain::CustomerPayment customerPaymentFromWire(const Json &object);
 // Members naming a password or a hash are not read.
 domain::Cashier userFromWire(const Json &object);
 

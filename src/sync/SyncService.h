@@ -4,6 +4,7 @@
 #include "common/Time.h"
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
+#include "domain/CustomerRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
@@ -60,6 +61,8 @@ public:
                 std::shared_ptr<domain::TillRepository> tills,
                 std::shared_ptr<domain::StockMovementRepository> stockMovements,
                 std::shared_ptr<domain::RefundRepository> refunds,
+                std::shared_ptr<domain::CustomerRepository> customers,
+                std::shared_ptr<domain::CustomerPaymentRepository> customerPayments,
                 std::shared_ptr<domain::TransactionRunner> transactions,
                 std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                 std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH, Clock clock = common::now);
@@ -165,6 +168,8 @@ private:
     std::shared_ptr<domain::TillRepository> tills_;
     std::shared_ptr<domain::StockMovementRepository> stockMovements_;
     std::shared_ptr<domain::RefundRepository> refunds_;
+    std::shared_ptr<domain::CustomerRepository> customers_;
+    std::shared_ptr<domain::CustomerPaymentRepository> customerPayments_;
     std::shared_ptr<domain::TransactionRunner> transactions_;
     std::shared_ptr<ApiClient> api_;
     storage::LocalStorage store_;

@@ -205,6 +205,31 @@ TEST_F(ExcelExportsTest, EmptyListsGiveDataSheetsWithoutAnyRow)
                           {str("Panier moyen"), num(0)}});
 }
 
+TEST_F(ExcelExportsTest, SalesWorkbookListsTheCustomersWithTheirAmountsAsNumbers)
+{
+    const std::vector<Sale> sales{makeSale("sale_aaa11111-x", {{"p_riz", "Riz", 2, 1500, 3000}},
+                                           "credit", kT1, std::string("Koffi"), nullptr)};
+    const std::vector<domain::CustomerAccount> customers{
+        {domain::Customer({.id = "cus_1",
+                           .name = "Koffi",
+                           .phone = std::string("0707070707"),
+                           .creditLimit = 20000}),
+         8000, kT2, false},
+        {domain::Customer({.id = "cus_2", .name = "Awa", .creditLimit = 0}), -500, std::nullopt,
+         false},
+    };
+    const Json sheets = sheetsOf(exportSalesExcel(dir, sales, {}, {}, {}, customers));
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[2]["name"], "Clients");
+    expectRows(
+        sheets[2],
+        {{str("Nom"), str("Téléphone"), str("Solde"), str("Plafond"), str("Dernier paiement")},
+         {str("Koffi"), str("0707070707"), num(8000), num(20000), str(common::formatDate(kT2))},
+         {str("Awa"), kBlank, num(-500), num(0), kBlank}});
+    // Without customers the workbook keeps its two sheets.
+    EXPECT_EQ(sheetsOf(exportSalesExcel(dir, sales, {})).size(), 2u);
+}
+
 TEST_F(ExcelExportsTest, SalesWorkbookComputesProfitFromTheCurrentCosts)
 {
     const std::vector<Product> products{

@@ -10,17 +10,17 @@
 namespace tilva::domain {
 namespace {
 
-TEST(Permissions, JsonFormHasTheSevenFlagsInOrder)
+TEST(Permissions, JsonFormHasTheEightFlagsInOrder)
 {
     EXPECT_EQ(Permissions::all().toJSON().dump(),
               R"({"canDeleteSales":true,"canEditPrices":true,"canManageProducts":true,)"
               R"("canViewCostPrices":true,"canViewMargins":true,"canViewStockValue":true,)"
-              R"("canViewRevenue":true})");
+              R"("canViewRevenue":true,"canSellOnCredit":true})");
     const Permissions some{.canManageProducts = true, .canViewRevenue = true};
     EXPECT_EQ(some.toJSON().dump(),
               R"({"canDeleteSales":false,"canEditPrices":false,"canManageProducts":true,)"
               R"("canViewCostPrices":false,"canViewMargins":false,"canViewStockValue":false,)"
-              R"("canViewRevenue":true})");
+              R"("canViewRevenue":true,"canSellOnCredit":false})");
     EXPECT_EQ(Permissions::fromJSON(some.toJSON()), some);
 
     // What a stored account without permissions, or with a partial set, reads as.

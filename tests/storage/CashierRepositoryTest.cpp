@@ -127,7 +127,7 @@ TEST_F(CashierRepositoryTest, CreateStoresAHashAndAnswersTheDataWithItsNewFields
     EXPECT_EQ(column(created.id, "permissions"),
               R"({"canDeleteSales":false,"canEditPrices":false,"canManageProducts":true,)"
               R"("canViewCostPrices":false,"canViewMargins":false,"canViewStockValue":false,)"
-              R"("canViewRevenue":false})");
+              R"("canViewRevenue":false,"canSellOnCredit":false})");
     const std::string hash = column(created.id, "password_hash");
     EXPECT_EQ(hash.size(), 60u);
     EXPECT_EQ(hash.substr(0, 7), "$2b$10$");

@@ -23,7 +23,10 @@ const Names kSales = {"id",
                       "is_deleted",
                       "business_id",
                       "number",
-                      "till_id"};
+                      "till_id",
+                      "customer_id",
+                      "due_date",
+                      "approved_by"};
 const Names kCashiers = {"id",         "username",    "password_hash", "name",     "email",
                          "role",       "business_id", "permissions",   "pin_code", "created_at",
                          "updated_at", "synced_at",   "is_deleted"};
@@ -76,11 +79,12 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
     start();
     ASSERT_TRUE(std::filesystem::exists(dbFile()));
     RawDb raw(dbFile());
-    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                         "'sqlite_%' ORDER BY rowid"),
-              (Names{"products", "sales", "cashiers", "businesses", "sync_queue",
-                     "schema_migrations", "tills", "till_counters", "stock_movements",
-                     "counter_raises", "held_carts", "held_cart_deletions", "refunds"}));
+    EXPECT_EQ(
+        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                   "'sqlite_%' ORDER BY rowid"),
+        (Names{"products", "sales", "cashiers", "businesses", "sync_queue", "schema_migrations",
+               "tills", "till_counters", "stock_movements", "counter_raises", "held_carts",
+               "held_cart_deletions", "refunds", "customers", "customer_payments"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -114,8 +118,16 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                      "idx_refunds_sale(sale_id)",
                      "idx_refunds_created_at(created_at)",
                      "idx_refunds_updated_at(updated_at)",
-                     "idx_refunds_number(number)"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+                     "idx_refunds_number(number)",
+                     "idx_customers_business(business_id,phone_key)",
+                     "idx_customers_updated_at(updated_at)",
+                     "idx_customer_payments_customer(customer_id)",
+                     "idx_customer_payments_created_at(created_at)",
+                     "idx_customer_payments_updated_at(updated_at)",
+                     "idx_sales_customer_id(customer_id)"}));
+
+    EXPECT_EQ(recordedVersions(),
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -134,7 +146,8 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     EXPECT_EQ(raw.columnsOf("sales"),
               (Names{"id", "total", "items", "cashier_id", "customer_name", "customer_phone",
                      "payment_method", "created_at", "updated_at", "synced_at", "is_deleted",
-                     "mobile_money_number", "business_id", "number", "till_id"}));
+                     "mobile_money_number", "business_id", "number", "till_id", "customer_id",
+                     "due_date", "approved_by"}));
     EXPECT_EQ(raw.columnsOf("businesses"),
               (Names{"id", "name", "address", "phone", "email", "registre_commerce", "user_id",
                      "created_at", "updated_at", "synced_at", "is_deleted", "logo"}));
@@ -145,7 +158,8 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+    EXPECT_EQ(recordedVersions(),
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -160,7 +174,8 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
     EXPECT_EQ(raw.columnsOf("products"),
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+    EXPECT_EQ(recordedVersions(),
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -170,8 +185,9 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     captureLog(common::LogLevel::Info);
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 11"), 1);
+    EXPECT_EQ(recordedVersions(),
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 12"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

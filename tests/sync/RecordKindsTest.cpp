@@ -118,6 +118,25 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     // A millisecond later: the server answers records of one time in an order of its own.
     passMillisecond();
     a.refund(sold, "prod_riz", 1, "admin-1");
+    // A customer and a payment towards their account.
+    const common::Instant at = common::fromMillis(1'740'823'200'000);
+    a.customers.save(domain::Customer({.id = "cus_1",
+                                       .businessId = kShop,
+                                       .name = "Koffi",
+                                       .phone = "+225 07 11 22 33",
+                                       .creditLimit = 20000,
+                                       .createdAt = at,
+                                       .updatedAt = at}));
+    a.customerPayments.record(domain::CustomerPayment({.id = "pay_1",
+                                                       .businessId = kShop,
+                                                       .tillId = a.tills.local().id(),
+                                                       .number = "C1-P-000001",
+                                                       .customerId = "cus_1",
+                                                       .amount = 2000,
+                                                       .method = "cash",
+                                                       .cashierId = "admin-1",
+                                                       .createdAt = at,
+                                                       .updatedAt = at}));
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));
@@ -181,8 +200,8 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
          {{"products", {rice}}, {"cashSessions", Json::array()}},
          "cashSessions"},
         {"a null list of a later kind",
-         {{"users", {cashier}}, {"customerPayments", nullptr}},
-         "customerPayments"},
+         {{"users", {cashier}}, {"cashMovements", nullptr}},
+         "cashMovements"},
         {"two later kinds: the first is named",
          {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"cashMovements", {refund}}},
          "stockDocuments"},
@@ -420,6 +439,48 @@ TEST_P(RecordKindsTest, TwoTillsOfflineEachSellTheLastUnitAndBothShowMinusOne)
     };
     EXPECT_EQ(idsHeld(a), idsHeld(b));
     EXPECT_EQ(idsHeld(a).size(), 3u);
+}
+
+TEST_P(RecordKindsTest, TwoTillsSellingOnCreditOfflineToOneCustomerBothCountAfterASync)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    Workstation a("till-a", endpoint());
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop, 4000, 10));
+    const common::Instant made = common::now();
+    a.customers.save(domain::Customer({.id = "cus_koffi",
+                                       .businessId = kShop,
+                                       .name = "Koffi",
+                                       .creditLimit = 10000,
+                                       .createdAt = made,
+                                       .updatedAt = made}));
+    a.login(admin);
+    ASSERT_TRUE(a.service.sync().success);
+    Workstation b("till-b", endpoint());
+    ASSERT_TRUE(b.service.sync().success);
+    b.login(admin);
+    ASSERT_TRUE(b.customers.findById("cus_koffi"));
+
+    // Offline, each till sells within the ceiling as far as it knows; together they pass it.
+    a.sellOnCredit(*a.products.findById("prod_riz"), 2, "cus_koffi", 1000, "admin-1");
+    passMillisecond();
+    b.sellOnCredit(*b.products.findById("prod_riz"), 1, "cus_koffi", 0, "admin-1");
+    EXPECT_EQ(a.customers.balance("cus_koffi"), 7000);
+    EXPECT_EQ(b.customers.balance("cus_koffi"), 4000);
+
+    for (Workstation *till : {&a, &b, &a}) {
+        const auto run = till->service.sync();
+        ASSERT_TRUE(run.success) << run.message;
+    }
+    for (Workstation *till : {&a, &b}) {
+        EXPECT_EQ(till->customers.balance("cus_koffi"), 11000);
+        const auto accounts = till->customers.accounts(kShop);
+        ASSERT_EQ(accounts.size(), 1u);
+        EXPECT_EQ(accounts.front().balance, 11000);
+        // Beyond the ceiling, which the list marks; nothing is reversed.
+        EXPECT_GT(accounts.front().balance, accounts.front().customer.creditLimit());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RecordKindsTest,

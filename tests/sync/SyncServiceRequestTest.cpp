@@ -90,8 +90,9 @@ TEST_F(SyncRequestTest, FirstRunSendsEverythingSince1970InTheWireForms)
     const Json body = requests[0].json();
     EXPECT_THAT(keysOf(body), ElementsAre("changes"));
     const Json &changes = body.at("changes");
-    EXPECT_THAT(keysOf(changes), ElementsAre("businesses", "products", "sales", "users", "tills",
-                                             "stockMovements", "refunds"));
+    EXPECT_THAT(keysOf(changes),
+                ElementsAre("businesses", "products", "sales", "users", "tills", "stockMovements",
+                            "refunds", "customers", "customerPayments"));
     // Businesses of every scope; the rest of our shop only, deleted records included.
     EXPECT_THAT(idsOf(changes.at("businesses")), UnorderedElementsAre(kShop, kOtherShop));
     EXPECT_THAT(idsOf(changes.at("products")), UnorderedElementsAre("prod_riz", "prod_huile"));
@@ -113,7 +114,7 @@ TEST_F(SyncRequestTest, FirstRunSendsEverythingSince1970InTheWireForms)
     for (const auto &u : changes.at("users")) {
         // No password or hash among them.
         EXPECT_EQ(keysOf(u), kUserMembers);
-        EXPECT_EQ(keysOf(u.at("permissions")).size(), 7u);
+        EXPECT_EQ(keysOf(u.at("permissions")).size(), 8u);
     }
 
     // The new mark is the start of the run, before the push went out.
@@ -271,8 +272,9 @@ TEST_F(SyncRequestTest, ALargePushGoesOutInBoundedRequests)
     std::vector<std::size_t> sizes;
     for (std::size_t i = 2; i < posts.size(); ++i) {
         const Json changes = posts[i].json().at("changes");
-        EXPECT_THAT(keysOf(changes), ElementsAre("businesses", "products", "sales", "users",
-                                                 "tills", "stockMovements", "refunds"));
+        EXPECT_THAT(keysOf(changes),
+                    ElementsAre("businesses", "products", "sales", "users", "tills",
+                                "stockMovements", "refunds", "customers", "customerPayments"));
         sizes.push_back(sync::SyncService::countOf(changes));
         for (const auto &[kind, records] : changes.items()) {
             for (const auto &id : idsOf(records)) {

@@ -68,9 +68,9 @@ std::optional<std::string> Workstation::pullMark() const
 std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush,
                                                       SyncService::Clock clock) const
 {
-    return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                         stockMovements_, refunds_, transactions_, api_, store(),
-                                         maxRecordsPerPush, std::move(clock));
+    return std::make_shared<SyncService>(
+        products_, sales_, businesses_, cashiers_, tills_, stockMovements_, refunds_, customers_,
+        customerPayments_, transactions_, api_, store(), maxRecordsPerPush, std::move(clock));
 }
 
 domain::Sale Workstation::sell(const domain::Product &product, double quantity,
@@ -104,6 +104,28 @@ domain::Refund Workstation::refund(const domain::Sale &sale, const std::string &
             .userHasRight = true,
         })
         .refund;
+}
+
+domain::RecordedSale Workstation::sellOnCredit(const domain::Product &product, double quantity,
+                                               const std::string &customerId, double deposit,
+                                               const std::string &cashierId)
+{
+    domain::CreateSaleUseCase sale(sales_, products_, tills_, stockMovements_, transactions_,
+                                   nullptr, customers_, customerPayments_);
+    const double price = product.price().valueOr(0.0);
+    return sale.recordSale({
+        .items = {{.productId = product.id(),
+                   .productName = product.name(),
+                   .quantity = quantity,
+                   .unitPrice = price,
+                   .subtotal = Json(price * quantity)}},
+        .paymentMethod = std::string("credit"),
+        .cashierId = cashierId,
+        .businessId = product.businessId(),
+        .credit = domain::CreditTerms{.customerId = customerId,
+                                      .deposit = deposit,
+                                      .depositMethod = "cash"},
+    });
 }
 
 domain::Product product(const std::string &id, const std::string &name,

@@ -7,11 +7,14 @@
 #include "common/Time.h"
 #include "domain/Business.h"
 #include "domain/Cashier.h"
+#include "domain/CreateSaleUseCase.h"
 #include "domain/Product.h"
 #include "domain/Refund.h"
 #include "domain/Sale.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/CustomerPaymentRepositoryLocalImpl.h"
+#include "storage/CustomerRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/LocalStorage.h"
@@ -65,15 +68,19 @@ private:
         = std::make_shared<storage::StockMovementRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::RefundRepositoryLocalImpl> refunds_
         = std::make_shared<storage::RefundRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::CustomerRepositoryLocalImpl> customers_
+        = std::make_shared<storage::CustomerRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::CustomerPaymentRepositoryLocalImpl> customerPayments_
+        = std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
     std::shared_ptr<ApiClient> api_ = std::make_shared<ApiClient>(
         endpoint_, store(),
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
-    std::shared_ptr<SyncService> service_
-        = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                        stockMovements_, refunds_, transactions_, api_, store());
+    std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
+        products_, sales_, businesses_, cashiers_, tills_, stockMovements_, refunds_, customers_,
+        customerPayments_, transactions_, api_, store());
 
 public:
     explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
@@ -102,6 +109,10 @@ public:
     // the right.
     domain::Refund refund(const domain::Sale &sale, const std::string &productId, double quantity,
                           const std::string &cashierId);
+    // The same, on credit to the customer, with the acompte paid in cash.
+    domain::RecordedSale sellOnCredit(const domain::Product &product, double quantity,
+                                      const std::string &customerId, double deposit,
+                                      const std::string &cashierId);
 
     storage::ProductRepositoryLocalImpl &products = *products_;
     storage::SaleRepositoryLocalImpl &sales = *sales_;
@@ -110,6 +121,8 @@ public:
     storage::TillRepositoryLocalImpl &tills = *tills_;
     storage::StockMovementRepositoryLocalImpl &stockMovements = *stockMovements_;
     storage::RefundRepositoryLocalImpl &refunds = *refunds_;
+    storage::CustomerRepositoryLocalImpl &customers = *customers_;
+    storage::CustomerPaymentRepositoryLocalImpl &customerPayments = *customerPayments_;
     SyncService &service = *service_;
 };
 

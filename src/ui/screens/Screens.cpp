@@ -6,6 +6,7 @@
 #include "ui/frame/SyncButton.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/cashiers/CashiersScreen.h"
+#include "ui/screens/customers/CustomersScreen.h"
 #include "ui/screens/dashboard/DashboardScreen.h"
 #include "ui/screens/history/HistoryScreen.h"
 #include "ui/screens/home/HomeScreen.h"
@@ -66,6 +67,9 @@ void registerScreens(Router &router, ScreenContext &context)
                          adminOnly(context, [&context](QWidget *parent) {
                              return new SettingsScreen(context, parent);
                          }));
+    router.registerRoute(QStringLiteral("/customers"), [&context](QWidget *parent) {
+        return new CustomersScreen(context, parent);
+    });
     router.registerRoute(QStringLiteral("/journal"),
                          adminOnly(context, [&context](QWidget *parent) {
                              return new JournalScreen(context, parent);

@@ -218,7 +218,8 @@ private slots:
         QTest::addColumn<QStringList>("titles");
         const QStringList everyone
             = {QStringLiteral("Nouvelle Vente"), QStringLiteral("Produits & Stock"),
-               QStringLiteral("Tableau de Bord"), QStringLiteral("Historique")};
+               QStringLiteral("Tableau de Bord"), QStringLiteral("Historique"),
+               QStringLiteral("Clients")};
         QTest::newRow("cashier") << false << everyone;
         QTest::newRow("admin") << true
                                << (everyone

@@ -59,9 +59,11 @@ CashierFormDialog::CashierFormDialog(QWidget *parent)
     const char *labels[] = {
         "Gérer les produits",      "Modifier les prix",         "Annuler et rembourser les ventes",
         "Voir prix d'achat",       "Voir marges bénéficiaires", "Voir valeur du stock",
-        "Voir chiffre d'affaires",
+        "Voir chiffre d'affaires", "Vendre à crédit",
     };
-    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    // The right to sell on credit came last and keeps the last box, shown after the sales rights.
+    constexpr std::size_t kShown[] = {0, 1, 2, 7, 3, 4, 5, 6};
+    for (const std::size_t i : kShown) {
         if (i == 3) {
             auto *rule = new QFrame(content);
             rule->setFrameShape(QFrame::HLine);
@@ -135,7 +137,7 @@ void CashierFormDialog::startEdit(const domain::Cashier &cashier)
     const domain::Permissions p = cashier.permissionsOrNone();
     const bool flags[]
         = {p.canManageProducts, p.canEditPrices,     p.canDeleteSales, p.canViewCostPrices,
-           p.canViewMargins,    p.canViewStockValue, p.canViewRevenue};
+           p.canViewMargins,    p.canViewStockValue, p.canViewRevenue, p.canSellOnCredit};
     for (std::size_t i = 0; i < boxes_.size(); ++i)
         boxes_[i]->setChecked(flags[i]);
     setMode(true);
@@ -153,6 +155,7 @@ CashierForm CashierFormDialog::form() const
     form.permissions.canViewMargins = boxes_[4]->isChecked();
     form.permissions.canViewStockValue = boxes_[5]->isChecked();
     form.permissions.canViewRevenue = boxes_[6]->isChecked();
+    form.permissions.canSellOnCredit = boxes_[7]->isChecked();
     return form;
 }
 

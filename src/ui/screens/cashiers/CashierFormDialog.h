@@ -68,7 +68,7 @@ private:
     bool shown_ = false;
     // In the order of the Permissions flags: manage products, edit prices, delete sales, cost
     // prices, margins, stock value, revenue.
-    std::array<QCheckBox *, 7> boxes_{};
+    std::array<QCheckBox *, 8> boxes_{};
     QPushButton *cancel_ = nullptr;
     QPushButton *submit_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/CustomerAccounts.h"
 #include "domain/ProductRepository.h"
 #include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
@@ -27,6 +28,8 @@ struct DashboardData
     std::vector<ChartPoint> chart;
     std::vector<TopProduct> topProducts;
     std::vector<BusyPart> busyParts;
+    // "Ventes à crédit" and "Encaissements clients" over the period.
+    domain::CreditFigures credit;
 };
 
 // Reads the business's products once, its sales once and its refunds once, over

@@ -323,6 +323,17 @@ void DashboardScreen::buildFigures(QWidget *content, QVBoxLayout *layout)
                         content),
     };
     layout->addLayout(figureGrid_);
+    // What was sold on trust and what customers paid back: apart from the money of the sales.
+    credit_ = {
+        new SummaryCard(QStringLiteral("VENTES À CRÉDIT"), Icon::Users, palette::amber600, content),
+        new SummaryCard(QStringLiteral("ENCAISSEMENTS CLIENTS"), Icon::Banknote,
+                        palette::emerald600, content),
+    };
+    auto *creditRow = new QHBoxLayout;
+    creditRow->setSpacing(12);
+    for (SummaryCard *card : credit_)
+        creditRow->addWidget(card, 1);
+    layout->addLayout(creditRow);
 }
 
 void DashboardScreen::buildCharts(QWidget *content, QVBoxLayout *layout)
@@ -448,8 +459,11 @@ void DashboardScreen::load()
     heading_->setText(QString::fromUtf8(periodEntry(period_).heading));
     Background::runLatest(
         this, QStringLiteral("load"),
-        [products, sales, refunds, businessId, period] {
-            return loadDashboard(*products, *sales, businessId, period, refunds.get());
+        [products, sales, refunds, accounts = services_.customerAccounts(), businessId, period] {
+            DashboardData data
+                = loadDashboard(*products, *sales, businessId, period, refunds.get());
+            data.credit = accounts->figures(period, businessId);
+            return data;
         },
         [this](DashboardData loaded) {
             data_ = std::move(loaded);
@@ -481,6 +495,8 @@ void DashboardScreen::showData(const DashboardData &data)
     figures_[1]->setValue(moneyText(data.figures.profit));
     figures_[2]->setValue(QString::number(data.figures.transactions));
     figures_[3]->setValue(QString::fromStdString(marginText(averageMargin(data.figures))));
+    credit_[0]->setValue(moneyText(data.credit.creditSales));
+    credit_[1]->setValue(moneyText(data.credit.payments));
     std::vector<LineBarChart::Point> salesPoints;
     std::vector<LineBarChart::Point> profitPoints;
     for (const ChartPoint &p : data.chart) {
@@ -653,6 +669,8 @@ void DashboardScreen::applyRights()
     figures_[0]->setVisible(rights_.revenue);
     figures_[1]->setVisible(rights_.margins);
     figures_[3]->setVisible(rights_.margins);
+    for (SummaryCard *card : credit_)
+        card->setVisible(rights_.revenue);
     showLists();
     figureColumns_ = 0;
     relayout();

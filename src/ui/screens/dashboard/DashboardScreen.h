@@ -74,6 +74,8 @@ public:
     QLabel *periodHeading() const { return heading_; }
     // VENTES, BÉNÉFICES, TRANSACTIONS, MARGE MOYENNE.
     SummaryCard *figureCard(int i) const { return figures_.at(static_cast<std::size_t>(i)); }
+    // "Ventes à crédit", then "Encaissements clients": shown with the revenue.
+    SummaryCard *creditCard(int i) const { return credit_.at(static_cast<std::size_t>(i)); }
     int figureColumns() const { return figureColumns_; }
     LineBarChart *salesChart() const { return salesChart_; }
     LineBarChart *profitChart() const { return profitChart_; }
@@ -144,6 +146,7 @@ private:
     QLabel *heading_ = nullptr;
     QGridLayout *figureGrid_ = nullptr;
     std::array<SummaryCard *, 4> figures_{};
+    std::array<SummaryCard *, 2> credit_{};
     QGridLayout *chartGrid_ = nullptr;
     QWidget *salesCard_ = nullptr;
     QWidget *profitCard_ = nullptr;

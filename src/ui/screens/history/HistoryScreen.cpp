@@ -332,6 +332,7 @@ void HistoryScreen::applySearch()
     }
     loading_ = true;
     auto sales = services_.saleRepository();
+    auto customers = services_.customerRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     if (searchRule_.isEmpty()) {
@@ -611,6 +612,7 @@ void HistoryScreen::exportReport()
         return;
     auto sales = services_.saleRepository();
     auto refunds = services_.refundRepository();
+    auto customers = services_.customerRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     const SaleSearch search = searchRule_;
@@ -636,6 +638,7 @@ void HistoryScreen::exportWorkbook()
     if (!user_)
         return;
     auto sales = services_.saleRepository();
+    auto customers = services_.customerRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     const SaleSearch search = searchRule_;
@@ -647,11 +650,12 @@ void HistoryScreen::exportWorkbook()
     auto refunds = services_.refundRepository();
     runExport(
         workbook_,
-        [sales, refunds, businessId, bounds, search, columns,
+        [sales, refunds, customers, businessId, bounds, search, columns,
          folder = services_.workspace().downloadDir](const std::vector<domain::Product> &products) {
             documents::exportSalesExcel(
                 folder, visibleSales(*sales, businessId, bounds, search), products, columns,
-                refunds->findByDateRange(businessId, bounds.start, bounds.end));
+                refunds->findByDateRange(businessId, bounds.start, bounds.end),
+                customers->accounts(businessId));
         },
         QStringLiteral("Export réussi"), QStringLiteral("Le fichier Excel a été téléchargé"));
 }

@@ -57,6 +57,8 @@ const MenuEntry kMenu[] = {
      QColor(0x02, 0x84, 0xc7), QColor(0xe0, 0xf2, 0xfe), false},
     {"/history", "Historique", "Consulter vos ventes", Icon::History, QColor(0x7c, 0x3a, 0xed),
      QColor(0xed, 0xe9, 0xfe), false},
+    {"/customers", "Clients", "Suivre les ventes à crédit", Icon::Users, palette::amber600,
+     palette::amber50, false},
     {"/cashiers", "Caissiers", "Gérer les caissiers", Icon::Users, palette::amber600,
      palette::amber50, true},
     {"/settings", "Paramètres", "Configuration du commerce", Icon::Settings, palette::slate600,

@@ -9,12 +9,17 @@
 #include "ui/widgets/NumberField.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +34,8 @@ Icon methodIcon(std::string_view method)
         return Icon::Smartphone;
     if (method == domain::kPaymentCard)
         return Icon::ShoppingCart;
+    if (method == domain::kPaymentCredit)
+        return Icon::Users;
     return Icon::Banknote;
 }
 
@@ -120,7 +127,10 @@ PaymentDialog::PaymentDialog(QWidget *parent)
     methodRow->setSpacing(10);
     methods_ = new QButtonGroup(this);
     methods_->setExclusive(true);
-    for (const domain::PaymentMethodOption &option : domain::kPaymentMethods) {
+    std::vector<domain::PaymentMethodOption> options(domain::kPaymentMethods.begin(),
+                                                     domain::kPaymentMethods.end());
+    options.push_back({domain::kPaymentCredit, "Crédit client"});
+    for (const domain::PaymentMethodOption &option : options) {
         auto *button = new QToolButton(this);
         button->setText(
             QString::fromUtf8(option.label.data(), static_cast<qsizetype>(option.label.size())));
@@ -193,6 +203,7 @@ PaymentDialog::PaymentDialog(QWidget *parent)
     mobile->addWidget(numberLabel);
     mobile->addWidget(number_);
     layout->addWidget(mobilePanel_);
+    buildCreditPanel(layout);
 
     layout->addStretch(1);
     confirm_ = new QPushButton(QStringLiteral("Confirmer la vente"), this);
@@ -208,6 +219,12 @@ PaymentDialog::PaymentDialog(QWidget *parent)
         focusFirstField();
     });
     connect(amount_, &QLineEdit::textChanged, this, [this] { renderCash(); });
+    // On the screen itself F9 holds the cart; here it chooses the credit.
+    auto *credit = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(credit, &QShortcut::activated, this, [this] {
+        setMethod(std::string(domain::kPaymentCredit));
+        focusFirstField();
+    });
     connect(confirm_, &QPushButton::clicked, this, [this] {
         if (!recording_)
             emit confirmRequested();
@@ -241,6 +258,12 @@ void PaymentDialog::clearEntries()
 {
     number_->clear();
     amount_->clear();
+    // An acompte, a new customer or a date belongs to the sale just recorded.
+    deposit_->clear();
+    newName_->clear();
+    newPhone_->clear();
+    newCustomer_->setChecked(false);
+    hasDueDate_->setChecked(false);
     render();
 }
 
@@ -314,7 +337,172 @@ void PaymentDialog::render()
     }
     cashPanel_->setVisible(method_ == domain::kPaymentCash);
     mobilePanel_->setVisible(method_ == domain::kPaymentMobileMoney);
+    creditPanel_->setVisible(method_ == domain::kPaymentCredit);
+    renderCredit();
     renderCash();
+}
+
+void PaymentDialog::buildCreditPanel(QVBoxLayout *layout)
+{
+    creditPanel_ = new QWidget(this);
+    auto *credit = new QVBoxLayout(creditPanel_);
+    credit->setContentsMargins(0, 0, 0, 0);
+    credit->setSpacing(8);
+    auto *customerLabel = fieldLabel(QStringLiteral("Client"), creditPanel_);
+    auto *customerRow = new QHBoxLayout;
+    customer_ = new QComboBox(creditPanel_);
+    customer_->setEditable(true);
+    customer_->setInsertPolicy(QComboBox::NoInsert);
+    customer_->setAccessibleName(QStringLiteral("Client"));
+    customer_->lineEdit()->setPlaceholderText(QStringLiteral("Rechercher un client..."));
+    // By name or phone, wherever the typed text falls in "{name} · {phone}".
+    customer_->completer()->setFilterMode(Qt::MatchContains);
+    customer_->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    customerLabel->setBuddy(customer_);
+    newCustomer_ = new QPushButton(QStringLiteral("Nouveau client"), creditPanel_);
+    newCustomer_->setCheckable(true);
+    setButtonVariant(newCustomer_, ButtonVariant::Outline);
+    customerRow->addWidget(customer_, 1);
+    customerRow->addWidget(newCustomer_);
+    newCustomerRow_ = new QWidget(creditPanel_);
+    auto *newRow = new QHBoxLayout(newCustomerRow_);
+    newRow->setContentsMargins(0, 0, 0, 0);
+    newName_ = new QLineEdit(newCustomerRow_);
+    newName_->setPlaceholderText(QStringLiteral("Nom"));
+    newName_->setAccessibleName(QStringLiteral("Nom"));
+    newPhone_ = new QLineEdit(newCustomerRow_);
+    newPhone_->setPlaceholderText(QStringLiteral("Téléphone"));
+    newPhone_->setAccessibleName(QStringLiteral("Téléphone"));
+    newRow->addWidget(newName_, 1);
+    newRow->addWidget(newPhone_, 1);
+    creditFigures_ = new QLabel(creditPanel_);
+    creditFigures_->setWordWrap(true);
+    auto *depositLabel = fieldLabel(QStringLiteral("Acompte versé"), creditPanel_);
+    auto *depositRow = new QHBoxLayout;
+    deposit_ = new NumberField(creditPanel_);
+    deposit_->setRules({.required = false, .minimum = 0.0, .step = 1});
+    deposit_->setAccessibleName(QStringLiteral("Acompte versé"));
+    depositLabel->setBuddy(deposit_);
+    depositMethod_ = new QComboBox(creditPanel_);
+    depositMethod_->setAccessibleName(QStringLiteral("Mode de l'acompte"));
+    for (const domain::PaymentMethodOption &option : domain::kPaymentMethods) {
+        depositMethod_->addItem(
+            QString::fromUtf8(option.label.data(), static_cast<qsizetype>(option.label.size())),
+            QString::fromLatin1(option.value.data(), static_cast<qsizetype>(option.value.size())));
+    }
+    depositRow->addWidget(deposit_, 1);
+    depositRow->addWidget(depositMethod_);
+    auto *dueRow = new QHBoxLayout;
+    hasDueDate_ = new QCheckBox(QStringLiteral("Date de paiement prévue"), creditPanel_);
+    dueDate_ = new QDateEdit(QDate::currentDate().addDays(7), creditPanel_);
+    dueDate_->setCalendarPopup(true);
+    dueDate_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dueDate_->setAccessibleName(QStringLiteral("Date de paiement prévue"));
+    dueDate_->setEnabled(false);
+    dueRow->addWidget(hasDueDate_);
+    dueRow->addWidget(dueDate_, 1);
+    credit->addWidget(customerLabel);
+    credit->addLayout(customerRow);
+    credit->addWidget(newCustomerRow_);
+    credit->addWidget(creditFigures_);
+    credit->addWidget(depositLabel);
+    credit->addLayout(depositRow);
+    credit->addLayout(dueRow);
+    layout->addWidget(creditPanel_);
+
+    connect(customer_, &QComboBox::currentIndexChanged, this, [this] { renderCredit(); });
+    connect(deposit_, &QLineEdit::textChanged, this, [this] { renderCredit(); });
+    connect(hasDueDate_, &QCheckBox::toggled, dueDate_, &QWidget::setEnabled);
+    connect(newCustomer_, &QPushButton::toggled, this, [this](bool on) {
+        newCustomerRow_->setVisible(on);
+        customer_->setEnabled(!on);
+        if (on)
+            newName_->setFocus(Qt::OtherFocusReason);
+        renderCredit();
+    });
+    newCustomerRow_->setVisible(false);
+}
+
+void PaymentDialog::setCustomers(std::vector<domain::CustomerAccount> accounts)
+{
+    const QString kept = customer_->currentData().toString();
+    customers_ = std::move(accounts);
+    const QSignalBlocker block(customer_);
+    customer_->clear();
+    for (const domain::CustomerAccount &account : customers_) {
+        const auto &c = account.customer.fields();
+        QString text = QString::fromStdString(c.name);
+        if (c.phone.hasValue())
+            text += QStringLiteral(" · ") + QString::fromStdString(*c.phone);
+        customer_->addItem(text, QString::fromStdString(c.id));
+    }
+    customer_->setCurrentIndex(customer_->findData(kept));
+    renderCredit();
+}
+
+const domain::CustomerAccount *PaymentDialog::chosenCustomer() const
+{
+    if (makesNewCustomer())
+        return nullptr;
+    const int index = customer_->currentIndex();
+    // A typed text that matches no customer chooses nobody.
+    if (index < 0 || index >= static_cast<int>(customers_.size())
+        || customer_->currentText() != customer_->itemText(index))
+        return nullptr;
+    return &customers_[static_cast<std::size_t>(index)];
+}
+
+bool PaymentDialog::makesNewCustomer() const
+{
+    return newCustomer_->isChecked();
+}
+
+QString PaymentDialog::newCustomerName() const
+{
+    return newName_->text();
+}
+
+QString PaymentDialog::newCustomerPhone() const
+{
+    return newPhone_->text();
+}
+
+QString PaymentDialog::depositText() const
+{
+    return deposit_->text();
+}
+
+std::string PaymentDialog::depositMethod() const
+{
+    return depositMethod_->currentData().toString().toStdString();
+}
+
+std::optional<std::string> PaymentDialog::dueDate() const
+{
+    if (!hasDueDate_->isChecked())
+        return std::nullopt;
+    return dueDate_->date().toString(Qt::ISODate).toStdString();
+}
+
+void PaymentDialog::renderCredit()
+{
+    if (!creditPanel_)
+        return;
+    const domain::CustomerAccount *chosen = chosenCustomer();
+    const double balance = chosen ? chosen->balance : 0;
+    const double limit = chosen ? chosen->customer.creditLimit() : 0;
+    const CreditSummary summary = creditSummary(total_, balance, deposit_->text());
+    QStringList lines;
+    if (chosen || makesNewCustomer()) {
+        lines << QStringLiteral("Solde actuel: ") + moneyText(balance)
+              << QStringLiteral("Plafond: ") + moneyText(limit);
+    }
+    lines << QStringLiteral("Reste à payer: ") + moneyText(summary.rest);
+    if (chosen || makesNewCustomer())
+        lines << QStringLiteral("Nouveau solde: ") + moneyText(summary.newBalance);
+    if (!summary.refusal.isEmpty())
+        lines << summary.refusal;
+    creditFigures_->setText(lines.join(QLatin1Char('\n')));
 }
 
 void PaymentDialog::renderCash()
@@ -332,6 +520,8 @@ void PaymentDialog::focusFirstField()
         amount_->setFocus(Qt::OtherFocusReason);
     else if (method_ == domain::kPaymentMobileMoney)
         number_->setFocus(Qt::OtherFocusReason);
+    else if (method_ == domain::kPaymentCredit)
+        customer_->setFocus(Qt::OtherFocusReason);
     else
         confirm_->setFocus(Qt::OtherFocusReason);
 }

@@ -1,26 +1,35 @@
 #pragma once
 
+#include "domain/CustomerRepository.h"
+
 #include <QDialog>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tilva::ui {
 
 class NumberField;
 
-// "Finaliser la vente": the total, the three ways to pay, the cash panel with the change, the
-// Mobile Money number, and "Confirmer la vente". Dismissing it (Escape, its close control, a
-// click outside it) keeps everything typed in it; Enter confirms. While it shows, a veil over
-// its window takes every click there: the cart cannot change under it, and a click outside
-// the dialog closes it.
+// "Finaliser la vente": the total, the four ways to pay, the cash panel with the change, the
+// Mobile Money number, the credit panel (the customer, their balance and ceiling, the acompte,
+// the day they will pay), and "Confirmer la vente". F9 chooses "Crédit client". Dismissing it
+// (Escape, its close control, a click outside it) keeps everything typed in it; Enter confirms.
+// While it shows, a veil over its window takes every click there: the cart cannot change under it,
+// and a click outside the dialog closes it.
 class PaymentDialog final : public QDialog
 {
     Q_OBJECT
@@ -31,13 +40,31 @@ public:
     void setTotal(double total);
     double total() const { return total_; }
 
-    // "cash", "mobile-money" or "card".
+    // "cash", "mobile-money", "card" or "credit".
     const std::string &method() const { return method_; }
     void setMethod(const std::string &method);
     QString mobileMoneyNumber() const;
     QString amountReceived() const;
-    // After a recorded sale: the number and the amount go, the method stays.
+    // After a recorded sale: the number, the amount and the credit's entries go, the method
+    // and the customer stay.
     void clearEntries();
+
+    // The customers the credit panel offers, by name or phone.
+    void setCustomers(std::vector<domain::CustomerAccount> accounts);
+    // The customer chosen in the list; none while "Nouveau client" is open or nobody is chosen.
+    const domain::CustomerAccount *chosenCustomer() const;
+    // "Nouveau client" is open: its name and phone.
+    bool makesNewCustomer() const;
+    QString newCustomerName() const;
+    QString newCustomerPhone() const;
+    QString depositText() const;
+    // "cash", "mobile-money" or "card".
+    std::string depositMethod() const;
+    // "YYYY-MM-DD" when a date is given.
+    std::optional<std::string> dueDate() const;
+    QComboBox *customerBox() const { return customer_; }
+    NumberField *depositField() const { return deposit_; }
+    QLabel *creditFigures() const { return creditFigures_; }
 
     // While a recording runs, the confirmation cannot be pressed again.
     void setRecording(bool recording);
@@ -64,6 +91,8 @@ protected:
 private:
     void render();
     void renderCash();
+    void renderCredit();
+    void buildCreditPanel(QVBoxLayout *layout);
     void focusFirstField();
 
     double total_ = 0;
@@ -79,6 +108,18 @@ private:
     QLabel *insufficient_ = nullptr;
     QWidget *mobilePanel_ = nullptr;
     QLineEdit *number_ = nullptr;
+    QWidget *creditPanel_ = nullptr;
+    std::vector<domain::CustomerAccount> customers_;
+    QComboBox *customer_ = nullptr;
+    QPushButton *newCustomer_ = nullptr;
+    QWidget *newCustomerRow_ = nullptr;
+    QLineEdit *newName_ = nullptr;
+    QLineEdit *newPhone_ = nullptr;
+    QLabel *creditFigures_ = nullptr;
+    NumberField *deposit_ = nullptr;
+    QComboBox *depositMethod_ = nullptr;
+    QCheckBox *hasDueDate_ = nullptr;
+    QDateEdit *dueDate_ = nullptr;
     QPushButton *confirm_ = nullptr;
     QWidget *veil_ = nullptr;
 };

@@ -17,6 +17,19 @@ CashChange cashChange(double total, const QString &amountText)
     return {CashChange::State::Insufficient, 0};
 }
 
+CreditSummary creditSummary(double total, double balance, const QString &depositText)
+{
+    CreditSummary summary;
+    const std::optional<double> typed = parseTypedNumber(depositText);
+    summary.deposit = typed && *typed > 0 ? *typed : 0;
+    summary.rest = total - summary.deposit;
+    summary.newBalance = balance + summary.rest;
+    if (summary.deposit >= total)
+        summary.refusal
+            = QStringLiteral("Pour un paiement complet, choisissez Espèces, Mobile Money ou Carte");
+    return summary;
+}
+
 QString amountPlaceholder(double total)
 {
     return QStringLiteral("Montant ≥ ") + numberText(total);

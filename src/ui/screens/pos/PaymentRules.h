@@ -17,6 +17,18 @@ struct CashChange
 // insufficient text. The amount is never checked when the sale is recorded.
 CashChange cashChange(double total, const QString &amountText);
 
+// What the credit panel shows for the customer chosen: the acompte read from its field (0
+// when empty or not a number), "Reste à payer" and the new balance; a refusal when the acompte
+// pays the whole total.
+struct CreditSummary
+{
+    double deposit = 0;
+    double rest = 0;
+    double newBalance = 0;
+    QString refusal;
+};
+CreditSummary creditSummary(double total, double balance, const QString &depositText);
+
 // "Montant ≥ {total}", the total as a plain number.
 QString amountPlaceholder(double total);
 

@@ -661,6 +661,7 @@ void PosScreen::openPayment()
     }
     // The dialog's veil keeps the cart from changing while it shows: its total is set here only.
     payment_->setTotal(cart_.total());
+    loadCustomers();
     payment_->show();
     payment_->raise();
     payment_->activateWindow();
@@ -673,6 +674,10 @@ void PosScreen::confirmSale()
         return;
     if (!user_)
         return;
+    if (payment_->method() == domain::kPaymentCredit) {
+        confirmCreditSale(std::nullopt);
+        return;
+    }
     const QString number = payment_->mobileMoneyNumber();
     if (payment_->method() == domain::kPaymentMobileMoney && number.isEmpty()) {
         notifier_.warning(QStringLiteral("Numéro requis"),

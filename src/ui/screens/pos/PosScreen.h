@@ -2,11 +2,13 @@
 
 #include "common/Time.h"
 #include "domain/Cashier.h"
+#include "domain/CreateSaleUseCase.h"
 #include "domain/HeldCart.h"
 #include "domain/Sale.h"
 #include "ui/frame/Screen.h"
 #include "ui/frame/ToastService.h"
 #include "ui/screens/pos/Cart.h"
+#include "ui/screens/pos/CreditApproval.h"
 #include "ui/screens/pos/PosScanner.h"
 
 #include <functional>
@@ -95,6 +97,8 @@ public:
     const std::optional<domain::Sale> &lastSale() const { return lastSale_; }
     // Prints the last sale's receipt on the chosen printer, off the GUI thread.
     void printLastReceipt();
+    // How a sale on credit beyond the cashier's right or the customer's ceiling is authorised.
+    void setCreditApproval(CreditApproval approval) { creditApproval_ = std::move(approval); }
 
 signals:
     void catalogueLoaded();
@@ -136,6 +140,10 @@ private:
     void notify(const std::optional<CartNotice> &notice);
     void openPayment();
     void confirmSale();
+    // The sale on credit (PosCreditSale.cpp): the customers offered, then the recording.
+    void loadCustomers();
+    void confirmCreditSale(std::optional<std::string> approvedBy);
+    void creditSaleRecorded(const domain::RecordedSale &recorded, const QString &customer);
     void applyScanned(const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer);
     CartKeeper &keeper();
     void restoreCart();
@@ -159,6 +167,7 @@ private:
     void updateEmptyCard();
 
     app::Shop &services_;
+    CreditApproval creditApproval_ = authoriseCredit;
     Notifier notifier_;
     ToastService &toasts_;
     std::optional<domain::Cashier> user_;

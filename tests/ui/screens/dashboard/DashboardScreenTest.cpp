@@ -115,6 +115,33 @@ private slots:
         shop.reset();
     }
 
+    void creditSalesAndCustomerPaymentsShowApartFromTheMoneyOfTheSales()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const auto rice = shop->addProduct("Riz", 10000, 5, "Épicerie", 8000);
+        const auto koffi = shop->services().customerAccounts()->save(
+            {.name = "Koffi"}, ScreenTestShop::kBusiness, 50000, common::now());
+        shop->services().createSaleUseCase()->recordSale(
+            {.items = {{.productId = rice.id(),
+                        .productName = "Riz",
+                        .quantity = 1,
+                        .unitPrice = 10000,
+                        .subtotal = Json(10000)}},
+             .paymentMethod = std::string("credit"),
+             .cashierId = shop->user().id,
+             .businessId = std::string(ScreenTestShop::kBusiness),
+             .credit = domain::CreditTerms{
+                 .customerId = koffi.id(), .deposit = 2000, .depositMethod = "cash"}});
+        shop->services().customerAccounts()->recordPayment(
+            {koffi.id(), 1500, "mobile-money", "", shop->user().id, ScreenTestShop::kBusiness},
+            common::now());
+
+        open(shop->user());
+        QCOMPARE(screen->creditCard(0)->value(), moneyText(10000));
+        QCOMPARE(screen->creditCard(1)->value(), moneyText(2000 + 1500));
+        QVERIFY(!screen->creditCard(0)->isHidden());
+    }
+
     void theFiguresChartsAndListsShowTheShop()
     {
         QVERIFY(shop->logIn("admin"));

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -280,6 +281,75 @@ private slots:
         // The number is cleared; the method stays.
         QVERIFY(dialog->mobileMoneyNumber().isEmpty());
         QCOMPARE(dialog->method(), std::string("cash"));
+    }
+
+    void aSaleOnCreditNeedsACustomerAndAnAuthorisationBeyondTheCeiling()
+    {
+        domain::Permissions rights;
+        rights.canSellOnCredit = true;
+        QVERIFY(shop->logInWith("cashier", rights));
+        const auto koffi = shop->services().customerAccounts()->save(
+            {.name = "Koffi Yao", .phone = "0707070707"}, ScreenTestShop::kBusiness, 20000,
+            common::now());
+        const auto rice = shop->addProduct("Riz 25 kg", 10000, 5, "Épicerie");
+        QStringList asked;
+        std::optional<std::string> answer;
+        open();
+        screen->setCreditApproval([&](QWidget *, const domain::Cashier &, const QString &reason) {
+            asked << reason;
+            return answer;
+        });
+        clickCard(rice.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+        QCOMPARE(dialog->method(), std::string("credit"));
+        QTRY_COMPARE(dialog->customerBox()->count(), 1);
+        // The credit panel keeps the dialog inside the smallest window.
+        QVERIFY2(dialog->sizeHint().height() <= 600 && dialog->sizeHint().width() <= 800,
+                 qPrintable(QStringLiteral("%1x%2").arg(dialog->sizeHint().width())
+                                .arg(dialog->sizeHint().height())));
+        dialog->customerBox()->setCurrentIndex(-1);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(shop->toastText("Crédit client"), QStringLiteral("Choisissez un client"));
+
+        dialog->customerBox()->setCurrentIndex(0);
+        QTest::keyClicks(dialog->depositField(), "2000");
+        QVERIFY(dialog->creditFigures()->text().contains(QStringLiteral("Nouveau solde: ")
+                                                         + moneyText(8000)));
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(sales().size(), std::size_t(1));
+        QCOMPARE(sales().front().customerId(), koffi.id());
+        QTRY_COMPARE(shop->toastText("Vente à crédit enregistrée"),
+                     QStringLiteral("Koffi Yao · Nouveau solde: ") + moneyText(8000));
+        QCOMPARE(shop->services().customerRepository()->balance(koffi.id()), 8000.0);
+        QVERIFY(asked.isEmpty());
+
+        // 8 000 + 20 000 passes the ceiling of 20 000: refused until authorised.
+        clickCard(rice.id());
+        clickLineButton(0, CartLineDelegate::Button::Increase);
+        dialog = openPayment();
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->customerBox()->count(), 1);
+        dialog->customerBox()->setCurrentIndex(0);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        const QString refusal = QStringLiteral("Plafond de crédit dépassé: nouveau solde ")
+                                + moneyText(28000) + QStringLiteral(", plafond ")
+                                + moneyText(20000);
+        QTRY_COMPARE(asked, QStringList{refusal});
+        QCOMPARE(sales().size(), std::size_t(1));
+        QVERIFY(dialog->isVisible());
+
+        answer = "admin-1";
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(sales().size(), std::size_t(2));
+        QCOMPARE(asked.size(), 2);
+        for (const auto &sale : sales()) {
+            if (sale.total().valueOr(0) == 20000)
+                QCOMPARE(sale.approvedBy(), std::string("admin-1"));
+        }
+        QCOMPARE(shop->services().customerRepository()->balance(koffi.id()), 28000.0);
     }
 
     void aSaleLowersTheStockAndEmptiesTheCart()

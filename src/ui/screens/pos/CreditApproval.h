@@ -1,10 +1,12 @@
 #pragma once
 
 #include "domain/Cashier.h"
+#include "domain/CashierRepository.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,9 +20,11 @@ using CreditApproval = std::function<std::optional<std::string>(
     QWidget *parent, const domain::Cashier &user, const QString &reason)>;
 
 // The one place the point of sale asks for it. An administrator at the till authorises by
-// confirming; anybody else is told the reason and refused, until the administrator's
-// authorisation dialog answers here.
+// confirming; for anybody else an administrator types their name and password in
+// "Autorisation administrateur" (checked off the GUI thread against the business's accounts),
+// and the cashier stays logged in.
 std::optional<std::string> authoriseCredit(QWidget *parent, const domain::Cashier &user,
-                                           const QString &reason);
+                                           const QString &reason,
+                                           std::shared_ptr<domain::CashierRepository> cashiers);
 
 } // namespace tilva::ui

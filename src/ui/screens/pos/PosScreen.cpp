@@ -76,6 +76,10 @@ PosScreen::PosScreen(ScreenContext &context, QWidget *parent)
 PosScreen::PosScreen(app::Shop &services, ToastService &toasts, QWidget *parent)
     : Screen(parent)
     , services_(services)
+    , creditApproval_([cashiers = services.cashierRepository()](
+                          QWidget *parent, const domain::Cashier &user, const QString &reason) {
+        return authoriseCredit(parent, user, reason, cashiers);
+    })
     , notifier_(toasts)
     , toasts_(toasts)
 {

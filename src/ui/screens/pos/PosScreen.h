@@ -167,7 +167,7 @@ private:
     void updateEmptyCard();
 
     app::Shop &services_;
-    CreditApproval creditApproval_ = authoriseCredit;
+    CreditApproval creditApproval_;
     Notifier notifier_;
     ToastService &toasts_;
     std::optional<domain::Cashier> user_;

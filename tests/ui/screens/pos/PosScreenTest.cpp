@@ -12,6 +12,7 @@
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
+#include "ui/widgets/AdminAuthorisationDialog.h"
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/NumberField.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -308,7 +310,8 @@ private slots:
         QTRY_COMPARE(dialog->customerBox()->count(), 1);
         // The credit panel keeps the dialog inside the smallest window.
         QVERIFY2(dialog->sizeHint().height() <= 600 && dialog->sizeHint().width() <= 800,
-                 qPrintable(QStringLiteral("%1x%2").arg(dialog->sizeHint().width())
+                 qPrintable(QStringLiteral("%1x%2")
+                                .arg(dialog->sizeHint().width())
                                 .arg(dialog->sizeHint().height())));
         dialog->customerBox()->setCurrentIndex(-1);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
@@ -350,6 +353,58 @@ private slots:
                 QCOMPARE(sale.approvedBy(), std::string("admin-1"));
         }
         QCOMPARE(shop->services().customerRepository()->balance(koffi.id()), 28000.0);
+    }
+
+    // A cashier without the right to sell on credit: an administrator authorises the sale on
+    // the cashier's till with their own name and password, and the cashier stays logged in.
+    void aCashierWithoutTheRightIsAuthorisedByAnAdministratorsPassword()
+    {
+        domain::Cashier admin;
+        admin.username = std::string("awa");
+        admin.role = std::string("admin");
+        admin.businessId = std::string(ScreenTestShop::kBusiness);
+        admin.permissions = domain::Permissions::all();
+        const domain::Cashier created
+            = shop->services().cashierRepository()->create(admin, "patron-2027");
+        QVERIFY(shop->logInWith("cashier", domain::Permissions::none()));
+        const auto koffi = shop->services().customerAccounts()->save(
+            {.name = "Koffi Yao", .phone = "0707070707"}, ScreenTestShop::kBusiness, 20000,
+            common::now());
+        const auto rice = shop->addProduct("Riz 25 kg", 10000, 5, "Épicerie");
+        open();
+        clickCard(rice.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->methodButton("credit"), Qt::LeftButton);
+        QTRY_COMPARE(dialog->customerBox()->count(), 1);
+        dialog->customerBox()->setCurrentIndex(0);
+
+        // The authorisation is modal: it is answered from inside its own loop, first with a
+        // wrong password, then with the administrator's.
+        QStringList seen;
+        QTimer::singleShot(0, this, [&] {
+            auto *ask = qobject_cast<AdminAuthorisationDialog *>(QApplication::activeModalWidget());
+            if (!ask)
+                return;
+            QObject::connect(ask, &AdminAuthorisationDialog::checked, ask, [&seen, ask] {
+                seen << ask->errorLabel()->text();
+                if (seen.size() == 1) {
+                    ask->passwordField()->setText(QStringLiteral("patron-2027"));
+                    QTest::mouseClick(ask->authoriseButton(), Qt::LeftButton);
+                }
+            });
+            ask->usernameField()->setText(QStringLiteral("awa"));
+            ask->passwordField()->setText(QStringLiteral("mauvais"));
+            QTest::mouseClick(ask->authoriseButton(), Qt::LeftButton);
+            // Never left open should the check not answer.
+            QTimer::singleShot(60000, ask, &QDialog::reject);
+        });
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(seen.value(0), QStringLiteral("Identifiants incorrects"));
+        QTRY_COMPARE(sales().size(), std::size_t(1));
+        QCOMPARE(sales().front().approvedBy(), created.id);
+        QCOMPARE(sales().front().cashierId().valueOr(std::string()), shop->user().id);
+        QCOMPARE(shop->services().customerRepository()->balance(koffi.id()), 10000.0);
     }
 
     void aSaleLowersTheStockAndEmptiesTheCart()

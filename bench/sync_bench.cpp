@@ -7,6 +7,7 @@
 #include "common/Time.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseTransactionRunner.h"
 #include "storage/LocalStorage.h"
@@ -93,6 +94,7 @@ std::shared_ptr<sync::SyncService> makeService(app::Shop &shop,
         std::make_shared<storage::CashierRepositoryLocalImpl>(database),
         std::make_shared<storage::TillRepositoryLocalImpl>(database),
         std::make_shared<storage::StockMovementRepositoryLocalImpl>(database),
+        std::make_shared<storage::CashRepositoryLocalImpl>(database),
         std::make_shared<storage::DatabaseTransactionRunner>(database),
         std::make_shared<sync::ApiClient>(endpoint, shop.localStorage(), options),
         shop.localStorage());

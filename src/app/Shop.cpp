@@ -2,6 +2,7 @@
 
 #include "domain/JournalSources.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseServiceFactory.h"
@@ -64,12 +65,14 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , tillRepository_(std::make_shared<storage::TillRepositoryLocalImpl>(database_))
     , stockMovementRepository_(
           std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
+    , cashRepository_(std::make_shared<storage::CashRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
-          tillRepository_, stockMovementRepository_, transactionRunner_, apiClient_, localStorage_))
+          tillRepository_, stockMovementRepository_, cashRepository_, transactionRunner_,
+          apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
@@ -81,7 +84,9 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
           saleRepository_, productRepository_, tillRepository_, stockMovementRepository_,
-          transactionRunner_))
+          transactionRunner_, cashRepository_))
+    , cashUp_(std::make_shared<domain::CashUp>(cashRepository_, tillRepository_, cashierRepository_,
+                                               transactionRunner_))
     , salesStatistics_(
           std::make_shared<domain::SalesStatistics>(productRepository_, saleRepository_))
     , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))

@@ -3,6 +3,8 @@
 #include "accounts/AuthServiceLocal.h"
 #include "app/Workspace.h"
 #include "domain/BusinessRepository.h"
+#include "domain/CashRepository.h"
+#include "domain/CashUp.h"
 #include "domain/CashierRepository.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
@@ -96,6 +98,13 @@ public:
     {
         return stockMovementRepository_;
     }
+    // This till's cash sessions, their movements and corrections, and the pulled ones.
+    const std::shared_ptr<domain::CashRepository> &cashRepository() const
+    {
+        return cashRepository_;
+    }
+    // Opening, movements, X and the numbered close of this workstation's till.
+    const std::shared_ptr<domain::CashUp> &cashUp() const { return cashUp_; }
     const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
     {
         return updateTillUseCase_;
@@ -159,6 +168,7 @@ private:
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
     std::shared_ptr<domain::TillRepository> tillRepository_;
     std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
+    std::shared_ptr<domain::CashRepository> cashRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;
@@ -169,6 +179,7 @@ private:
     std::shared_ptr<domain::DeleteProductUseCase> deleteProductUseCase_;
     std::shared_ptr<domain::GetProductStatsUseCase> getProductStatsUseCase_;
     std::shared_ptr<domain::CreateSaleUseCase> createSaleUseCase_;
+    std::shared_ptr<domain::CashUp> cashUp_;
     std::shared_ptr<domain::SalesStatistics> salesStatistics_;
     std::shared_ptr<domain::GetBusiness> getBusiness_;
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;

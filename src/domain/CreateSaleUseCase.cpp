@@ -50,12 +50,14 @@ CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
                                      std::shared_ptr<ProductRepository> products,
                                      std::shared_ptr<TillRepository> tills,
                                      std::shared_ptr<StockMovementRepository> movements,
-                                     std::shared_ptr<TransactionRunner> transactions)
+                                     std::shared_ptr<TransactionRunner> transactions,
+                                     std::shared_ptr<CashRepository> sessions)
     : sales_(std::move(sales))
     , products_(std::move(products))
     , tills_(std::move(tills))
     , movements_(std::move(movements))
     , transactions_(std::move(transactions))
+    , sessions_(std::move(sessions))
 {}
 
 Sale CreateSaleUseCase::execute(const CreateSaleInput &input)
@@ -149,6 +151,8 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
     }
     // Taken in the sale's transaction: a sale that is not written leaves no gap.
     const std::int64_t n = tills_->takeNumber(till.id(), kSaleSequence);
+    const std::optional<CashSession> session
+        = sessions_ ? sessions_->findOpen(till.id()) : std::nullopt;
     const Sale sale({
         .id = newSaleId(),
         .items = std::move(lines),
@@ -160,6 +164,7 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
         .businessId = businessId,
         .number = saleNumber(till.code(), n),
         .tillId = till.id(),
+        .sessionId = session ? Field<std::string>(session->id) : Field<std::string>(),
     });
     Sale saved = sales_->save(sale);
 

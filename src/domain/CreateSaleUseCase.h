@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Json.h"
+#include "domain/CashRepository.h"
 #include "domain/Field.h"
 #include "domain/ProductRepository.h"
 #include "domain/Sale.h"
@@ -52,7 +53,8 @@ public:
                       std::shared_ptr<ProductRepository> products,
                       std::shared_ptr<TillRepository> tills,
                       std::shared_ptr<StockMovementRepository> movements,
-                      std::shared_ptr<TransactionRunner> transactions);
+                      std::shared_ptr<TransactionRunner> transactions,
+                      std::shared_ptr<CashRepository> sessions = nullptr);
 
     // Records the sale with the next number of this workstation's till and takes the sold
     // quantities out of stock as one "sale" movement per line, all in one transaction: either
@@ -82,6 +84,8 @@ private:
     std::shared_ptr<TillRepository> tills_;
     std::shared_ptr<StockMovementRepository> movements_;
     std::shared_ptr<TransactionRunner> transactions_;
+    // When given, each sale carries the open cash session of its till.
+    std::shared_ptr<CashRepository> sessions_;
 };
 
 } // namespace tilva::domain

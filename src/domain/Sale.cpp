@@ -56,6 +56,7 @@ Sale::Sale(SaleInit init)
     , isDeleted_(init.isDeleted.orDefault(false))
     , number_(std::move(init.number))
     , tillId_(std::move(init.tillId))
+    , sessionId_(std::move(init.sessionId))
 {
     const common::Instant now = common::now();
     createdAt_ = init.createdAt.orDefault(now);
@@ -173,6 +174,7 @@ Json Sale::toJSON() const
     putField(out, "isDeleted", isDeleted_);
     putField(out, "number", number_);
     putField(out, "tillId", tillId_);
+    putField(out, "sessionId", sessionId_);
     return out;
 }
 
@@ -211,6 +213,7 @@ Sale Sale::fromJSON(const Json &object)
         .isDeleted = deleted.valueOr(false),
         .number = textField(object, "number"),
         .tillId = textField(object, "tillId"),
+        .sessionId = textField(object, "sessionId"),
     });
 }
 
@@ -231,6 +234,7 @@ SaleInit Sale::init() const
         .isDeleted = isDeleted_,
         .number = number_,
         .tillId = tillId_,
+        .sessionId = sessionId_,
     };
 }
 

@@ -35,6 +35,8 @@ struct SaleInit
     // before tills were numbered.
     Field<std::string> number{};
     Field<std::string> tillId{};
+    // The cash session of its till it was made in; absent on sales made before sessions.
+    Field<std::string> sessionId{};
 };
 
 // A recorded sale. It validates itself when constructed.
@@ -66,6 +68,7 @@ public:
     const Field<bool> &isDeleted() const { return isDeleted_; }
     const Field<std::string> &number() const { return number_; }
     const Field<std::string> &tillId() const { return tillId_; }
+    const Field<std::string> &sessionId() const { return sessionId_; }
 
     // The sum over the lines whose product is in the map (product id → the product's cost)
     // of (unitPrice − cost) × quantity; other lines add nothing.
@@ -105,6 +108,7 @@ private:
     Field<bool> isDeleted_;
     Field<std::string> number_;
     Field<std::string> tillId_;
+    Field<std::string> sessionId_;
 };
 
 } // namespace tilva::domain

@@ -33,7 +33,7 @@ constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_delet
 constexpr const char *kInsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
       "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted, "
-      "number, till_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?)";
+      "number, till_id, session_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?, ?)";
 constexpr const char *kKeepHeld = " ON CONFLICT(id) DO NOTHING";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
@@ -85,10 +85,11 @@ struct Columns
         , isDeleted(rows::columnIndex(row, "is_deleted"))
         , number(rows::columnIndex(row, "number"))
         , tillId(rows::columnIndex(row, "till_id"))
+        , sessionId(rows::columnIndex(row, "session_id"))
     {}
 
     int id, total, items, cashierId, customerName, customerPhone, paymentMethod, mobileMoneyNumber,
-        businessId, createdAt, updatedAt, isDeleted, number, tillId;
+        businessId, createdAt, updatedAt, isDeleted, number, tillId, sessionId;
 };
 
 // Sales recorded before tills were numbered hold no number: the field stays absent, so their
@@ -125,6 +126,7 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
         .isDeleted = rows::isNonZero(at(row, c.isDeleted)),
         .number = givenText(at(row, c.number)),
         .tillId = givenText(at(row, c.tillId)),
+        .sessionId = givenText(at(row, c.sessionId)),
     });
 }
 
@@ -160,6 +162,7 @@ void write(DatabaseService &db, const Sale &sale, const Json &updatedAt, bool ke
                    updatedAt,
                    sale.number().hasValue() ? Json(*sale.number()) : Json(nullptr),
                    sale.tillId().hasValue() ? Json(*sale.tillId()) : Json(nullptr),
+                   sale.sessionId().hasValue() ? Json(*sale.sessionId()) : Json(nullptr),
                });
 }
 

@@ -1,6 +1,7 @@
 #include "sync/RecordKinds.h"
 
 #include "domain/BusinessRepository.h"
+#include "domain/CashRepository.h"
 #include "domain/CashierRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
@@ -60,6 +61,52 @@ Json stockMovementChanges(const SyncRepositories &r, common::Instant since,
     return wireList(r.stockMovements.findChanges(since, business), stockMovementToWire);
 }
 
+Json cashSessionChanges(const SyncRepositories &r, common::Instant since,
+                        const std::string &business)
+{
+    return wireList(r.cash.sessionChanges(since, business), cashSessionToWire);
+}
+
+Json cashMovementChanges(const SyncRepositories &r, common::Instant since,
+                         const std::string &business)
+{
+    return wireList(r.cash.movementChanges(since, business), cashMovementToWire);
+}
+
+Json cashCorrectionChanges(const SyncRepositories &r, common::Instant since,
+                           const std::string &business)
+{
+    return wireList(r.cash.correctionChanges(since, business), cashCorrectionToWire);
+}
+
+void storeCashSession(const SyncRepositories &r, const Json &record)
+{
+    r.cash.upsertSession(cashSessionFromWire(record));
+}
+
+void storeCashMovement(const SyncRepositories &r, const Json &record)
+{
+    r.cash.upsertMovement(cashMovementFromWire(record));
+}
+
+void storeCashCorrection(const SyncRepositories &r, const Json &record)
+{
+    r.cash.upsertCorrection(cashCorrectionFromWire(record));
+}
+
+bool alwaysNeverChanges(const Json &)
+{
+    return true;
+}
+
+// A session changes once, from open to closed; stored closed, it never changes again.
+bool sessionIsClosed(const Json &record)
+{
+    const auto status = record.find("status");
+    return status != record.end() && status->is_string()
+           && status->get_ref<const std::string &>() == domain::kSessionClosed;
+}
+
 void storeBusiness(const SyncRepositories &r, const Json &record)
 {
     r.businesses.upsert(businessFromWire(record));
@@ -109,6 +156,12 @@ constexpr std::array kKinds = {
     RecordKind{"tills", Owner::Named, false, tillChanges, storeTill},
     RecordKind{"stockMovements", Owner::Named, false, stockMovementChanges, storeStockMovement,
                movementNeverChanges},
+    RecordKind{"cashSessions", Owner::Named, false, cashSessionChanges, storeCashSession,
+               sessionIsClosed, true},
+    RecordKind{"cashMovements", Owner::Named, false, cashMovementChanges, storeCashMovement,
+               alwaysNeverChanges},
+    RecordKind{"cashCorrections", Owner::Named, false, cashCorrectionChanges, storeCashCorrection,
+               alwaysNeverChanges},
 };
 
 } // namespace

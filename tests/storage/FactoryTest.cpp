@@ -89,7 +89,7 @@ TEST_F(FactoryTest, FailedInitialisationIsSharedLoggedAndRetried)
 
     std::filesystem::remove(dataDir() / "file");
     EXPECT_EQ(service.ready().query("SELECT COUNT(*) AS n FROM schema_migrations")[0]["n"].toInt(),
-              8);
+              9);
 }
 
 TEST_F(FactoryTest, ServiceWithoutHandleRefusesEveryCall)
@@ -141,7 +141,7 @@ TEST_F(FactoryTest, OpenLeavesEverythingToTheFirstCall)
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(opened->db(), std::nullopt);
     EXPECT_EQ(opened->ready().query("SELECT COUNT(*) AS n FROM schema_migrations")[0]["n"].toInt(),
-              8);
+              9);
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "tilva.db"));
 }
 

@@ -23,7 +23,8 @@ const Names kSales = {"id",
                       "is_deleted",
                       "business_id",
                       "number",
-                      "till_id"};
+                      "till_id",
+                      "session_id"};
 const Names kCashiers = {"id",         "username",    "password_hash", "name",     "email",
                          "role",       "business_id", "permissions",   "pin_code", "created_at",
                          "updated_at", "synced_at",   "is_deleted"};
@@ -76,11 +77,11 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
     start();
     ASSERT_TRUE(std::filesystem::exists(dbFile()));
     RawDb raw(dbFile());
-    EXPECT_EQ(
-        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                   "'sqlite_%' ORDER BY rowid"),
-        (Names{"products", "sales", "cashiers", "businesses", "sync_queue", "schema_migrations",
-               "tills", "till_counters", "stock_movements", "counter_raises"}));
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                         "'sqlite_%' ORDER BY rowid"),
+              (Names{"products", "sales", "cashiers", "businesses", "sync_queue",
+                     "schema_migrations", "tills", "till_counters", "stock_movements",
+                     "counter_raises", "cash_sessions", "cash_movements", "cash_corrections"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -92,20 +93,31 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
               (Names{"TEXT 0 -", "TEXT 1 -", "REAL 1 -", "INTEGER 1 -", "TEXT 0 -", "TEXT 0 -",
                      "DATETIME 0 CURRENT_TIMESTAMP", "DATETIME 0 CURRENT_TIMESTAMP", "DATETIME 0 -",
                      "BOOLEAN 0 FALSE", "TEXT 0 -", "REAL 1 0", "TEXT 0 -"}));
-    EXPECT_EQ(
-        raw.column("SELECT m.name || '(' || (SELECT group_concat(name, ',') FROM "
-                   "pragma_index_info(m.name)) || ')' FROM sqlite_master m WHERE "
-                   "m.type = 'index' AND m.name LIKE 'idx_%' ORDER BY m.rowid"),
-        (Names{"idx_products_category(category)", "idx_products_stock(stock)",
-               "idx_products_name(name)", "idx_sales_created_at(created_at)",
-               "idx_sales_cashier_id(cashier_id)", "idx_cashiers_email(email)",
-               "idx_businesses_user_id(user_id)", "idx_sync_queue_synced(synced)",
-               "idx_sync_queue_table_record(table_name,record_id)",
-               "idx_tills_updated_at(updated_at)", "idx_stock_movements_product(product_id,delta)",
-               "idx_stock_movements_updated_at(updated_at)",
-               "idx_counter_raises_created_at(created_at)",
-               "idx_stock_movements_kind_created_at(kind,created_at)"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(raw.column("SELECT m.name || '(' || (SELECT group_concat(name, ',') FROM "
+                         "pragma_index_info(m.name)) || ')' FROM sqlite_master m WHERE "
+                         "m.type = 'index' AND m.name LIKE 'idx_%' ORDER BY m.rowid"),
+              (Names{"idx_products_category(category)",
+                     "idx_products_stock(stock)",
+                     "idx_products_name(name)",
+                     "idx_sales_created_at(created_at)",
+                     "idx_sales_cashier_id(cashier_id)",
+                     "idx_cashiers_email(email)",
+                     "idx_businesses_user_id(user_id)",
+                     "idx_sync_queue_synced(synced)",
+                     "idx_sync_queue_table_record(table_name,record_id)",
+                     "idx_tills_updated_at(updated_at)",
+                     "idx_stock_movements_product(product_id,delta)",
+                     "idx_stock_movements_updated_at(updated_at)",
+                     "idx_counter_raises_created_at(created_at)",
+                     "idx_stock_movements_kind_created_at(kind,created_at)",
+                     "idx_cash_sessions_one_open(till_id)",
+                     "idx_cash_sessions_updated_at(updated_at)",
+                     "idx_cash_movements_session(session_id)",
+                     "idx_cash_movements_updated_at(updated_at)",
+                     "idx_cash_corrections_session(session_id)",
+                     "idx_cash_corrections_updated_at(updated_at)",
+                     "idx_sales_session(session_id)"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "12"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -124,7 +136,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     EXPECT_EQ(raw.columnsOf("sales"),
               (Names{"id", "total", "items", "cashier_id", "customer_name", "customer_phone",
                      "payment_method", "created_at", "updated_at", "synced_at", "is_deleted",
-                     "mobile_money_number", "business_id", "number", "till_id"}));
+                     "mobile_money_number", "business_id", "number", "till_id", "session_id"}));
     EXPECT_EQ(raw.columnsOf("businesses"),
               (Names{"id", "name", "address", "phone", "email", "registre_commerce", "user_id",
                      "created_at", "updated_at", "synced_at", "is_deleted", "logo"}));
@@ -135,7 +147,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "12"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -150,7 +162,7 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
     EXPECT_EQ(raw.columnsOf("products"),
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "12"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -160,8 +172,8 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     captureLog(common::LogLevel::Info);
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 8"), 1);
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "12"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 12"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

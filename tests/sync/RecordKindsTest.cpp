@@ -103,9 +103,16 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     a.cashiers.upsert(admin);
     a.products.save(product("prod_riz", "Riz 5 kg", kShop));
     a.sales.save(sale("sale_a1", kShop, "prod_riz"));
-    // A sale at the till: its number, its till and its stock movements.
+    // A sale at the till in a cash session: its number, its till, its session and its stock
+    // movements; a movement of cash, the close and a correction of its count.
     passMillisecond();
+    a.cashUp.open({.openingFloat = 10000, .cashierId = "admin-1", .businessId = kShop});
     a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    a.cashUp.recordMovement(
+        {.type = "in", .amount = 5000, .reason = "Apport de monnaie", .cashierId = "admin-1"});
+    const auto closed = a.cashUp.close(
+        {.countedCash = 18000, .varianceReason = "Erreur de rendu", .cashierId = "admin-1"});
+    a.cashUp.correct(closed.session.id, 18000, "Billet retrouvé", "admin-1");
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));
@@ -166,8 +173,8 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
          "refunds"},
         {"a later kind first", {{"refunds", {refund}}, {"sales", {sold}}}, "refunds"},
         {"an empty list of a later kind",
-         {{"products", {rice}}, {"cashSessions", Json::array()}},
-         "cashSessions"},
+         {{"products", {rice}}, {"customers", Json::array()}},
+         "customers"},
         {"a null list of a later kind",
          {{"users", {cashier}}, {"customerPayments", nullptr}},
          "customerPayments"},
@@ -313,6 +320,53 @@ TEST_P(RecordKindsTest, AStoredMovementIsNeverChangedButMaySafelyBeSentAgain)
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200) << res->body;
     EXPECT_EQ(pullEverything().at("stockMovements"), (Json{sold, reopened}));
+}
+
+TEST_P(RecordKindsTest, ASessionChangesWhileOpenAndNeverOnceStoredClosed)
+{
+    const Json shop = sync::businessToWire(business(kShop, "Boutique Awa", "admin-1"));
+    Workstation a("till-a");
+    a.cashUp.open({.openingFloat = 10000, .cashierId = "admin-1", .businessId = kShop});
+    const Json open = sync::cashSessionToWire(*a.cashUp.openSession());
+    passMillisecond();
+    const auto closed = a.cashUp.close({.countedCash = 10000, .cashierId = "admin-1"});
+    const Json closedWire = sync::cashSessionToWire(closed.session);
+    const auto push = [&](const Json &session) {
+        const auto res = client().Post(
+            "/api/sync",
+            pushText({{"businesses", {shop.dump()}}, {"cashSessions", {session.dump()}}}),
+            "application/json");
+        EXPECT_TRUE(res) << httplib::to_string(res.error());
+        return res ? res->status : 0;
+    };
+    ASSERT_EQ(push(open), 200);
+    // Open, it may change: here it closes.
+    ASSERT_EQ(push(closedWire), 200);
+    EXPECT_EQ(pullEverything().at("cashSessions"), (Json{closedWire}));
+
+    Json recounted = closedWire;
+    recounted["countedCash"] = 12000;
+    recounted["updatedAt"] = "2099-01-01T00:00:00.000Z";
+    Json reopened = closedWire;
+    reopened["status"] = "open";
+    reopened["updatedAt"] = "2099-01-01T00:00:00.000Z";
+    struct Case
+    {
+        const char *what;
+        Json record;
+        int status;
+    };
+    const Case cases[] = {
+        {"the same close again", closedWire, 200},
+        {"its count changed later", recounted, 409},
+        {"opened again", reopened, 409},
+        {"its open copy, older", open, 409},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(push(c.record), c.status);
+        EXPECT_EQ(pullEverything().at("cashSessions"), (Json{closedWire}));
+    }
 }
 
 double stockOf(Workstation &till, const std::string &productId)

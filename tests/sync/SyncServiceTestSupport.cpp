@@ -62,14 +62,15 @@ void Workstation::setMark(const std::string &text)
 std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush) const
 {
     return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                         stockMovements_, transactions_, api_, store(),
+                                         stockMovements_, cash_, transactions_, api_, store(),
                                          maxRecordsPerPush);
 }
 
 domain::Sale Workstation::sell(const domain::Product &product, double quantity,
                                const std::string &cashierId)
 {
-    domain::CreateSaleUseCase sale(sales_, products_, tills_, stockMovements_, transactions_);
+    domain::CreateSaleUseCase sale(sales_, products_, tills_, stockMovements_, transactions_,
+                                   cash_);
     const double price = product.price().valueOr(0.0);
     return sale.execute({
         .items = {{.productId = product.id(),

@@ -6,10 +6,12 @@
 #include "common/Logger.h"
 #include "common/Time.h"
 #include "domain/Business.h"
+#include "domain/CashUp.h"
 #include "domain/Cashier.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
 #include "storage/DatabaseTransactionRunner.h"
@@ -61,6 +63,8 @@ private:
         = std::make_shared<storage::TillRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::StockMovementRepositoryLocalImpl> stockMovements_
         = std::make_shared<storage::StockMovementRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::CashRepositoryLocalImpl> cash_
+        = std::make_shared<storage::CashRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
@@ -69,7 +73,7 @@ private:
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
     std::shared_ptr<SyncService> service_
         = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                        stockMovements_, transactions_, api_, store());
+                                        stockMovements_, cash_, transactions_, api_, store());
 
 public:
     explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
@@ -99,7 +103,10 @@ public:
     storage::CashierRepositoryLocalImpl &cashiers = *cashiers_;
     storage::TillRepositoryLocalImpl &tills = *tills_;
     storage::StockMovementRepositoryLocalImpl &stockMovements = *stockMovements_;
+    storage::CashRepositoryLocalImpl &cash = *cash_;
     SyncService &service = *service_;
+    // The till's drawer; sell() records in its open session.
+    domain::CashUp cashUp{cash_, tills_, cashiers_, transactions_};
 };
 
 // Record builders with fixed, readable values.

@@ -466,8 +466,8 @@ TEST(PushReaderTest, RefusalsSayWhatIsWrong)
         {R"({"changes":{"products":[{"id":"p1",)" + w + R"(}],"refunds":[{"id":"ref_1",)" + w
              + "}]}}",
          unknownKind("refunds")},
-        {R"({"changes":{"sales":{},"cashSessions":[],"stockMovements":[]}})",
-         unknownKind("cashSessions")},
+        {R"({"changes":{"sales":{},"customers":[],"stockMovements":[]}})",
+         unknownKind("customers")},
         {R"({"changes":{"remboursements\u00e9":null}})", unknownKind("remboursementsé")},
         // a long name is cut on a character boundary
         {R"({"changes":{")" + std::string(63, 'a') + "é" + std::string(100, 'b') + R"(":[]}})",

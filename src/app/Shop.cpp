@@ -96,7 +96,9 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , journal_(std::make_shared<domain::Journal>(
           std::vector<domain::JournalSource>{
               domain::stockAdjustmentSource(stockMovementRepository_, productRepository_),
-              domain::counterRaiseSource(tillRepository_)},
+              domain::counterRaiseSource(tillRepository_),
+              domain::cashMovementSource(cashRepository_), domain::zCloseSource(cashRepository_),
+              domain::zReprintSource(cashRepository_)},
           tillRepository_, cashierRepository_))
     , authService_(std::make_unique<accounts::AuthServiceLocal>(
           cashierRepository_, accounts::HybridSessionService(localStorage_)))

@@ -130,6 +130,15 @@ struct CashSummary
     double variance() const { return countedCash - figures.expectedCash(); }
 };
 
+// A correction of a closed count as the report prints it, its user named.
+struct Rectification
+{
+    common::Instant at{};
+    std::string user{};
+    double countedCash = 0;
+    std::string reason{};
+};
+
 Json summaryToJson(const CashSummary &summary);
 // Throws Json's own error for an object that is not a summary.
 CashSummary summaryFromJson(const Json &object);

@@ -45,6 +45,22 @@ public:
     // The sales that carry the session's id, in the order of their numbers.
     virtual std::vector<SessionSale> salesOf(const std::string &sessionId) = 0;
 
+    // The business's records created (closes: closed) from start to end, both included, or all
+    // of them when either is missing; newest first.
+    virtual std::vector<CashMovement> findMovements(std::optional<common::Instant> start,
+                                                    std::optional<common::Instant> end,
+                                                    const std::string &businessId)
+        = 0;
+    virtual std::vector<CashSession> findCloses(std::optional<common::Instant> start,
+                                                std::optional<common::Instant> end,
+                                                const std::string &businessId)
+        = 0;
+    virtual std::vector<ZReprint> findReprints(std::optional<common::Instant> start,
+                                               std::optional<common::Instant> end,
+                                               const std::string &businessId)
+        = 0;
+    virtual void addReprint(const ZReprint &reprint) = 0;
+
     // Records written here or stored since `since`, oldest first.
     virtual std::vector<CashSession> sessionChanges(common::Instant since,
                                                     const std::string &businessId)

@@ -46,6 +46,18 @@ struct CashSession
     bool operator==(const CashSession &) const = default;
 };
 
+// A closed session's report printed or written again; kept on this workstation for the journal.
+struct ZReprint
+{
+    std::string id{};
+    std::string businessId{};
+    std::string tillId{};
+    std::string sessionId{};
+    std::int64_t zNumber = 0;
+    std::string cashierId{};
+    common::Instant createdAt{};
+};
+
 // "ses_" + a version-4 UUID.
 std::string newSessionId();
 // "Z n° 12".

@@ -1,5 +1,6 @@
 #include "domain/CashUp.h"
 
+#include "common/Uuid.h"
 #include "domain/CashierRepository.h"
 #include "domain/DomainError.h"
 #include "domain/TillRepository.h"
@@ -223,6 +224,39 @@ CashCorrection CashUp::correct(const std::string &sessionId, double countedCash,
 CashSummary CashUp::summaryOf(const CashSession &session)
 {
     return summaryFromJson(session.summary);
+}
+
+std::optional<CashSession> CashUp::findZ(std::int64_t zNumber) const
+{
+    return cash_->findByZ(tills_->local().id(), zNumber);
+}
+
+std::vector<CashSession> CashUp::history() const
+{
+    return cash_->findClosed(tills_->local().id());
+}
+
+void CashUp::recordReprint(const CashSession &session, const std::string &cashierId)
+{
+    cash_->addReprint({.id = "zrp_" + common::uuidV4(),
+                       .businessId = session.businessId,
+                       .tillId = session.tillId,
+                       .sessionId = session.id,
+                       .zNumber = session.zNumber.value_or(0),
+                       .cashierId = cashierId,
+                       .createdAt = common::now()});
+}
+
+std::vector<Rectification> CashUp::rectificationsOf(const std::string &sessionId) const
+{
+    std::vector<Rectification> out;
+    for (const CashCorrection &c : cash_->correctionsOf(sessionId)) {
+        out.push_back({.at = c.createdAt,
+                       .user = nameOf(c.cashierId),
+                       .countedCash = c.countedCash,
+                       .reason = c.reason});
+    }
+    return out;
 }
 
 } // namespace tilva::domain

@@ -81,6 +81,14 @@ public:
 
     // The report frozen into a closed session.
     static CashSummary summaryOf(const CashSession &session);
+    // This till's session closed under that Z number.
+    std::optional<CashSession> findZ(std::int64_t zNumber) const;
+    // This till's closed sessions, newest first.
+    std::vector<CashSession> history() const;
+    // Keeps, for the journal, that the user printed or wrote the closed session's report again.
+    void recordReprint(const CashSession &session, const std::string &cashierId);
+    // The corrections of a closed session's count, oldest first, their users named.
+    std::vector<Rectification> rectificationsOf(const std::string &sessionId) const;
 
 private:
     CashSummary reportOf(const CashSession &session) const;

@@ -6,6 +6,7 @@
 
 namespace tilva::domain {
 
+class CashRepository;
 class ProductRepository;
 class StockMovementRepository;
 class TillRepository;
@@ -18,5 +19,12 @@ JournalSource stockAdjustmentSource(std::shared_ptr<StockMovementRepository> mov
 // The raises of this workstation's counters to numbers pulled for it, which a restore of an
 // older backup leaves behind.
 JournalSource counterRaiseSource(std::shared_ptr<TillRepository> tills);
+
+// Cash put into or taken out of the drawer: the motif, the note, the amount signed.
+JournalSource cashMovementSource(std::shared_ptr<CashRepository> cash);
+// The closes of cash sessions: the Z number and its variance, with its motif.
+JournalSource zCloseSource(std::shared_ptr<CashRepository> cash);
+// The reports of closed sessions printed or written again.
+JournalSource zReprintSource(std::shared_ptr<CashRepository> cash);
 
 } // namespace tilva::domain

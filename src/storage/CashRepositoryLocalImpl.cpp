@@ -215,7 +215,81 @@ std::optional<CashSession> oneSession(DatabaseService &db, const std::string &wh
     return mapToSession(found.front());
 }
 
+// " AND {column} >= ? AND {column} <= ?" when both ends are given.
+std::string ranged(std::string sql, const char *column, std::optional<common::Instant> start,
+                   std::optional<common::Instant> end, DbParams &params)
+{
+    if (start && end) {
+        sql += std::string(" AND ") + column + " >= ? AND " + column + " <= ?";
+        params.push_back(rows::iso(*start));
+        params.push_back(rows::iso(*end));
+    }
+    return sql + " ORDER BY " + column + " DESC, id DESC";
+}
+
 } // namespace
+
+std::vector<CashMovement>
+CashRepositoryLocalImpl::findMovements(std::optional<common::Instant> start,
+                                       std::optional<common::Instant> end,
+                                       const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur lecture mouvements d'espèces", [&] {
+        DbParams params{businessId};
+        const std::string sql = ranged(std::string(kMovementColumns) + " WHERE business_id = ?",
+                                       "created_at", start, end, params);
+        return listOf<CashMovement>(database_.ready(), sql, params, mapToMovement);
+    });
+}
+
+std::vector<CashSession> CashRepositoryLocalImpl::findCloses(std::optional<common::Instant> start,
+                                                             std::optional<common::Instant> end,
+                                                             const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur lecture sessions de caisse", [&] {
+        DbParams params{businessId};
+        const std::string sql
+            = ranged(std::string(kSessionColumns) + " WHERE business_id = ? AND status = 'closed'",
+                     "closed_at", start, end, params);
+        return listOf<CashSession>(database_.ready(), sql, params, mapToSession);
+    });
+}
+
+std::vector<domain::ZReprint>
+CashRepositoryLocalImpl::findReprints(std::optional<common::Instant> start,
+                                      std::optional<common::Instant> end,
+                                      const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur lecture réimpressions", [&] {
+        DbParams params{businessId};
+        const std::string sql
+            = ranged("SELECT id, business_id, till_id, session_id, z_number, cashier_id, "
+                     "created_at FROM z_reprints WHERE business_id = ?",
+                     "created_at", start, end, params);
+        return listOf<domain::ZReprint>(database_.ready(), sql, params, [](const DbRow &row) {
+            return domain::ZReprint{
+                .id = std::string(row["id"].text()),
+                .businessId = rows::nonEmptyTextOr(row["business_id"], ""),
+                .tillId = std::string(row["till_id"].text()),
+                .sessionId = std::string(row["session_id"].text()),
+                .zNumber = row["z_number"].toInt(),
+                .cashierId = rows::nonEmptyTextOr(row["cashier_id"], ""),
+                .createdAt = timeOf(row["created_at"]),
+            };
+        });
+    });
+}
+
+void CashRepositoryLocalImpl::addReprint(const domain::ZReprint &r)
+{
+    calls::writeOrRaise("Erreur réimpression", [&] {
+        database_.ready().execute(
+            "INSERT INTO z_reprints (id, business_id, till_id, session_id, z_number, cashier_id, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {r.id, r.businessId, r.tillId, r.sessionId, r.zNumber, r.cashierId,
+             rows::iso(r.createdAt)});
+    });
+}
 
 std::optional<CashSession> CashRepositoryLocalImpl::findOpen(const std::string &tillId)
 {

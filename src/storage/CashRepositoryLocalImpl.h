@@ -30,6 +30,16 @@ public:
     std::vector<domain::CashMovement> movementsOf(const std::string &sessionId) override;
     std::vector<domain::CashCorrection> correctionsOf(const std::string &sessionId) override;
     std::vector<domain::SessionSale> salesOf(const std::string &sessionId) override;
+    std::vector<domain::CashMovement> findMovements(std::optional<common::Instant> start,
+                                                    std::optional<common::Instant> end,
+                                                    const std::string &businessId) override;
+    std::vector<domain::CashSession> findCloses(std::optional<common::Instant> start,
+                                                std::optional<common::Instant> end,
+                                                const std::string &businessId) override;
+    std::vector<domain::ZReprint> findReprints(std::optional<common::Instant> start,
+                                               std::optional<common::Instant> end,
+                                               const std::string &businessId) override;
+    void addReprint(const domain::ZReprint &reprint) override;
     std::vector<domain::CashSession> sessionChanges(common::Instant since,
                                                     const std::string &businessId) override;
     std::vector<domain::CashMovement> movementChanges(common::Instant since,

@@ -128,19 +128,23 @@ void addCashSessions(DatabaseService &db)
                "cash_corrections(session_id)");
     db.execute("CREATE INDEX IF NOT EXISTS idx_cash_corrections_updated_at ON "
                "cash_corrections(updated_at)");
+    db.execute("CREATE TABLE IF NOT EXISTS z_reprints (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT NOT NULL, session_id TEXT NOT NULL, z_number INTEGER NOT NULL, "
+               "cashier_id TEXT, created_at DATETIME NOT NULL)");
     addColumnIfMissing(db, "sales", "session_id", "TEXT");
     db.execute("CREATE INDEX IF NOT EXISTS idx_sales_session ON sales(session_id)");
     db.execute("CREATE TRIGGER IF NOT EXISTS cash_sessions_closed_never_updated BEFORE UPDATE ON "
                "cash_sessions WHEN OLD.status <> 'open' BEGIN SELECT RAISE(ABORT, 'une caisse "
                "clôturée ne se modifie pas'); END");
-    for (const char *table : {"cash_movements", "cash_corrections"}) {
+    for (const char *table : {"cash_movements", "cash_corrections", "z_reprints"}) {
         const std::string name(table);
         db.execute("CREATE TRIGGER IF NOT EXISTS " + name + "_never_updated BEFORE UPDATE ON "
                    + name
                    + " BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne se modifie "
                      "pas'); END");
     }
-    for (const char *table : {"cash_sessions", "cash_movements", "cash_corrections"}) {
+    for (const char *table :
+         {"cash_sessions", "cash_movements", "cash_corrections", "z_reprints"}) {
         const std::string name(table);
         db.execute("CREATE TRIGGER IF NOT EXISTS " + name + "_never_deleted BEFORE DELETE ON "
                    + name

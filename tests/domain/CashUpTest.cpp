@@ -5,6 +5,8 @@
 #include "domain/CashUp.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DomainError.h"
+#include "domain/Journal.h"
+#include "domain/JournalSources.h"
 #include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 
@@ -323,6 +325,37 @@ TEST_F(CashUpTest, APulledZOfThisTillIsNeverNumberedAgain)
     cash_->upsertSession(pulled);
     openWith(0);
     EXPECT_EQ(cashUp_->close({.countedCash = 0}).session.zNumber, 13);
+}
+
+TEST_F(CashUpTest, TheJournalTellsMovementsClosesAndReprints)
+{
+    cashiers_->upsert(Cashier{.id = "caissier-1",
+                              .username = "binta",
+                              .role = "cashier",
+                              .businessId = kBusiness,
+                              .createdAt = common::now(),
+                              .updatedAt = common::now()});
+    openWith(10000);
+    move(kCashOut, 2000, "Retrait du gérant", "Pour le loyer");
+    const ClosedSession closed = cashUp_->close(
+        {.countedCash = 7500, .varianceReason = "Erreur de rendu", .cashierId = "caissier-1"});
+    cashUp_->recordReprint(closed.session, "caissier-1");
+
+    const Journal journal({cashMovementSource(cash_), zCloseSource(cash_), zReprintSource(cash_)},
+                          tills_, cashiers_);
+    std::vector<std::string> lines;
+    for (const JournalEntry &e : journal.read({.businessId = kBusiness})) {
+        lines.push_back(e.title + " | " + e.detail + " | " + e.userName + " | " + e.tillCode + " | "
+                        + (e.amount ? std::to_string(static_cast<int>(*e.amount)) : "") + " | "
+                        + e.reason);
+    }
+    EXPECT_THAT(lines,
+                ::testing::UnorderedElementsAre(
+                    "Sortie d'espèces | Retrait du gérant | binta | C1 | -2000 | Pour le loyer",
+                    "Clôture de caisse | Z n° 1 · Manque | binta | C1 | -500 | Erreur de rendu",
+                    "Réimpression du Z | Z n° 1 (DUPLICATA) | binta | C1 |  | "));
+    // Another business's records stay out of its journal.
+    EXPECT_THAT(journal.read({.businessId = "bus_other"}), ::testing::IsEmpty());
 }
 
 } // namespace

@@ -77,11 +77,12 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
     start();
     ASSERT_TRUE(std::filesystem::exists(dbFile()));
     RawDb raw(dbFile());
-    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                         "'sqlite_%' ORDER BY rowid"),
-              (Names{"products", "sales", "cashiers", "businesses", "sync_queue",
-                     "schema_migrations", "tills", "till_counters", "stock_movements",
-                     "counter_raises", "cash_sessions", "cash_movements", "cash_corrections"}));
+    EXPECT_EQ(
+        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                   "'sqlite_%' ORDER BY rowid"),
+        (Names{"products", "sales", "cashiers", "businesses", "sync_queue", "schema_migrations",
+               "tills", "till_counters", "stock_movements", "counter_raises", "cash_sessions",
+               "cash_movements", "cash_corrections", "z_reprints"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);

@@ -56,7 +56,8 @@ public:
                       std::shared_ptr<TransactionRunner> transactions,
                       std::shared_ptr<CashRepository> sessions = nullptr);
 
-    // Records the sale with the next number of this workstation's till and takes the sold
+    // Records the sale with the next number of this workstation's till (and, given the cash
+    // sessions, the id of its open session, read in the same transaction) and takes the sold
     // quantities out of stock as one "sale" movement per line, all in one transaction: either
     // the sale, its number and its movements are written, or nothing is, and the number is not
     // used. Throws, with nothing written:

@@ -16,6 +16,7 @@
 #include "ui/screens/caisse/OpenSessionDialog.h"
 #include "ui/screens/caisse/ZReportDialog.h"
 #include "ui/widgets/BackArrow.h"
+#include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/ListScreen.h"
 
 #include <QDialog>
@@ -330,6 +331,19 @@ void CaisseScreen::recordMovement(std::string_view type)
     if (dialog.exec() != QDialog::Accepted)
         return;
     const domain::CashMovement typed = dialog.movement();
+    // An exit beyond the drawer is asked, never refused; a blind count keeps the figure hidden.
+    if (typed.type == domain::kCashOut && state_->report && seesExpectedCash(*user_)) {
+        const double left = state_->report->figures.expectedCash() - typed.amount;
+        if (left < 0) {
+            ConfirmDialog confirm(
+                QStringLiteral("Sortie d'espèces"),
+                QStringLiteral("Les espèces attendues deviendraient négatives (%1). Continuer ?")
+                    .arg(money(left)),
+                this);
+            if (confirm.exec() != QDialog::Accepted)
+                return;
+        }
+    }
     const domain::CashMovementInput input{.type = typed.type,
                                           .amount = typed.amount,
                                           .reason = typed.reason,

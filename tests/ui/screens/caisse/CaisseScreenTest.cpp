@@ -2,8 +2,10 @@
 
 #include "app/Shop.h"
 #include "ui/screens/caisse/CaisseScreen.h"
+#include "ui/screens/caisse/CashMovementDialog.h"
 #include "ui/screens/caisse/CloseSessionDialog.h"
 #include "ui/screens/caisse/ZReportDialog.h"
+#include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/NumberField.h"
 
 #include <QApplication>
@@ -190,6 +192,32 @@ private slots:
         QVERIFY(dialog.expectedLabel()->isVisible());
         QVERIFY(dialog.countedField()->isReadOnly());
         QVERIFY(dialog.varianceLabel()->text().contains("Manque"));
+    }
+
+    void anExitBeyondTheDrawerIsAskedAndRecordedOnOk()
+    {
+        QVERIFY(shop->logIn("admin"));
+        shop->services().cashUp()->open(
+            {.openingFloat = 0, .cashierId = shop->user().id, .businessId = "bus_test"});
+        showScreen();
+        QString asked;
+        onNextDialog<CashMovementDialog>([&asked](QWidget *widget) {
+            auto *dialog = qobject_cast<CashMovementDialog *>(widget);
+            onNextDialog<ConfirmDialog>([&asked](QWidget *confirm) {
+                asked = qobject_cast<ConfirmDialog *>(confirm)->text();
+                QTest::mouseClick(qobject_cast<ConfirmDialog *>(confirm)->okButton(),
+                                  Qt::LeftButton);
+            });
+            QTest::keyClicks(dialog->amountField(), "500");
+            QTest::keyClick(dialog->amountField(), Qt::Key_Return);
+        });
+        QSignalSpy shown(screen.get(), &CaisseScreen::stateShown);
+        QTest::mouseClick(screen->cashOutButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+        QCOMPARE(asked.replace(QChar(0x202F), ' ').replace(QChar(0x00A0), ' '),
+                 QString::fromUtf8(
+                     "Les espèces attendues deviendraient négatives (-500 F CFA). Continuer ?"));
+        QCOMPARE(shop->services().cashUp()->currentReport().figures.expectedCash(), -500.0);
     }
 
     void aSessionOpenForADayShowsTheAmberLine()

@@ -96,12 +96,16 @@ void BM_StockRecomputationOnPull(benchmark::State &state)
                                    .id());
         }
         const tilva::Json pulled = pulledMovements(products, count);
-        const tilva::sync::SyncRepositories repositories{
-            *shop.businessRepository(),       *shop.productRepository(),
-            *shop.saleRepository(),           *shop.cashierRepository(),
-            *shop.tillRepository(),           *shop.stockMovementRepository(),
-            *shop.refundRepository(),         *shop.customerRepository(),
-            *shop.customerPaymentRepository()};
+        const tilva::sync::SyncRepositories repositories{*shop.businessRepository(),
+                                                         *shop.productRepository(),
+                                                         *shop.saleRepository(),
+                                                         *shop.cashierRepository(),
+                                                         *shop.tillRepository(),
+                                                         *shop.stockMovementRepository(),
+                                                         *shop.refundRepository(),
+                                                         *shop.customerRepository(),
+                                                         *shop.customerPaymentRepository(),
+                                                         *shop.cashRepository()};
         const tilva::sync::RecordKind &kind = *tilva::sync::findRecordKind("stockMovements");
         tilva::storage::DatabaseTransactionRunner transactions(scope.database());
         state.ResumeTiming();

@@ -7,6 +7,7 @@
 #include "common/Time.h"
 #include "generator/DataSetGenerator.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/CustomerPaymentRepositoryLocalImpl.h"
 #include "storage/CustomerRepositoryLocalImpl.h"
@@ -99,6 +100,7 @@ std::shared_ptr<sync::SyncService> makeService(app::Shop &shop,
         std::make_shared<storage::RefundRepositoryLocalImpl>(database),
         std::make_shared<storage::CustomerRepositoryLocalImpl>(database),
         std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(database),
+        std::make_shared<storage::CashRepositoryLocalImpl>(database),
         std::make_shared<storage::DatabaseTransactionRunner>(database),
         std::make_shared<sync::ApiClient>(endpoint, shop.localStorage(), options),
         shop.localStorage());

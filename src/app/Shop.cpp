@@ -2,6 +2,7 @@
 
 #include "domain/JournalSources.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/CustomerPaymentRepositoryLocalImpl.h"
 #include "storage/CustomerRepositoryLocalImpl.h"
@@ -73,13 +74,15 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , customerRepository_(std::make_shared<storage::CustomerRepositoryLocalImpl>(database_))
     , customerPaymentRepository_(
           std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(database_))
+    , cashRepository_(std::make_shared<storage::CashRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
           tillRepository_, stockMovementRepository_, refundRepository_, customerRepository_,
-          customerPaymentRepository_, transactionRunner_, apiClient_, localStorage_))
+          customerPaymentRepository_, cashRepository_, transactionRunner_, apiClient_,
+          localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
@@ -91,12 +94,15 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , getProductStatsUseCase_(std::make_shared<domain::GetProductStatsUseCase>(productRepository_))
     , createSaleUseCase_(std::make_shared<domain::CreateSaleUseCase>(
           saleRepository_, productRepository_, tillRepository_, stockMovementRepository_,
-          transactionRunner_, heldCartRepository_, customerRepository_, customerPaymentRepository_))
+          transactionRunner_, heldCartRepository_, customerRepository_, customerPaymentRepository_,
+          cashRepository_))
     , createRefundUseCase_(std::make_shared<domain::CreateRefundUseCase>(
           saleRepository_, refundRepository_, tillRepository_, stockMovementRepository_,
           transactionRunner_))
     , salesStatistics_(std::make_shared<domain::SalesStatistics>(
           productRepository_, saleRepository_, refundRepository_))
+    , cashUp_(std::make_shared<domain::CashUp>(cashRepository_, tillRepository_, cashierRepository_,
+                                               transactionRunner_))
     , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))
@@ -110,7 +116,9 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
               domain::counterRaiseSource(tillRepository_),
               domain::heldTicketDeletionSource(heldCartRepository_),
               domain::refundSource(refundRepository_),
-              domain::creditOverrideSource(saleRepository_)},
+              domain::creditOverrideSource(saleRepository_),
+              domain::cashMovementSource(cashRepository_), domain::zCloseSource(cashRepository_),
+              domain::zReprintSource(cashRepository_)},
           tillRepository_, cashierRepository_))
     , authService_(std::make_unique<accounts::AuthServiceLocal>(
           cashierRepository_, accounts::HybridSessionService(localStorage_)))

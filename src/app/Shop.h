@@ -3,6 +3,8 @@
 #include "accounts/AuthServiceLocal.h"
 #include "app/Workspace.h"
 #include "domain/BusinessRepository.h"
+#include "domain/CashRepository.h"
+#include "domain/CashUp.h"
 #include "domain/CashierRepository.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateRefundUseCase.h"
@@ -129,6 +131,13 @@ public:
     {
         return customerAccounts_;
     }
+    // This till's cash sessions, their movements and corrections, and the pulled ones.
+    const std::shared_ptr<domain::CashRepository> &cashRepository() const
+    {
+        return cashRepository_;
+    }
+    // Opening, movements, X and the numbered close of this workstation's till.
+    const std::shared_ptr<domain::CashUp> &cashUp() const { return cashUp_; }
     const std::shared_ptr<domain::UpdateTillUseCase> &updateTillUseCase() const
     {
         return updateTillUseCase_;
@@ -196,6 +205,7 @@ private:
     std::shared_ptr<domain::RefundRepository> refundRepository_;
     std::shared_ptr<domain::CustomerRepository> customerRepository_;
     std::shared_ptr<domain::CustomerPaymentRepository> customerPaymentRepository_;
+    std::shared_ptr<domain::CashRepository> cashRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
     std::shared_ptr<domain::TransactionRunner> transactionRunner_;
@@ -207,6 +217,7 @@ private:
     std::shared_ptr<domain::GetProductStatsUseCase> getProductStatsUseCase_;
     std::shared_ptr<domain::CreateSaleUseCase> createSaleUseCase_;
     std::shared_ptr<domain::CreateRefundUseCase> createRefundUseCase_;
+    std::shared_ptr<domain::CashUp> cashUp_;
     std::shared_ptr<domain::SalesStatistics> salesStatistics_;
     std::shared_ptr<domain::GetBusiness> getBusiness_;
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;

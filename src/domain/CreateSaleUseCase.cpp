@@ -48,14 +48,12 @@ std::runtime_error insufficientStock(const std::string &productName)
 
 } // namespace
 
-CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
-                                     std::shared_ptr<ProductRepository> products,
-                                     std::shared_ptr<TillRepository> tills,
-                                     std::shared_ptr<StockMovementRepository> movements,
-                                     std::shared_ptr<TransactionRunner> transactions,
-                                     std::shared_ptr<HeldCartRepository> heldCarts,
-                                     std::shared_ptr<CustomerRepository> customers,
-                                     std::shared_ptr<CustomerPaymentRepository> payments)
+CreateSaleUseCase::CreateSaleUseCase(
+    std::shared_ptr<SaleRepository> sales, std::shared_ptr<ProductRepository> products,
+    std::shared_ptr<TillRepository> tills, std::shared_ptr<StockMovementRepository> movements,
+    std::shared_ptr<TransactionRunner> transactions, std::shared_ptr<HeldCartRepository> heldCarts,
+    std::shared_ptr<CustomerRepository> customers,
+    std::shared_ptr<CustomerPaymentRepository> payments, std::shared_ptr<CashRepository> sessions)
     : sales_(std::move(sales))
     , products_(std::move(products))
     , tills_(std::move(tills))
@@ -64,6 +62,7 @@ CreateSaleUseCase::CreateSaleUseCase(std::shared_ptr<SaleRepository> sales,
     , heldCarts_(std::move(heldCarts))
     , customers_(std::move(customers))
     , payments_(std::move(payments))
+    , sessions_(std::move(sessions))
 {}
 
 Sale CreateSaleUseCase::execute(const CreateSaleInput &input)
@@ -186,6 +185,8 @@ RecordedSale CreateSaleUseCase::record(const CreateSaleInput &input)
     }
     // Taken in the sale's transaction: a sale that is not written leaves no gap.
     const std::int64_t n = tills_->takeNumber(till.id(), kSaleSequence);
+    const std::optional<CashSession> session
+        = sessions_ ? sessions_->findOpen(till.id()) : std::nullopt;
     SaleInit init{
         .id = newSaleId(),
         .items = std::move(lines),
@@ -197,6 +198,7 @@ RecordedSale CreateSaleUseCase::record(const CreateSaleInput &input)
         .businessId = businessId,
         .number = saleNumber(till.code(), n),
         .tillId = till.id(),
+        .sessionId = session ? Field<std::string>(session->id) : Field<std::string>(),
     };
     if (customer) {
         // The receipt names the customer the sale is owed by.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Json.h"
+#include "domain/CashRepository.h"
 #include "domain/CustomerRepository.h"
 #include "domain/Field.h"
 #include "domain/HeldCartRepository.h"
@@ -82,9 +83,11 @@ public:
                       std::shared_ptr<TransactionRunner> transactions,
                       std::shared_ptr<HeldCartRepository> heldCarts = nullptr,
                       std::shared_ptr<CustomerRepository> customers = nullptr,
-                      std::shared_ptr<CustomerPaymentRepository> payments = nullptr);
+                      std::shared_ptr<CustomerPaymentRepository> payments = nullptr,
+                      std::shared_ptr<CashRepository> sessions = nullptr);
 
-    // Records the sale with the next number of this workstation's till and takes the sold
+    // Records the sale with the next number of this workstation's till (and, given the cash
+    // sessions, the id of its open session, read in the same transaction) and takes the sold
     // quantities out of stock as one "sale" movement per line, all in one transaction: either
     // the sale, its number and its movements are written, or nothing is, and the number is not
     // used. Throws, with nothing written:
@@ -121,6 +124,8 @@ private:
     std::shared_ptr<HeldCartRepository> heldCarts_;
     std::shared_ptr<CustomerRepository> customers_;
     std::shared_ptr<CustomerPaymentRepository> payments_;
+    // When given, each sale carries the open cash session of its till.
+    std::shared_ptr<CashRepository> sessions_;
 };
 
 } // namespace tilva::domain

@@ -1,5 +1,6 @@
 #include "domain/JournalSources.h"
 
+#include "domain/CashRepository.h"
 #include "domain/HeldCartRepository.h"
 #include "domain/NumberText.h"
 #include "domain/PaymentMethod.h"
@@ -169,6 +170,68 @@ JournalSource refundSource(std::shared_ptr<RefundRepository> refunds)
                 .approvedBy = r.approvedBy.valueOr(std::string()),
                 .amount = r.total,
                 .reason = std::move(reason),
+            });
+        }
+        return entries;
+    };
+}
+
+JournalSource cashMovementSource(std::shared_ptr<CashRepository> cash)
+{
+    return [cash = std::move(cash)](const JournalRange &range) {
+        std::vector<JournalEntry> entries;
+        for (const CashMovement &m :
+             cash->findMovements(range.start, range.end, range.businessId)) {
+            const bool in = m.type == kCashIn;
+            entries.push_back({
+                .at = m.createdAt,
+                .recordId = m.id,
+                .tillId = m.tillId,
+                .cashierId = m.cashierId,
+                .title = in ? "Entrée d'espèces" : "Sortie d'espèces",
+                .detail = m.reason,
+                .amount = in ? m.amount : -m.amount,
+                .reason = m.note.value_or(""),
+            });
+        }
+        return entries;
+    };
+}
+
+JournalSource zCloseSource(std::shared_ptr<CashRepository> cash)
+{
+    return [cash = std::move(cash)](const JournalRange &range) {
+        std::vector<JournalEntry> entries;
+        for (const CashSession &s : cash->findCloses(range.start, range.end, range.businessId)) {
+            // The variance as the report froze it.
+            const CashSummary summary = summaryFromJson(s.summary);
+            entries.push_back({
+                .at = s.closedAt.value_or(s.updatedAt),
+                .recordId = s.id,
+                .tillId = s.tillId,
+                .cashierId = s.closedBy.value_or(""),
+                .title = "Clôture de caisse",
+                .detail = zLabel(s.zNumber.value_or(0)) + " · " + varianceWord(summary.variance()),
+                .amount = summary.variance(),
+                .reason = s.varianceReason.value_or(""),
+            });
+        }
+        return entries;
+    };
+}
+
+JournalSource zReprintSource(std::shared_ptr<CashRepository> cash)
+{
+    return [cash = std::move(cash)](const JournalRange &range) {
+        std::vector<JournalEntry> entries;
+        for (const ZReprint &r : cash->findReprints(range.start, range.end, range.businessId)) {
+            entries.push_back({
+                .at = r.createdAt,
+                .recordId = r.id,
+                .tillId = r.tillId,
+                .cashierId = r.cashierId,
+                .title = "Réimpression du Z",
+                .detail = zLabel(r.zNumber) + " (DUPLICATA)",
             });
         }
         return entries;

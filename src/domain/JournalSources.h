@@ -7,6 +7,7 @@
 namespace tilva::domain {
 
 class HeldCartRepository;
+class CashRepository;
 class ProductRepository;
 class RefundRepository;
 class SaleRepository;
@@ -33,5 +34,12 @@ JournalSource refundSource(std::shared_ptr<RefundRepository> refunds);
 // The held tickets deleted on this workstation: the ticket's name and total, who deleted it and
 // why. They are few (each one a cashier's deliberate act), so the range is kept here.
 JournalSource heldTicketDeletionSource(std::shared_ptr<HeldCartRepository> held);
+
+// Cash put into or taken out of the drawer: the motif, the note, the amount signed.
+JournalSource cashMovementSource(std::shared_ptr<CashRepository> cash);
+// The closes of cash sessions: the Z number and its variance, with its motif.
+JournalSource zCloseSource(std::shared_ptr<CashRepository> cash);
+// The reports of closed sessions printed or written again.
+JournalSource zReprintSource(std::shared_ptr<CashRepository> cash);
 
 } // namespace tilva::domain

@@ -59,6 +59,7 @@ Sale::Sale(SaleInit init)
     , customerId_(std::move(init.customerId))
     , dueDate_(std::move(init.dueDate))
     , approvedBy_(std::move(init.approvedBy))
+    , sessionId_(std::move(init.sessionId))
 {
     const common::Instant now = common::now();
     createdAt_ = init.createdAt.orDefault(now);
@@ -179,6 +180,7 @@ Json Sale::toJSON() const
     putField(out, "customerId", customerId_);
     putField(out, "dueDate", dueDate_);
     putField(out, "approvedBy", approvedBy_);
+    putField(out, "sessionId", sessionId_);
     return out;
 }
 
@@ -220,6 +222,7 @@ Sale Sale::fromJSON(const Json &object)
         .customerId = textField(object, "customerId"),
         .dueDate = textField(object, "dueDate"),
         .approvedBy = textField(object, "approvedBy"),
+        .sessionId = textField(object, "sessionId"),
     });
 }
 
@@ -243,6 +246,7 @@ SaleInit Sale::init() const
         .customerId = customerId_,
         .dueDate = dueDate_,
         .approvedBy = approvedBy_,
+        .sessionId = sessionId_,
     };
 }
 

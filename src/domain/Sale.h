@@ -41,6 +41,8 @@ struct SaleInit
     Field<std::string> dueDate{};
     // The administrator who let a sale on credit take its customer beyond their ceiling.
     Field<std::string> approvedBy{};
+    // The cash session of its till it was made in; absent on sales made before sessions.
+    Field<std::string> sessionId{};
 };
 
 // A recorded sale. It validates itself when constructed.
@@ -75,6 +77,7 @@ public:
     const Field<std::string> &customerId() const { return customerId_; }
     const Field<std::string> &dueDate() const { return dueDate_; }
     const Field<std::string> &approvedBy() const { return approvedBy_; }
+    const Field<std::string> &sessionId() const { return sessionId_; }
 
     // The sum over the lines whose product is in the map (product id → the product's cost)
     // of (unitPrice − cost) × quantity; other lines add nothing.
@@ -118,6 +121,7 @@ private:
     Field<std::string> customerId_;
     Field<std::string> dueDate_;
     Field<std::string> approvedBy_;
+    Field<std::string> sessionId_;
 };
 
 } // namespace tilva::domain

@@ -15,10 +15,15 @@ constexpr std::array<CommandOption, 4> kExportOptions{{
     {"business", "ID"},
 }};
 
-constexpr std::array<CommandOption, 3> kPrintOptions{{
+constexpr std::array<CommandOption, 4> kPrintOptions{{
     {"test"},
     {"printer", "URI"},
     {"width", "LARGEUR"},
+    {"z", "N"},
+}};
+
+constexpr std::array<CommandOption, 1> kCashReportOptions{{
+    {"format", "FORMAT"},
 }};
 
 } // namespace
@@ -45,9 +50,17 @@ std::span<const Command> commands()
                 .maxArguments = -1,
                 .hasHelp = true},
         Command{.name = "print",
-                .summary = "ID_VENTE | --test : imprime un reçu ou la page de test (print --help)",
+                .summary = "ID_VENTE | --test | --z N : imprime un reçu, la page de test ou un "
+                           "rapport Z (print --help)",
                 .run = &runPrint,
                 .options = kPrintOptions,
+                .maxArguments = -1,
+                .hasHelp = true},
+        Command{.name = "cash-report",
+                .summary = "Z_NUMBER [--format pdf|text] : écrit un rapport Z de cette caisse "
+                           "(cash-report --help)",
+                .run = &runCashReport,
+                .options = kCashReportOptions,
                 .maxArguments = -1,
                 .hasHelp = true},
         Command{.name = "backup",

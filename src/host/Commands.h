@@ -54,6 +54,7 @@ int runSyncToken(const app::Workspace &workspace, const CommandArguments &args);
 int runDemoShop(const app::Workspace &workspace, const CommandArguments &args);
 int runExport(const app::Workspace &workspace, const CommandArguments &args);
 int runPrint(const app::Workspace &workspace, const CommandArguments &args);
+int runCashReport(const app::Workspace &workspace, const CommandArguments &args);
 int runBackup(const app::Workspace &workspace, const CommandArguments &args);
 int runRestore(const app::Workspace &workspace, const CommandArguments &args);
 

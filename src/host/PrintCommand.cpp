@@ -9,6 +9,7 @@
 #include "documents/ReceiptLayout.h"
 #include "documents/RefundSlip.h"
 #include "host/SaleReference.h"
+#include "host/ZReprint.h"
 #include "storage/DatabaseService.h"
 #include "storage/LocalStorage.h"
 #include "ui/printing/ReceiptPrinter.h"
@@ -35,6 +36,7 @@ constexpr const char *kUsage
     = "usage: tilva print ID_VENTE [--printer URI] [--width 58|80]\n"
       "       tilva print N°_AVOIR [--printer URI] [--width 58|80]\n"
       "       tilva print --test [--printer URI] [--width 58|80]\n"
+      "       tilva print --z N [--printer URI] [--width 58|80]\n"
       "URI: tcp://HÔTE:PORT (imprimante thermique réseau, port 9100 par défaut),\n"
       "     file:/dev/usb/lp0 (imprimante thermique USB) ou system:NOM (imprimante du système).\n"
       "Sans --printer ni --width, l'imprimante et le rouleau choisis dans les paramètres.\n";
@@ -43,6 +45,8 @@ struct PrintRequest
 {
     bool testPage = false;
     std::string saleId;
+    // The Z to print again.
+    std::optional<std::string> z;
     std::optional<std::string> printer;
     std::optional<std::string> width;
 };
@@ -59,6 +63,13 @@ PrintRequest readRequest(const CommandArguments &args)
     }
     if (const auto width = args.value(QStringLiteral("width"))) {
         request.width = width->toStdString();
+    }
+    if (const auto z = args.value(QStringLiteral("z"))) {
+        request.z = z->toStdString();
+        if (request.testPage || !args.positional.isEmpty()) {
+            throw PrintError("--z s'emploie seul: tilva print --z N");
+        }
+        return request;
     }
     if (request.testPage) {
         if (!args.positional.isEmpty()) {
@@ -180,6 +191,16 @@ int runPrint(const app::Workspace &workspace, const CommandArguments &arguments)
         app::Shop shop(workspace);
         const documents::PrinterChoice choice = resolveChoice(request, shop.localStorage());
         std::string logo;
+        if (request.z) {
+            const documents::CashReportInput report = zReprint(shop, *request.z);
+            ui::printing::printLines(*choice.target, choice.width,
+                                     documents::textLines(documents::cashReportText(
+                                         report, documents::rollColumns(choice.width))),
+                                     logo);
+            std::printf("Rapport Z imprimé sur %s\n", choice.target->uri().c_str());
+            std::fflush(stdout);
+            return 0;
+        }
         bool slip = false;
         const std::vector<std::string> lines
             = request.testPage ? testPage(choice.width, shop)

@@ -178,6 +178,63 @@ void addCustomers(DatabaseService &db)
     db.execute("CREATE INDEX IF NOT EXISTS idx_sales_customer_id ON sales(customer_id)");
 }
 
+// Cash sessions per till, their movements and the corrections of their counts, and the
+// session each sale was made in. A session may be written once more while open (its close) and
+// never after; movements and corrections are kept as the other operation records.
+void addCashSessions(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS cash_sessions (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT NOT NULL, status TEXT NOT NULL, opened_by TEXT, opened_at DATETIME "
+               "NOT NULL, opening_float REAL NOT NULL, opening_difference REAL NOT NULL DEFAULT "
+               "0, closed_by TEXT, closed_at DATETIME, z_number INTEGER, counted_cash REAL, "
+               "counted_mobile_money REAL, counted_card REAL, withdrawn REAL, kept_float REAL, "
+               "variance_reason TEXT, summary TEXT, created_at DATETIME NOT NULL, updated_at "
+               "DATETIME NOT NULL)");
+    db.execute("CREATE UNIQUE INDEX IF NOT EXISTS idx_cash_sessions_one_open ON "
+               "cash_sessions(till_id) WHERE status = 'open'");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_cash_sessions_updated_at ON "
+               "cash_sessions(updated_at)");
+    db.execute("CREATE TABLE IF NOT EXISTS cash_movements (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT NOT NULL, session_id TEXT NOT NULL, type TEXT NOT NULL, amount REAL "
+               "NOT NULL, reason TEXT NOT NULL, note TEXT, cancels TEXT, cashier_id TEXT, "
+               "created_at DATETIME NOT NULL, updated_at DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_cash_movements_session ON "
+               "cash_movements(session_id)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_cash_movements_updated_at ON "
+               "cash_movements(updated_at)");
+    db.execute("CREATE TABLE IF NOT EXISTS cash_corrections (id TEXT PRIMARY KEY, business_id "
+               "TEXT, till_id TEXT NOT NULL, session_id TEXT NOT NULL, counted_cash REAL NOT "
+               "NULL, reason TEXT NOT NULL, cashier_id TEXT, created_at DATETIME NOT NULL, "
+               "updated_at DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_cash_corrections_session ON "
+               "cash_corrections(session_id)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_cash_corrections_updated_at ON "
+               "cash_corrections(updated_at)");
+    db.execute("CREATE TABLE IF NOT EXISTS z_reprints (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT NOT NULL, session_id TEXT NOT NULL, z_number INTEGER NOT NULL, "
+               "cashier_id TEXT, created_at DATETIME NOT NULL)");
+    addColumnIfMissing(db, "sales", "session_id", "TEXT");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_sales_session ON sales(session_id)");
+    db.execute("CREATE TRIGGER IF NOT EXISTS cash_sessions_closed_never_updated BEFORE UPDATE ON "
+               "cash_sessions WHEN OLD.status <> 'open' BEGIN SELECT RAISE(ABORT, 'une caisse "
+               "clôturée ne se modifie pas'); END");
+    for (const char *table : {"cash_movements", "cash_corrections", "z_reprints"}) {
+        const std::string name(table);
+        db.execute("CREATE TRIGGER IF NOT EXISTS " + name + "_never_updated BEFORE UPDATE ON "
+                   + name
+                   + " BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne se modifie "
+                     "pas'); END");
+    }
+    for (const char *table :
+         {"cash_sessions", "cash_movements", "cash_corrections", "z_reprints"}) {
+        const std::string name(table);
+        db.execute("CREATE TRIGGER IF NOT EXISTS " + name + "_never_deleted BEFORE DELETE ON "
+                   + name
+                   + " BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne se supprime "
+                     "pas'); END");
+    }
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -205,6 +262,7 @@ const std::vector<Migration> &all()
         {10, addBarcodeIndex},
         {11, addRefunds},
         {12, addCustomers},
+        {13, addCashSessions},
     };
     return list;
 }

@@ -33,8 +33,9 @@ constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_delet
 constexpr const char *kInsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
       "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted, "
-      "number, till_id, customer_id, due_date, approved_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-      "?, FALSE, ?, ?, ?, ?, ?)";
+      "number, till_id, customer_id, due_date, approved_by, session_id) VALUES (?, ?, ?, ?, ?, ?, "
+      "?, "
+      "?, ?, ?, ?, FALSE, ?, ?, ?, ?, ?, ?)";
 constexpr const char *kKeepHeld = " ON CONFLICT(id) DO NOTHING";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
@@ -100,11 +101,12 @@ struct Columns
         , customerId(rows::columnIndex(row, "customer_id"))
         , dueDate(rows::columnIndex(row, "due_date"))
         , approvedBy(rows::columnIndex(row, "approved_by"))
+        , sessionId(rows::columnIndex(row, "session_id"))
     {}
 
     int id, total, items, cashierId, customerName, customerPhone, paymentMethod, mobileMoneyNumber,
         businessId, createdAt, updatedAt, isDeleted, number, tillId, customerId, dueDate,
-        approvedBy;
+        approvedBy, sessionId;
 };
 
 // Sales recorded before tills were numbered hold no number: the field stays absent, so their
@@ -144,6 +146,7 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
         .customerId = givenText(at(row, c.customerId)),
         .dueDate = givenText(at(row, c.dueDate)),
         .approvedBy = givenText(at(row, c.approvedBy)),
+        .sessionId = givenText(at(row, c.sessionId)),
     });
 }
 
@@ -182,6 +185,7 @@ void write(DatabaseService &db, const Sale &sale, const Json &updatedAt, bool ke
                    sale.customerId().hasValue() ? Json(*sale.customerId()) : Json(nullptr),
                    sale.dueDate().hasValue() ? Json(*sale.dueDate()) : Json(nullptr),
                    sale.approvedBy().hasValue() ? Json(*sale.approvedBy()) : Json(nullptr),
+                   sale.sessionId().hasValue() ? Json(*sale.sessionId()) : Json(nullptr),
                });
 }
 

@@ -1,6 +1,7 @@
 #include "sync/RecordKinds.h"
 
 #include "domain/BusinessRepository.h"
+#include "domain/CashRepository.h"
 #include "domain/CashierRepository.h"
 #include "domain/CustomerRepository.h"
 #include "domain/ProductRepository.h"
@@ -82,6 +83,44 @@ bool refundNeverChanges(const Json &)
     return true;
 }
 
+Json cashSessionChanges(const SyncRepositories &r, common::Instant since,
+                        const std::string &business)
+{
+    return wireList(r.cash.sessionChanges(since, business), cashSessionToWire);
+}
+
+Json cashMovementChanges(const SyncRepositories &r, common::Instant since,
+                         const std::string &business)
+{
+    return wireList(r.cash.movementChanges(since, business), cashMovementToWire);
+}
+
+Json cashCorrectionChanges(const SyncRepositories &r, common::Instant since,
+                           const std::string &business)
+{
+    return wireList(r.cash.correctionChanges(since, business), cashCorrectionToWire);
+}
+
+void storeCashSession(const SyncRepositories &r, const Json &record)
+{
+    r.cash.upsertSession(cashSessionFromWire(record));
+}
+
+void storeCashMovement(const SyncRepositories &r, const Json &record)
+{
+    r.cash.upsertMovement(cashMovementFromWire(record));
+}
+
+void storeCashCorrection(const SyncRepositories &r, const Json &record)
+{
+    r.cash.upsertCorrection(cashCorrectionFromWire(record));
+}
+
+bool alwaysNeverChanges(const Json &)
+{
+    return true;
+}
+
 Json customerChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
 {
     return wireList(r.customers.findChanges(since, business), customerToWire);
@@ -91,6 +130,14 @@ Json customerPaymentChanges(const SyncRepositories &r, common::Instant since,
                             const std::string &business)
 {
     return wireList(r.customerPayments.findChanges(since, business), customerPaymentToWire);
+}
+
+// A session changes once, from open to closed; stored closed, it never changes again.
+bool sessionIsClosed(const Json &record)
+{
+    const auto status = record.find("status");
+    return status != record.end() && status->is_string()
+           && status->get_ref<const std::string &>() == domain::kSessionClosed;
 }
 
 void storeBusiness(const SyncRepositories &r, const Json &record)
@@ -161,6 +208,12 @@ constexpr std::array kKinds = {
     RecordKind{"customers", Owner::Named, false, customerChanges, storeCustomer},
     RecordKind{"customerPayments", Owner::Named, false, customerPaymentChanges,
                storeCustomerPayment, always},
+    RecordKind{"cashSessions", Owner::Named, false, cashSessionChanges, storeCashSession,
+               sessionIsClosed, true},
+    RecordKind{"cashMovements", Owner::Named, false, cashMovementChanges, storeCashMovement,
+               alwaysNeverChanges},
+    RecordKind{"cashCorrections", Owner::Named, false, cashCorrectionChanges, storeCashCorrection,
+               alwaysNeverChanges},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 
 namespace tilva::domain {
 class BusinessRepository;
+class CashRepository;
 class CashierRepository;
 class CustomerPaymentRepository;
 class CustomerRepository;
@@ -33,6 +34,7 @@ struct SyncRepositories
     domain::RefundRepository &refunds;
     domain::CustomerRepository &customers;
     domain::CustomerPaymentRepository &customerPayments;
+    domain::CashRepository &cash;
 };
 
 // One kind of record that travels between the tills and the sync server: a list of a push's
@@ -62,6 +64,9 @@ struct RecordKind
     // record is one that is never changed once stored: the server refuses a different body
     // under an id it holds, rather than lose what was first written.
     bool (*neverChanges)(const Json &record) = nullptr;
+    // Only the record held decides: a record may change until it is stored as one that never
+    // changes (a cash session, open then closed once).
+    bool heldDecides = false;
 };
 
 // The header by which a till says which protocol it speaks, and the one this version speaks.

@@ -202,7 +202,8 @@ void checkReceivedSale(const Json &object)
         .optionalText("tillId")
         .optionalText("customerId")
         .optionalText("dueDate")
-        .optionalText("approvedBy");
+        .optionalText("approvedBy")
+        .optionalText("sessionId");
     const Json *items = record.find("items");
     if (!items || !items->is_array()) {
         record.refuse("« items » doit être une liste");
@@ -239,6 +240,30 @@ void checkReceivedUser(const Json &object)
         || (*role != domain::kRoleAdmin && *role != domain::kRoleCashier)) {
         record.refuse("le rôle doit être « admin » ou « cashier »");
     }
+}
+
+template<typename T>
+Json optionalWire(const std::optional<T> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::optional<std::string> optionalTextOf(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? std::optional(it->get<std::string>())
+                                                 : std::nullopt;
+}
+
+std::optional<double> optionalNumberOf(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number() ? std::optional(it->get<double>()) : std::nullopt;
+}
+
+common::Instant timeOf(const Json &object, const char *key)
+{
+    return *common::tryParseIso(object.at(key).get<std::string>());
 }
 
 } // namespace
@@ -315,6 +340,9 @@ Json saleToWire(const domain::Sale &sale)
     }
     if (sale.approvedBy().hasValue()) {
         out.add("approvedBy", *sale.approvedBy());
+    }
+    if (sale.sessionId().hasValue()) {
+        out.add("sessionId", *sale.sessionId());
     }
     return out.take();
 }
@@ -545,6 +573,181 @@ domain::Cashier userFromWire(const Json &object)
 {
     checkReceivedUser(object);
     return domain::Cashier::fromJSON(object);
+}
+
+Json cashSessionToWire(const domain::CashSession &s)
+{
+    ObjectWriter out(20);
+    out.add("id", s.id);
+    out.add("businessId", s.businessId);
+    out.add("tillId", s.tillId);
+    out.add("status", s.status);
+    out.add("openedBy", s.openedBy);
+    out.add("openedAt", common::toIso(s.openedAt));
+    out.add("openingFloat", domain::numberJson(s.openingFloat));
+    out.add("openingDifference", domain::numberJson(s.openingDifference));
+    out.add("closedBy", optionalWire(s.closedBy));
+    out.add("closedAt", s.closedAt ? Json(common::toIso(*s.closedAt)) : Json(nullptr));
+    out.add("zNumber", optionalWire(s.zNumber));
+    out.add("countedCash", optionalWire(s.countedCash));
+    out.add("countedMobileMoney", optionalWire(s.countedMobileMoney));
+    out.add("countedCard", optionalWire(s.countedCard));
+    out.add("withdrawn", optionalWire(s.withdrawn));
+    out.add("keptFloat", optionalWire(s.keptFloat));
+    out.add("varianceReason", optionalWire(s.varianceReason));
+    out.add("summary", s.summary);
+    out.add("createdAt", common::toIso(s.createdAt));
+    out.add("updatedAt", common::toIso(s.updatedAt));
+    return out.take();
+}
+
+Json cashMovementToWire(const domain::CashMovement &m)
+{
+    ObjectWriter out(12);
+    out.add("id", m.id);
+    out.add("businessId", m.businessId);
+    out.add("tillId", m.tillId);
+    out.add("sessionId", m.sessionId);
+    out.add("type", m.type);
+    out.add("amount", domain::numberJson(m.amount));
+    out.add("reason", m.reason);
+    out.add("note", optionalWire(m.note));
+    out.add("cancels", optionalWire(m.cancels));
+    out.add("cashierId", m.cashierId);
+    out.add("createdAt", common::toIso(m.createdAt));
+    out.add("updatedAt", common::toIso(m.updatedAt));
+    return out.take();
+}
+
+Json cashCorrectionToWire(const domain::CashCorrection &c)
+{
+    ObjectWriter out(9);
+    out.add("id", c.id);
+    out.add("businessId", c.businessId);
+    out.add("tillId", c.tillId);
+    out.add("sessionId", c.sessionId);
+    out.add("countedCash", domain::numberJson(c.countedCash));
+    out.add("reason", c.reason);
+    out.add("cashierId", c.cashierId);
+    out.add("createdAt", common::toIso(c.createdAt));
+    out.add("updatedAt", common::toIso(c.updatedAt));
+    return out.take();
+}
+
+domain::CashSession cashSessionFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId")
+        .text("tillId")
+        .text("status")
+        .optionalText("openedBy")
+        .date("openedAt")
+        .number("openingFloat")
+        .optionalNumber("openingDifference")
+        .optionalText("closedBy")
+        .optionalDate("closedAt")
+        .optionalNumber("zNumber")
+        .optionalNumber("countedCash")
+        .optionalNumber("countedMobileMoney")
+        .optionalNumber("countedCard")
+        .optionalNumber("withdrawn")
+        .optionalNumber("keptFloat")
+        .optionalText("varianceReason")
+        .optionalObject("summary")
+        .date("createdAt")
+        .date("updatedAt");
+    const std::string status = object.at("status").get<std::string>();
+    const bool closed = status == domain::kSessionClosed;
+    if (!closed && status != domain::kSessionOpen) {
+        record.refuse("« status » doit être « open » ou « closed »");
+    }
+    const std::optional<double> z = optionalNumberOf(object, "zNumber");
+    const auto summary = object.find("summary");
+    if (closed
+        && (!z || !object.contains("closedAt") || !object.at("closedAt").is_string()
+            || summary == object.end() || !summary->is_object())) {
+        record.refuse("une caisse clôturée porte son numéro de Z, sa date et son rapport");
+    }
+    return domain::CashSession{
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .tillId = object.at("tillId").get<std::string>(),
+        .status = status,
+        .openedBy = optionalTextOf(object, "openedBy").value_or(""),
+        .openedAt = timeOf(object, "openedAt"),
+        .openingFloat = object.at("openingFloat").get<double>(),
+        .openingDifference = optionalNumberOf(object, "openingDifference").value_or(0),
+        .closedBy = optionalTextOf(object, "closedBy"),
+        .closedAt = closed ? std::optional(timeOf(object, "closedAt")) : std::nullopt,
+        .zNumber = z ? std::optional(static_cast<std::int64_t>(*z)) : std::nullopt,
+        .countedCash = optionalNumberOf(object, "countedCash"),
+        .countedMobileMoney = optionalNumberOf(object, "countedMobileMoney"),
+        .countedCard = optionalNumberOf(object, "countedCard"),
+        .withdrawn = optionalNumberOf(object, "withdrawn"),
+        .keptFloat = optionalNumberOf(object, "keptFloat"),
+        .varianceReason = optionalTextOf(object, "varianceReason"),
+        .summary = closed ? *summary : Json(nullptr),
+        .createdAt = timeOf(object, "createdAt"),
+        .updatedAt = timeOf(object, "updatedAt"),
+    };
+}
+
+domain::CashMovement cashMovementFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId")
+        .text("tillId")
+        .text("sessionId")
+        .text("type")
+        .number("amount")
+        .text("reason")
+        .optionalText("note")
+        .optionalText("cancels")
+        .optionalText("cashierId")
+        .date("createdAt")
+        .date("updatedAt");
+    const std::string type = object.at("type").get<std::string>();
+    if (type != domain::kCashIn && type != domain::kCashOut) {
+        record.refuse("« type » doit être « in » ou « out »");
+    }
+    return domain::CashMovement{
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .tillId = object.at("tillId").get<std::string>(),
+        .sessionId = object.at("sessionId").get<std::string>(),
+        .type = type,
+        .amount = object.at("amount").get<double>(),
+        .reason = object.at("reason").get<std::string>(),
+        .note = optionalTextOf(object, "note"),
+        .cancels = optionalTextOf(object, "cancels"),
+        .cashierId = optionalTextOf(object, "cashierId").value_or(""),
+        .createdAt = timeOf(object, "createdAt"),
+        .updatedAt = timeOf(object, "updatedAt"),
+    };
+}
+
+domain::CashCorrection cashCorrectionFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId")
+        .text("tillId")
+        .text("sessionId")
+        .number("countedCash")
+        .text("reason")
+        .optionalText("cashierId")
+        .date("createdAt")
+        .date("updatedAt");
+    return domain::CashCorrection{
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .tillId = object.at("tillId").get<std::string>(),
+        .sessionId = object.at("sessionId").get<std::string>(),
+        .countedCash = object.at("countedCash").get<double>(),
+        .reason = object.at("reason").get<std::string>(),
+        .cashierId = optionalTextOf(object, "cashierId").value_or(""),
+        .createdAt = timeOf(object, "createdAt"),
+        .updatedAt = timeOf(object, "updatedAt"),
+    };
 }
 
 } // namespace tilva::sync

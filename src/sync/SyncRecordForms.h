@@ -2,6 +2,8 @@
 
 #include "common/Json.h"
 #include "domain/Business.h"
+#include "domain/CashMovement.h"
+#include "domain/CashSession.h"
 #include "domain/Cashier.h"
 #include "domain/Customer.h"
 #include "domain/CustomerPayment.h"
@@ -25,7 +27,8 @@ Json businessToWire(const domain::Business &business);
 Json productToWire(const domain::Product &product);
 // id, items (productId, productName, quantity, unitPrice, subtotal), total, paymentMethod,
 // customerName, customerPhone, cashierId, mobileMoneyNumber, businessId, createdAt, updatedAt,
-// isDeleted, then number, tillId, customerId, dueDate and approvedBy when the sale has them
+// isDeleted, then number, tillId, customerId, dueDate, approvedBy and sessionId when the sale has
+// them
 Json saleToWire(const domain::Sale &sale);
 // id, businessId, label, code, createdAt, updatedAt
 Json tillToWire(const domain::Till &till);
@@ -56,5 +59,19 @@ domain::Customer customerFromWire(const Json &object);
 domain::CustomerPayment customerPaymentFromWire(const Json &object);
 // Members naming a password or a hash are not read.
 domain::Cashier userFromWire(const Json &object);
+
+// id, businessId, tillId, status, openedBy, openedAt, openingFloat, openingDifference,
+// closedBy, closedAt, zNumber, countedCash, countedMobileMoney, countedCard, withdrawn,
+// keptFloat, varianceReason, summary (the frozen figures, null while open), createdAt, updatedAt
+Json cashSessionToWire(const domain::CashSession &session);
+// id, businessId, tillId, sessionId, type, amount, reason, note, cancels, cashierId, createdAt,
+// updatedAt
+Json cashMovementToWire(const domain::CashMovement &movement);
+// id, businessId, tillId, sessionId, countedCash, reason, cashierId, createdAt, updatedAt
+Json cashCorrectionToWire(const domain::CashCorrection &correction);
+// A closed session must carry its Z number, its close time and its report.
+domain::CashSession cashSessionFromWire(const Json &object);
+domain::CashMovement cashMovementFromWire(const Json &object);
+domain::CashCorrection cashCorrectionFromWire(const Json &object);
 
 } // namespace tilva::sync

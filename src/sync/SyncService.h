@@ -3,6 +3,7 @@
 #include "common/Json.h"
 #include "common/Time.h"
 #include "domain/BusinessRepository.h"
+#include "domain/CashRepository.h"
 #include "domain/CashierRepository.h"
 #include "domain/CustomerRepository.h"
 #include "domain/ProductRepository.h"
@@ -63,6 +64,7 @@ public:
                 std::shared_ptr<domain::RefundRepository> refunds,
                 std::shared_ptr<domain::CustomerRepository> customers,
                 std::shared_ptr<domain::CustomerPaymentRepository> customerPayments,
+                std::shared_ptr<domain::CashRepository> cash,
                 std::shared_ptr<domain::TransactionRunner> transactions,
                 std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                 std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH, Clock clock = common::now);
@@ -170,6 +172,7 @@ private:
     std::shared_ptr<domain::RefundRepository> refunds_;
     std::shared_ptr<domain::CustomerRepository> customers_;
     std::shared_ptr<domain::CustomerPaymentRepository> customerPayments_;
+    std::shared_ptr<domain::CashRepository> cash_;
     std::shared_ptr<domain::TransactionRunner> transactions_;
     std::shared_ptr<ApiClient> api_;
     storage::LocalStorage store_;

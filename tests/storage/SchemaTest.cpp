@@ -26,7 +26,8 @@ const Names kSales = {"id",
                       "till_id",
                       "customer_id",
                       "due_date",
-                      "approved_by"};
+                      "approved_by",
+                      "session_id"};
 const Names kCashiers = {"id",         "username",    "password_hash", "name",     "email",
                          "role",       "business_id", "permissions",   "pin_code", "created_at",
                          "updated_at", "synced_at",   "is_deleted"};
@@ -84,7 +85,8 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                    "'sqlite_%' ORDER BY rowid"),
         (Names{"products", "sales", "cashiers", "businesses", "sync_queue", "schema_migrations",
                "tills", "till_counters", "stock_movements", "counter_raises", "held_carts",
-               "held_cart_deletions", "refunds", "customers", "customer_payments"}));
+               "held_cart_deletions", "refunds", "customers", "customer_payments", "cash_sessions",
+               "cash_movements", "cash_corrections", "z_reprints"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -124,10 +126,17 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                      "idx_customer_payments_customer(customer_id)",
                      "idx_customer_payments_created_at(created_at)",
                      "idx_customer_payments_updated_at(updated_at)",
-                     "idx_sales_customer_id(customer_id)"}));
+                     "idx_sales_customer_id(customer_id)",
+                     "idx_cash_sessions_one_open(till_id)",
+                     "idx_cash_sessions_updated_at(updated_at)",
+                     "idx_cash_movements_session(session_id)",
+                     "idx_cash_movements_updated_at(updated_at)",
+                     "idx_cash_corrections_session(session_id)",
+                     "idx_cash_corrections_updated_at(updated_at)",
+                     "idx_sales_session(session_id)"}));
 
     EXPECT_EQ(recordedVersions(),
-              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -147,7 +156,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
               (Names{"id", "total", "items", "cashier_id", "customer_name", "customer_phone",
                      "payment_method", "created_at", "updated_at", "synced_at", "is_deleted",
                      "mobile_money_number", "business_id", "number", "till_id", "customer_id",
-                     "due_date", "approved_by"}));
+                     "due_date", "approved_by", "session_id"}));
     EXPECT_EQ(raw.columnsOf("businesses"),
               (Names{"id", "name", "address", "phone", "email", "registre_commerce", "user_id",
                      "created_at", "updated_at", "synced_at", "is_deleted", "logo"}));
@@ -159,7 +168,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
     EXPECT_EQ(recordedVersions(),
-              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -175,7 +184,7 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
     EXPECT_EQ(recordedVersions(),
-              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -186,8 +195,8 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
     EXPECT_EQ(recordedVersions(),
-              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 12"), 1);
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 13"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

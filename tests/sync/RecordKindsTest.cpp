@@ -112,8 +112,11 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     a.cashiers.upsert(admin);
     a.products.save(product("prod_riz", "Riz 5 kg", kShop));
     a.sales.save(sale("sale_a1", kShop, "prod_riz"));
-    // A sale at the till: its number, its till and its stock movements; and a refund of it.
+    // A sale at the till in a cash session: its number, its till, its session and its stock
+    // movements; a refund of it; a customer and a payment; a movement of cash, the close and a
+    // correction of its count.
     passMillisecond();
+    a.cashUp.open({.openingFloat = 10000, .cashierId = "admin-1", .businessId = kShop});
     const domain::Sale sold = a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
     // A millisecond later: the server answers records of one time in an order of its own.
     passMillisecond();
@@ -137,6 +140,11 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
                                                        .cashierId = "admin-1",
                                                        .createdAt = at,
                                                        .updatedAt = at}));
+    a.cashUp.recordMovement(
+        {.type = "in", .amount = 5000, .reason = "Apport de monnaie", .cashierId = "admin-1"});
+    const auto closed = a.cashUp.close(
+        {.countedCash = 18000, .varianceReason = "Erreur de rendu", .cashierId = "admin-1"});
+    a.cashUp.correct(closed.session.id, 18000, "Billet retrouvé", "admin-1");
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));
@@ -193,18 +201,18 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
           {"products", {rice}},
           {"sales", {sold}},
           {"users", {cashier}},
-          {"cashMovements", {refund}}},
-         "cashMovements"},
-        {"a later kind first", {{"cashMovements", {refund}}, {"sales", {sold}}}, "cashMovements"},
+          {"loyaltyPoints", {refund}}},
+         "loyaltyPoints"},
+        {"a later kind first", {{"loyaltyPoints", {refund}}, {"sales", {sold}}}, "loyaltyPoints"},
         {"an empty list of a later kind",
-         {{"products", {rice}}, {"cashSessions", Json::array()}},
-         "cashSessions"},
+         {{"products", {rice}}, {"giftCards", Json::array()}},
+         "giftCards"},
         {"a null list of a later kind",
-         {{"users", {cashier}}, {"cashMovements", nullptr}},
-         "cashMovements"},
+         {{"users", {cashier}}, {"loyaltyPoints", nullptr}},
+         "loyaltyPoints"},
         {"two later kinds: the first is named",
-         {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"cashMovements", {refund}}},
-         "stockDocuments"},
+         {{"businesses", {shop}}, {"vouchers", Json::array()}, {"loyaltyPoints", {refund}}},
+         "vouchers"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,7 +232,7 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
 
     // Without the later kind, the same records are taken.
     Json known = cases[0].changes;
-    known.erase("cashMovements");
+    known.erase("loyaltyPoints");
     const auto taken
         = client().Post("/api/sync", Json{{"changes", known}}.dump(), "application/json");
     ASSERT_TRUE(taken) << httplib::to_string(taken.error());
@@ -384,6 +392,53 @@ TEST_P(RecordKindsTest, AStoredRefundIsNeverChangedButMaySafelyBeSentAgain)
         ASSERT_TRUE(res) << httplib::to_string(res.error());
         EXPECT_EQ(res->status, status) << res->body;
         EXPECT_EQ(pullEverything().at("refunds"), Json::array({refund}));
+    }
+}
+
+TEST_P(RecordKindsTest, ASessionChangesWhileOpenAndNeverOnceStoredClosed)
+{
+    const Json shop = sync::businessToWire(business(kShop, "Boutique Awa", "admin-1"));
+    Workstation a("till-a");
+    a.cashUp.open({.openingFloat = 10000, .cashierId = "admin-1", .businessId = kShop});
+    const Json open = sync::cashSessionToWire(*a.cashUp.openSession());
+    passMillisecond();
+    const auto closed = a.cashUp.close({.countedCash = 10000, .cashierId = "admin-1"});
+    const Json closedWire = sync::cashSessionToWire(closed.session);
+    const auto push = [&](const Json &session) {
+        const auto res = client().Post(
+            "/api/sync",
+            pushText({{"businesses", {shop.dump()}}, {"cashSessions", {session.dump()}}}),
+            "application/json");
+        EXPECT_TRUE(res) << httplib::to_string(res.error());
+        return res ? res->status : 0;
+    };
+    ASSERT_EQ(push(open), 200);
+    // Open, it may change: here it closes.
+    ASSERT_EQ(push(closedWire), 200);
+    EXPECT_EQ(pullEverything().at("cashSessions"), (Json{closedWire}));
+
+    Json recounted = closedWire;
+    recounted["countedCash"] = 12000;
+    recounted["updatedAt"] = "2099-01-01T00:00:00.000Z";
+    Json reopened = closedWire;
+    reopened["status"] = "open";
+    reopened["updatedAt"] = "2099-01-01T00:00:00.000Z";
+    struct Case
+    {
+        const char *what;
+        Json record;
+        int status;
+    };
+    const Case cases[] = {
+        {"the same close again", closedWire, 200},
+        {"its count changed later", recounted, 409},
+        {"opened again", reopened, 409},
+        {"its open copy, older", open, 409},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(push(c.record), c.status);
+        EXPECT_EQ(pullEverything().at("cashSessions"), (Json{closedWire}));
     }
 }
 

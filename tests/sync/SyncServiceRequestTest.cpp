@@ -92,7 +92,8 @@ TEST_F(SyncRequestTest, FirstRunSendsEverythingSince1970InTheWireForms)
     const Json &changes = body.at("changes");
     EXPECT_THAT(keysOf(changes),
                 ElementsAre("businesses", "products", "sales", "users", "tills", "stockMovements",
-                            "refunds", "customers", "customerPayments"));
+                            "refunds", "customers", "customerPayments", "cashSessions",
+                            "cashMovements", "cashCorrections"));
     // Businesses of every scope; the rest of our shop only, deleted records included.
     EXPECT_THAT(idsOf(changes.at("businesses")), UnorderedElementsAre(kShop, kOtherShop));
     EXPECT_THAT(idsOf(changes.at("products")), UnorderedElementsAre("prod_riz", "prod_huile"));
@@ -274,7 +275,8 @@ TEST_F(SyncRequestTest, ALargePushGoesOutInBoundedRequests)
         const Json changes = posts[i].json().at("changes");
         EXPECT_THAT(keysOf(changes),
                     ElementsAre("businesses", "products", "sales", "users", "tills",
-                                "stockMovements", "refunds", "customers", "customerPayments"));
+                                "stockMovements", "refunds", "customers", "customerPayments",
+                                "cashSessions", "cashMovements", "cashCorrections"));
         sizes.push_back(sync::SyncService::countOf(changes));
         for (const auto &[kind, records] : changes.items()) {
             for (const auto &id : idsOf(records)) {

@@ -68,15 +68,17 @@ std::optional<std::string> Workstation::pullMark() const
 std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerPush,
                                                       SyncService::Clock clock) const
 {
-    return std::make_shared<SyncService>(
-        products_, sales_, businesses_, cashiers_, tills_, stockMovements_, refunds_, customers_,
-        customerPayments_, transactions_, api_, store(), maxRecordsPerPush, std::move(clock));
+    return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
+                                         stockMovements_, refunds_, customers_, customerPayments_,
+                                         cash_, transactions_, api_, store(), maxRecordsPerPush,
+                                         std::move(clock));
 }
 
 domain::Sale Workstation::sell(const domain::Product &product, double quantity,
                                const std::string &cashierId)
 {
-    domain::CreateSaleUseCase sale(sales_, products_, tills_, stockMovements_, transactions_);
+    domain::CreateSaleUseCase sale(sales_, products_, tills_, stockMovements_, transactions_,
+                                   nullptr, nullptr, nullptr, cash_);
     const double price = product.price().valueOr(0.0);
     return sale.execute({
         .items = {{.productId = product.id(),
@@ -111,7 +113,7 @@ domain::RecordedSale Workstation::sellOnCredit(const domain::Product &product, d
                                                const std::string &cashierId)
 {
     domain::CreateSaleUseCase sale(sales_, products_, tills_, stockMovements_, transactions_,
-                                   nullptr, customers_, customerPayments_);
+                                   nullptr, customers_, customerPayments_, cash_);
     const double price = product.price().valueOr(0.0);
     return sale.recordSale({
         .items = {{.productId = product.id(),

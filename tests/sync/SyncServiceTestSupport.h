@@ -6,12 +6,14 @@
 #include "common/Logger.h"
 #include "common/Time.h"
 #include "domain/Business.h"
+#include "domain/CashUp.h"
 #include "domain/Cashier.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/Product.h"
 #include "domain/Refund.h"
 #include "domain/Sale.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
+#include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/CustomerPaymentRepositoryLocalImpl.h"
 #include "storage/CustomerRepositoryLocalImpl.h"
@@ -72,6 +74,8 @@ private:
         = std::make_shared<storage::CustomerRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::CustomerPaymentRepositoryLocalImpl> customerPayments_
         = std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::CashRepositoryLocalImpl> cash_
+        = std::make_shared<storage::CashRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
@@ -80,7 +84,7 @@ private:
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
     std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
         products_, sales_, businesses_, cashiers_, tills_, stockMovements_, refunds_, customers_,
-        customerPayments_, transactions_, api_, store());
+        customerPayments_, cash_, transactions_, api_, store());
 
 public:
     explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
@@ -123,7 +127,10 @@ public:
     storage::RefundRepositoryLocalImpl &refunds = *refunds_;
     storage::CustomerRepositoryLocalImpl &customers = *customers_;
     storage::CustomerPaymentRepositoryLocalImpl &customerPayments = *customerPayments_;
+    storage::CashRepositoryLocalImpl &cash = *cash_;
     SyncService &service = *service_;
+    // The till's drawer; sell() records in its open session.
+    domain::CashUp cashUp{cash_, tills_, cashiers_, transactions_};
 };
 
 // Record builders with fixed, readable values.

@@ -366,13 +366,13 @@ TEST(PushReaderTest, WholeBodiesAreReadAsNlohmannReadsThem)
         R"({"changes":{"products":5,"products":null}})",
         R"({"changes":{"products":[],"products":{}}})",
         R"({"changes":{"others":[1,2],"products":[]}})",
-        R"({"changes":{"products":[],"cashMovements":null,"others":[]}})",
-        R"({"changes":{"cashMovements":[],"products":[{"id":"p1"}]}})",
+        R"({"changes":{"products":[],"loyaltyPoints":null,"others":[]}})",
+        R"({"changes":{"loyaltyPoints":[],"products":[{"id":"p1"}]}})",
         R"({"changes":{"r\u00e9f":[]}})",
         R"({"changes":{"Products":[]}})",
-        R"({"changes":{"cashMovements":[]},"changes":{"products":[]}})",
-        R"({"changes":{"products":[]},"changes":{"cashMovements":[]}})",
-        R"({"changes":{"cashMovements":[],"x":[1,]}})",
+        R"({"changes":{"loyaltyPoints":[]},"changes":{"products":[]}})",
+        R"({"changes":{"products":[]},"changes":{"loyaltyPoints":[]}})",
+        R"({"changes":{"loyaltyPoints":[],"x":[1,]}})",
         R"({"changes":{"pr\u006fducts":[{"id":"p1",)" + std::string(when) + "}]}}",
         R"({"changes":{"products":[{"id":"p1",)" + std::string(when) + R"(}],"products":[]}})",
         // the items
@@ -463,11 +463,11 @@ TEST(PushReaderTest, RefusalsSayWhatIsWrong)
         {R"({"changes":{"businesses":[{"id":"b1","updatedAt":"2025-02-30T10:00:00.000Z"}]}})",
          "Date de mise à jour (updatedAt) invalide pour l'enregistrement b1 dans \"businesses\""},
         // a kind the server does not know is named, even empty, before any record is looked at
-        {R"({"changes":{"products":[{"id":"p1",)" + w + R"(}],"cashMovements":[{"id":"ref_1",)" + w
+        {R"({"changes":{"products":[{"id":"p1",)" + w + R"(}],"loyaltyPoints":[{"id":"ref_1",)" + w
              + "}]}}",
-         unknownKind("cashMovements")},
-        {R"({"changes":{"sales":{},"cashSessions":[],"stockMovements":[]}})",
-         unknownKind("cashSessions")},
+         unknownKind("loyaltyPoints")},
+        {R"({"changes":{"sales":{},"giftCards":[],"stockMovements":[]}})",
+         unknownKind("giftCards")},
         {R"({"changes":{"remboursements\u00e9":null}})", unknownKind("remboursementsé")},
         // a long name is cut on a character boundary
         {R"({"changes":{")" + std::string(63, 'a') + "é" + std::string(100, 'b') + R"(":[]}})",

@@ -335,7 +335,10 @@ TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
                            {"stockMovements", Json::array()},
                            {"refunds", Json::array()},
                            {"customers", Json::array()},
-                           {"customerPayments", Json::array()}};
+                           {"customerPayments", Json::array()},
+                           {"cashSessions", Json::array()},
+                           {"cashMovements", Json::array()},
+                           {"cashCorrections", Json::array()}};
     // Comparing the texts also checks the order of the members.
     EXPECT_EQ(pull(epoch).dump(), expected.dump());
 
@@ -554,11 +557,18 @@ TEST_P(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
         EXPECT_FALSE(Json::parse(res->body).value("error", "").empty()) << res->body;
     }
 
-    const Json empty = {{"businesses", Json::array()},      {"products", Json::array()},
-                        {"sales", Json::array()},           {"users", Json::array()},
-                        {"tills", Json::array()},           {"stockMovements", Json::array()},
-                        {"refunds", Json::array()},         {"customers", Json::array()},
-                        {"customerPayments", Json::array()}};
+    const Json empty = {{"businesses", Json::array()},
+                        {"products", Json::array()},
+                        {"sales", Json::array()},
+                        {"users", Json::array()},
+                        {"tills", Json::array()},
+                        {"stockMovements", Json::array()},
+                        {"refunds", Json::array()},
+                        {"customers", Json::array()},
+                        {"customerPayments", Json::array()},
+                        {"cashSessions", Json::array()},
+                        {"cashMovements", Json::array()},
+                        {"cashCorrections", Json::array()}};
     EXPECT_EQ(pull(epoch), empty);
     // The server still takes a sound request after the refusals.
     EXPECT_EQ(post(push({valid}, {}, {}, {})), 1);

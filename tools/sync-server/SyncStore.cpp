@@ -31,7 +31,8 @@ void refuseChangedInsertOnly(const StoredRecord &incoming, std::string_view held
     // same record sent again.
     const Json held = Json::parse(heldBody);
     const Json sent = Json::parse(incoming.json);
-    if (held != sent && (kind->neverChanges(held) || kind->neverChanges(sent))) {
+    if (held != sent
+        && (kind->neverChanges(held) || (!kind->heldDecides && kind->neverChanges(sent)))) {
         throw ChangedInsertOnlyRecord(incoming.kind, incoming.id);
     }
 }

@@ -5,6 +5,7 @@
 #include "ui/frame/Screen.h"
 #include "ui/frame/SyncButton.h"
 #include "ui/screens/ScreenContext.h"
+#include "ui/screens/caisse/CaisseScreen.h"
 #include "ui/screens/cashiers/CashiersScreen.h"
 #include "ui/screens/customers/CustomersScreen.h"
 #include "ui/screens/dashboard/DashboardScreen.h"
@@ -50,6 +51,8 @@ void registerScreens(Router &router, ScreenContext &context)
                          [&context](QWidget *parent) { return new LoginScreen(context, parent); });
     router.registerRoute(QStringLiteral("/pos"),
                          [&context](QWidget *parent) { return new PosScreen(context, parent); });
+    router.registerRoute(QStringLiteral("/caisse"),
+                         [&context](QWidget *parent) { return new CaisseScreen(context, parent); });
     router.registerRoute(QStringLiteral("/dashboard"), [&context](QWidget *parent) {
         return new DashboardScreen(context, parent);
     });

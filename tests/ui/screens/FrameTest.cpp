@@ -217,9 +217,9 @@ private slots:
         QTest::addColumn<bool>("admin");
         QTest::addColumn<QStringList>("titles");
         const QStringList everyone
-            = {QStringLiteral("Nouvelle Vente"), QStringLiteral("Produits & Stock"),
-               QStringLiteral("Tableau de Bord"), QStringLiteral("Historique"),
-               QStringLiteral("Clients")};
+            = {QStringLiteral("Nouvelle Vente"),   QStringLiteral("Caisse"),
+               QStringLiteral("Produits & Stock"), QStringLiteral("Tableau de Bord"),
+               QStringLiteral("Historique"),       QStringLiteral("Clients")};
         QTest::newRow("cashier") << false << everyone;
         QTest::newRow("admin") << true
                                << (everyone

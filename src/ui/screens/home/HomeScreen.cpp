@@ -51,6 +51,8 @@ struct MenuEntry
 const MenuEntry kMenu[] = {
     {"/pos", "Nouvelle Vente", "Enregistrer une transaction", Icon::ShoppingCart,
      palette::emerald600, palette::emerald50, false},
+    {"/caisse", "Caisse", "Ouvrir et clôturer la caisse", Icon::Banknote, palette::emerald600,
+     palette::emerald50, false},
     {"/products", "Produits & Stock", "Gérer votre inventaire", Icon::Package, palette::teal600,
      palette::teal50, false},
     {"/dashboard", "Tableau de Bord", "Voir vos statistiques", Icon::ChartColumn,

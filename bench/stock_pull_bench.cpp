@@ -97,8 +97,10 @@ void BM_StockRecomputationOnPull(benchmark::State &state)
         }
         const tilva::Json pulled = pulledMovements(products, count);
         const tilva::sync::SyncRepositories repositories{
-            *shop.businessRepository(), *shop.productRepository(), *shop.saleRepository(),
-            *shop.cashierRepository(),  *shop.tillRepository(),    *shop.stockMovementRepository()};
+            *shop.businessRepository(),     *shop.productRepository(),
+            *shop.saleRepository(),         *shop.cashierRepository(),
+            *shop.tillRepository(),         *shop.stockMovementRepository(),
+            *shop.stockDocumentRepository()};
         const tilva::sync::RecordKind &kind = *tilva::sync::findRecordKind("stockMovements");
         tilva::storage::DatabaseTransactionRunner transactions(scope.database());
         state.ResumeTiming();

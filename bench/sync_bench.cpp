@@ -12,6 +12,7 @@
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockDocumentRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
@@ -93,6 +94,7 @@ std::shared_ptr<sync::SyncService> makeService(app::Shop &shop,
         std::make_shared<storage::CashierRepositoryLocalImpl>(database),
         std::make_shared<storage::TillRepositoryLocalImpl>(database),
         std::make_shared<storage::StockMovementRepositoryLocalImpl>(database),
+        std::make_shared<storage::StockDocumentRepositoryLocalImpl>(database),
         std::make_shared<storage::DatabaseTransactionRunner>(database),
         std::make_shared<sync::ApiClient>(endpoint, shop.localStorage(), options),
         shop.localStorage());

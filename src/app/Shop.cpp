@@ -10,6 +10,7 @@
 #include "storage/ImageServiceLocal.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockDocumentRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
 
@@ -65,13 +66,16 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , tillRepository_(std::make_shared<storage::TillRepositoryLocalImpl>(database_))
     , stockMovementRepository_(
           std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
+    , stockDocumentRepository_(
+          std::make_shared<storage::StockDocumentRepositoryLocalImpl>(database_))
     , heldCartRepository_(std::make_shared<storage::HeldCartRepositoryLocalImpl>(database_))
     , imageService_(std::make_shared<storage::ImageServiceLocal>())
     , apiClient_(std::make_shared<sync::ApiClient>(endpointOf(workspace_), localStorage_))
     , transactionRunner_(std::make_shared<storage::DatabaseTransactionRunner>(database_))
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
-          tillRepository_, stockMovementRepository_, transactionRunner_, apiClient_, localStorage_))
+          tillRepository_, stockMovementRepository_, stockDocumentRepository_, transactionRunner_,
+          apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
@@ -90,6 +94,16 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))
     , updateTillUseCase_(std::make_shared<domain::UpdateTillUseCase>(tillRepository_))
+    , receiveGoodsUseCase_(std::make_shared<domain::ReceiveGoodsUseCase>(
+          productRepository_, stockMovementRepository_, stockDocumentRepository_, tillRepository_,
+          transactionRunner_))
+    , adjustStockUseCase_(std::make_shared<domain::AdjustStockUseCase>(
+          stockMovementRepository_, tillRepository_, transactionRunner_))
+    , countStockUseCase_(std::make_shared<domain::CountStockUseCase>(
+          productRepository_, stockMovementRepository_, stockDocumentRepository_, tillRepository_,
+          transactionRunner_))
+    , stockHistory_(std::make_shared<domain::StockHistory>(
+          stockMovementRepository_, stockDocumentRepository_, saleRepository_, cashierRepository_))
     , journal_(std::make_shared<domain::Journal>(
           std::vector<domain::JournalSource>{
               domain::stockAdjustmentSource(stockMovementRepository_, productRepository_),

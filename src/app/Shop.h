@@ -2,8 +2,10 @@
 
 #include "accounts/AuthServiceLocal.h"
 #include "app/Workspace.h"
+#include "domain/AdjustStockUseCase.h"
 #include "domain/BusinessRepository.h"
 #include "domain/CashierRepository.h"
+#include "domain/CountStockUseCase.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DeleteProductUseCase.h"
@@ -14,8 +16,11 @@
 #include "domain/ImageService.h"
 #include "domain/Journal.h"
 #include "domain/ProductRepository.h"
+#include "domain/ReceiveGoodsUseCase.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesStatistics.h"
+#include "domain/StockDocumentRepository.h"
+#include "domain/StockHistory.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/TillRepository.h"
 #include "domain/TransactionRunner.h"
@@ -97,6 +102,24 @@ public:
     {
         return stockMovementRepository_;
     }
+    // Validated receptions and counts.
+    const std::shared_ptr<domain::StockDocumentRepository> &stockDocumentRepository() const
+    {
+        return stockDocumentRepository_;
+    }
+    const std::shared_ptr<domain::ReceiveGoodsUseCase> &receiveGoodsUseCase() const
+    {
+        return receiveGoodsUseCase_;
+    }
+    const std::shared_ptr<domain::AdjustStockUseCase> &adjustStockUseCase() const
+    {
+        return adjustStockUseCase_;
+    }
+    const std::shared_ptr<domain::CountStockUseCase> &countStockUseCase() const
+    {
+        return countStockUseCase_;
+    }
+    const std::shared_ptr<domain::StockHistory> &stockHistory() const { return stockHistory_; }
     // The held tickets and carts in progress of this till; never synchronised.
     const std::shared_ptr<domain::HeldCartRepository> &heldCartRepository() const
     {
@@ -165,6 +188,7 @@ private:
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
     std::shared_ptr<domain::TillRepository> tillRepository_;
     std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
+    std::shared_ptr<domain::StockDocumentRepository> stockDocumentRepository_;
     std::shared_ptr<domain::HeldCartRepository> heldCartRepository_;
     std::shared_ptr<domain::ImageService> imageService_;
     std::shared_ptr<sync::ApiClient> apiClient_;
@@ -180,6 +204,10 @@ private:
     std::shared_ptr<domain::GetBusiness> getBusiness_;
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;
     std::shared_ptr<domain::UpdateTillUseCase> updateTillUseCase_;
+    std::shared_ptr<domain::ReceiveGoodsUseCase> receiveGoodsUseCase_;
+    std::shared_ptr<domain::AdjustStockUseCase> adjustStockUseCase_;
+    std::shared_ptr<domain::CountStockUseCase> countStockUseCase_;
+    std::shared_ptr<domain::StockHistory> stockHistory_;
     std::shared_ptr<domain::Journal> journal_;
     std::unique_ptr<accounts::AuthServiceLocal> authService_;
 };

@@ -119,6 +119,24 @@ void addHeldCarts(DatabaseService &db)
                "ne se supprime pas'); END");
 }
 
+// Validated receptions and counts: never changed nor deleted, like the movements they wrote.
+void addStockDocuments(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS stock_documents (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT NOT NULL, number TEXT NOT NULL, kind TEXT NOT NULL, supplier TEXT NOT "
+               "NULL DEFAULT '', reference TEXT NOT NULL DEFAULT '', lines TEXT NOT NULL, "
+               "cashier_id TEXT NOT NULL DEFAULT '', created_at DATETIME NOT NULL, updated_at "
+               "DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_stock_documents_updated_at ON "
+               "stock_documents(updated_at)");
+    db.execute("CREATE TRIGGER IF NOT EXISTS stock_documents_never_updated BEFORE UPDATE ON "
+               "stock_documents BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne "
+               "se modifie pas'); END");
+    db.execute("CREATE TRIGGER IF NOT EXISTS stock_documents_never_deleted BEFORE DELETE ON "
+               "stock_documents BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne "
+               "se supprime pas'); END");
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -143,6 +161,7 @@ const std::vector<Migration> &all()
         {7, addStockMovements},
         {8, keepRecordsInsertOnly},
         {9, addHeldCarts},
+        {14, addStockDocuments},
     };
     return list;
 }

@@ -4,6 +4,7 @@
 #include "domain/CashierRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
+#include "domain/StockDocumentRepository.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/TillRepository.h"
 #include "sync/SyncRecordForms.h"
@@ -60,6 +61,12 @@ Json stockMovementChanges(const SyncRepositories &r, common::Instant since,
     return wireList(r.stockMovements.findChanges(since, business), stockMovementToWire);
 }
 
+Json stockDocumentChanges(const SyncRepositories &r, common::Instant since,
+                          const std::string &business)
+{
+    return wireList(r.stockDocuments.findChanges(since, business), stockDocumentToWire);
+}
+
 void storeBusiness(const SyncRepositories &r, const Json &record)
 {
     r.businesses.upsert(businessFromWire(record));
@@ -90,6 +97,25 @@ void storeStockMovement(const SyncRepositories &r, const Json &record)
     r.stockMovements.upsert(stockMovementFromWire(record));
 }
 
+// A document of this till pulled back, as after a restore of an older backup, raises its counter
+// so that its number is never given again.
+void storeStockDocument(const SyncRepositories &r, const Json &record)
+{
+    const domain::StockDocument document = stockDocumentFromWire(record);
+    r.stockDocuments.upsert(document);
+    if (document.tillId == r.tills.local().id()) {
+        r.tills.raiseCounter(document.tillId,
+                             document.kind == domain::kStockCount ? domain::kCountSequence
+                                                                  : domain::kReceiptSequence,
+                             domain::numberSequence(document.number));
+    }
+}
+
+bool alwaysNeverChanges(const Json &)
+{
+    return true;
+}
+
 // Every movement but an opening: two tills that migrate offline each open the same product
 // under the same id, and the newer opening is everyone's.
 bool movementNeverChanges(const Json &record)
@@ -109,6 +135,8 @@ constexpr std::array kKinds = {
     RecordKind{"tills", Owner::Named, false, tillChanges, storeTill},
     RecordKind{"stockMovements", Owner::Named, false, stockMovementChanges, storeStockMovement,
                movementNeverChanges},
+    RecordKind{"stockDocuments", Owner::Named, false, stockDocumentChanges, storeStockDocument,
+               alwaysNeverChanges},
 };
 
 } // namespace

@@ -12,6 +12,7 @@ class BusinessRepository;
 class CashierRepository;
 class ProductRepository;
 class SaleRepository;
+class StockDocumentRepository;
 class StockMovementRepository;
 class TillRepository;
 } // namespace tilva::domain
@@ -27,6 +28,7 @@ struct SyncRepositories
     domain::CashierRepository &cashiers;
     domain::TillRepository &tills;
     domain::StockMovementRepository &stockMovements;
+    domain::StockDocumentRepository &stockDocuments;
 };
 
 // One kind of record that travels between the tills and the sync server: a list of a push's

@@ -337,6 +337,23 @@ Json stockMovementToWire(const domain::StockMovement &movement)
     return out.take();
 }
 
+Json stockDocumentToWire(const domain::StockDocument &document)
+{
+    ObjectWriter out(11);
+    out.add("id", document.id);
+    out.add("businessId", document.businessId);
+    out.add("tillId", document.tillId);
+    out.add("number", document.number);
+    out.add("kind", document.kind);
+    out.add("supplier", document.supplier);
+    out.add("reference", document.reference);
+    out.add("lines", domain::stockLinesJson(document.kind, document.lines));
+    out.add("cashierId", document.cashierId);
+    out.add("createdAt", common::toIso(document.createdAt));
+    out.add("updatedAt", common::toIso(document.updatedAt));
+    return out.take();
+}
+
 Json userToWire(const domain::Cashier &user)
 {
     ObjectWriter out(9);
@@ -425,6 +442,37 @@ domain::StockMovement stockMovementFromWire(const Json &object)
         .createdAt = *common::tryParseIso(object.at("createdAt").get<std::string>()),
         .updatedAt = *common::tryParseIso(object.at("updatedAt").get<std::string>()),
     });
+}
+
+domain::StockDocument stockDocumentFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId")
+        .text("tillId")
+        .text("number")
+        .text("kind")
+        .text("supplier")
+        .text("reference")
+        .text("cashierId")
+        .date("createdAt")
+        .date("updatedAt");
+    const std::string kind = object.at("kind").get<std::string>();
+    domain::StockDocument document{
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .tillId = object.at("tillId").get<std::string>(),
+        .number = object.at("number").get<std::string>(),
+        .kind = kind,
+        .supplier = object.at("supplier").get<std::string>(),
+        .reference = object.at("reference").get<std::string>(),
+        .lines
+        = domain::stockLinesFromJson(kind, object.contains("lines") ? object.at("lines") : Json()),
+        .cashierId = object.at("cashierId").get<std::string>(),
+        .createdAt = *common::tryParseIso(object.at("createdAt").get<std::string>()),
+        .updatedAt = *common::tryParseIso(object.at("updatedAt").get<std::string>()),
+    };
+    document.validate();
+    return document;
 }
 
 domain::Cashier userFromWire(const Json &object)

@@ -5,6 +5,7 @@
 #include "domain/Cashier.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
+#include "domain/StockDocument.h"
 #include "domain/StockMovement.h"
 #include "domain/Till.h"
 
@@ -30,6 +31,9 @@ Json tillToWire(const domain::Till &till);
 // id, businessId, productId, delta, kind, sourceId, reason, unitCost, cashierId, tillId,
 // createdAt, updatedAt
 Json stockMovementToWire(const domain::StockMovement &movement);
+// id, businessId, tillId, number, kind, supplier, reference, lines, cashierId, createdAt,
+// updatedAt
+Json stockDocumentToWire(const domain::StockDocument &document);
 // id, username, email, role, businessId, permissions (the seven flags), createdAt, updatedAt,
 // isDeleted; never a password or its hash.
 Json userToWire(const domain::Cashier &user);
@@ -45,6 +49,7 @@ domain::Product productFromWire(const Json &object);
 domain::Sale saleFromWire(const Json &object);
 domain::Till tillFromWire(const Json &object);
 domain::StockMovement stockMovementFromWire(const Json &object);
+domain::StockDocument stockDocumentFromWire(const Json &object);
 // Members naming a password or a hash are not read.
 domain::Cashier userFromWire(const Json &object);
 

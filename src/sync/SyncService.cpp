@@ -156,6 +156,7 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
                          std::shared_ptr<domain::CashierRepository> cashiers,
                          std::shared_ptr<domain::TillRepository> tills,
                          std::shared_ptr<domain::StockMovementRepository> stockMovements,
+                         std::shared_ptr<domain::StockDocumentRepository> stockDocuments,
                          std::shared_ptr<domain::TransactionRunner> transactions,
                          std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                          std::size_t maxRecordsPerPush)
@@ -165,13 +166,14 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
     , cashiers_(std::move(cashiers))
     , tills_(std::move(tills))
     , stockMovements_(std::move(stockMovements))
+    , stockDocuments_(std::move(stockDocuments))
     , transactions_(std::move(transactions))
     , api_(std::move(api))
     , store_(std::move(store))
     , maxRecordsPerPush_(maxRecordsPerPush > 0 ? maxRecordsPerPush : 1)
 {
     if (!products_ || !sales_ || !businesses_ || !cashiers_ || !tills_ || !stockMovements_
-        || !transactions_ || !api_) {
+        || !stockDocuments_ || !transactions_ || !api_) {
         throw std::invalid_argument(
             "SyncService: a repository, the transaction runner or the client is missing");
     }
@@ -258,8 +260,8 @@ Json SyncService::changesSince(const Scope &scope, common::Instant since,
     if (scope.unknownAccount) {
         refuseUnknownAccount();
     }
-    const SyncRepositories repositories{*businesses_, *products_, *sales_,
-                                        *cashiers_,   *tills_,    *stockMovements_};
+    const SyncRepositories repositories{*businesses_, *products_,       *sales_,         *cashiers_,
+                                        *tills_,      *stockMovements_, *stockDocuments_};
     Json changes = emptyChanges();
     for (const RecordKind &kind : recordKinds()) {
         // Without a business in its session, a till sends only the records that are their own
@@ -356,8 +358,9 @@ int SyncService::pullChanges(common::Instant since)
         for (const RecordKind &kind : kinds) {
             lists.push_back(receivedList(answer, kind.name));
         }
-        const SyncRepositories repositories{*businesses_, *products_, *sales_,
-                                            *cashiers_,   *tills_,    *stockMovements_};
+        const SyncRepositories repositories{*businesses_,    *products_, *sales_,
+                                            *cashiers_,      *tills_,    *stockMovements_,
+                                            *stockDocuments_};
         const auto storeOne = [&](std::size_t kind, const Json &record) {
             kinds[kind].store(repositories, record);
         };
@@ -434,8 +437,8 @@ void SyncService::storeMark(common::Instant mark)
 bool SyncService::recordsOfChangedSince(const std::string &businessId, common::Instant since)
 {
     // Through the table of kinds, so that a kind added there is looked at here too.
-    const SyncRepositories repositories{*businesses_, *products_, *sales_,
-                                        *cashiers_,   *tills_,    *stockMovements_};
+    const SyncRepositories repositories{*businesses_, *products_,       *sales_,         *cashiers_,
+                                        *tills_,      *stockMovements_, *stockDocuments_};
     const auto kinds = recordKinds();
     return std::any_of(kinds.begin(), kinds.end(), [&](const RecordKind &kind) {
         return kind.owner == RecordKind::Owner::Named

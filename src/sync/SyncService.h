@@ -6,6 +6,7 @@
 #include "domain/CashierRepository.h"
 #include "domain/ProductRepository.h"
 #include "domain/SaleRepository.h"
+#include "domain/StockDocumentRepository.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/SyncRunner.h"
 #include "domain/TillRepository.h"
@@ -52,6 +53,7 @@ public:
                 std::shared_ptr<domain::CashierRepository> cashiers,
                 std::shared_ptr<domain::TillRepository> tills,
                 std::shared_ptr<domain::StockMovementRepository> stockMovements,
+                std::shared_ptr<domain::StockDocumentRepository> stockDocuments,
                 std::shared_ptr<domain::TransactionRunner> transactions,
                 std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                 std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH);
@@ -141,6 +143,7 @@ private:
     std::shared_ptr<domain::CashierRepository> cashiers_;
     std::shared_ptr<domain::TillRepository> tills_;
     std::shared_ptr<domain::StockMovementRepository> stockMovements_;
+    std::shared_ptr<domain::StockDocumentRepository> stockDocuments_;
     std::shared_ptr<domain::TransactionRunner> transactions_;
     std::shared_ptr<ApiClient> api_;
     storage::LocalStorage store_;

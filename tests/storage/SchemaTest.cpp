@@ -80,7 +80,7 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                          "'sqlite_%' ORDER BY rowid"),
               (Names{"products", "sales", "cashiers", "businesses", "sync_queue",
                      "schema_migrations", "tills", "till_counters", "stock_movements",
-                     "counter_raises", "held_carts", "held_cart_deletions"}));
+                     "counter_raises", "held_carts", "held_cart_deletions", "stock_documents"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -105,8 +105,9 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                "idx_stock_movements_updated_at(updated_at)",
                "idx_counter_raises_created_at(created_at)",
                "idx_stock_movements_kind_created_at(kind,created_at)",
-               "idx_held_carts_current(till_id,user_id)"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+               "idx_held_carts_current(till_id,user_id)",
+               "idx_stock_documents_updated_at(updated_at)"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "14"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -136,7 +137,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "14"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -151,7 +152,7 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
     EXPECT_EQ(raw.columnsOf("products"),
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "14"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -161,8 +162,8 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     captureLog(common::LogLevel::Info);
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
-    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 9"), 1);
+    EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "14"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 14"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

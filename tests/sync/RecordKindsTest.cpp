@@ -106,6 +106,7 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     // A sale at the till: its number, its till and its stock movements.
     passMillisecond();
     a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    a.receive(*a.products.findById("prod_riz"), 6, 1000, "admin-1");
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));
@@ -172,8 +173,8 @@ TEST_P(RecordKindsTest, APushNamingAKindTheServerDoesNotKnowIsRefusedAndStoresNo
          {{"users", {cashier}}, {"customerPayments", nullptr}},
          "customerPayments"},
         {"two later kinds: the first is named",
-         {{"businesses", {shop}}, {"stockDocuments", Json::array()}, {"refunds", {refund}}},
-         "stockDocuments"},
+         {{"businesses", {shop}}, {"customers", Json::array()}, {"refunds", {refund}}},
+         "customers"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

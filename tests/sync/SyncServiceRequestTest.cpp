@@ -90,8 +90,8 @@ TEST_F(SyncRequestTest, FirstRunSendsEverythingSince1970InTheWireForms)
     const Json body = requests[0].json();
     EXPECT_THAT(keysOf(body), ElementsAre("changes"));
     const Json &changes = body.at("changes");
-    EXPECT_THAT(keysOf(changes),
-                ElementsAre("businesses", "products", "sales", "users", "tills", "stockMovements"));
+    EXPECT_THAT(keysOf(changes), ElementsAre("businesses", "products", "sales", "users", "tills",
+                                             "stockMovements", "stockDocuments"));
     // Businesses of every scope; the rest of our shop only, deleted records included.
     EXPECT_THAT(idsOf(changes.at("businesses")), UnorderedElementsAre(kShop, kOtherShop));
     EXPECT_THAT(idsOf(changes.at("products")), UnorderedElementsAre("prod_riz", "prod_huile"));
@@ -272,7 +272,7 @@ TEST_F(SyncRequestTest, ALargePushGoesOutInBoundedRequests)
     for (std::size_t i = 2; i < posts.size(); ++i) {
         const Json changes = posts[i].json().at("changes");
         EXPECT_THAT(keysOf(changes), ElementsAre("businesses", "products", "sales", "users",
-                                                 "tills", "stockMovements"));
+                                                 "tills", "stockMovements", "stockDocuments"));
         sizes.push_back(sync::SyncService::countOf(changes));
         for (const auto &[kind, records] : changes.items()) {
             for (const auto &id : idsOf(records)) {

@@ -86,6 +86,55 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     EXPECT_FALSE(b.products.findById("prod_riz"));
 }
 
+// Receptions and counts made on two tills offline, each numbered on its own till, both count on
+// both tills once they have synced; the count's écart was taken against what its till held.
+TEST_F(SyncThroughServerTest, ReceptionsAndCountsOfTwoOfflineTillsBothCount)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    Workstation a("till-a", endpoint());
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop, 1500, 20));
+    a.products.save(product("prod_huile", "Huile 1 L", kShop, 1200, 8));
+    a.login(admin);
+    ASSERT_TRUE(a.service.sync().success);
+    Workstation b("till-b", endpoint());
+    ASSERT_TRUE(b.service.sync().success);
+    b.login(admin);
+    b.tills.updateLocal("Caisse 2", "C2", kShop);
+
+    // Offline: A receives rice and counts oil, B receives oil and counts rice.
+    passMillisecond();
+    const auto receivedA = a.receive(*a.products.findById("prod_riz"), 10, 1000, "admin-1");
+    const auto countedA = a.count(*a.products.findById("prod_huile"), 6, "admin-1");
+    const auto receivedB = b.receive(*b.products.findById("prod_huile"), 12, 900, "admin-1");
+    const auto countedB = b.count(*b.products.findById("prod_riz"), 15, "admin-1");
+    EXPECT_EQ(receivedA.number, "C1-R-000001");
+    EXPECT_EQ(countedA.number, "C1-I-000001");
+    EXPECT_EQ(receivedB.number, "C2-R-000001");
+    EXPECT_EQ(countedB.number, "C2-I-000001");
+
+    for (Workstation *till : {&a, &b, &a}) {
+        const auto run = till->service.sync();
+        ASSERT_TRUE(run.success) << run.message;
+    }
+    const std::vector<std::string> numbers
+        = {"C1-I-000001", "C1-R-000001", "C2-I-000001", "C2-R-000001"};
+    for (Workstation *till : {&a, &b}) {
+        // Rice: 20 + 10 received − 5 counted missing; oil: 8 − 2 counted missing + 12.
+        EXPECT_EQ(till->products.findById("prod_riz")->stock(), domain::Field<double>(25.0));
+        EXPECT_EQ(till->products.findById("prod_huile")->stock(), domain::Field<double>(18.0));
+        std::vector<std::string> held;
+        for (const auto &document : till->stockDocuments.findByBusiness(kShop)) {
+            held.push_back(document.number);
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, numbers);
+    }
+    EXPECT_EQ(b.stockDocuments.findById(receivedA.id), receivedA);
+    EXPECT_EQ(a.stockDocuments.findById(countedB.id), countedB);
+}
+
 // A sale is stored once on a till: a copy the server took later under the same id, as an older
 // till may still send one, leaves the sale held here as it was first stored.
 TEST_F(SyncThroughServerTest, APulledCopyOfAHeldSaleLeavesItAsFirstStored)

@@ -9,6 +9,7 @@
 #include "domain/Cashier.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
+#include "domain/StockDocument.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/DatabaseService.h"
@@ -16,6 +17,7 @@
 #include "storage/LocalStorage.h"
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockDocumentRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
@@ -61,15 +63,17 @@ private:
         = std::make_shared<storage::TillRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::StockMovementRepositoryLocalImpl> stockMovements_
         = std::make_shared<storage::StockMovementRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::StockDocumentRepositoryLocalImpl> stockDocuments_
+        = std::make_shared<storage::StockDocumentRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
     std::shared_ptr<ApiClient> api_ = std::make_shared<ApiClient>(
         endpoint_, store(),
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
-    std::shared_ptr<SyncService> service_
-        = std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
-                                        stockMovements_, transactions_, api_, store());
+    std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
+        products_, sales_, businesses_, cashiers_, tills_, stockMovements_, stockDocuments_,
+        transactions_, api_, store());
 
 public:
     explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
@@ -92,6 +96,12 @@ public:
     // and its stock movement.
     domain::Sale sell(const domain::Product &product, double quantity,
                       const std::string &cashierId);
+    // Receives `quantity` of the product at `unitCost` and counts another at `counted`, as the
+    // "Stock" screen does: a reception and a count, each numbered on this till.
+    domain::StockDocument receive(const domain::Product &product, double quantity, double unitCost,
+                                  const std::string &cashierId);
+    domain::StockDocument count(const domain::Product &product, double counted,
+                                const std::string &cashierId);
 
     storage::ProductRepositoryLocalImpl &products = *products_;
     storage::SaleRepositoryLocalImpl &sales = *sales_;
@@ -99,6 +109,7 @@ public:
     storage::CashierRepositoryLocalImpl &cashiers = *cashiers_;
     storage::TillRepositoryLocalImpl &tills = *tills_;
     storage::StockMovementRepositoryLocalImpl &stockMovements = *stockMovements_;
+    storage::StockDocumentRepositoryLocalImpl &stockDocuments = *stockDocuments_;
     SyncService &service = *service_;
 };
 

@@ -307,9 +307,13 @@ TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
         res->body,
         R"({"ok":true,"stored":4,"storedKinds":{"businesses":1,"products":1,"sales":1,"users":1}})");
 
-    const Json expected
-        = {{"businesses", {b}}, {"products", {p}},        {"sales", {s}},
-           {"users", {u}},      {"tills", Json::array()}, {"stockMovements", Json::array()}};
+    const Json expected = {{"businesses", {b}},
+                           {"products", {p}},
+                           {"sales", {s}},
+                           {"users", {u}},
+                           {"tills", Json::array()},
+                           {"stockMovements", Json::array()},
+                           {"stockDocuments", Json::array()}};
     // Comparing the texts also checks the order of the members.
     EXPECT_EQ(pull(epoch).dump(), expected.dump());
 
@@ -528,9 +532,10 @@ TEST_P(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
         EXPECT_FALSE(Json::parse(res->body).value("error", "").empty()) << res->body;
     }
 
-    const Json empty = {{"businesses", Json::array()}, {"products", Json::array()},
-                        {"sales", Json::array()},      {"users", Json::array()},
-                        {"tills", Json::array()},      {"stockMovements", Json::array()}};
+    const Json empty = {{"businesses", Json::array()},    {"products", Json::array()},
+                        {"sales", Json::array()},         {"users", Json::array()},
+                        {"tills", Json::array()},         {"stockMovements", Json::array()},
+                        {"stockDocuments", Json::array()}};
     EXPECT_EQ(pull(epoch), empty);
     // The server still takes a sound request after the refusals.
     EXPECT_EQ(post(push({valid}, {}, {}, {})), 1);

@@ -220,8 +220,11 @@ private slots:
             = {QStringLiteral("Nouvelle Vente"), QStringLiteral("Produits & Stock"),
                QStringLiteral("Tableau de Bord"), QStringLiteral("Historique")};
         QTest::newRow("cashier") << false << everyone;
+        // The administrator manages products: the "Stock" card follows theirs.
+        QStringList forAdmin = everyone;
+        forAdmin.insert(2, QStringLiteral("Stock"));
         QTest::newRow("admin") << true
-                               << (everyone
+                               << (forAdmin
                                    + QStringList{QStringLiteral("Caissiers"),
                                                  QStringLiteral("Paramètres"),
                                                  QStringLiteral("Journal")});

@@ -140,6 +140,9 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
             .unitPrice = line.unitPrice,
             .subtotal = subtotal,
         });
+        if (std::isfinite(line.discount) && line.discount > 0) {
+            lines.back().setDiscount(line.discount);
+        }
         total += subtotal;
     }
     if (std::isnan(total) || total <= 0) {

@@ -25,6 +25,9 @@ struct CreateSaleLine
     double quantity = 0;
     double unitPrice = 0;
     Field<Json> subtotal{};
+    // The amount taken off the line (its own "Remise" and its share of "Remise sur le total"):
+    // the subtotal is unitPrice × quantity less it.
+    double discount = 0;
 };
 
 struct CreateSaleInput

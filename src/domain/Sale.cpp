@@ -96,7 +96,7 @@ double Sale::calculateProfit(const std::unordered_map<std::string, double> &cost
     for (const SaleLine &line : items_) {
         const auto it = costs.find(line.productId);
         if (it != costs.end()) {
-            profit += (line.unitPrice - it->second) * line.quantity;
+            profit += (line.unitPrice - it->second) * line.quantity - line.discount();
         }
     }
     return profit;

@@ -30,13 +30,13 @@ double profitOf(const SoldLine &line)
     double unit = line.unitPrice;
     if (std::isnan(unit) || unit == 0)
         unit = product ? orZero(product->price().valueOr(0.0)) : 0;
-    return (unit - cost) * line.quantity;
+    return (unit - cost) * line.quantity - orZero(line.discount);
 }
 
 double storedPriceProfitOf(const SoldLine &line)
 {
     const double cost = line.product ? orZero(line.product->cost().valueOr(0.0)) : 0;
-    return (orZero(line.unitPrice) - cost) * orZero(line.quantity);
+    return (orZero(line.unitPrice) - cost) * orZero(line.quantity) - orZero(line.discount);
 }
 
 double lineRevenueOf(const SoldLine &line)
@@ -44,7 +44,7 @@ double lineRevenueOf(const SoldLine &line)
     const double unit = line.unitPrice > 0        ? line.unitPrice
                         : line.product != nullptr ? orZero(line.product->price().valueOr(0.0))
                                                   : 0;
-    return orZero(line.quantity) * unit;
+    return orZero(line.quantity) * unit - orZero(line.discount);
 }
 
 PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period)

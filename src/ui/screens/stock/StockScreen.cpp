@@ -264,7 +264,11 @@ QWidget *StockScreen::buildCount()
     auto *bottom = new QHBoxLayout;
     zeroUncounted_ = new QCheckBox(QStringLiteral("Mettre à 0 les produits non comptés"), page);
     zeroUncounted_->setAccessibleName(zeroUncounted_->text());
-    bottom->addWidget(zeroUncounted_, 1);
+    countScope_ = new QComboBox(page);
+    countScope_->setAccessibleName(QStringLiteral("Produits concernés"));
+    countScope_->addItem(QStringLiteral("Tous les produits"));
+    bottom->addWidget(zeroUncounted_);
+    bottom->addWidget(countScope_, 1);
     validateCount_ = button(page, QStringLiteral("Valider l'inventaire"), ButtonVariant::Primary);
     connect(validateCount_, &QPushButton::clicked, this, &StockScreen::validateCount);
     bottom->addWidget(validateCount_);
@@ -298,6 +302,27 @@ void StockScreen::setUser(const std::optional<domain::Cashier> &user)
     else
         status_->clear();
     refreshSuppliers();
+    refreshCategories();
+}
+
+void StockScreen::refreshCategories()
+{
+    if (!user_)
+        return;
+    auto products = services_.productRepository();
+    const std::string business = businessId();
+    Background::runLatest(
+        this, QStringLiteral("categories"),
+        [products, business] { return products->getCategories(business); },
+        [this](std::vector<std::string> categories) {
+            while (countScope_->count() > 1)
+                countScope_->removeItem(1);
+            for (const std::string &category : categories)
+                countScope_->addItem(fromStd(category));
+        },
+        [](const QString &message) {
+            common::logger().error("[Stock] Error loading categories:", message.toStdString());
+        });
 }
 
 std::string StockScreen::businessId() const
@@ -518,6 +543,8 @@ void StockScreen::validateCount()
                              .zeroUncounted = zero,
                              .businessId = businessId(),
                              .cashierId = userId()};
+    if (countScope_->currentIndex() > 0)
+        input.category = countScope_->currentText().toStdString();
     auto counts = services_.countStockUseCase();
     validateCount_->setEnabled(false);
     Background::run(

@@ -63,6 +63,8 @@ public:
     QLineEdit *countProductField() const { return countProduct_; }
     QSpinBox *countedField() const { return counted_; }
     QCheckBox *zeroUncountedBox() const { return zeroUncounted_; }
+    // What "Mettre à 0 les produits non comptés" reaches: "Tous les produits" or a category.
+    QComboBox *countScope() const { return countScope_; }
     QPushButton *validateCountButton() const { return validateCount_; }
     StockRowsModel *countModel() const { return countModel_; }
     QLineEdit *historyProductField() const { return historyProduct_; }
@@ -94,6 +96,7 @@ private:
     void showHistory();
     void refreshMotifs();
     void refreshSuppliers();
+    void refreshCategories();
     void refreshReception();
     void refreshCount();
     void fail(const QString &message);
@@ -127,6 +130,7 @@ private:
     QLineEdit *countProduct_ = nullptr;
     QSpinBox *counted_ = nullptr;
     QCheckBox *zeroUncounted_ = nullptr;
+    QComboBox *countScope_ = nullptr;
     QPushButton *validateCount_ = nullptr;
     StockRowsModel *countModel_ = nullptr;
     domain::StockCount count_;

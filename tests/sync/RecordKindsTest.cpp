@@ -106,6 +106,8 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     // A sale at the till: its number, its till and its stock movements.
     passMillisecond();
     a.sell(*a.products.findById("prod_riz"), 2, "admin-1");
+    // A reception of its own millisecond: the lists compare in the order of their changes.
+    passMillisecond();
     a.receive(*a.products.findById("prod_riz"), 6, 1000, "admin-1");
     a.login(admin);
 

@@ -12,6 +12,7 @@
 #include "domain/Permissions.h"
 #include "domain/StockDocumentRepository.h"
 #include "domain/StockHistory.h"
+#include "storage/StockSettings.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/Theme.h"
@@ -438,7 +439,12 @@ void StockScreen::validateReception()
     auto receive = services_.receiveGoodsUseCase();
     validateReception_->setEnabled(false);
     Background::run(
-        this, [receive, input] { return receive->execute(input); },
+        this,
+        [receive, input, store = services_.localStorage()]() mutable {
+            // "Coût d'achat" as the settings hold it when the reception is validated.
+            input.costMethod = storage::StockSettings::read(store).costMethod;
+            return receive->execute(input);
+        },
         [this](domain::ReceptionResult result) {
             const auto articles = static_cast<long long>(result.document.lines.size());
             QString text = QStringLiteral("N° %1 · %2 article(s)")

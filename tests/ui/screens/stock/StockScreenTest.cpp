@@ -2,6 +2,7 @@
 
 #include "app/Shop.h"
 #include "domain/StockDocumentRepository.h"
+#include "storage/StockSettings.h"
 #include "ui/screens/stock/StockRowsModel.h"
 #include "ui/screens/stock/StockScreen.h"
 
@@ -112,6 +113,20 @@ private slots:
 
         click(screen->pdfButton());
         QVERIFY(QFile::exists(QDir(shop->downloadDir()).filePath("reception-C1-R-000001.pdf")));
+    }
+
+    // With "Dernier prix" in the settings, the reception's unit cost becomes the cost.
+    void theCostMethodOfTheSettingsIsTheOneUsed()
+    {
+        QVERIFY(shop->logIn("admin"));
+        const domain::Product rice = shop->addProduct("Riz", 15000, 10, "Épicerie", 1000, "600");
+        storage::StockSettings{.costMethod = domain::CostMethod::LastPrice}.write(
+            shop->services().localStorage());
+        open();
+        setNumber(screen->receptionCostField(), 1300);
+        scan(screen->receptionProductField(), QStringLiteral("600"));
+        click(screen->validateReceptionButton());
+        QCOMPARE(*shop->storedProduct(rice.id())->cost(), 1300.0);
     }
 
     void anAdjustmentACountAndTheHistory()

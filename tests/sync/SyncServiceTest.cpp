@@ -5,6 +5,8 @@
 #include "FixedAnswerServer.h"
 #include "RunCommand.h"
 #include "SyncServerProcess.h"
+#include "sync/RecordKinds.h"
+#include "sync/SyncRecordForms.h"
 
 #include <gmock/gmock.h>
 
@@ -84,6 +86,36 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     // Till B's own pull, which brought its deleted product back, kept it deleted.
     ASSERT_TRUE(b.service.sync().success);
     EXPECT_FALSE(b.products.findById("prod_riz"));
+}
+
+// A reception of this till pulled back with a number past its counter, as after a restore of an
+// older backup, is never numbered again: the next reception takes the number after it.
+TEST(StockDocumentPullTest, APulledDocumentOfThisTillRaisesItsCounter)
+{
+    Workstation a("till-a");
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop, 1500, 20));
+    EXPECT_EQ(a.receive(*a.products.findById("prod_riz"), 1, 1000, "admin-1").number,
+              "C1-R-000001");
+    domain::StockDocument restored
+        = a.receive(*a.products.findById("prod_riz"), 1, 1000, "admin-1");
+    restored.id = "sdoc_from_before_the_restore";
+    restored.number = "C1-R-000007";
+    const sync::SyncRepositories repositories{
+        a.businesses, a.products, a.sales, a.cashiers, a.tills, a.stockMovements, a.stockDocuments};
+    sync::findRecordKind("stockDocuments")
+        ->store(repositories, sync::stockDocumentToWire(restored));
+    EXPECT_EQ(a.stockDocuments.findById(restored.id), restored);
+    EXPECT_EQ(a.receive(*a.products.findById("prod_riz"), 1, 1000, "admin-1").number,
+              "C1-R-000008");
+    // Another till's numbers leave this till's counter alone.
+    restored.id = "sdoc_of_another_till";
+    restored.tillId = "till-other";
+    restored.number = "C9-R-000050";
+    sync::findRecordKind("stockDocuments")
+        ->store(repositories, sync::stockDocumentToWire(restored));
+    EXPECT_EQ(a.count(*a.products.findById("prod_riz"), 3, "admin-1").number, "C1-I-000001");
+    EXPECT_EQ(a.receive(*a.products.findById("prod_riz"), 1, 1000, "admin-1").number,
+              "C1-R-000009");
 }
 
 // Receptions and counts made on two tills offline, each numbered on its own till, both count on

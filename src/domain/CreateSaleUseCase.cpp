@@ -5,6 +5,7 @@
 #include "domain/DomainError.h"
 #include "domain/FieldJson.h"
 #include "domain/Identifiers.h"
+#include "domain/MobileMoney.h"
 
 #include <cmath>
 #include <limits>
@@ -99,6 +100,10 @@ RecordedSale CreateSaleUseCase::recordSale(const CreateSaleInput &input)
 // other recording, in this process or another, can sell the same units in between.
 Sale CreateSaleUseCase::record(const CreateSaleInput &input)
 {
+    if (const auto refused
+        = checkReference(input.mobileMoneyReference.valueOr(std::string()), false)) {
+        throw ValidationError(*refused);
+    }
     // First: of two sales of one ticket, whichever comes second writes nothing.
     if (!input.heldTicketId.empty() && !(heldCarts_ && heldCarts_->close(input.heldTicketId))) {
         throw ValidationError("Ce ticket a déjà été vendu ou supprimé",
@@ -170,6 +175,8 @@ Sale CreateSaleUseCase::record(const CreateSaleInput &input)
         .businessId = businessId,
         .number = saleNumber(till.code(), n),
         .tillId = till.id(),
+        .mobileMoneyOperator = input.mobileMoneyOperator,
+        .mobileMoneyReference = input.mobileMoneyReference,
     });
     Sale saved = sales_->save(sale);
 

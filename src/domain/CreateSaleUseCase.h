@@ -37,6 +37,9 @@ struct CreateSaleInput
     Field<std::string> paymentMethod{};
     Field<std::string> customerName{};
     Field<std::string> customerPhone{};
+    // The operator and the transaction's reference of a Mobile Money payment (checkReference).
+    Field<std::string> mobileMoneyOperator{};
+    Field<std::string> mobileMoneyReference{};
     Field<std::string> cashierId{};
     Field<std::string> businessId{};
     // The held ticket this cart was resumed from: the sale takes it out of the list, and is

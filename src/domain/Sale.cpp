@@ -56,6 +56,8 @@ Sale::Sale(SaleInit init)
     , isDeleted_(init.isDeleted.orDefault(false))
     , number_(std::move(init.number))
     , tillId_(std::move(init.tillId))
+    , mobileMoneyOperator_(std::move(init.mobileMoneyOperator))
+    , mobileMoneyReference_(std::move(init.mobileMoneyReference))
 {
     const common::Instant now = common::now();
     createdAt_ = init.createdAt.orDefault(now);
@@ -173,6 +175,8 @@ Json Sale::toJSON() const
     putField(out, "isDeleted", isDeleted_);
     putField(out, "number", number_);
     putField(out, "tillId", tillId_);
+    putField(out, "mobileMoneyOperator", mobileMoneyOperator_);
+    putField(out, "mobileMoneyReference", mobileMoneyReference_);
     return out;
 }
 
@@ -211,6 +215,8 @@ Sale Sale::fromJSON(const Json &object)
         .isDeleted = deleted.valueOr(false),
         .number = textField(object, "number"),
         .tillId = textField(object, "tillId"),
+        .mobileMoneyOperator = textField(object, "mobileMoneyOperator"),
+        .mobileMoneyReference = textField(object, "mobileMoneyReference"),
     });
 }
 
@@ -231,6 +237,8 @@ SaleInit Sale::init() const
         .isDeleted = isDeleted_,
         .number = number_,
         .tillId = tillId_,
+        .mobileMoneyOperator = mobileMoneyOperator_,
+        .mobileMoneyReference = mobileMoneyReference_,
     };
 }
 

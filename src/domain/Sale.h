@@ -35,6 +35,10 @@ struct SaleInit
     // before tills were numbered.
     Field<std::string> number{};
     Field<std::string> tillId{};
+    // The Mobile Money operator chosen at payment and the code of its confirmation message;
+    // absent on other payments and on sales of older tills.
+    Field<std::string> mobileMoneyOperator{};
+    Field<std::string> mobileMoneyReference{};
 };
 
 // A recorded sale. It validates itself when constructed.
@@ -66,6 +70,8 @@ public:
     const Field<bool> &isDeleted() const { return isDeleted_; }
     const Field<std::string> &number() const { return number_; }
     const Field<std::string> &tillId() const { return tillId_; }
+    const Field<std::string> &mobileMoneyOperator() const { return mobileMoneyOperator_; }
+    const Field<std::string> &mobileMoneyReference() const { return mobileMoneyReference_; }
 
     // The sum over the lines whose product is in the map (product id → the product's cost)
     // of (unitPrice − cost) × quantity; other lines add nothing.
@@ -78,8 +84,8 @@ public:
     std::optional<std::string> getPaymentMethodLabel() const;
 
     // id, items, total, paymentMethod, customerName, customerPhone, cashierId,
-    // mobileMoneyNumber, businessId, createdAt, updatedAt, isDeleted, number, tillId; null
-    // fields as null, fields never given left out.
+    // mobileMoneyNumber, businessId, createdAt, updatedAt, isDeleted, number, tillId,
+    // mobileMoneyOperator, mobileMoneyReference; null fields as null, fields never given left out.
     Json toJSON() const;
     // Lines with their five members; id, or "sale_" + the current time in milliseconds when
     // absent or empty; paymentMethod "cash" when absent or empty; businessId empty text when
@@ -105,6 +111,8 @@ private:
     Field<bool> isDeleted_;
     Field<std::string> number_;
     Field<std::string> tillId_;
+    Field<std::string> mobileMoneyOperator_;
+    Field<std::string> mobileMoneyReference_;
 };
 
 } // namespace tilva::domain

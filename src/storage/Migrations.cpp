@@ -119,8 +119,9 @@ void addHeldCarts(DatabaseService &db)
                "ne se supprime pas'); END");
 }
 
-// Validated receptions and counts: never changed nor deleted, like the movements they wrote.
-void addStockDocuments(DatabaseService &db)
+// Validated receptions and counts, never changed nor deleted like the movements they wrote; and
+// the Mobile Money operator and reference of a sale, looked up when a reference is typed again.
+void addStockDocumentsAndMobileMoney(DatabaseService &db)
 {
     db.execute("CREATE TABLE IF NOT EXISTS stock_documents (id TEXT PRIMARY KEY, business_id TEXT, "
                "till_id TEXT NOT NULL, number TEXT NOT NULL, kind TEXT NOT NULL, supplier TEXT NOT "
@@ -135,6 +136,10 @@ void addStockDocuments(DatabaseService &db)
     db.execute("CREATE TRIGGER IF NOT EXISTS stock_documents_never_deleted BEFORE DELETE ON "
                "stock_documents BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne "
                "se supprime pas'); END");
+    addColumnIfMissing(db, "sales", "mobile_money_operator", "TEXT");
+    addColumnIfMissing(db, "sales", "mobile_money_reference", "TEXT");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_sales_mobile_money_reference ON "
+               "sales(mobile_money_reference) WHERE mobile_money_reference IS NOT NULL");
 }
 
 } // namespace
@@ -161,7 +166,7 @@ const std::vector<Migration> &all()
         {7, addStockMovements},
         {8, keepRecordsInsertOnly},
         {9, addHeldCarts},
-        {14, addStockDocuments},
+        {14, addStockDocumentsAndMobileMoney},
     };
     return list;
 }

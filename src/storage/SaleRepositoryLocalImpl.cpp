@@ -33,7 +33,8 @@ constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_delet
 constexpr const char *kInsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
       "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted, "
-      "number, till_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?)";
+      "number, till_id, mobile_money_operator, mobile_money_reference) VALUES (?, ?, ?, ?, ?, ?, "
+      "?, ?, ?, ?, ?, FALSE, ?, ?, ?, ?)";
 constexpr const char *kKeepHeld = " ON CONFLICT(id) DO NOTHING";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
@@ -85,10 +86,13 @@ struct Columns
         , isDeleted(rows::columnIndex(row, "is_deleted"))
         , number(rows::columnIndex(row, "number"))
         , tillId(rows::columnIndex(row, "till_id"))
+        , mobileMoneyOperator(rows::columnIndex(row, "mobile_money_operator"))
+        , mobileMoneyReference(rows::columnIndex(row, "mobile_money_reference"))
     {}
 
     int id, total, items, cashierId, customerName, customerPhone, paymentMethod, mobileMoneyNumber,
-        businessId, createdAt, updatedAt, isDeleted, number, tillId;
+        businessId, createdAt, updatedAt, isDeleted, number, tillId, mobileMoneyOperator,
+        mobileMoneyReference;
 };
 
 // Sales recorded before tills were numbered hold no number: the field stays absent, so their
@@ -125,6 +129,8 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
         .isDeleted = rows::isNonZero(at(row, c.isDeleted)),
         .number = givenText(at(row, c.number)),
         .tillId = givenText(at(row, c.tillId)),
+        .mobileMoneyOperator = givenText(at(row, c.mobileMoneyOperator)),
+        .mobileMoneyReference = givenText(at(row, c.mobileMoneyReference)),
     });
 }
 
@@ -160,6 +166,10 @@ void write(DatabaseService &db, const Sale &sale, const Json &updatedAt, bool ke
                    updatedAt,
                    sale.number().hasValue() ? Json(*sale.number()) : Json(nullptr),
                    sale.tillId().hasValue() ? Json(*sale.tillId()) : Json(nullptr),
+                   sale.mobileMoneyOperator().hasValue() ? Json(*sale.mobileMoneyOperator())
+                                                         : Json(nullptr),
+                   sale.mobileMoneyReference().hasValue() ? Json(*sale.mobileMoneyReference())
+                                                          : Json(nullptr),
                });
 }
 
@@ -230,6 +240,22 @@ std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
 {
     return calls::readOrRaise("Erreur récupération vente", [&]() -> std::optional<Sale> {
         const DbRows result = database_.ready().query(kFindById, {id});
+        if (result.empty()) {
+            return std::nullopt;
+        }
+        return mapToSale(result.front(), Columns(result.front()), common::now());
+    });
+}
+
+std::optional<Sale>
+SaleRepositoryLocalImpl::findByMobileMoneyReference(const std::string &reference,
+                                                    const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur récupération vente", [&]() -> std::optional<Sale> {
+        const DbRows result = database_.ready().query(
+            "SELECT * FROM sales WHERE mobile_money_reference = ? COLLATE NOCASE AND business_id "
+            "= ? AND is_deleted = FALSE ORDER BY created_at LIMIT 1",
+            {reference, businessId});
         if (result.empty()) {
             return std::nullopt;
         }

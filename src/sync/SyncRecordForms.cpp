@@ -283,7 +283,7 @@ Json saleToWire(const domain::Sale &sale)
         // The line's own form, with the members a newer till added.
         items.push_back(line.toJSON());
     }
-    ObjectWriter out(12);
+    ObjectWriter out(16);
     out.add("id", sale.id());
     out.add("items", std::move(items));
     out.add("total", fieldJson(sale.total()));
@@ -302,6 +302,12 @@ Json saleToWire(const domain::Sale &sale)
     }
     if (sale.tillId().hasValue()) {
         out.add("tillId", *sale.tillId());
+    }
+    if (sale.mobileMoneyOperator().hasValue()) {
+        out.add("mobileMoneyOperator", *sale.mobileMoneyOperator());
+    }
+    if (sale.mobileMoneyReference().hasValue()) {
+        out.add("mobileMoneyReference", *sale.mobileMoneyReference());
     }
     return out.take();
 }

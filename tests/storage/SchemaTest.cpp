@@ -23,7 +23,9 @@ const Names kSales = {"id",
                       "is_deleted",
                       "business_id",
                       "number",
-                      "till_id"};
+                      "till_id",
+                      "mobile_money_operator",
+                      "mobile_money_reference"};
 const Names kCashiers = {"id",         "username",    "password_hash", "name",     "email",
                          "role",       "business_id", "permissions",   "pin_code", "created_at",
                          "updated_at", "synced_at",   "is_deleted"};
@@ -106,7 +108,8 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                "idx_counter_raises_created_at(created_at)",
                "idx_stock_movements_kind_created_at(kind,created_at)",
                "idx_held_carts_current(till_id,user_id)",
-               "idx_stock_documents_updated_at(updated_at)"}));
+               "idx_stock_documents_updated_at(updated_at)",
+               "idx_sales_mobile_money_reference(mobile_money_reference)"}));
     EXPECT_EQ(recordedVersions(), (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "14"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
@@ -126,7 +129,8 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     EXPECT_EQ(raw.columnsOf("sales"),
               (Names{"id", "total", "items", "cashier_id", "customer_name", "customer_phone",
                      "payment_method", "created_at", "updated_at", "synced_at", "is_deleted",
-                     "mobile_money_number", "business_id", "number", "till_id"}));
+                     "mobile_money_number", "business_id", "number", "till_id",
+                     "mobile_money_operator", "mobile_money_reference"}));
     EXPECT_EQ(raw.columnsOf("businesses"),
               (Names{"id", "name", "address", "phone", "email", "registre_commerce", "user_id",
                      "created_at", "updated_at", "synced_at", "is_deleted", "logo"}));

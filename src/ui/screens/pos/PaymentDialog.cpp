@@ -1,5 +1,7 @@
 #include "ui/screens/pos/PaymentDialog.h"
 
+#include "domain/MobileMoney.h"
+
 #include "domain/PaymentMethod.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
@@ -9,6 +11,7 @@
 #include "ui/widgets/NumberField.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +195,20 @@ PaymentDialog::PaymentDialog(QWidget *parent)
     numberLabel->setBuddy(number_);
     mobile->addWidget(numberLabel);
     mobile->addWidget(number_);
+    // The operator and the code of its confirmation message, to match the operator's statement.
+    auto *details = new QHBoxLayout;
+    details->setSpacing(8);
+    operator_ = new QComboBox(mobilePanel_);
+    operator_->setAccessibleName(QStringLiteral("Opérateur"));
+    for (const std::string &name : domain::defaultMobileMoneyOperators())
+        operator_->addItem(QString::fromStdString(name));
+    reference_ = new QLineEdit(mobilePanel_);
+    reference_->setPlaceholderText(QStringLiteral("Référence de la transaction"));
+    reference_->setAccessibleName(QStringLiteral("Référence de la transaction"));
+    reference_->setMaxLength(40);
+    details->addWidget(operator_, 1);
+    details->addWidget(reference_, 2);
+    mobile->addLayout(details);
     layout->addWidget(mobilePanel_);
 
     layout->addStretch(1);
@@ -232,6 +249,16 @@ QString PaymentDialog::mobileMoneyNumber() const
     return number_->text();
 }
 
+QString PaymentDialog::mobileMoneyOperator() const
+{
+    return operator_->currentText();
+}
+
+QString PaymentDialog::transactionReference() const
+{
+    return reference_->text().trimmed();
+}
+
 QString PaymentDialog::amountReceived() const
 {
     return amount_->text();
@@ -240,6 +267,7 @@ QString PaymentDialog::amountReceived() const
 void PaymentDialog::clearEntries()
 {
     number_->clear();
+    reference_->clear();
     amount_->clear();
     render();
 }

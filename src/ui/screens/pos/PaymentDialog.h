@@ -7,6 +7,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -35,6 +36,9 @@ public:
     const std::string &method() const { return method_; }
     void setMethod(const std::string &method);
     QString mobileMoneyNumber() const;
+    // "Opérateur" and "Référence de la transaction" under the Mobile Money number.
+    QString mobileMoneyOperator() const;
+    QString transactionReference() const;
     QString amountReceived() const;
     // After a recorded sale: the number and the amount go, the method stays.
     void clearEntries();
@@ -47,6 +51,8 @@ public:
     QAbstractButton *methodButton(const std::string &method) const;
     NumberField *amountField() const { return amount_; }
     QLineEdit *numberField() const { return number_; }
+    QComboBox *operatorField() const { return operator_; }
+    QLineEdit *referenceField() const { return reference_; }
     // The text under the amount: the change, the insufficient text, or nothing.
     QString cashFeedback() const;
 
@@ -79,6 +85,8 @@ private:
     QLabel *insufficient_ = nullptr;
     QWidget *mobilePanel_ = nullptr;
     QLineEdit *number_ = nullptr;
+    QComboBox *operator_ = nullptr;
+    QLineEdit *reference_ = nullptr;
     QPushButton *confirm_ = nullptr;
     QWidget *veil_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/Shop.h"
 #include "common/Logger.h"
 #include "documents/ReceiptLayout.h"
+#include "domain/MobileMoney.h"
 #include "domain/PaymentMethod.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
@@ -681,6 +682,17 @@ void PosScreen::confirmSale()
     }
     domain::CreateSaleInput input
         = buildSaleInput(cart_.lines(), payment_->method(), number, *user_);
+    if (payment_->method() == domain::kPaymentMobileMoney) {
+        const std::string reference = payment_->transactionReference().toStdString();
+        if (const auto refused = domain::checkReference(reference, false)) {
+            notifier_.warning(QStringLiteral("Référence invalide"),
+                              QString::fromStdString(*refused));
+            return;
+        }
+        input.mobileMoneyOperator = payment_->mobileMoneyOperator().toStdString();
+        if (!reference.empty())
+            input.mobileMoneyReference = reference;
+    }
     // The ticket it was resumed from leaves the list with the sale, and the cart in progress.
     input.heldTicketId = cart_.heldTicketId();
     input.clearsCurrentCart = true;

@@ -10,10 +10,12 @@
 #include "ui/frame/Theme.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PaymentDialog.h"
+
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/NumberField.h"
+#include <QComboBox>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -280,6 +282,34 @@ private slots:
         // The number is cleared; the method stays.
         QVERIFY(dialog->mobileMoneyNumber().isEmpty());
         QCOMPARE(dialog->method(), std::string("cash"));
+    }
+
+    // The operator and the transaction's reference go with a Mobile Money sale; a reference
+    // out of its rules records nothing.
+    void mobileMoneyKeepsTheOperatorAndTheReference()
+    {
+        const auto a = shop->addProduct("Sucre", 1000, 10, "Épicerie");
+        open();
+        clickCard(a.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->methodButton("mobile-money"), Qt::LeftButton);
+        QVERIFY(dialog->referenceField()->isVisible());
+        QTest::keyClicks(dialog->numberField(), "0700000000");
+        dialog->operatorField()->setCurrentText(QStringLiteral("Wave"));
+        QTest::keyClicks(dialog->referenceField(), "AB");
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(shop->toastText("Référence invalide"),
+                 QStringLiteral("La référence de la transaction compte de 4 à 40 caractères"));
+        QVERIFY(sales().empty());
+
+        QTest::keyClicks(dialog->referenceField(), "C2501");
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(sales().size(), std::size_t(1));
+        const domain::Sale sale = sales().front();
+        QCOMPARE(sale.mobileMoneyOperator(), domain::Field<std::string>("Wave"));
+        QCOMPARE(sale.mobileMoneyReference(), domain::Field<std::string>("ABC2501"));
+        QTRY_VERIFY(dialog->transactionReference().isEmpty());
     }
 
     void aSaleLowersTheStockAndEmptiesTheCart()

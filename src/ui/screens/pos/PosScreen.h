@@ -2,6 +2,7 @@
 
 #include "common/Time.h"
 #include "domain/Cashier.h"
+#include "domain/CreateSaleUseCase.h"
 #include "domain/HeldCart.h"
 #include "domain/Sale.h"
 #include "ui/frame/Screen.h"
@@ -136,6 +137,7 @@ private:
     void notify(const std::optional<CartNotice> &notice);
     void openPayment();
     void confirmSale();
+    void recordSale(domain::CreateSaleInput input);
     void applyScanned(const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer);
     CartKeeper &keeper();
     void restoreCart();

@@ -16,6 +16,8 @@
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/NumberField.h"
 #include <QComboBox>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -310,6 +312,34 @@ private slots:
         QCOMPARE(sale.mobileMoneyOperator(), domain::Field<std::string>("Wave"));
         QCOMPARE(sale.mobileMoneyReference(), domain::Field<std::string>("ABC2501"));
         QTRY_VERIFY(dialog->transactionReference().isEmpty());
+
+        // The same reference again: the sale it served is named, and nothing is recorded
+        // unless the cashier confirms.
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+            if (!dialog->isVisible()) {
+                clickCard(a.id());
+                dialog = openPayment();
+                QVERIFY(dialog);
+            }
+            QTest::mouseClick(dialog->methodButton("mobile-money"), Qt::LeftButton);
+            dialog->numberField()->setText(QStringLiteral("0700000000"));
+            dialog->referenceField()->setText(QStringLiteral("abc2501"));
+            QString asked;
+            QTimer answerer;
+            connect(&answerer, &QTimer::timeout, this, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    asked = box->text();
+                    box->button(answer)->click();
+                }
+            });
+            answerer.start(10);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            QTRY_VERIFY(!asked.isEmpty());
+            answerer.stop();
+            QCOMPARE(asked, QStringLiteral("Cette référence a déjà servi pour la vente ")
+                                + QString::fromStdString(*sale.number()));
+            QTRY_COMPARE(sales().size(), std::size_t(answer == QMessageBox::Ok ? 2 : 1));
+        }
     }
 
     void aSaleLowersTheStockAndEmptiesTheCart()

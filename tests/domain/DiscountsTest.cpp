@@ -119,5 +119,38 @@ TEST(DiscountsTest, TheFiguresCountThePaidPrice)
     EXPECT_EQ(sale.calculateProfit({{"p1", 600}}), 900);
 }
 
+// For the cash-up: the discounts given, and Mobile Money per operator with the sales that lack a
+// reference.
+TEST(DiscountsTest, TheCashUpSumsOfDiscountsAndMobileMoney)
+{
+    const auto sale = [](const std::string &method, double total, Field<std::string> op,
+                         Field<std::string> reference, double discount) {
+        SaleLine line{.productId = "p1",
+                      .productName = "Riz",
+                      .quantity = 1,
+                      .unitPrice = total + discount,
+                      .subtotal = total};
+        line.setDiscount(discount);
+        return Sale(SaleInit{.id = "s" + std::to_string(total),
+                             .items = std::vector<SaleLine>{line},
+                             .total = total,
+                             .paymentMethod = method,
+                             .mobileMoneyOperator = std::move(op),
+                             .mobileMoneyReference = std::move(reference)});
+    };
+    const std::vector<Sale> sales = {
+        sale("mobile-money", 1000, std::string("Wave"), std::string("W1234"), 100),
+        sale("cash", 700, {}, {}, 50),
+        sale("mobile-money", 2000, std::string("Orange Money"), {}, 0),
+        sale("mobile-money", 500, std::string("Wave"), std::string(""), 0),
+        sale("mobile-money", 300, {}, {}, 0),
+    };
+    EXPECT_EQ(discountsOf(sales), 150);
+    const MobileMoneyTakings takings = mobileMoneyTakingsOf(sales);
+    EXPECT_EQ(takings.operators, (std::vector<OperatorTakings>{
+                                     {"Wave", 1500, 2}, {"Orange Money", 2000, 1}, {"", 300, 1}}));
+    EXPECT_EQ(takings.withoutReference, 3);
+}
+
 } // namespace
 } // namespace tilva::domain

@@ -105,7 +105,8 @@ void BM_StockRecomputationOnPull(benchmark::State &state)
                                                          *shop.refundRepository(),
                                                          *shop.customerRepository(),
                                                          *shop.customerPaymentRepository(),
-                                                         *shop.cashRepository()};
+                                                         *shop.cashRepository(),
+                                                         *shop.stockDocumentRepository()};
         const tilva::sync::RecordKind &kind = *tilva::sync::findRecordKind("stockMovements");
         tilva::storage::DatabaseTransactionRunner transactions(scope.database());
         state.ResumeTiming();

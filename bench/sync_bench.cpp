@@ -16,6 +16,7 @@
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/RefundRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockDocumentRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
@@ -101,6 +102,7 @@ std::shared_ptr<sync::SyncService> makeService(app::Shop &shop,
         std::make_shared<storage::CustomerRepositoryLocalImpl>(database),
         std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(database),
         std::make_shared<storage::CashRepositoryLocalImpl>(database),
+        std::make_shared<storage::StockDocumentRepositoryLocalImpl>(database),
         std::make_shared<storage::DatabaseTransactionRunner>(database),
         std::make_shared<sync::ApiClient>(endpoint, shop.localStorage(), options),
         shop.localStorage());

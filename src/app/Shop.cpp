@@ -14,6 +14,7 @@
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/RefundRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockDocumentRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
 
@@ -69,6 +70,8 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , tillRepository_(std::make_shared<storage::TillRepositoryLocalImpl>(database_))
     , stockMovementRepository_(
           std::make_shared<storage::StockMovementRepositoryLocalImpl>(database_))
+    , stockDocumentRepository_(
+          std::make_shared<storage::StockDocumentRepositoryLocalImpl>(database_))
     , heldCartRepository_(std::make_shared<storage::HeldCartRepositoryLocalImpl>(database_))
     , refundRepository_(std::make_shared<storage::RefundRepositoryLocalImpl>(database_))
     , customerRepository_(std::make_shared<storage::CustomerRepositoryLocalImpl>(database_))
@@ -81,8 +84,8 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , syncService_(std::make_shared<sync::SyncService>(
           productRepository_, saleRepository_, businessRepository_, cashierRepository_,
           tillRepository_, stockMovementRepository_, refundRepository_, customerRepository_,
-          customerPaymentRepository_, cashRepository_, transactionRunner_, apiClient_,
-          localStorage_))
+          customerPaymentRepository_, cashRepository_, stockDocumentRepository_, transactionRunner_,
+          apiClient_, localStorage_))
     , createProductUseCase_(
           std::make_shared<domain::CreateProductUseCase>(productRepository_, imageService_))
     , getProductsUseCase_(std::make_shared<domain::GetProductsUseCase>(productRepository_))
@@ -110,6 +113,16 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
     , customerAccounts_(std::make_shared<domain::CustomerAccounts>(
           customerRepository_, customerPaymentRepository_, saleRepository_, tillRepository_,
           transactionRunner_))
+    , receiveGoodsUseCase_(std::make_shared<domain::ReceiveGoodsUseCase>(
+          productRepository_, stockMovementRepository_, stockDocumentRepository_, tillRepository_,
+          transactionRunner_))
+    , adjustStockUseCase_(std::make_shared<domain::AdjustStockUseCase>(
+          stockMovementRepository_, tillRepository_, transactionRunner_))
+    , countStockUseCase_(std::make_shared<domain::CountStockUseCase>(
+          productRepository_, stockMovementRepository_, stockDocumentRepository_, tillRepository_,
+          transactionRunner_))
+    , stockHistory_(std::make_shared<domain::StockHistory>(
+          stockMovementRepository_, stockDocumentRepository_, saleRepository_, cashierRepository_))
     , journal_(std::make_shared<domain::Journal>(
           std::vector<domain::JournalSource>{
               domain::stockAdjustmentSource(stockMovementRepository_, productRepository_),

@@ -2,10 +2,12 @@
 
 #include "accounts/AuthServiceLocal.h"
 #include "app/Workspace.h"
+#include "domain/AdjustStockUseCase.h"
 #include "domain/BusinessRepository.h"
 #include "domain/CashRepository.h"
 #include "domain/CashUp.h"
 #include "domain/CashierRepository.h"
+#include "domain/CountStockUseCase.h"
 #include "domain/CreateProductUseCase.h"
 #include "domain/CreateRefundUseCase.h"
 #include "domain/CreateSaleUseCase.h"
@@ -19,9 +21,12 @@
 #include "domain/ImageService.h"
 #include "domain/Journal.h"
 #include "domain/ProductRepository.h"
+#include "domain/ReceiveGoodsUseCase.h"
 #include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
 #include "domain/SalesStatistics.h"
+#include "domain/StockDocumentRepository.h"
+#include "domain/StockHistory.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/TillRepository.h"
 #include "domain/TransactionRunner.h"
@@ -103,6 +108,24 @@ public:
     {
         return stockMovementRepository_;
     }
+    // Validated receptions and counts.
+    const std::shared_ptr<domain::StockDocumentRepository> &stockDocumentRepository() const
+    {
+        return stockDocumentRepository_;
+    }
+    const std::shared_ptr<domain::ReceiveGoodsUseCase> &receiveGoodsUseCase() const
+    {
+        return receiveGoodsUseCase_;
+    }
+    const std::shared_ptr<domain::AdjustStockUseCase> &adjustStockUseCase() const
+    {
+        return adjustStockUseCase_;
+    }
+    const std::shared_ptr<domain::CountStockUseCase> &countStockUseCase() const
+    {
+        return countStockUseCase_;
+    }
+    const std::shared_ptr<domain::StockHistory> &stockHistory() const { return stockHistory_; }
     // The held tickets and carts in progress of this till; never synchronised.
     const std::shared_ptr<domain::HeldCartRepository> &heldCartRepository() const
     {
@@ -201,6 +224,7 @@ private:
     std::shared_ptr<domain::BusinessRepository> businessRepository_;
     std::shared_ptr<domain::TillRepository> tillRepository_;
     std::shared_ptr<domain::StockMovementRepository> stockMovementRepository_;
+    std::shared_ptr<domain::StockDocumentRepository> stockDocumentRepository_;
     std::shared_ptr<domain::HeldCartRepository> heldCartRepository_;
     std::shared_ptr<domain::RefundRepository> refundRepository_;
     std::shared_ptr<domain::CustomerRepository> customerRepository_;
@@ -223,6 +247,10 @@ private:
     std::shared_ptr<domain::UpdateBusinessUseCase> updateBusinessUseCase_;
     std::shared_ptr<domain::UpdateTillUseCase> updateTillUseCase_;
     std::shared_ptr<domain::CustomerAccounts> customerAccounts_;
+    std::shared_ptr<domain::ReceiveGoodsUseCase> receiveGoodsUseCase_;
+    std::shared_ptr<domain::AdjustStockUseCase> adjustStockUseCase_;
+    std::shared_ptr<domain::CountStockUseCase> countStockUseCase_;
+    std::shared_ptr<domain::StockHistory> stockHistory_;
     std::shared_ptr<domain::Journal> journal_;
     std::unique_ptr<accounts::AuthServiceLocal> authService_;
 };

@@ -195,7 +195,7 @@ void writeSalesWorkbook(const std::filesystem::path &file, const std::filesystem
         for (const domain::SaleLine &line : sale.items()) {
             const domain::Product *product = find(index, line.productId);
             const double cost = product ? figure(product->cost()) : 0;
-            profit += (line.unitPrice - cost) * line.quantity;
+            profit += (line.unitPrice - cost) * line.quantity - line.discount();
         }
         number = shortSaleNumber(sale.id());
         date = dateText(sale.createdAt());

@@ -166,10 +166,13 @@ PdfDocument drawReceipt(const domain::Sale &sale, const std::optional<domain::Bu
         const double unitPrice = amount(line.unitPrice);
         // The stored subtotal is not trusted: quantity × unit price is what the receipt shows.
         const double lineTotal = line.quantity * unitPrice;
-        linesTotal += amount(lineTotal);
+        linesTotal += amount(lineTotal) - line.discount();
         rows.push_back({line.productName.empty() ? "Produit inconnu" : line.productName,
                         domain::numberToText(line.quantity), common::formatCurrency(unitPrice),
                         common::formatCurrency(lineTotal)});
+        if (line.discount() > 0) {
+            rows.push_back({"Remise", "", "", "-" + common::formatCurrency(line.discount())});
+        }
     }
     const TableEnd end = doc.table({"Produit", "Qté", "Prix Unit.", "Total"}, rows, y);
 

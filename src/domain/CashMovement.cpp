@@ -25,17 +25,6 @@ bool listed(const std::array<std::string_view, N> &list, std::string_view reason
 
 } // namespace
 
-std::string trimmedText(std::string_view text)
-{
-    constexpr std::string_view kSpaces = " \t\r\n";
-    const auto first = text.find_first_not_of(kSpaces);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kSpaces);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 bool isValidReason(std::string_view text)
 {
     const std::size_t length = codePoints(trimmedText(text));

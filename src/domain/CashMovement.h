@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/TextRules.h"
+
 #include "common/Time.h"
 
 #include <array>
@@ -62,8 +64,6 @@ struct CashCorrection
 void validateMovement(const CashMovement &movement);
 // A reason of 3 to 200 characters once trimmed, as the records' motifs require.
 bool isValidReason(std::string_view text);
-// The text trimmed of spaces at both ends.
-std::string trimmedText(std::string_view text);
 
 // "cmv_" and "ccr_" + a version-4 UUID.
 std::string newCashMovementId();

@@ -6,6 +6,7 @@
 #include "domain/DomainError.h"
 #include "domain/FieldJson.h"
 #include "domain/Identifiers.h"
+#include "domain/MobileMoney.h"
 #include "domain/PaymentMethod.h"
 
 #include <cmath>
@@ -104,6 +105,10 @@ RecordedSale CreateSaleUseCase::recordSale(const CreateSaleInput &input)
 // other recording, in this process or another, can sell the same units in between.
 RecordedSale CreateSaleUseCase::record(const CreateSaleInput &input)
 {
+    if (const auto refused
+        = checkReference(input.mobileMoneyReference.valueOr(std::string()), false)) {
+        throw ValidationError(*refused);
+    }
     // First: of two sales of one ticket, whichever comes second writes nothing.
     if (!input.heldTicketId.empty() && !(heldCarts_ && heldCarts_->close(input.heldTicketId))) {
         throw ValidationError("Ce ticket a déjà été vendu ou supprimé",
@@ -145,6 +150,9 @@ RecordedSale CreateSaleUseCase::record(const CreateSaleInput &input)
             .unitPrice = line.unitPrice,
             .subtotal = subtotal,
         });
+        if (std::isfinite(line.discount) && line.discount > 0) {
+            lines.back().setDiscount(line.discount);
+        }
         total += subtotal;
     }
     if (std::isnan(total) || total <= 0) {
@@ -199,6 +207,8 @@ RecordedSale CreateSaleUseCase::record(const CreateSaleInput &input)
         .number = saleNumber(till.code(), n),
         .tillId = till.id(),
         .sessionId = session ? Field<std::string>(session->id) : Field<std::string>(),
+        .mobileMoneyOperator = input.mobileMoneyOperator,
+        .mobileMoneyReference = input.mobileMoneyReference,
     };
     if (customer) {
         // The receipt names the customer the sale is owed by.

@@ -27,6 +27,9 @@ struct CreateSaleLine
     double quantity = 0;
     double unitPrice = 0;
     Field<Json> subtotal{};
+    // The amount taken off the line (its own "Remise" and its share of "Remise sur le total"):
+    // the subtotal is unitPrice × quantity less it.
+    double discount = 0;
 };
 
 // What a sale on credit adds: who owes it, what they paid at once, and when they said they
@@ -51,6 +54,9 @@ struct CreateSaleInput
     Field<std::string> paymentMethod{};
     Field<std::string> customerName{};
     Field<std::string> customerPhone{};
+    // The operator and the transaction's reference of a Mobile Money payment (checkReference).
+    Field<std::string> mobileMoneyOperator{};
+    Field<std::string> mobileMoneyReference{};
     Field<std::string> cashierId{};
     Field<std::string> businessId{};
     // The held ticket this cart was resumed from: the sale takes it out of the list, and is

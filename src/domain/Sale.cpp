@@ -60,6 +60,8 @@ Sale::Sale(SaleInit init)
     , dueDate_(std::move(init.dueDate))
     , approvedBy_(std::move(init.approvedBy))
     , sessionId_(std::move(init.sessionId))
+    , mobileMoneyOperator_(std::move(init.mobileMoneyOperator))
+    , mobileMoneyReference_(std::move(init.mobileMoneyReference))
 {
     const common::Instant now = common::now();
     createdAt_ = init.createdAt.orDefault(now);
@@ -100,7 +102,7 @@ double Sale::calculateProfit(const std::unordered_map<std::string, double> &cost
     for (const SaleLine &line : items_) {
         const auto it = costs.find(line.productId);
         if (it != costs.end()) {
-            profit += (line.unitPrice - it->second) * line.quantity;
+            profit += (line.unitPrice - it->second) * line.quantity - line.discount();
         }
     }
     return profit;
@@ -181,6 +183,8 @@ Json Sale::toJSON() const
     putField(out, "dueDate", dueDate_);
     putField(out, "approvedBy", approvedBy_);
     putField(out, "sessionId", sessionId_);
+    putField(out, "mobileMoneyOperator", mobileMoneyOperator_);
+    putField(out, "mobileMoneyReference", mobileMoneyReference_);
     return out;
 }
 
@@ -223,6 +227,8 @@ Sale Sale::fromJSON(const Json &object)
         .dueDate = textField(object, "dueDate"),
         .approvedBy = textField(object, "approvedBy"),
         .sessionId = textField(object, "sessionId"),
+        .mobileMoneyOperator = textField(object, "mobileMoneyOperator"),
+        .mobileMoneyReference = textField(object, "mobileMoneyReference"),
     });
 }
 
@@ -247,6 +253,8 @@ SaleInit Sale::init() const
         .dueDate = dueDate_,
         .approvedBy = approvedBy_,
         .sessionId = sessionId_,
+        .mobileMoneyOperator = mobileMoneyOperator_,
+        .mobileMoneyReference = mobileMoneyReference_,
     };
 }
 

@@ -43,6 +43,10 @@ struct SaleInit
     Field<std::string> approvedBy{};
     // The cash session of its till it was made in; absent on sales made before sessions.
     Field<std::string> sessionId{};
+    // The Mobile Money operator chosen at payment and the code of its confirmation message;
+    // absent on other payments and on sales of older tills.
+    Field<std::string> mobileMoneyOperator{};
+    Field<std::string> mobileMoneyReference{};
 };
 
 // A recorded sale. It validates itself when constructed.
@@ -78,6 +82,8 @@ public:
     const Field<std::string> &dueDate() const { return dueDate_; }
     const Field<std::string> &approvedBy() const { return approvedBy_; }
     const Field<std::string> &sessionId() const { return sessionId_; }
+    const Field<std::string> &mobileMoneyOperator() const { return mobileMoneyOperator_; }
+    const Field<std::string> &mobileMoneyReference() const { return mobileMoneyReference_; }
 
     // The sum over the lines whose product is in the map (product id → the product's cost)
     // of (unitPrice − cost) × quantity; other lines add nothing.
@@ -91,8 +97,8 @@ public:
 
     // id, items, total, paymentMethod, customerName, customerPhone, cashierId,
     // mobileMoneyNumber, businessId, createdAt, updatedAt, isDeleted, number, tillId, customerId,
-    // dueDate, approvedBy; null
-    // fields as null, fields never given left out.
+    // dueDate, approvedBy, sessionId, mobileMoneyOperator, mobileMoneyReference; null fields as
+    // null, fields never given left out.
     Json toJSON() const;
     // Lines with their five members; id, or "sale_" + the current time in milliseconds when
     // absent or empty; paymentMethod "cash" when absent or empty; businessId empty text when
@@ -122,6 +128,8 @@ private:
     Field<std::string> dueDate_;
     Field<std::string> approvedBy_;
     Field<std::string> sessionId_;
+    Field<std::string> mobileMoneyOperator_;
+    Field<std::string> mobileMoneyReference_;
 };
 
 } // namespace tilva::domain

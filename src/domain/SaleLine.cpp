@@ -3,6 +3,7 @@
 #include "domain/FieldJson.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tilva::domain {
@@ -24,6 +25,36 @@ bool isOwnMember(std::string_view key)
 }
 
 } // namespace
+
+double SaleLine::discount() const
+{
+    if (!others.is_object()) {
+        return 0;
+    }
+    const auto it = others.find("discount");
+    if (it == others.end() || !it->is_number()) {
+        return 0;
+    }
+    const double amount = it->get<double>();
+    return std::isfinite(amount) ? amount : 0;
+}
+
+void SaleLine::setDiscount(double amount)
+{
+    if (amount == 0) {
+        if (others.is_object()) {
+            others.erase("discount");
+            if (others.empty()) {
+                others = Json();
+            }
+        }
+        return;
+    }
+    if (!others.is_object()) {
+        others = Json::object();
+    }
+    others["discount"] = numberJson(amount);
+}
 
 Json SaleLine::toJSON() const
 {

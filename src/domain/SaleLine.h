@@ -29,6 +29,12 @@ struct SaleLine
     // are none. It never holds one of the five members above.
     Json others{};
 
+    // The amount taken off the line ("discount" among the others): unitPrice × quantity −
+    // subtotal. 0 for a line without one; a line of an older till has none.
+    double discount() const;
+    // Sets the discount member, or removes it for 0.
+    void setDiscount(double amount);
+
     // productId, productName, quantity, unitPrice, subtotal, then the others.
     Json toJSON() const;
     // Keeps those five members, the last three converted to numbers (a missing or

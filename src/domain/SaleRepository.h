@@ -68,6 +68,11 @@ public:
     // held is left as it was first stored. Answers the sale given.
     virtual Sale upsert(const Sale &sale) = 0;
     virtual std::optional<Sale> findById(const std::string &id) = 0;
+    // The business's earliest sale paid with that Mobile Money reference, compared without
+    // regard to case; none when no sale has it.
+    virtual std::optional<Sale> findByMobileMoneyReference(const std::string &reference,
+                                                           const std::string &businessId)
+        = 0;
     // Inserts a sale made here; updated_at is the time of the save. Throws when a sale of that
     // id is already held. Answers the sale given, unchanged.
     virtual Sale save(const Sale &sale) = 0;

@@ -1,6 +1,10 @@
 #include "domain/SalesFigures.h"
 
+#include "domain/PaymentMethod.h"
+
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tilva::domain {
 
@@ -30,13 +34,13 @@ double profitOf(const SoldLine &line)
     double unit = line.unitPrice;
     if (std::isnan(unit) || unit == 0)
         unit = product ? orZero(product->price().valueOr(0.0)) : 0;
-    return (unit - cost) * line.quantity;
+    return (unit - cost) * line.quantity - orZero(line.discount);
 }
 
 double storedPriceProfitOf(const SoldLine &line)
 {
     const double cost = line.product ? orZero(line.product->cost().valueOr(0.0)) : 0;
-    return (orZero(line.unitPrice) - cost) * orZero(line.quantity);
+    return (orZero(line.unitPrice) - cost) * orZero(line.quantity) - orZero(line.discount);
 }
 
 double lineRevenueOf(const SoldLine &line)
@@ -44,7 +48,7 @@ double lineRevenueOf(const SoldLine &line)
     const double unit = line.unitPrice > 0        ? line.unitPrice
                         : line.product != nullptr ? orZero(line.product->price().valueOr(0.0))
                                                   : 0;
-    return orZero(line.quantity) * unit;
+    return orZero(line.quantity) * unit - orZero(line.discount);
 }
 
 PeriodStats periodFigures(std::span<const SoldSale> sales, const TimeRange &period)
@@ -109,6 +113,38 @@ double averageMargin(const PeriodStats &figures)
 double averageSale(double revenue, std::int64_t count)
 {
     return count > 0 ? revenue / static_cast<double>(count) : 0;
+}
+
+double discountsOf(std::span<const Sale> sales)
+{
+    double sum = 0;
+    for (const Sale &sale : sales) {
+        for (const SaleLine &line : sale.items())
+            sum += line.discount();
+    }
+    return sum;
+}
+
+MobileMoneyTakings mobileMoneyTakingsOf(std::span<const Sale> sales)
+{
+    MobileMoneyTakings takings;
+    for (const Sale &sale : sales) {
+        if (sale.paymentMethod().valueOr(std::string()) != kPaymentMobileMoney)
+            continue;
+        const std::string name = sale.mobileMoneyOperator().valueOr(std::string());
+        auto it
+            = std::find_if(takings.operators.begin(), takings.operators.end(),
+                           [&](const OperatorTakings &o) { return o.mobileMoneyOperator == name; });
+        if (it == takings.operators.end()) {
+            takings.operators.push_back({.mobileMoneyOperator = name});
+            it = std::prev(takings.operators.end());
+        }
+        it->amount += revenueOf(sale.total());
+        ++it->count;
+        if (sale.mobileMoneyReference().valueOr(std::string()).empty())
+            ++takings.withoutReference;
+    }
+    return takings;
 }
 
 } // namespace tilva::domain

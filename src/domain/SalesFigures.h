@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tilva::domain {
 
@@ -83,5 +85,29 @@ SaleSummary summaryOf(std::span<const Sale> sales);
 double averageMargin(const PeriodStats &figures);
 // The average sale: revenue ÷ count, 0 without a sale.
 double averageSale(double revenue, std::int64_t count);
+
+// "Remises accordées": the discounts of the sales' lines added up.
+double discountsOf(std::span<const Sale> sales);
+
+// The Mobile Money sales of one operator ("" for those recorded without one).
+struct OperatorTakings
+{
+    std::string mobileMoneyOperator;
+    double amount = 0;
+    std::int64_t count = 0;
+
+    bool operator==(const OperatorTakings &) const = default;
+};
+struct MobileMoneyTakings
+{
+    // One entry per operator, in the order of their first sale.
+    std::vector<OperatorTakings> operators;
+    // Mobile Money sales recorded without a transaction reference.
+    std::int64_t withoutReference = 0;
+
+    bool operator==(const MobileMoneyTakings &) const = default;
+};
+// The Mobile Money sales split per operator, for the cash-up.
+MobileMoneyTakings mobileMoneyTakingsOf(std::span<const Sale> sales);
 
 } // namespace tilva::domain

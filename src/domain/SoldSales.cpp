@@ -60,7 +60,8 @@ SoldSales::SoldSales(std::span<const Sale> sales, const ProductLookup &products)
     for (const Sale &sale : sales) {
         const std::size_t first = lines_.size();
         for (const SaleLine &line : sale.items()) {
-            lines_.push_back({products.find(line.productId), line.quantity, line.unitPrice});
+            lines_.push_back(
+                {products.find(line.productId), line.quantity, line.unitPrice, line.discount()});
         }
         sales_.push_back({sale.createdAt().toOptional(), revenueOf(sale.total()),
                           std::span<const SoldLine>(lines_.data() + first, lines_.size() - first)});

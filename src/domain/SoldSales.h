@@ -52,6 +52,8 @@ struct SoldLine
     const Product *product = nullptr;
     double quantity = 0;
     double unitPrice = 0;
+    // The amount taken off the line: the figures count what was paid.
+    double discount = 0;
 };
 
 // A sale as the figures read it: its time, its total (0 when missing or not a number) and

@@ -78,4 +78,15 @@ std::string_view lastCharacters(std::string_view text, std::size_t count)
     return text.substr(start);
 }
 
+std::string trimmedText(std::string_view text)
+{
+    constexpr std::string_view kSpaces = " \t\r\n";
+    const auto first = text.find_first_not_of(kSpaces);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(kSpaces);
+    return std::string(text.substr(first, last - first + 1));
+}
+
 } // namespace tilva::domain

@@ -235,6 +235,29 @@ void addCashSessions(DatabaseService &db)
     }
 }
 
+// Validated receptions and counts, never changed nor deleted like the movements they wrote; and
+// the Mobile Money operator and reference of a sale, looked up when a reference is typed again.
+void addStockDocumentsAndMobileMoney(DatabaseService &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS stock_documents (id TEXT PRIMARY KEY, business_id TEXT, "
+               "till_id TEXT NOT NULL, number TEXT NOT NULL, kind TEXT NOT NULL, supplier TEXT NOT "
+               "NULL DEFAULT '', reference TEXT NOT NULL DEFAULT '', lines TEXT NOT NULL, "
+               "cashier_id TEXT NOT NULL DEFAULT '', created_at DATETIME NOT NULL, updated_at "
+               "DATETIME NOT NULL)");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_stock_documents_updated_at ON "
+               "stock_documents(updated_at)");
+    db.execute("CREATE TRIGGER IF NOT EXISTS stock_documents_never_updated BEFORE UPDATE ON "
+               "stock_documents BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne "
+               "se modifie pas'); END");
+    db.execute("CREATE TRIGGER IF NOT EXISTS stock_documents_never_deleted BEFORE DELETE ON "
+               "stock_documents BEGIN SELECT RAISE(ABORT, 'un enregistrement des opérations ne "
+               "se supprime pas'); END");
+    addColumnIfMissing(db, "sales", "mobile_money_operator", "TEXT");
+    addColumnIfMissing(db, "sales", "mobile_money_reference", "TEXT");
+    db.execute("CREATE INDEX IF NOT EXISTS idx_sales_mobile_money_reference ON "
+               "sales(mobile_money_reference) WHERE mobile_money_reference IS NOT NULL");
+}
+
 } // namespace
 
 const std::vector<Migration> &all()
@@ -263,6 +286,7 @@ const std::vector<Migration> &all()
         {11, addRefunds},
         {12, addCustomers},
         {13, addCashSessions},
+        {14, addStockDocumentsAndMobileMoney},
     };
     return list;
 }

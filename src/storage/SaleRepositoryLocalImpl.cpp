@@ -33,9 +33,10 @@ constexpr const char *kFindById = "SELECT * FROM sales WHERE id = ? AND is_delet
 constexpr const char *kInsert
     = "INSERT INTO sales (id, total, items, cashier_id, customer_name, customer_phone, "
       "payment_method, mobile_money_number, business_id, created_at, updated_at, is_deleted, "
-      "number, till_id, customer_id, due_date, approved_by, session_id) VALUES (?, ?, ?, ?, ?, ?, "
+      "number, till_id, customer_id, due_date, approved_by, session_id, mobile_money_operator, "
+      "mobile_money_reference) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, ?, ?, ?, ?, ?, ?, "
       "?, "
-      "?, ?, ?, ?, FALSE, ?, ?, ?, ?, ?, ?)";
+      "?)";
 constexpr const char *kKeepHeld = " ON CONFLICT(id) DO NOTHING";
 constexpr const char *kFindByPaymentMethod
     = "SELECT * FROM sales WHERE payment_method = ? AND business_id = ? AND is_deleted = FALSE "
@@ -102,11 +103,13 @@ struct Columns
         , dueDate(rows::columnIndex(row, "due_date"))
         , approvedBy(rows::columnIndex(row, "approved_by"))
         , sessionId(rows::columnIndex(row, "session_id"))
+        , mobileMoneyOperator(rows::columnIndex(row, "mobile_money_operator"))
+        , mobileMoneyReference(rows::columnIndex(row, "mobile_money_reference"))
     {}
 
     int id, total, items, cashierId, customerName, customerPhone, paymentMethod, mobileMoneyNumber,
         businessId, createdAt, updatedAt, isDeleted, number, tillId, customerId, dueDate,
-        approvedBy, sessionId;
+        approvedBy, sessionId, mobileMoneyOperator, mobileMoneyReference;
 };
 
 // Sales recorded before tills were numbered hold no number: the field stays absent, so their
@@ -147,6 +150,8 @@ Sale mapToSale(const DbRow &row, const Columns &c, common::Instant now)
         .dueDate = givenText(at(row, c.dueDate)),
         .approvedBy = givenText(at(row, c.approvedBy)),
         .sessionId = givenText(at(row, c.sessionId)),
+        .mobileMoneyOperator = givenText(at(row, c.mobileMoneyOperator)),
+        .mobileMoneyReference = givenText(at(row, c.mobileMoneyReference)),
     });
 }
 
@@ -186,6 +191,10 @@ void write(DatabaseService &db, const Sale &sale, const Json &updatedAt, bool ke
                    sale.dueDate().hasValue() ? Json(*sale.dueDate()) : Json(nullptr),
                    sale.approvedBy().hasValue() ? Json(*sale.approvedBy()) : Json(nullptr),
                    sale.sessionId().hasValue() ? Json(*sale.sessionId()) : Json(nullptr),
+                   sale.mobileMoneyOperator().hasValue() ? Json(*sale.mobileMoneyOperator())
+                                                         : Json(nullptr),
+                   sale.mobileMoneyReference().hasValue() ? Json(*sale.mobileMoneyReference())
+                                                          : Json(nullptr),
                });
 }
 
@@ -256,6 +265,22 @@ std::optional<Sale> SaleRepositoryLocalImpl::findById(const std::string &id)
 {
     return calls::readOrRaise("Erreur récupération vente", [&]() -> std::optional<Sale> {
         const DbRows result = database_.ready().query(kFindById, {id});
+        if (result.empty()) {
+            return std::nullopt;
+        }
+        return mapToSale(result.front(), Columns(result.front()), common::now());
+    });
+}
+
+std::optional<Sale>
+SaleRepositoryLocalImpl::findByMobileMoneyReference(const std::string &reference,
+                                                    const std::string &businessId)
+{
+    return calls::readOrRaise("Erreur récupération vente", [&]() -> std::optional<Sale> {
+        const DbRows result = database_.ready().query(
+            "SELECT * FROM sales WHERE mobile_money_reference = ? COLLATE NOCASE AND business_id "
+            "= ? AND is_deleted = FALSE ORDER BY created_at LIMIT 1",
+            {reference, businessId});
         if (result.empty()) {
             return std::nullopt;
         }

@@ -20,6 +20,8 @@ public:
                                           const std::string &businessId) override;
     domain::Sale upsert(const domain::Sale &sale) override;
     std::optional<domain::Sale> findById(const std::string &id) override;
+    std::optional<domain::Sale> findByMobileMoneyReference(const std::string &reference,
+                                                           const std::string &businessId) override;
     domain::Sale save(const domain::Sale &sale) override;
     CommitOutcome settleFailedCommit(const std::string &id) override;
     std::vector<domain::Sale> findByPaymentMethod(const std::string &method,

@@ -156,10 +156,11 @@ std::vector<StockMovement>
 StockMovementRepositoryLocalImpl::findByProduct(const std::string &productId)
 {
     return calls::readOrRaise("Erreur lecture mouvements de stock", [&] {
-        return movementList(database_.ready(),
-                            std::string(kColumns)
-                                + " WHERE product_id = ? ORDER BY created_at, kind != 'opening'",
-                            {productId});
+        return movementList(
+            database_.ready(),
+            std::string(kColumns)
+                + " WHERE product_id = ? ORDER BY created_at, kind != 'opening', rowid",
+            {productId});
     });
 }
 

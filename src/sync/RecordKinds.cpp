@@ -7,6 +7,7 @@
 #include "domain/ProductRepository.h"
 #include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
+#include "domain/StockDocumentRepository.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/TillRepository.h"
 #include "sync/SyncRecordForms.h"
@@ -140,6 +141,12 @@ bool sessionIsClosed(const Json &record)
            && status->get_ref<const std::string &>() == domain::kSessionClosed;
 }
 
+Json stockDocumentChanges(const SyncRepositories &r, common::Instant since,
+                          const std::string &business)
+{
+    return wireList(r.stockDocuments.findChanges(since, business), stockDocumentToWire);
+}
+
 void storeBusiness(const SyncRepositories &r, const Json &record)
 {
     r.businesses.upsert(businessFromWire(record));
@@ -168,6 +175,20 @@ void storeTill(const SyncRepositories &r, const Json &record)
 void storeStockMovement(const SyncRepositories &r, const Json &record)
 {
     r.stockMovements.upsert(stockMovementFromWire(record));
+}
+
+// A document of this till pulled back, as after a restore of an older backup, raises its counter
+// so that its number is never given again.
+void storeStockDocument(const SyncRepositories &r, const Json &record)
+{
+    const domain::StockDocument document = stockDocumentFromWire(record);
+    r.stockDocuments.upsert(document);
+    if (document.tillId == r.tills.local().id()) {
+        r.tills.raiseCounter(document.tillId,
+                             document.kind == domain::kStockCount ? domain::kCountSequence
+                                                                  : domain::kReceiptSequence,
+                             domain::numberSequence(document.number));
+    }
 }
 
 void storeCustomer(const SyncRepositories &r, const Json &record)
@@ -213,6 +234,8 @@ constexpr std::array kKinds = {
     RecordKind{"cashMovements", Owner::Named, false, cashMovementChanges, storeCashMovement,
                alwaysNeverChanges},
     RecordKind{"cashCorrections", Owner::Named, false, cashCorrectionChanges, storeCashCorrection,
+               alwaysNeverChanges},
+    RecordKind{"stockDocuments", Owner::Named, false, stockDocumentChanges, storeStockDocument,
                alwaysNeverChanges},
 };
 

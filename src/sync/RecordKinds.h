@@ -16,6 +16,7 @@ class CustomerRepository;
 class ProductRepository;
 class RefundRepository;
 class SaleRepository;
+class StockDocumentRepository;
 class StockMovementRepository;
 class TillRepository;
 } // namespace tilva::domain
@@ -35,6 +36,7 @@ struct SyncRepositories
     domain::CustomerRepository &customers;
     domain::CustomerPaymentRepository &customerPayments;
     domain::CashRepository &cash;
+    domain::StockDocumentRepository &stockDocuments;
 };
 
 // One kind of record that travels between the tills and the sync server: a list of a push's

@@ -311,7 +311,7 @@ Json saleToWire(const domain::Sale &sale)
         // The line's own form, with the members a newer till added.
         items.push_back(line.toJSON());
     }
-    ObjectWriter out(12);
+    ObjectWriter out(16);
     out.add("id", sale.id());
     out.add("items", std::move(items));
     out.add("total", fieldJson(sale.total()));
@@ -343,6 +343,12 @@ Json saleToWire(const domain::Sale &sale)
     }
     if (sale.sessionId().hasValue()) {
         out.add("sessionId", *sale.sessionId());
+    }
+    if (sale.mobileMoneyOperator().hasValue()) {
+        out.add("mobileMoneyOperator", *sale.mobileMoneyOperator());
+    }
+    if (sale.mobileMoneyReference().hasValue()) {
+        out.add("mobileMoneyReference", *sale.mobileMoneyReference());
     }
     return out.take();
 }
@@ -748,6 +754,54 @@ domain::CashCorrection cashCorrectionFromWire(const Json &object)
         .createdAt = timeOf(object, "createdAt"),
         .updatedAt = timeOf(object, "updatedAt"),
     };
+}
+
+Json stockDocumentToWire(const domain::StockDocument &document)
+{
+    ObjectWriter out(11);
+    out.add("id", document.id);
+    out.add("businessId", document.businessId);
+    out.add("tillId", document.tillId);
+    out.add("number", document.number);
+    out.add("kind", document.kind);
+    out.add("supplier", document.supplier);
+    out.add("reference", document.reference);
+    out.add("lines", domain::stockLinesJson(document.kind, document.lines));
+    out.add("cashierId", document.cashierId);
+    out.add("createdAt", common::toIso(document.createdAt));
+    out.add("updatedAt", common::toIso(document.updatedAt));
+    return out.take();
+}
+
+domain::StockDocument stockDocumentFromWire(const Json &object)
+{
+    const ReceivedRecord record(object);
+    record.text("businessId")
+        .text("tillId")
+        .text("number")
+        .text("kind")
+        .text("supplier")
+        .text("reference")
+        .text("cashierId")
+        .date("createdAt")
+        .date("updatedAt");
+    const std::string kind = object.at("kind").get<std::string>();
+    domain::StockDocument document{
+        .id = object.at("id").get<std::string>(),
+        .businessId = object.at("businessId").get<std::string>(),
+        .tillId = object.at("tillId").get<std::string>(),
+        .number = object.at("number").get<std::string>(),
+        .kind = kind,
+        .supplier = object.at("supplier").get<std::string>(),
+        .reference = object.at("reference").get<std::string>(),
+        .lines
+        = domain::stockLinesFromJson(kind, object.contains("lines") ? object.at("lines") : Json()),
+        .cashierId = object.at("cashierId").get<std::string>(),
+        .createdAt = *common::tryParseIso(object.at("createdAt").get<std::string>()),
+        .updatedAt = *common::tryParseIso(object.at("updatedAt").get<std::string>()),
+    };
+    document.validate();
+    return document;
 }
 
 } // namespace tilva::sync

@@ -9,6 +9,7 @@
 #include "domain/CustomerPayment.h"
 #include "domain/Product.h"
 #include "domain/Sale.h"
+#include "domain/StockDocument.h"
 #include "domain/StockMovement.h"
 #include "domain/Till.h"
 
@@ -40,6 +41,9 @@ Json customerToWire(const domain::Customer &customer);
 // id, businessId, tillId, sessionId, number, customerId, amount, method, saleId, cancels, note,
 // cashierId, approvedBy, createdAt, updatedAt
 Json customerPaymentToWire(const domain::CustomerPayment &payment);
+// id, businessId, tillId, number, kind, supplier, reference, lines, cashierId, createdAt,
+// updatedAt
+Json stockDocumentToWire(const domain::StockDocument &document);
 // id, username, email, role, businessId, permissions (the seven flags), createdAt, updatedAt,
 // isDeleted; never a password or its hash.
 Json userToWire(const domain::Cashier &user);
@@ -57,6 +61,7 @@ domain::Till tillFromWire(const Json &object);
 domain::StockMovement stockMovementFromWire(const Json &object);
 domain::Customer customerFromWire(const Json &object);
 domain::CustomerPayment customerPaymentFromWire(const Json &object);
+domain::StockDocument stockDocumentFromWire(const Json &object);
 // Members naming a password or a hash are not read.
 domain::Cashier userFromWire(const Json &object);
 

@@ -177,6 +177,7 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
                          std::shared_ptr<domain::CustomerRepository> customers,
                          std::shared_ptr<domain::CustomerPaymentRepository> customerPayments,
                          std::shared_ptr<domain::CashRepository> cash,
+                         std::shared_ptr<domain::StockDocumentRepository> stockDocuments,
                          std::shared_ptr<domain::TransactionRunner> transactions,
                          std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                          std::size_t maxRecordsPerPush, Clock clock)
@@ -190,6 +191,7 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
     , customers_(std::move(customers))
     , customerPayments_(std::move(customerPayments))
     , cash_(std::move(cash))
+    , stockDocuments_(std::move(stockDocuments))
     , transactions_(std::move(transactions))
     , api_(std::move(api))
     , store_(std::move(store))
@@ -197,8 +199,8 @@ SyncService::SyncService(std::shared_ptr<domain::ProductRepository> products,
     , clock_(std::move(clock))
 {
     if (!products_ || !sales_ || !businesses_ || !cashiers_ || !tills_ || !stockMovements_
-        || !refunds_ || !customers_ || !customerPayments_ || !cash_ || !transactions_ || !api_
-        || !clock_) {
+        || !refunds_ || !customers_ || !customerPayments_ || !cash_ || !stockDocuments_
+        || !transactions_ || !api_ || !clock_) {
         throw std::invalid_argument(
             "SyncService: a repository, the transaction runner, the client or the clock is "
             "missing");
@@ -288,9 +290,10 @@ Json SyncService::changesSince(const Scope &scope, common::Instant since,
     if (scope.unknownAccount) {
         refuseUnknownAccount();
     }
-    const SyncRepositories repositories{
-        *businesses_,     *products_, *sales_,     *cashiers_,         *tills_,
-        *stockMovements_, *refunds_,  *customers_, *customerPayments_, *cash_};
+    const SyncRepositories repositories{*businesses_, *products_,      *sales_,
+                                        *cashiers_,   *tills_,         *stockMovements_,
+                                        *refunds_,    *customers_,     *customerPayments_,
+                                        *cash_,       *stockDocuments_};
     Json changes = emptyChanges();
     for (const RecordKind &kind : recordKinds()) {
         // Without a business in its session, a till sends only the records that are their own
@@ -393,9 +396,10 @@ SyncService::Pulled SyncService::pullSince(common::Instant since)
         for (const RecordKind &kind : kinds) {
             lists.push_back(receivedList(answer, kind.name));
         }
-        const SyncRepositories repositories{
-            *businesses_,     *products_, *sales_,     *cashiers_,         *tills_,
-            *stockMovements_, *refunds_,  *customers_, *customerPayments_, *cash_};
+        const SyncRepositories repositories{*businesses_, *products_,      *sales_,
+                                            *cashiers_,   *tills_,         *stockMovements_,
+                                            *refunds_,    *customers_,     *customerPayments_,
+                                            *cash_,       *stockDocuments_};
         const auto storeOne = [&](std::size_t kind, const Json &record) {
             kinds[kind].store(repositories, record);
         };
@@ -472,9 +476,10 @@ void SyncService::storeMark(common::Instant mark)
 bool SyncService::recordsOfChangedSince(const std::string &businessId, common::Instant since)
 {
     // Through the table of kinds, so that a kind added there is looked at here too.
-    const SyncRepositories repositories{
-        *businesses_,     *products_, *sales_,     *cashiers_,         *tills_,
-        *stockMovements_, *refunds_,  *customers_, *customerPayments_, *cash_};
+    const SyncRepositories repositories{*businesses_, *products_,      *sales_,
+                                        *cashiers_,   *tills_,         *stockMovements_,
+                                        *refunds_,    *customers_,     *customerPayments_,
+                                        *cash_,       *stockDocuments_};
     const auto kinds = recordKinds();
     return std::any_of(kinds.begin(), kinds.end(), [&](const RecordKind &kind) {
         return kind.owner == RecordKind::Owner::Named

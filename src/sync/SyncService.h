@@ -9,6 +9,7 @@
 #include "domain/ProductRepository.h"
 #include "domain/RefundRepository.h"
 #include "domain/SaleRepository.h"
+#include "domain/StockDocumentRepository.h"
 #include "domain/StockMovementRepository.h"
 #include "domain/SyncRunner.h"
 #include "domain/TillRepository.h"
@@ -65,6 +66,7 @@ public:
                 std::shared_ptr<domain::CustomerRepository> customers,
                 std::shared_ptr<domain::CustomerPaymentRepository> customerPayments,
                 std::shared_ptr<domain::CashRepository> cash,
+                std::shared_ptr<domain::StockDocumentRepository> stockDocuments,
                 std::shared_ptr<domain::TransactionRunner> transactions,
                 std::shared_ptr<ApiClient> api, storage::LocalStorage store,
                 std::size_t maxRecordsPerPush = MAX_RECORDS_PER_PUSH, Clock clock = common::now);
@@ -173,6 +175,7 @@ private:
     std::shared_ptr<domain::CustomerRepository> customers_;
     std::shared_ptr<domain::CustomerPaymentRepository> customerPayments_;
     std::shared_ptr<domain::CashRepository> cash_;
+    std::shared_ptr<domain::StockDocumentRepository> stockDocuments_;
     std::shared_ptr<domain::TransactionRunner> transactions_;
     std::shared_ptr<ApiClient> api_;
     storage::LocalStorage store_;

@@ -27,7 +27,9 @@ const Names kSales = {"id",
                       "customer_id",
                       "due_date",
                       "approved_by",
-                      "session_id"};
+                      "session_id",
+                      "mobile_money_operator",
+                      "mobile_money_reference"};
 const Names kCashiers = {"id",         "username",    "password_hash", "name",     "email",
                          "role",       "business_id", "permissions",   "pin_code", "created_at",
                          "updated_at", "synced_at",   "is_deleted"};
@@ -80,13 +82,15 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
     start();
     ASSERT_TRUE(std::filesystem::exists(dbFile()));
     RawDb raw(dbFile());
-    EXPECT_EQ(
-        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                   "'sqlite_%' ORDER BY rowid"),
-        (Names{"products", "sales", "cashiers", "businesses", "sync_queue", "schema_migrations",
-               "tills", "till_counters", "stock_movements", "counter_raises", "held_carts",
-               "held_cart_deletions", "refunds", "customers", "customer_payments", "cash_sessions",
-               "cash_movements", "cash_corrections", "z_reprints"}));
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                         "'sqlite_%' ORDER BY rowid"),
+              (Names{"products",       "sales",          "cashiers",
+                     "businesses",     "sync_queue",     "schema_migrations",
+                     "tills",          "till_counters",  "stock_movements",
+                     "counter_raises", "held_carts",     "held_cart_deletions",
+                     "refunds",        "customers",      "customer_payments",
+                     "cash_sessions",  "cash_movements", "cash_corrections",
+                     "z_reprints",     "stock_documents"}));
     EXPECT_EQ(raw.columnsOf("products"), kProducts);
     EXPECT_EQ(raw.columnsOf("sales"), kSales);
     EXPECT_EQ(raw.columnsOf("cashiers"), kCashiers);
@@ -133,10 +137,12 @@ TEST_F(SchemaTest, NewDatabaseHasTheWholeSchema)
                      "idx_cash_movements_updated_at(updated_at)",
                      "idx_cash_corrections_session(session_id)",
                      "idx_cash_corrections_updated_at(updated_at)",
-                     "idx_sales_session(session_id)"}));
+                     "idx_sales_session(session_id)",
+                     "idx_stock_documents_updated_at(updated_at)",
+                     "idx_sales_mobile_money_reference(mobile_money_reference)"}));
 
     EXPECT_EQ(recordedVersions(),
-              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}));
     EXPECT_EQ(logLines(), (Names{"[INFO] Tables SQLite créées avec succès",
                                  "[INFO] Migrations SQLite créées avec succès version: 0"}));
 }
@@ -152,11 +158,27 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     EXPECT_EQ(raw.columnsOf("products"),
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
-    EXPECT_EQ(raw.columnsOf("sales"),
-              (Names{"id", "total", "items", "cashier_id", "customer_name", "customer_phone",
-                     "payment_method", "created_at", "updated_at", "synced_at", "is_deleted",
-                     "mobile_money_number", "business_id", "number", "till_id", "customer_id",
-                     "due_date", "approved_by", "session_id"}));
+    EXPECT_EQ(raw.columnsOf("sales"), (Names{"id",
+                                             "total",
+                                             "items",
+                                             "cashier_id",
+                                             "customer_name",
+                                             "customer_phone",
+                                             "payment_method",
+                                             "created_at",
+                                             "updated_at",
+                                             "synced_at",
+                                             "is_deleted",
+                                             "mobile_money_number",
+                                             "business_id",
+                                             "number",
+                                             "till_id",
+                                             "customer_id",
+                                             "due_date",
+                                             "approved_by",
+                                             "session_id",
+                                             "mobile_money_operator",
+                                             "mobile_money_reference"}));
     EXPECT_EQ(raw.columnsOf("businesses"),
               (Names{"id", "name", "address", "phone", "email", "registre_commerce", "user_id",
                      "created_at", "updated_at", "synced_at", "is_deleted", "logo"}));
@@ -168,7 +190,7 @@ TEST_F(SchemaTest, OldDatabaseGainsExactlyTheMissingColumns)
     EXPECT_TRUE(rows[0]["cost"].isNumber());
     EXPECT_EQ(rows[0]["cost"].toDouble(), 0.0);
     EXPECT_EQ(recordedVersions(),
-              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}));
 }
 
 TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
@@ -184,7 +206,7 @@ TEST_F(SchemaTest, DatabaseWithCostButNoMigrationRecordsOpens)
               (Names{"id", "name", "price", "stock", "category", "barcode", "created_at",
                      "updated_at", "synced_at", "is_deleted", "cost", "business_id", "image"}));
     EXPECT_EQ(recordedVersions(),
-              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}));
 }
 
 TEST_F(SchemaTest, SecondStartAppliesNothing)
@@ -195,8 +217,8 @@ TEST_F(SchemaTest, SecondStartAppliesNothing)
     start();
     EXPECT_EQ(RawDb(dbFile()).column("SELECT sql FROM sqlite_master ORDER BY name"), schemaBefore);
     EXPECT_EQ(recordedVersions(),
-              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
-    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 13"), 1);
+              (Names{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}));
+    EXPECT_EQ(countLines("[INFO] Migrations SQLite créées avec succès version: 14"), 1);
 }
 
 TEST_F(SchemaTest, FailedMigrationLeavesNoChangeWithoutItsRecord)

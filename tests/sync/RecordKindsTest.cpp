@@ -145,6 +145,9 @@ TEST_P(RecordKindsTest, EveryKindATillPushesIsStoredAnsweredAndStoredByAnotherTi
     const auto closed = a.cashUp.close(
         {.countedCash = 18000, .varianceReason = "Erreur de rendu", .cashierId = "admin-1"});
     a.cashUp.correct(closed.session.id, 18000, "Billet retrouvé", "admin-1");
+    // A reception of its own millisecond: the lists compare in the order of their changes.
+    passMillisecond();
+    a.receive(*a.products.findById("prod_riz"), 6, 1000, "admin-1");
     a.login(admin);
 
     const Json pushed = a.service.changesSince(common::fromMillis(0));

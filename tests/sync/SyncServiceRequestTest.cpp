@@ -93,7 +93,7 @@ TEST_F(SyncRequestTest, FirstRunSendsEverythingSince1970InTheWireForms)
     EXPECT_THAT(keysOf(changes),
                 ElementsAre("businesses", "products", "sales", "users", "tills", "stockMovements",
                             "refunds", "customers", "customerPayments", "cashSessions",
-                            "cashMovements", "cashCorrections"));
+                            "cashMovements", "cashCorrections", "stockDocuments"));
     // Businesses of every scope; the rest of our shop only, deleted records included.
     EXPECT_THAT(idsOf(changes.at("businesses")), UnorderedElementsAre(kShop, kOtherShop));
     EXPECT_THAT(idsOf(changes.at("products")), UnorderedElementsAre("prod_riz", "prod_huile"));
@@ -276,7 +276,8 @@ TEST_F(SyncRequestTest, ALargePushGoesOutInBoundedRequests)
         EXPECT_THAT(keysOf(changes),
                     ElementsAre("businesses", "products", "sales", "users", "tills",
                                 "stockMovements", "refunds", "customers", "customerPayments",
-                                "cashSessions", "cashMovements", "cashCorrections"));
+                                "cashSessions", "cashMovements", "cashCorrections",
+                                "stockDocuments"));
         sizes.push_back(sync::SyncService::countOf(changes));
         for (const auto &[kind, records] : changes.items()) {
             for (const auto &id : idsOf(records)) {

@@ -5,6 +5,8 @@
 #include "FixedAnswerServer.h"
 #include "RunCommand.h"
 #include "SyncServerProcess.h"
+#include "sync/RecordKinds.h"
+#include "sync/SyncRecordForms.h"
 
 #include <gmock/gmock.h>
 
@@ -84,6 +86,87 @@ TEST_F(SyncThroughServerTest, TwoWorkstationsExchangeSalesProductsAndDeletions)
     // Till B's own pull, which brought its deleted product back, kept it deleted.
     ASSERT_TRUE(b.service.sync().success);
     EXPECT_FALSE(b.products.findById("prod_riz"));
+}
+
+// A reception of this till pulled back with a number past its counter, as after a restore of an
+// older backup, is never numbered again: the next reception takes the number after it.
+TEST(StockDocumentPullTest, APulledDocumentOfThisTillRaisesItsCounter)
+{
+    Workstation a("till-a");
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop, 1500, 20));
+    EXPECT_EQ(a.receive(*a.products.findById("prod_riz"), 1, 1000, "admin-1").number,
+              "C1-R-000001");
+    domain::StockDocument restored
+        = a.receive(*a.products.findById("prod_riz"), 1, 1000, "admin-1");
+    restored.id = "sdoc_from_before_the_restore";
+    restored.number = "C1-R-000007";
+    const sync::SyncRepositories repositories{a.businesses, a.products,      a.sales,
+                                              a.cashiers,   a.tills,         a.stockMovements,
+                                              a.refunds,    a.customers,     a.customerPayments,
+                                              a.cash,       a.stockDocuments};
+    sync::findRecordKind("stockDocuments")
+        ->store(repositories, sync::stockDocumentToWire(restored));
+    EXPECT_EQ(a.stockDocuments.findById(restored.id), restored);
+    EXPECT_EQ(a.receive(*a.products.findById("prod_riz"), 1, 1000, "admin-1").number,
+              "C1-R-000008");
+    // Another till's numbers leave this till's counter alone.
+    restored.id = "sdoc_of_another_till";
+    restored.tillId = "till-other";
+    restored.number = "C9-R-000050";
+    sync::findRecordKind("stockDocuments")
+        ->store(repositories, sync::stockDocumentToWire(restored));
+    EXPECT_EQ(a.count(*a.products.findById("prod_riz"), 3, "admin-1").number, "C1-I-000001");
+    EXPECT_EQ(a.receive(*a.products.findById("prod_riz"), 1, 1000, "admin-1").number,
+              "C1-R-000009");
+}
+
+// Receptions and counts made on two tills offline, each numbered on its own till, both count on
+// both tills once they have synced; the count's écart was taken against what its till held.
+TEST_F(SyncThroughServerTest, ReceptionsAndCountsOfTwoOfflineTillsBothCount)
+{
+    const auto admin = user("admin-1", "awa", kShop, "admin");
+    Workstation a("till-a", endpoint());
+    a.businesses.save(business(kShop, "Boutique Awa", "admin-1"));
+    a.cashiers.upsert(admin);
+    a.products.save(product("prod_riz", "Riz 5 kg", kShop, 1500, 20));
+    a.products.save(product("prod_huile", "Huile 1 L", kShop, 1200, 8));
+    a.login(admin);
+    ASSERT_TRUE(a.service.sync().success);
+    Workstation b("till-b", endpoint());
+    ASSERT_TRUE(b.service.sync().success);
+    b.login(admin);
+    b.tills.updateLocal("Caisse 2", "C2", kShop);
+
+    // Offline: A receives rice and counts oil, B receives oil and counts rice.
+    passMillisecond();
+    const auto receivedA = a.receive(*a.products.findById("prod_riz"), 10, 1000, "admin-1");
+    const auto countedA = a.count(*a.products.findById("prod_huile"), 6, "admin-1");
+    const auto receivedB = b.receive(*b.products.findById("prod_huile"), 12, 900, "admin-1");
+    const auto countedB = b.count(*b.products.findById("prod_riz"), 15, "admin-1");
+    EXPECT_EQ(receivedA.number, "C1-R-000001");
+    EXPECT_EQ(countedA.number, "C1-I-000001");
+    EXPECT_EQ(receivedB.number, "C2-R-000001");
+    EXPECT_EQ(countedB.number, "C2-I-000001");
+
+    for (Workstation *till : {&a, &b, &a}) {
+        const auto run = till->service.sync();
+        ASSERT_TRUE(run.success) << run.message;
+    }
+    const std::vector<std::string> numbers
+        = {"C1-I-000001", "C1-R-000001", "C2-I-000001", "C2-R-000001"};
+    for (Workstation *till : {&a, &b}) {
+        // Rice: 20 + 10 received − 5 counted missing; oil: 8 − 2 counted missing + 12.
+        EXPECT_EQ(till->products.findById("prod_riz")->stock(), domain::Field<double>(25.0));
+        EXPECT_EQ(till->products.findById("prod_huile")->stock(), domain::Field<double>(18.0));
+        std::vector<std::string> held;
+        for (const auto &document : till->stockDocuments.findByBusiness(kShop)) {
+            held.push_back(document.number);
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, numbers);
+    }
+    EXPECT_EQ(b.stockDocuments.findById(receivedA.id), receivedA);
+    EXPECT_EQ(a.stockDocuments.findById(countedB.id), countedB);
 }
 
 // A sale is stored once on a till: a copy the server took later under the same id, as an older

@@ -1,7 +1,10 @@
 #include "SyncServiceTestSupport.h"
 
+#include "domain/CountStockUseCase.h"
 #include "domain/CreateRefundUseCase.h"
 #include "domain/CreateSaleUseCase.h"
+#include "domain/ReceiveGoodsUseCase.h"
+#include "domain/StockCount.h"
 #include "storage/LocalStorage.h"
 
 #include <cctype>
@@ -70,8 +73,8 @@ std::shared_ptr<SyncService> Workstation::makeService(std::size_t maxRecordsPerP
 {
     return std::make_shared<SyncService>(products_, sales_, businesses_, cashiers_, tills_,
                                          stockMovements_, refunds_, customers_, customerPayments_,
-                                         cash_, transactions_, api_, store(), maxRecordsPerPush,
-                                         std::move(clock));
+                                         cash_, stockDocuments_, transactions_, api_, store(),
+                                         maxRecordsPerPush, std::move(clock));
 }
 
 domain::Sale Workstation::sell(const domain::Product &product, double quantity,
@@ -128,6 +131,32 @@ domain::RecordedSale Workstation::sellOnCredit(const domain::Product &product, d
                                       .deposit = deposit,
                                       .depositMethod = "cash"},
     });
+}
+
+domain::StockDocument Workstation::receive(const domain::Product &product, double quantity,
+                                           double unitCost, const std::string &cashierId)
+{
+    domain::ReceiveGoodsUseCase receptions(products_, stockMovements_, stockDocuments_, tills_,
+                                           transactions_);
+    return receptions
+        .execute({.supplier = "SOCOCE",
+                  .reference = "BL-7",
+                  .lines = {{product.id(), quantity, unitCost}},
+                  .businessId = product.businessId().valueOr(std::string()),
+                  .cashierId = cashierId})
+        .document;
+}
+
+domain::StockDocument Workstation::count(const domain::Product &product, double counted,
+                                         const std::string &cashierId)
+{
+    domain::StockCount sheet;
+    sheet.count(*products_->findById(product.id()), counted);
+    domain::CountStockUseCase counts(products_, stockMovements_, stockDocuments_, tills_,
+                                     transactions_);
+    return counts.execute({.lines = sheet.lines(),
+                           .businessId = product.businessId().valueOr(std::string()),
+                           .cashierId = cashierId});
 }
 
 domain::Product product(const std::string &id, const std::string &name,

@@ -12,6 +12,7 @@
 #include "domain/Product.h"
 #include "domain/Refund.h"
 #include "domain/Sale.h"
+#include "domain/StockDocument.h"
 #include "storage/BusinessRepositoryLocalImpl.h"
 #include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
@@ -23,6 +24,7 @@
 #include "storage/ProductRepositoryLocalImpl.h"
 #include "storage/RefundRepositoryLocalImpl.h"
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/StockDocumentRepositoryLocalImpl.h"
 #include "storage/StockMovementRepositoryLocalImpl.h"
 #include "storage/TillRepositoryLocalImpl.h"
 #include "sync/ApiClient.h"
@@ -76,6 +78,8 @@ private:
         = std::make_shared<storage::CustomerPaymentRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::CashRepositoryLocalImpl> cash_
         = std::make_shared<storage::CashRepositoryLocalImpl>(*database_);
+    std::shared_ptr<storage::StockDocumentRepositoryLocalImpl> stockDocuments_
+        = std::make_shared<storage::StockDocumentRepositoryLocalImpl>(*database_);
     std::shared_ptr<storage::DatabaseTransactionRunner> transactions_
         = std::make_shared<storage::DatabaseTransactionRunner>(*database_);
     // Quick retries: the failure cases must not wait seconds.
@@ -84,7 +88,7 @@ private:
         ApiClient::Options{std::chrono::milliseconds(5000), std::chrono::milliseconds(10)});
     std::shared_ptr<SyncService> service_ = std::make_shared<SyncService>(
         products_, sales_, businesses_, cashiers_, tills_, stockMovements_, refunds_, customers_,
-        customerPayments_, cash_, transactions_, api_, store());
+        customerPayments_, cash_, stockDocuments_, transactions_, api_, store());
 
 public:
     explicit Workstation(const std::string &name, ApiClient::Endpoint endpoint = {});
@@ -117,6 +121,12 @@ public:
     domain::RecordedSale sellOnCredit(const domain::Product &product, double quantity,
                                       const std::string &customerId, double deposit,
                                       const std::string &cashierId);
+    // Receives `quantity` of the product at `unitCost` and counts another at `counted`, as the
+    // "Stock" screen does: a reception and a count, each numbered on this till.
+    domain::StockDocument receive(const domain::Product &product, double quantity, double unitCost,
+                                  const std::string &cashierId);
+    domain::StockDocument count(const domain::Product &product, double counted,
+                                const std::string &cashierId);
 
     storage::ProductRepositoryLocalImpl &products = *products_;
     storage::SaleRepositoryLocalImpl &sales = *sales_;
@@ -128,6 +138,7 @@ public:
     storage::CustomerRepositoryLocalImpl &customers = *customers_;
     storage::CustomerPaymentRepositoryLocalImpl &customerPayments = *customerPayments_;
     storage::CashRepositoryLocalImpl &cash = *cash_;
+    storage::StockDocumentRepositoryLocalImpl &stockDocuments = *stockDocuments_;
     SyncService &service = *service_;
     // The till's drawer; sell() records in its open session.
     domain::CashUp cashUp{cash_, tills_, cashiers_, transactions_};

@@ -338,7 +338,8 @@ TEST_P(SyncServerTest, RecordsOfTheFourKindsComeBackMemberForMember)
                            {"customerPayments", Json::array()},
                            {"cashSessions", Json::array()},
                            {"cashMovements", Json::array()},
-                           {"cashCorrections", Json::array()}};
+                           {"cashCorrections", Json::array()},
+                           {"stockDocuments", Json::array()}};
     // Comparing the texts also checks the order of the members.
     EXPECT_EQ(pull(epoch).dump(), expected.dump());
 
@@ -568,7 +569,8 @@ TEST_P(SyncServerTest, RefusedRequestsAnswerAnErrorAndStoreNothing)
                         {"customerPayments", Json::array()},
                         {"cashSessions", Json::array()},
                         {"cashMovements", Json::array()},
-                        {"cashCorrections", Json::array()}};
+                        {"cashCorrections", Json::array()},
+                        {"stockDocuments", Json::array()}};
     EXPECT_EQ(pull(epoch), empty);
     // The server still takes a sound request after the refusals.
     EXPECT_EQ(post(push({valid}, {}, {}, {})), 1);

@@ -17,6 +17,7 @@
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductsScreen.h"
 #include "ui/screens/settings/SettingsScreen.h"
+#include "ui/screens/stock/StockScreen.h"
 
 namespace tilva::ui {
 
@@ -59,6 +60,8 @@ void registerScreens(Router &router, ScreenContext &context)
     router.registerRoute(QStringLiteral("/products"), [&context](QWidget *parent) {
         return new ProductsScreen(context, parent);
     });
+    router.registerRoute(QStringLiteral("/stock"),
+                         [&context](QWidget *parent) { return new StockScreen(context, parent); });
     router.registerRoute(QStringLiteral("/history"), [&context](QWidget *parent) {
         return new HistoryScreen(context, parent);
     });

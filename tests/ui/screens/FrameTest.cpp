@@ -221,8 +221,11 @@ private slots:
                QStringLiteral("Produits & Stock"), QStringLiteral("Tableau de Bord"),
                QStringLiteral("Historique"),       QStringLiteral("Clients")};
         QTest::newRow("cashier") << false << everyone;
+        // The administrator manages products: the "Stock" card follows theirs.
+        QStringList forAdmin = everyone;
+        forAdmin.insert(3, QStringLiteral("Stock"));
         QTest::newRow("admin") << true
-                               << (everyone
+                               << (forAdmin
                                    + QStringList{QStringLiteral("Caissiers"),
                                                  QStringLiteral("Paramètres"),
                                                  QStringLiteral("Journal")});

@@ -139,7 +139,7 @@ private slots:
         HomeScreen *home = nullptr;
         QTRY_VERIFY((home = qobject_cast<HomeScreen *>(w.window->router()->currentScreen()))
                     && home->isLoaded());
-        QCOMPARE(home->menuCards().size(), 9);
+        QCOMPARE(home->menuCards().size(), 10);
         w.window->grab();
         QCOMPARE(ui::iconsDrawnInPlace(), drawnBefore);
     }

@@ -48,14 +48,20 @@ std::string receiptText(const domain::Sale &sale, const std::optional<domain::Bu
     line("N° Transaction: " + common::formatReference(sale.id()));
     line("");
     line("--- Articles ---");
+    double discounts = 0;
     for (const domain::SaleLine &item : sale.items()) {
         line(item.productName);
         line("  " + domain::numberToText(item.quantity) + " x "
              + common::formatCurrency(item.unitPrice) + " = "
              + common::formatCurrency(item.subtotal));
+        if (item.discount() > 0)
+            line("  Remise: -" + common::formatCurrency(item.discount()));
+        discounts += item.discount() > 0 ? item.discount() : 0;
     }
     line("");
     line(std::string(26, '-'));
+    if (discounts > 0)
+        line("Remise totale: -" + common::formatCurrency(discounts));
     line("TOTAL: " + common::formatCurrency(shownAmount(sale)));
     line("Paiement: "
          + documents::paymentLabelOrValue(sale.paymentMethod().valueOr(std::string())));

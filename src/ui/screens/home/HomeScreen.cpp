@@ -45,28 +45,32 @@ struct MenuEntry
     QColor accent;
     QColor tint;
     bool adminOnly;
+    // Shown to those who manage products only (administrators and cashiers holding the right).
+    bool productsOnly;
 };
 
 // Every screen the home screen leads to, in the order of the cards.
 const MenuEntry kMenu[] = {
     {"/pos", "Nouvelle Vente", "Enregistrer une transaction", Icon::ShoppingCart,
-     palette::emerald600, palette::emerald50, false},
+     palette::emerald600, palette::emerald50, false, false},
     {"/caisse", "Caisse", "Ouvrir et clôturer la caisse", Icon::Banknote, palette::emerald600,
-     palette::emerald50, false},
+     palette::emerald50, false, false},
     {"/products", "Produits & Stock", "Gérer votre inventaire", Icon::Package, palette::teal600,
-     palette::teal50, false},
+     palette::teal50, false, false},
+    {"/stock", "Stock", "Réceptions, ajustements et inventaires", Icon::PackagePlus,
+     palette::emerald600, palette::emerald50, false, true},
     {"/dashboard", "Tableau de Bord", "Voir vos statistiques", Icon::ChartColumn,
-     QColor(0x02, 0x84, 0xc7), QColor(0xe0, 0xf2, 0xfe), false},
+     QColor(0x02, 0x84, 0xc7), QColor(0xe0, 0xf2, 0xfe), false, false},
     {"/history", "Historique", "Consulter vos ventes", Icon::History, QColor(0x7c, 0x3a, 0xed),
-     QColor(0xed, 0xe9, 0xfe), false},
+     QColor(0xed, 0xe9, 0xfe), false, false},
     {"/customers", "Clients", "Suivre les ventes à crédit", Icon::Users, palette::amber600,
-     palette::amber50, false},
+     palette::amber50, false, false},
     {"/cashiers", "Caissiers", "Gérer les caissiers", Icon::Users, palette::amber600,
-     palette::amber50, true},
+     palette::amber50, true, false},
     {"/settings", "Paramètres", "Configuration du commerce", Icon::Settings, palette::slate600,
-     palette::slate100, true},
+     palette::slate100, true, false},
     {"/journal", "Journal", "Journal des opérations", Icon::FileText, palette::teal600,
-     palette::teal50, true},
+     palette::teal50, true, false},
 };
 
 constexpr int kBadgeDiameter = 72;
@@ -364,7 +368,7 @@ void HomeScreen::showUser(const domain::Cashier &user)
     figures_[0]->setVisible(rights.viewRevenue);
     figures_[1]->setVisible(rights.viewMargins);
     figureColumns_ = 0;
-    buildMenu(user.isAdmin());
+    buildMenu(user.isAdmin(), rights.manageProducts);
     relayout();
 }
 
@@ -420,9 +424,9 @@ void HomeScreen::showFigures(double sales, double profit, long long transactions
     figures_[2]->setValue(QString::number(transactions));
 }
 
-void HomeScreen::buildMenu(bool admin)
+void HomeScreen::buildMenu(bool admin, bool managesProducts)
 {
-    if (menuBuilt_ && menuForAdmin_ == admin)
+    if (menuBuilt_ && menuForAdmin_ == admin && menuForProducts_ == managesProducts)
         return;
     for (MenuCard *card : std::as_const(menuCards_)) {
         menuGrid_->removeWidget(card);
@@ -430,7 +434,7 @@ void HomeScreen::buildMenu(bool admin)
     }
     menuCards_.clear();
     for (const MenuEntry &entry : kMenu) {
-        if (entry.adminOnly && !admin)
+        if ((entry.adminOnly && !admin) || (entry.productsOnly && !managesProducts))
             continue;
         auto *card = new MenuCard(entry.icon, entry.accent, entry.tint,
                                   QString::fromUtf8(entry.title), QString::fromUtf8(entry.subtitle),
@@ -441,6 +445,7 @@ void HomeScreen::buildMenu(bool admin)
     }
     menuBuilt_ = true;
     menuForAdmin_ = admin;
+    menuForProducts_ = managesProducts;
     menuColumns_ = 0;
     relayout();
     // Tab goes through the cards in reading order, after "Déconnexion".

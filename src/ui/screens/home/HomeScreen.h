@@ -75,7 +75,7 @@ private:
     void figuresRead(const domain::PeriodStats &today);
     void figuresFailed(const QString &error);
     void showFigures(double sales, double profit, long long transactions);
-    void buildMenu(bool admin);
+    void buildMenu(bool admin, bool managesProducts);
     void relayout();
     void focusFirstCard();
     void logout();
@@ -95,6 +95,7 @@ private:
     int menuColumns_ = 0;
     int figureColumns_ = 0;
     bool menuForAdmin_ = false;
+    bool menuForProducts_ = false;
     bool menuBuilt_ = false;
 };
 

@@ -1,8 +1,10 @@
 #include "ui/screens/pos/Cart.h"
 
+#include "domain/Discounts.h"
 #include "ui/frame/DisplayText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tilva::ui {
 
@@ -11,6 +13,15 @@ namespace {
 CartNotice stockNotice(NotificationType type, const QString &message)
 {
     return {type, QStringLiteral("Stock insuffisant"), message};
+}
+
+// The subtotal after a change of quantity or price: the discount kept, never above the line.
+void refreshSubtotal(domain::SaleLine &line)
+{
+    const double gross = line.unitPrice * line.quantity;
+    const double discount = std::clamp(line.discount(), 0.0, std::max(gross, 0.0));
+    line.setDiscount(discount);
+    line.subtotal = gross - discount;
 }
 
 } // namespace
@@ -60,7 +71,7 @@ std::optional<CartNotice> Cart::setQuantity(const std::string &productId, double
     if (row >= 0) {
         domain::SaleLine &line = lines_[static_cast<std::size_t>(row)];
         line.quantity = quantity;
-        line.subtotal = line.unitPrice * quantity;
+        refreshSubtotal(line);
     }
     return std::nullopt;
 }
@@ -94,7 +105,7 @@ std::vector<CartNotice> Cart::resume(const std::vector<domain::SaleLine> &lines,
             if (stock <= 0)
                 continue;
             line.quantity = stock;
-            line.subtotal = line.unitPrice * stock;
+            refreshSubtotal(line);
         }
         lines_.push_back(std::move(line));
     }
@@ -120,7 +131,7 @@ void Cart::applyCurrentPrices()
     for (domain::SaleLine &line : lines_) {
         if (const std::optional<double> price = currentPriceOf(line)) {
             line.unitPrice = *price;
-            line.subtotal = *price * line.quantity;
+            refreshSubtotal(line);
         }
     }
 }
@@ -131,6 +142,36 @@ int Cart::rowOf(const std::string &productId) const
         return line.productId == productId;
     });
     return it == lines_.end() ? -1 : static_cast<int>(it - lines_.begin());
+}
+
+void Cart::setLineDiscount(const std::string &productId, double amount)
+{
+    const int row = rowOf(productId);
+    if (row < 0 || !std::isfinite(amount))
+        return;
+    domain::SaleLine &line = lines_[static_cast<std::size_t>(row)];
+    line.setDiscount(std::round(amount));
+    refreshSubtotal(line);
+}
+
+void Cart::applyTotalDiscount(double amount)
+{
+    std::vector<double> subtotals;
+    for (const domain::SaleLine &line : lines_)
+        subtotals.push_back(line.subtotal);
+    const std::vector<double> shares = domain::spreadDiscount(subtotals, amount);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        lines_[i].setDiscount(lines_[i].discount() + shares[i]);
+        refreshSubtotal(lines_[i]);
+    }
+}
+
+double Cart::discountTotal() const
+{
+    double sum = 0;
+    for (const domain::SaleLine &line : lines_)
+        sum += line.discount();
+    return sum;
 }
 
 double Cart::total() const

@@ -24,7 +24,8 @@ struct CartNotice
 
 // The cart of the point of sale: at most one line per product, its limits read from the
 // catalogue as loaded (the recording checks the stored stock again). A line keeps the name and
-// price the product had when it was added; its subtotal is always unit price × quantity.
+// price the product had when it was added; its subtotal is always unit price × quantity less
+// the line's discount.
 class Cart final
 {
 public:
@@ -69,6 +70,15 @@ public:
     // The row of a product's line, or -1.
     int rowOf(const std::string &productId) const;
     double total() const;
+
+    // "Remise" on a line: the amount taken off it, from 0 to the line's unit price × quantity.
+    // Whether the user may give it alone is decided apart (decideDiscount).
+    void setLineDiscount(const std::string &productId, double amount);
+    // "Remise sur le total": spread over the lines in whole francs (spreadDiscount), added to
+    // what each line already has off.
+    void applyTotalDiscount(double amount);
+    // The lines' discounts added up.
+    double discountTotal() const;
 
 private:
     CataloguePtr catalogue_;

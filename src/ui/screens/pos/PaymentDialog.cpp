@@ -1,5 +1,7 @@
 #include "ui/screens/pos/PaymentDialog.h"
 
+#include "domain/MobileMoney.h"
+
 #include "domain/PaymentMethod.h"
 #include "ui/frame/DisplayText.h"
 #include "ui/frame/Icons.h"
@@ -202,6 +204,20 @@ PaymentDialog::PaymentDialog(QWidget *parent)
     numberLabel->setBuddy(number_);
     mobile->addWidget(numberLabel);
     mobile->addWidget(number_);
+    // The operator and the code of its confirmation message, to match the operator's statement.
+    auto *details = new QHBoxLayout;
+    details->setSpacing(8);
+    operator_ = new QComboBox(mobilePanel_);
+    operator_->setAccessibleName(QStringLiteral("Opérateur"));
+    for (const std::string &name : domain::defaultMobileMoneyOperators())
+        operator_->addItem(QString::fromStdString(name));
+    reference_ = new QLineEdit(mobilePanel_);
+    reference_->setPlaceholderText(QStringLiteral("Référence de la transaction"));
+    reference_->setAccessibleName(QStringLiteral("Référence de la transaction"));
+    reference_->setMaxLength(40);
+    details->addWidget(operator_, 1);
+    details->addWidget(reference_, 2);
+    mobile->addLayout(details);
     layout->addWidget(mobilePanel_);
     buildCreditPanel(layout);
 
@@ -249,6 +265,16 @@ QString PaymentDialog::mobileMoneyNumber() const
     return number_->text();
 }
 
+QString PaymentDialog::mobileMoneyOperator() const
+{
+    return operator_->currentText();
+}
+
+QString PaymentDialog::transactionReference() const
+{
+    return reference_->text().trimmed();
+}
+
 QString PaymentDialog::amountReceived() const
 {
     return amount_->text();
@@ -257,6 +283,7 @@ QString PaymentDialog::amountReceived() const
 void PaymentDialog::clearEntries()
 {
     number_->clear();
+    reference_->clear();
     amount_->clear();
     // An acompte, a new customer or a date belongs to the sale just recorded.
     deposit_->clear();

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -44,6 +45,9 @@ public:
     const std::string &method() const { return method_; }
     void setMethod(const std::string &method);
     QString mobileMoneyNumber() const;
+    // "Opérateur" and "Référence de la transaction" under the Mobile Money number.
+    QString mobileMoneyOperator() const;
+    QString transactionReference() const;
     QString amountReceived() const;
     // After a recorded sale: the number, the amount and the credit's entries go, the method
     // and the customer stay.
@@ -74,6 +78,8 @@ public:
     QAbstractButton *methodButton(const std::string &method) const;
     NumberField *amountField() const { return amount_; }
     QLineEdit *numberField() const { return number_; }
+    QComboBox *operatorField() const { return operator_; }
+    QLineEdit *referenceField() const { return reference_; }
     // The text under the amount: the change, the insufficient text, or nothing.
     QString cashFeedback() const;
 
@@ -120,6 +126,8 @@ private:
     QComboBox *depositMethod_ = nullptr;
     QCheckBox *hasDueDate_ = nullptr;
     QDateEdit *dueDate_ = nullptr;
+    QComboBox *operator_ = nullptr;
+    QLineEdit *reference_ = nullptr;
     QPushButton *confirm_ = nullptr;
     QWidget *veil_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/Shop.h"
 #include "common/Logger.h"
 #include "documents/ReceiptLayout.h"
+#include "domain/MobileMoney.h"
 #include "domain/PaymentMethod.h"
 #include "ui/frame/AuthController.h"
 #include "ui/frame/Background.h"
@@ -39,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -690,9 +692,54 @@ void PosScreen::confirmSale()
     }
     domain::CreateSaleInput input
         = buildSaleInput(cart_.lines(), payment_->method(), number, *user_);
+    if (payment_->method() == domain::kPaymentMobileMoney) {
+        const std::string reference = payment_->transactionReference().toStdString();
+        if (const auto refused = domain::checkReference(reference, false)) {
+            notifier_.warning(QStringLiteral("Référence invalide"),
+                              QString::fromStdString(*refused));
+            return;
+        }
+        input.mobileMoneyOperator = payment_->mobileMoneyOperator().toStdString();
+        if (!reference.empty())
+            input.mobileMoneyReference = reference;
+    }
     // The ticket it was resumed from leaves the list with the sale, and the cart in progress.
     input.heldTicketId = cart_.heldTicketId();
     input.clearsCurrentCart = true;
+    if (!input.mobileMoneyReference.hasValue()) {
+        recordSale(std::move(input));
+        return;
+    }
+    // A reference another sale used is told before the sale is recorded, and confirmed.
+    payment_->setRecording(true);
+    Background::run(
+        this,
+        [sales = services_.saleRepository(), reference = *input.mobileMoneyReference,
+         business = input.businessId.valueOr(std::string())] {
+            return domain::referenceUsedWarning(*sales, reference, business);
+        },
+        [this, input](const std::optional<std::string> &warning) {
+            payment_->setRecording(false);
+            if (warning
+                && QMessageBox::question(payment_, QStringLiteral("Référence déjà utilisée"),
+                                         QString::fromStdString(*warning),
+                                         QMessageBox::Ok | QMessageBox::Cancel)
+                       != QMessageBox::Ok) {
+                return;
+            }
+            recordSale(input);
+        },
+        [this, input](const QString &error) {
+            // The check only warns: the sale is recorded without it.
+            common::logger().error("[POS] Référence Mobile Money non vérifiée:",
+                                   error.toStdString());
+            payment_->setRecording(false);
+            recordSale(input);
+        });
+}
+
+void PosScreen::recordSale(domain::CreateSaleInput input)
+{
     const QString message = saleSuccessMessage(cart_.total(), cart_.lineCount());
     auto useCase = services_.createSaleUseCase();
     payment_->setRecording(true);

@@ -144,6 +144,7 @@ private:
     void loadCustomers();
     void confirmCreditSale(std::optional<std::string> approvedBy);
     void creditSaleRecorded(const domain::RecordedSale &recorded, const QString &customer);
+    void recordSale(domain::CreateSaleInput input);
     void applyScanned(const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer);
     CartKeeper &keeper();
     void restoreCart();

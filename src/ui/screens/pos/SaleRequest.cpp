@@ -14,7 +14,8 @@ domain::CreateSaleInput buildSaleInput(const std::vector<domain::SaleLine> &line
                                .productName = line.productName,
                                .quantity = line.quantity,
                                .unitPrice = line.unitPrice,
-                               .subtotal = Json(line.subtotal)});
+                               .subtotal = Json(line.subtotal),
+                               .discount = line.discount()});
     }
     input.paymentMethod = paymentMethod;
     if (!mobileMoneyNumber.isEmpty())

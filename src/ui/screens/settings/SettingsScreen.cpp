@@ -19,6 +19,7 @@
 #include "ui/screens/settings/PrinterPanel.h"
 #include "ui/screens/settings/SettingsCard.h"
 #include "ui/screens/settings/SettingsRules.h"
+#include "ui/screens/settings/StockSettingsPanel.h"
 #include "ui/screens/settings/TillPanel.h"
 #include "ui/widgets/BackArrow.h"
 #include "ui/widgets/ConfirmDialog.h"
@@ -86,6 +87,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent)
     QFrame *card = buildBusinessCard(columnBox);
     column->addWidget(card);
     column->addWidget(new TillPanel(context_, columnBox));
+    column->addWidget(new StockSettingsPanel(context_, columnBox));
 
     backups_ = new BackupPanel(context.services.workspace(), context.toasts, columnBox);
     column->addWidget(backups_);

@@ -192,6 +192,31 @@ private slots:
                 != std::string::npos);
     }
 
+    // A discounted line shows its discount under it, and their sum stands above the total.
+    void discountsArePrintedUnderTheirLineAndAboveTheTotal()
+    {
+        domain::SaleInit init
+            = sale({{"p1", "Riz", 2, 1000, 1800}, {"p2", "Sel", 1, 300, 300}}, 2100, "cash").init();
+        std::vector<domain::SaleLine> lines = *init.items;
+        lines[0].setDiscount(200);
+        init.items = lines;
+        const QString text
+            = QString::fromStdString(receiptText(domain::Sale(std::move(init)), std::nullopt));
+        const QString money = QString::fromStdString(common::formatCurrency(200));
+        QVERIFY2(text.contains(
+                     QStringLiteral(" = ") + QString::fromStdString(common::formatCurrency(1800))
+                     + QStringLiteral("\n  Remise: -") + money + QStringLiteral("\nSel\n")),
+                 qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("Remise: -")), 1);
+        QVERIFY2(
+            text.contains(QStringLiteral("Remise totale: -") + money + QStringLiteral("\nTOTAL: ")),
+            qPrintable(text));
+        // Without a discount, neither line is printed.
+        const QString plain = QString::fromStdString(
+            receiptText(sale({{"p1", "Riz", 1, 100, 100}}, 100, "cash"), std::nullopt));
+        QVERIFY(!plain.contains(QStringLiteral("Remise")));
+    }
+
     void theReceiptHeader_data()
     {
         QTest::addColumn<bool>("known");

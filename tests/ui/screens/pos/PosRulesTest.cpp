@@ -1,6 +1,7 @@
 #include "ui/frame/DisplayText.h"
 #include "ui/screens/pos/Cart.h"
 #include "ui/screens/pos/PaymentRules.h"
+#include "ui/screens/pos/SaleRequest.h"
 #include "ui/screens/products/ProductCatalogue.h"
 
 #include <QTest>
@@ -47,6 +48,41 @@ private slots:
             product("p-riz", "Riz parfumé 5 kg", 4500, 0, "Céréales"),
             product("p-sav", "Savon", 250, 40, "Hygiène"),
         });
+    }
+
+    // A line's discount and a discount on the total: every line stays whole, the lines add up
+    // to the total, and the sale carries each line's discount.
+    void discountsOnALineAndOnTheTotal()
+    {
+        Cart cart = freshCart();
+        for (int i = 0; i < 3; ++i)
+            cart.add(catalogue_->at(0));
+        for (int i = 0; i < 6; ++i)
+            cart.add(catalogue_->at(2));
+        cart.setLineDiscount("p-eau", 200);
+        QCOMPARE(cart.lines().at(0).subtotal, 1300.0);
+        QCOMPARE(cart.total(), 2800.0);
+
+        // 1 000 over 1 300 and 1 500: 464 and 535, the franc left to the larger line.
+        cart.applyTotalDiscount(1000);
+        QCOMPARE(cart.lines().at(0).discount(), 664.0);
+        QCOMPARE(cart.lines().at(1).discount(), 536.0);
+        QCOMPARE(cart.total(), 1800.0);
+        QCOMPARE(cart.discountTotal(), 1200.0);
+
+        domain::Cashier user;
+        user.id = "u1";
+        const domain::CreateSaleInput input = buildSaleInput(cart.lines(), "cash", {}, user);
+        QCOMPARE(input.items.at(0).discount, 664.0);
+        QCOMPARE(input.items.at(1).subtotal, domain::Field<Json>(Json(964.0)));
+
+        // A discount never goes beyond its line, whatever the quantity becomes.
+        cart.setQuantity("p-eau", 1);
+        QCOMPARE(cart.lines().at(0).discount(), 500.0);
+        QCOMPARE(cart.lines().at(0).subtotal, 0.0);
+        cart.setLineDiscount("p-sav", 0);
+        QCOMPARE(cart.lines().at(1).subtotal, 1500.0);
+        QVERIFY(!cart.lines().at(1).toJSON().contains("discount"));
     }
 
     void theStockBoundsTheLineOfAProduct()

@@ -10,11 +10,15 @@
 #include "ui/frame/Theme.h"
 #include "ui/screens/pos/CartView.h"
 #include "ui/screens/pos/PaymentDialog.h"
+
 #include "ui/screens/pos/PosScreen.h"
 #include "ui/screens/products/ProductListModel.h"
 #include "ui/widgets/AdminAuthorisationDialog.h"
 #include "ui/widgets/CardGridView.h"
 #include "ui/widgets/NumberField.h"
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -405,6 +409,62 @@ private slots:
         QCOMPARE(sales().front().approvedBy(), created.id);
         QCOMPARE(sales().front().cashierId().valueOr(std::string()), shop->user().id);
         QCOMPARE(shop->services().customerRepository()->balance(koffi.id()), 10000.0);
+    }
+
+    // The operator and the transaction's reference go with a Mobile Money sale; a reference
+    // out of its rules records nothing.
+    void mobileMoneyKeepsTheOperatorAndTheReference()
+    {
+        const auto a = shop->addProduct("Sucre", 1000, 10, "Épicerie");
+        open();
+        clickCard(a.id());
+        PaymentDialog *dialog = openPayment();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->methodButton("mobile-money"), Qt::LeftButton);
+        QVERIFY(dialog->referenceField()->isVisible());
+        QTest::keyClicks(dialog->numberField(), "0700000000");
+        dialog->operatorField()->setCurrentText(QStringLiteral("Wave"));
+        QTest::keyClicks(dialog->referenceField(), "AB");
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QCOMPARE(shop->toastText("Référence invalide"),
+                 QStringLiteral("La référence de la transaction compte de 4 à 40 caractères"));
+        QVERIFY(sales().empty());
+
+        QTest::keyClicks(dialog->referenceField(), "C2501");
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(sales().size(), std::size_t(1));
+        const domain::Sale sale = sales().front();
+        QCOMPARE(sale.mobileMoneyOperator(), domain::Field<std::string>("Wave"));
+        QCOMPARE(sale.mobileMoneyReference(), domain::Field<std::string>("ABC2501"));
+        QTRY_VERIFY(dialog->transactionReference().isEmpty());
+
+        // The same reference again: the sale it served is named, and nothing is recorded
+        // unless the cashier confirms.
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+            if (!dialog->isVisible()) {
+                clickCard(a.id());
+                dialog = openPayment();
+                QVERIFY(dialog);
+            }
+            QTest::mouseClick(dialog->methodButton("mobile-money"), Qt::LeftButton);
+            dialog->numberField()->setText(QStringLiteral("0700000000"));
+            dialog->referenceField()->setText(QStringLiteral("abc2501"));
+            QString asked;
+            QTimer answerer;
+            connect(&answerer, &QTimer::timeout, this, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    asked = box->text();
+                    box->button(answer)->click();
+                }
+            });
+            answerer.start(10);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            QTRY_VERIFY(!asked.isEmpty());
+            answerer.stop();
+            QCOMPARE(asked, QStringLiteral("Cette référence a déjà servi pour la vente ")
+                                + QString::fromStdString(*sale.number()));
+            QTRY_COMPARE(sales().size(), std::size_t(answer == QMessageBox::Ok ? 2 : 1));
+        }
     }
 
     void aSaleLowersTheStockAndEmptiesTheCart()

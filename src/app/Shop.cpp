@@ -101,11 +101,11 @@ Shop::Shop(Workspace workspace, std::unique_ptr<storage::DatabaseService> own,
           cashRepository_))
     , createRefundUseCase_(std::make_shared<domain::CreateRefundUseCase>(
           saleRepository_, refundRepository_, tillRepository_, stockMovementRepository_,
-          transactionRunner_))
-    , salesStatistics_(std::make_shared<domain::SalesStatistics>(
-          productRepository_, saleRepository_, refundRepository_))
+          transactionRunner_, domain::CreateRefundUseCase::Clock{}, cashRepository_))
     , cashUp_(std::make_shared<domain::CashUp>(cashRepository_, tillRepository_, cashierRepository_,
                                                transactionRunner_))
+    , salesStatistics_(std::make_shared<domain::SalesStatistics>(
+          productRepository_, saleRepository_, refundRepository_))
     , getBusiness_(std::make_shared<domain::GetBusiness>(businessRepository_))
     , updateBusinessUseCase_(
           std::make_shared<domain::UpdateBusinessUseCase>(businessRepository_, imageService_))

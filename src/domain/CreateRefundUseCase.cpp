@@ -63,10 +63,16 @@ std::string reasonError(std::string_view kind, std::string_view reason, std::str
     return {};
 }
 
-bool inOpenSession(const Sale &sale, const Till &local, common::Instant now)
+bool inOpenSession(const Sale &sale, const Till &local, const std::optional<CashSession> &open,
+                   common::Instant now)
 {
-    return sale.tillId().valueOr(std::string()) == local.id() && sale.createdAt().hasValue()
-           && localDay(*sale.createdAt()) == localDay(now);
+    if (sale.tillId().valueOr(std::string()) != local.id()) {
+        return false;
+    }
+    if (sale.sessionId().hasValue() && !sale.sessionId()->empty()) {
+        return open && open->id == *sale.sessionId();
+    }
+    return sale.createdAt().hasValue() && localDay(*sale.createdAt()) == localDay(now);
 }
 
 CreateRefundUseCase::CreateRefundUseCase(std::shared_ptr<SaleRepository> sales,
@@ -74,13 +80,14 @@ CreateRefundUseCase::CreateRefundUseCase(std::shared_ptr<SaleRepository> sales,
                                          std::shared_ptr<TillRepository> tills,
                                          std::shared_ptr<StockMovementRepository> movements,
                                          std::shared_ptr<TransactionRunner> transactions,
-                                         Clock clock)
+                                         Clock clock, std::shared_ptr<CashRepository> sessions)
     : sales_(std::move(sales))
     , refunds_(std::move(refunds))
     , tills_(std::move(tills))
     , movements_(std::move(movements))
     , transactions_(std::move(transactions))
     , clock_(clock ? std::move(clock) : Clock(common::now))
+    , sessions_(std::move(sessions))
 {}
 
 RecordedRefund CreateRefundUseCase::execute(const CreateRefundInput &input)
@@ -143,7 +150,9 @@ Refund CreateRefundUseCase::record(const CreateRefundInput &input)
         if (state.hasRefunds()) {
             throw refused("Cette vente a déjà été remboursée en partie : faites un remboursement");
         }
-        if (!inOpenSession(*sale, till, now)) {
+        const std::optional<CashSession> open
+            = sessions_ ? sessions_->findOpen(till.id()) : std::nullopt;
+        if (!inOpenSession(*sale, till, open, now)) {
             throw refused("Seules les ventes de la caisse ouverte peuvent être annulées : faites "
                           "un remboursement");
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Time.h"
+#include "domain/CashRepository.h"
 #include "domain/Field.h"
 #include "domain/Refund.h"
 #include "domain/RefundRepository.h"
@@ -68,7 +69,8 @@ public:
                         std::shared_ptr<RefundRepository> refunds,
                         std::shared_ptr<TillRepository> tills,
                         std::shared_ptr<StockMovementRepository> movements,
-                        std::shared_ptr<TransactionRunner> transactions, Clock clock = {});
+                        std::shared_ptr<TransactionRunner> transactions, Clock clock = {},
+                        std::shared_ptr<CashRepository> sessions = nullptr);
 
     // Records the void or refund with the next "{code}-AV-{n}" of this workstation's till and
     // puts back in stock each line marked so, as one "void" or "refund" movement, all in one
@@ -98,11 +100,15 @@ private:
     std::shared_ptr<StockMovementRepository> movements_;
     std::shared_ptr<TransactionRunner> transactions_;
     Clock clock_;
+    // When given, a void needs the sale's own cash session to be still open on this till.
+    std::shared_ptr<CashRepository> sessions_;
 };
 
-// Whether the sale may still be voided rather than refunded: recorded by this till, in its open
-// session; until tills keep cash sessions, on the same local day.
-bool inOpenSession(const Sale &sale, const Till &local, common::Instant now);
+// Whether the sale may still be voided rather than refunded: recorded by this till in the cash
+// session now open on it. A sale made outside any session (before sessions, or on a till that
+// keeps none) may be voided on its own local day.
+bool inOpenSession(const Sale &sale, const Till &local, const std::optional<CashSession> &open,
+                   common::Instant now);
 
 // The motif's rules of CreateRefundUseCase, for the dialog to tell before it asks; empty when
 // they hold, otherwise the French message.

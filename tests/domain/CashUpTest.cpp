@@ -3,12 +3,14 @@
 #include "UseCaseTestSupport.h"
 
 #include "domain/CashUp.h"
+#include "domain/CreateRefundUseCase.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DomainError.h"
 #include "domain/Journal.h"
 #include "domain/JournalSources.h"
 #include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
+#include "storage/RefundRepositoryLocalImpl.h"
 
 #include <gmock/gmock.h>
 
@@ -356,6 +358,42 @@ TEST_F(CashUpTest, TheJournalTellsMovementsClosesAndReprints)
                     "Réimpression du Z | Z n° 1 (DUPLICATA) | binta | C1 |  | "));
     // Another business's records stay out of its journal.
     EXPECT_THAT(journal.read({.businessId = "bus_other"}), ::testing::IsEmpty());
+}
+
+// A sale is voided only while its own session is open on the till that made it; once the
+// session is closed, or in the next session, it is refunded instead.
+TEST_F(CashUpTest, AVoidBelongsToTheSessionOfItsSale)
+{
+    const auto refunds = std::make_shared<storage::RefundRepositoryLocalImpl>(database());
+    CreateRefundUseCase corrections(sales_, refunds, tills_, movements_, transactions_, {}, cash_);
+    const auto voidOf = [](const Sale &sale) {
+        return CreateRefundInput{.saleId = sale.id(),
+                                 .kind = std::string(kRefundVoid),
+                                 .reason = "Erreur de saisie",
+                                 .cashierId = "caissier-1",
+                                 .userHasRight = true};
+    };
+    const auto refusal = [&](const Sale &sale) -> std::string {
+        try {
+            corrections.execute(voidOf(sale));
+        } catch (const ValidationError &error) {
+            return error.what();
+        }
+        return "accepted";
+    };
+    const std::string later = "Seules les ventes de la caisse ouverte peuvent être annulées : "
+                              "faites un remboursement";
+    openWith(10000);
+    const Sale first = sell(1000, "cash");
+    const Sale second = sell(1500, "cash");
+    ASSERT_TRUE(first.sessionId().hasValue());
+    EXPECT_EQ(refusal(first), "accepted");
+    cashUp_->close(
+        {.countedCash = 11500, .varianceReason = "Annulation rendue", .cashierId = "caissier-1"});
+    EXPECT_EQ(refusal(second), later);
+    openWith(11500);
+    EXPECT_EQ(refusal(second), later);
+    EXPECT_EQ(refusal(sell(500, "cash")), "accepted");
 }
 
 } // namespace

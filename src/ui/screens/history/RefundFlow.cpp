@@ -47,11 +47,14 @@ void RefundFlow::loadFor(const domain::Sale &sale)
 {
     auto refunds = services_.refundRepository();
     auto tills = services_.tillRepository();
+    auto cash = services_.cashRepository();
     Background::runLatest(
         this, kCorrectionsKey,
-        [refunds, tills, sale] {
-            return Corrections{sale.id(), refunds->findBySale(sale.id()),
-                               domain::inOpenSession(sale, tills->local(), common::now())};
+        [refunds, tills, cash, sale] {
+            const domain::Till local = tills->local();
+            return Corrections{
+                sale.id(), refunds->findBySale(sale.id()),
+                domain::inOpenSession(sale, local, cash->findOpen(local.id()), common::now())};
         },
         [this](Corrections read) {
             if (!details_ || !details_->sale() || details_->sale()->id() != read.saleId)

@@ -1,9 +1,11 @@
 #include "UseCaseTestSupport.h"
 
+#include "domain/CashUp.h"
 #include "domain/CreateSaleUseCase.h"
 #include "domain/DomainError.h"
 #include "domain/Journal.h"
 #include "domain/JournalSources.h"
+#include "storage/CashRepositoryLocalImpl.h"
 #include "storage/CashierRepositoryLocalImpl.h"
 #include "storage/HeldCartRepositoryLocalImpl.h"
 
@@ -278,6 +280,35 @@ TEST_F(HeldCartsTest, DeletionIsKeptAndAssignmentMovesTheTicket)
     EXPECT_EQ(names(std::nullopt), (std::vector<std::string>{"Premier"}));
     // A deleted ticket cannot be sold afterwards either.
     EXPECT_THROW(useCase().execute(saleOf(second, second.id)), ValidationError);
+}
+
+// Closing the till touches neither the held tickets nor the cart in progress: a customer who
+// went to fetch money finds the ticket in the next session.
+TEST_F(HeldCartsTest, HeldTicketsAndTheCartInProgressSurviveAClose)
+{
+    const Product rice = addProduct("Riz", 1500, 1000, 10);
+    const HeldCart ticket = held_->hold(
+        {.businessId = kBusiness, .userId = "cashier-1", .name = "Awa", .items = {line(rice, 2)}});
+    held_->saveCurrent({.businessId = kBusiness,
+                        .userId = "cashier-1",
+                        .kind = std::string(HeldCart::kCurrent),
+                        .items = {line(rice, 1)}});
+    const auto before = held_->listHeld(std::nullopt);
+    const auto cartBefore = held_->current("cashier-1");
+
+    CashUp cashUp(std::make_shared<storage::CashRepositoryLocalImpl>(database()), tills_,
+                  std::make_shared<storage::CashierRepositoryLocalImpl>(database()), transactions_);
+    cashUp.open({.openingFloat = 5000, .cashierId = "cashier-1", .businessId = kBusiness});
+    cashUp.close({.countedCash = 5000, .cashierId = "cashier-1"});
+    cashUp.open({.openingFloat = 5000, .cashierId = "cashier-1", .businessId = kBusiness});
+
+    EXPECT_EQ(held_->listHeld(std::nullopt), before);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before.front().id, ticket.id);
+    EXPECT_EQ(held_->current("cashier-1"), cartBefore);
+    // And it is sold in the new session.
+    EXPECT_NO_THROW(useCase().execute(saleOf(ticket, ticket.id)));
+    EXPECT_TRUE(held_->listHeld(std::nullopt).empty());
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "ui/frame/Palette.h"
 #include "ui/frame/Spinner.h"
 #include "ui/frame/Theme.h"
+#include "ui/widgets/BackArrow.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tilva::ui {
@@ -75,6 +78,30 @@ ListScreenParts buildListScreen(QWidget *screen, const ListScreenShape &shape)
     parts.layout->setContentsMargins(0, 0, 0, 0);
     parts.layout->setSpacing(shape.spacing);
     return parts;
+}
+
+ListScreenHeading addListScreenHeading(const ListScreenParts &parts, const QString &title,
+                                       const QString &lineName)
+{
+    ListScreenHeading heading;
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    heading.back = makeBackArrow(parts.column);
+    row->addWidget(heading.back, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    heading.title = new QLabel(title, parts.column);
+    setTextRole(heading.title, TextRole::Title);
+    titles->addWidget(heading.title);
+    if (!lineName.isEmpty()) {
+        heading.line = new QLabel(parts.column);
+        heading.line->setObjectName(lineName);
+        setTextRole(heading.line, TextRole::Muted);
+        titles->addWidget(heading.line);
+    }
+    row->addLayout(titles, 1);
+    parts.layout->addLayout(row);
+    return heading;
 }
 
 } // namespace tilva::ui

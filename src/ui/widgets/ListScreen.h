@@ -4,7 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tilva::ui {
@@ -40,5 +42,16 @@ struct ListScreenParts
 
 // Gives `screen` the gradient background and the frame of `shape`.
 ListScreenParts buildListScreen(QWidget *screen, const ListScreenShape &shape);
+
+// The heading of a list screen, added to its column: the back arrow, the title and, when
+// `lineName` is given, a muted line under the title (named so for tests and styles).
+struct ListScreenHeading
+{
+    QToolButton *back = nullptr;
+    QLabel *title = nullptr;
+    QLabel *line = nullptr;
+};
+ListScreenHeading addListScreenHeading(const ListScreenParts &parts, const QString &title,
+                                       const QString &lineName = {});
 
 } // namespace tilva::ui

@@ -115,22 +115,10 @@ CaisseScreen::CaisseScreen(app::Shop &services, ToastService &toasts, QWidget *p
     const ListScreenParts parts = buildListScreen(this, shape);
     QWidget *content = parts.column;
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    QToolButton *back = makeBackArrow(content);
-    connect(back, &QToolButton::clicked, this, &CaisseScreen::backRequested);
-    titleRow->addWidget(back, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("Caisse"), content);
-    setTextRole(title, TextRole::Title);
-    heading_ = new QLabel(content);
-    heading_->setObjectName(QStringLiteral("CaisseHeadingLine"));
-    setTextRole(heading_, TextRole::Muted);
-    titles->addWidget(title);
-    titles->addWidget(heading_);
-    titleRow->addLayout(titles, 1);
-    parts.layout->addLayout(titleRow);
+    const ListScreenHeading heading = addListScreenHeading(parts, QStringLiteral("Caisse"),
+                                                           QStringLiteral("CaisseHeadingLine"));
+    connect(heading.back, &QToolButton::clicked, this, &CaisseScreen::backRequested);
+    heading_ = heading.line;
 
     warning_ = new QLabel(content);
     warning_->setObjectName(QStringLiteral("CaisseLongOpenWarning"));
@@ -152,7 +140,7 @@ CaisseScreen::CaisseScreen(app::Shop &services, ToastService &toasts, QWidget *p
     setButtonVariant(open_, ButtonVariant::Primary);
     setButtonVariant(close_, ButtonVariant::Primary);
     const std::array buttons{open_, cashIn_, cashOut_, x_, close_, history_};
-    QWidget *previous = back;
+    QWidget *previous = heading.back;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         grid->addWidget(buttons[i], int(i / 3), int(i % 3));
         setTabOrder(previous, buttons[i]);

@@ -43,15 +43,8 @@ CustomersScreen::CustomersScreen(app::Shop &services, QWidget *parent)
     const ListScreenParts parts = buildListScreen(this, shape);
     QWidget *content = parts.column;
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    QToolButton *back = makeBackArrow(content);
-    connect(back, &QToolButton::clicked, this, &CustomersScreen::backRequested);
-    titleRow->addWidget(back, 0, Qt::AlignTop);
-    auto *title = new QLabel(QStringLiteral("Clients"), content);
-    setTextRole(title, TextRole::Title);
-    titleRow->addWidget(title, 1);
-    parts.layout->addLayout(titleRow);
+    const ListScreenHeading heading = addListScreenHeading(parts, QStringLiteral("Clients"));
+    connect(heading.back, &QToolButton::clicked, this, &CustomersScreen::backRequested);
 
     auto *filters = new QHBoxLayout;
     filters->setSpacing(8);

@@ -22,8 +22,6 @@
 
 namespace tilva::ui {
 
-namespace {} // namespace
-
 JournalScreen::JournalScreen(ScreenContext &context, QWidget *parent)
     : JournalScreen(context.services, parent)
 {
@@ -45,26 +43,14 @@ JournalScreen::JournalScreen(app::Shop &services, QWidget *parent)
     const ListScreenParts parts = buildListScreen(this, shape);
     QWidget *content = parts.column;
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    QToolButton *back = makeBackArrow(content);
-    connect(back, &QToolButton::clicked, this, &JournalScreen::backRequested);
-    titleRow->addWidget(back, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("Journal des opérations"), content);
-    setTextRole(title, TextRole::Title);
-    heading_ = new QLabel(content);
-    heading_->setObjectName(QStringLiteral("JournalHeadingLine"));
-    setTextRole(heading_, TextRole::Muted);
-    titles->addWidget(title);
-    titles->addWidget(heading_);
-    titleRow->addLayout(titles, 1);
-    parts.layout->addLayout(titleRow);
+    const ListScreenHeading heading = addListScreenHeading(
+        parts, QStringLiteral("Journal des opérations"), QStringLiteral("JournalHeadingLine"));
+    connect(heading.back, &QToolButton::clicked, this, &JournalScreen::backRequested);
+    heading_ = heading.line;
 
     auto *filters = new QHBoxLayout;
     filters->setSpacing(8);
-    QWidget *previous = back;
+    QWidget *previous = heading.back;
     for (std::size_t i = 0; i < kHistoryPeriods.size(); ++i) {
         const HistoryPeriod period = kHistoryPeriods[i];
         auto *button = new QPushButton(QString::fromUtf8(periodLabel(period)), content);

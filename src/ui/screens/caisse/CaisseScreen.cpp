@@ -15,7 +15,6 @@
 #include "ui/screens/caisse/CloseSessionDialog.h"
 #include "ui/screens/caisse/OpenSessionDialog.h"
 #include "ui/screens/caisse/ZReportDialog.h"
-#include "ui/widgets/BackArrow.h"
 #include "ui/widgets/ConfirmDialog.h"
 #include "ui/widgets/ListScreen.h"
 

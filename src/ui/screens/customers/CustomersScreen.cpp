@@ -7,7 +7,6 @@
 #include "ui/frame/Theme.h"
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/customers/CustomerListModel.h"
-#include "ui/widgets/BackArrow.h"
 #include "ui/widgets/ListScreen.h"
 
 #include <QHBoxLayout>

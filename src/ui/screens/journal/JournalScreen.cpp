@@ -9,7 +9,6 @@
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/journal/JournalEntryDelegate.h"
 #include "ui/screens/journal/JournalListModel.h"
-#include "ui/widgets/BackArrow.h"
 #include "ui/widgets/ListScreen.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,5 @@
 #include "storage/RefundRepositoryLocalImpl.h"
+#include "storage/FailedCommit.h"
 
 #include "common/Logger.h"
 #include "domain/FieldJson.h"
@@ -50,27 +51,6 @@ std::optional<Refund> firstOf(std::vector<Refund> refunds)
         return std::nullopt;
     }
     return std::move(refunds.front());
-}
-
-bool checkpointed(DatabaseService &database)
-{
-    try {
-        const DbRows rows = database.ready().query("PRAGMA wal_checkpoint(TRUNCATE)");
-        return !rows.empty() && rows.front()[0].toInt() == 0;
-    } catch (const std::exception &error) {
-        common::logger().error("Échec du point de contrôle après une validation refusée", error);
-        return false;
-    }
-}
-
-bool holdsRefund(DatabaseService &database, const std::string &id)
-{
-    try {
-        return !database.ready().query("SELECT id FROM refunds WHERE id = ?", {id}).empty();
-    } catch (const std::exception &error) {
-        common::logger().error("Erreur relecture remboursement", error);
-        return false;
-    }
 }
 
 } // namespace
@@ -167,15 +147,7 @@ std::vector<Refund> RefundRepositoryLocalImpl::findChanges(common::Instant since
 domain::SaleRepository::CommitOutcome
 RefundRepositoryLocalImpl::settleFailedCommit(const std::string &id)
 {
-    using Outcome = domain::SaleRepository::CommitOutcome;
-    if (checkpointed(database_)) {
-        return holdsRefund(database_, id) ? Outcome::Stored : Outcome::Absent;
-    }
-    database_.close();
-    if (!holdsRefund(database_, id)) {
-        return Outcome::Absent;
-    }
-    return checkpointed(database_) ? Outcome::Stored : Outcome::StoredDiskFailing;
+    return storage::settleFailedCommit(database_, "refunds", id);
 }
 
 } // namespace tilva::storage

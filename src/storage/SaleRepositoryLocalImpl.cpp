@@ -1,4 +1,5 @@
 #include "storage/SaleRepositoryLocalImpl.h"
+#include "storage/FailedCommit.h"
 
 #include "domain/FieldJson.h"
 #include "domain/PaymentMethod.h"
@@ -296,47 +297,10 @@ Sale SaleRepositoryLocalImpl::save(const Sale &sale)
     });
 }
 
-namespace {
-
-// Copies the log into the database file, syncs it and empties the log: afterwards the file
-// holds exactly what this process reads, and a commit that failed leaves nothing behind.
-bool checkpointed(DatabaseService &database)
-{
-    try {
-        const DbRows rows = database.ready().query("PRAGMA wal_checkpoint(TRUNCATE)");
-        return !rows.empty() && rows.front()[0].toInt() == 0;
-    } catch (const std::exception &error) {
-        common::logger().error("Échec du point de contrôle après une validation refusée", error);
-        return false;
-    }
-}
-
-bool holdsSale(DatabaseService &database, const std::string &id)
-{
-    try {
-        return !database.ready().query("SELECT id FROM sales WHERE id = ?", {id}).empty();
-    } catch (const std::exception &error) {
-        common::logger().error("Erreur relecture vente", error);
-        return false;
-    }
-}
-
-} // namespace
-
 domain::SaleRepository::CommitOutcome
 SaleRepositoryLocalImpl::settleFailedCommit(const std::string &id)
 {
-    // The commit's frames may sit in the log past what this process reads; an emptied log
-    // leaves no doubt.
-    if (checkpointed(database_)) {
-        return holdsSale(database_, id) ? CommitOutcome::Stored : CommitOutcome::Absent;
-    }
-    // The disk still fails: open the file afresh, which reads the log as the next start will.
-    database_.close();
-    if (!holdsSale(database_, id)) {
-        return CommitOutcome::Absent;
-    }
-    return checkpointed(database_) ? CommitOutcome::Stored : CommitOutcome::StoredDiskFailing;
+    return storage::settleFailedCommit(database_, "sales", id);
 }
 
 std::vector<Sale> SaleRepositoryLocalImpl::findByPaymentMethod(const std::string &method,

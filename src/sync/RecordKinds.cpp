@@ -73,15 +73,16 @@ Json refundChanges(const SyncRepositories &r, common::Instant since, const std::
     return list;
 }
 
+// An insert-only kind: any record of it, once stored, never changes.
+bool always(const Json &)
+{
+    return true;
+}
+
 // The stock a refund gives back travels as its movements, so storing the refund moves no stock.
 void storeRefund(const SyncRepositories &r, const Json &record)
 {
     r.refunds.upsert(domain::Refund::fromJSON(record));
-}
-
-bool refundNeverChanges(const Json &)
-{
-    return true;
 }
 
 Json cashSessionChanges(const SyncRepositories &r, common::Instant since,
@@ -115,11 +116,6 @@ void storeCashMovement(const SyncRepositories &r, const Json &record)
 void storeCashCorrection(const SyncRepositories &r, const Json &record)
 {
     r.cash.upsertCorrection(cashCorrectionFromWire(record));
-}
-
-bool alwaysNeverChanges(const Json &)
-{
-    return true;
 }
 
 Json customerChanges(const SyncRepositories &r, common::Instant since, const std::string &business)
@@ -201,11 +197,6 @@ void storeCustomerPayment(const SyncRepositories &r, const Json &record)
     r.customerPayments.upsert(customerPaymentFromWire(record));
 }
 
-bool always(const Json &)
-{
-    return true;
-}
-
 // Every movement but an opening: two tills that migrate offline each open the same product
 // under the same id, and the newer opening is everyone's.
 bool movementNeverChanges(const Json &record)
@@ -225,18 +216,18 @@ constexpr std::array kKinds = {
     RecordKind{"tills", Owner::Named, false, tillChanges, storeTill},
     RecordKind{"stockMovements", Owner::Named, false, stockMovementChanges, storeStockMovement,
                movementNeverChanges},
-    RecordKind{"refunds", Owner::Named, false, refundChanges, storeRefund, refundNeverChanges},
+    RecordKind{"refunds", Owner::Named, false, refundChanges, storeRefund, always},
     RecordKind{"customers", Owner::Named, false, customerChanges, storeCustomer},
     RecordKind{"customerPayments", Owner::Named, false, customerPaymentChanges,
                storeCustomerPayment, always},
     RecordKind{"cashSessions", Owner::Named, false, cashSessionChanges, storeCashSession,
                sessionIsClosed, true},
     RecordKind{"cashMovements", Owner::Named, false, cashMovementChanges, storeCashMovement,
-               alwaysNeverChanges},
+               always},
     RecordKind{"cashCorrections", Owner::Named, false, cashCorrectionChanges, storeCashCorrection,
-               alwaysNeverChanges},
+               always},
     RecordKind{"stockDocuments", Owner::Named, false, stockDocumentChanges, storeStockDocument,
-               alwaysNeverChanges},
+               always},
 };
 
 } // namespace

@@ -290,10 +290,7 @@ Json SyncService::changesSince(const Scope &scope, common::Instant since,
     if (scope.unknownAccount) {
         refuseUnknownAccount();
     }
-    const SyncRepositories repositories{*businesses_, *products_,      *sales_,
-                                        *cashiers_,   *tills_,         *stockMovements_,
-                                        *refunds_,    *customers_,     *customerPayments_,
-                                        *cash_,       *stockDocuments_};
+    const SyncRepositories repositories = this->repositories();
     Json changes = emptyChanges();
     for (const RecordKind &kind : recordKinds()) {
         // Without a business in its session, a till sends only the records that are their own
@@ -396,10 +393,7 @@ SyncService::Pulled SyncService::pullSince(common::Instant since)
         for (const RecordKind &kind : kinds) {
             lists.push_back(receivedList(answer, kind.name));
         }
-        const SyncRepositories repositories{*businesses_, *products_,      *sales_,
-                                            *cashiers_,   *tills_,         *stockMovements_,
-                                            *refunds_,    *customers_,     *customerPayments_,
-                                            *cash_,       *stockDocuments_};
+        const SyncRepositories repositories = this->repositories();
         const auto storeOne = [&](std::size_t kind, const Json &record) {
             kinds[kind].store(repositories, record);
         };
@@ -476,10 +470,7 @@ void SyncService::storeMark(common::Instant mark)
 bool SyncService::recordsOfChangedSince(const std::string &businessId, common::Instant since)
 {
     // Through the table of kinds, so that a kind added there is looked at here too.
-    const SyncRepositories repositories{*businesses_, *products_,      *sales_,
-                                        *cashiers_,   *tills_,         *stockMovements_,
-                                        *refunds_,    *customers_,     *customerPayments_,
-                                        *cash_,       *stockDocuments_};
+    const SyncRepositories repositories = this->repositories();
     const auto kinds = recordKinds();
     return std::any_of(kinds.begin(), kinds.end(), [&](const RecordKind &kind) {
         return kind.owner == RecordKind::Owner::Named
@@ -578,6 +569,13 @@ SyncService::Scope SyncService::readScope()
         scope.businessId = *account->businessId;
     }
     return scope;
+}
+
+SyncRepositories SyncService::repositories() const
+{
+    return {*businesses_,     *products_, *sales_,     *cashiers_,         *tills_,
+            *stockMovements_, *refunds_,  *customers_, *customerPayments_, *cash_,
+            *stockDocuments_};
 }
 
 } // namespace tilva::sync

@@ -16,6 +16,7 @@
 #include "domain/TransactionRunner.h"
 #include "storage/LocalStorage.h"
 #include "sync/ApiClient.h"
+#include "sync/RecordKinds.h"
 
 #include <atomic>
 #include <cstddef>
@@ -164,6 +165,8 @@ private:
                     common::Instant businessRecordsSince);
     Json changesSince(const Scope &scope, common::Instant since,
                       common::Instant businessRecordsSince);
+    // The repositories the table of kinds reads and stores through.
+    SyncRepositories repositories() const;
 
     std::shared_ptr<domain::ProductRepository> products_;
     std::shared_ptr<domain::SaleRepository> sales_;

@@ -10,8 +10,11 @@
 #include "domain/Permissions.h"
 #include "ui/frame/Background.h"
 #include "ui/frame/DisplayText.h"
+#include "ui/screens/pos/CartKeeper.h"
+#include "ui/screens/pos/HeldTicketsList.h"
 #include "ui/screens/pos/PaymentDialog.h"
 #include "ui/screens/pos/PaymentRules.h"
+#include "ui/screens/pos/SaleFailureText.h"
 #include "ui/screens/pos/SaleRequest.h"
 
 #include <QPointer>
@@ -25,6 +28,8 @@ struct CreditAttempt
 {
     std::optional<domain::RecordedSale> recorded;
     std::string ceilingRefusal;
+    // The customer made on the spot for this sale, kept when the ceiling refused it.
+    std::string customerId;
 };
 
 } // namespace
@@ -46,11 +51,12 @@ void PosScreen::loadCustomers()
         });
 }
 
-void PosScreen::confirmCreditSale(std::optional<std::string> approvedBy)
+void PosScreen::confirmCreditSale(std::optional<std::string> approvedBy,
+                                  std::optional<std::string> madeCustomer)
 {
     const domain::CustomerAccount *chosen = payment_->chosenCustomer();
-    const bool makeNew = payment_->makesNewCustomer();
-    if (!chosen && !makeNew) {
+    const bool makeNew = !madeCustomer && payment_->makesNewCustomer();
+    if (!chosen && !makeNew && !madeCustomer) {
         notifier_.warning(QStringLiteral("Crédit client"), QStringLiteral("Choisissez un client"));
         return;
     }
@@ -69,7 +75,9 @@ void PosScreen::confirmCreditSale(std::optional<std::string> approvedBy)
     domain::CreateSaleInput input
         = buildSaleInput(cart_.lines(), std::string(domain::kPaymentCredit), {}, *user_);
     input.credit = domain::CreditTerms{
-        .customerId = chosen ? chosen->customer.id() : std::string(),
+        .customerId = madeCustomer ? *madeCustomer
+                      : chosen     ? chosen->customer.id()
+                                   : std::string(),
         .deposit = summary.deposit,
         .depositMethod = payment_->depositMethod(),
         .dueDate = payment_->dueDate() ? domain::Field<std::string>(*payment_->dueDate())
@@ -83,20 +91,32 @@ void PosScreen::confirmCreditSale(std::optional<std::string> approvedBy)
     auto useCase = services_.createSaleUseCase();
     auto accounts = services_.customerAccounts();
     payment_->setRecording(true);
-    Background::run(
+    // The ticket it was resumed from leaves the list with the sale, and the cart in progress.
+    input.heldTicketId = cart_.heldTicketId();
+    input.clearsCurrentCart = true;
+    // After the cart's writes asked for so far: none of them lands after the sale.
+    keeper().after(
         this,
-        Background::guarded([useCase, accounts, input, makeNew, newCustomer, business]() mutable {
+        [useCase, accounts, input, makeNew, newCustomer, business]() mutable {
             if (makeNew) {
                 // Made on the spot, with no credit until the owner gives some.
                 input.credit->customerId
                     = accounts->save(newCustomer, business, 0, common::now()).id();
             }
             try {
-                return CreditAttempt{useCase->recordSale(input), {}};
+                return CreditAttempt{useCase->recordSale(input), {}, input.credit->customerId};
             } catch (const domain::CreditLimitError &error) {
-                return CreditAttempt{std::nullopt, error.what()};
+                return CreditAttempt{std::nullopt, error.what(), input.credit->customerId};
+            } catch (const std::exception &error) {
+                const std::string text = saleFailureText(error);
+                if (text != error.what()) {
+                    // The cashier reads French; SQLite's own words stay in the log.
+                    common::logger().error("[POS] Erreur disque lors de la vente:", error);
+                    throw std::runtime_error(text);
+                }
+                throw;
             }
-        }),
+        },
         [this, makeNew, approvedBy](Background::Guarded<CreditAttempt> outcome) {
             payment_->setRecording(false);
             if (!outcome.value) {
@@ -115,7 +135,9 @@ void PosScreen::confirmCreditSale(std::optional<std::string> approvedBy)
                     return;
                 }
                 if (const auto admin = creditApproval_(this, *user_, refusal))
-                    confirmCreditSale(admin);
+                    confirmCreditSale(
+                        admin, makeNew ? std::optional<std::string>(outcome.value->customerId)
+                                       : std::nullopt);
                 return;
             }
             const domain::Sale &sale = outcome.value->recorded->sale;
@@ -138,12 +160,16 @@ void PosScreen::creditSaleRecorded(const domain::RecordedSale &recorded, const Q
                                                            screen->printLastReceipt();
                                                    }},
                              .duration = 6000});
+    const bool closedTicket = !cart_.heldTicketId().empty();
     cart_.clear();
+    resumed_.reset();
     cartChanged();
     payment_->clearEntries();
     payment_->accept();
     loadCatalogue();
     loadCustomers();
+    if (closedTicket)
+        list_->count();
     emit saleRecorded();
 }
 

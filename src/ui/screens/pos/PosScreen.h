@@ -142,7 +142,9 @@ private:
     void confirmSale();
     // The sale on credit (PosCreditSale.cpp): the customers offered, then the recording.
     void loadCustomers();
-    void confirmCreditSale(std::optional<std::string> approvedBy);
+    // `madeCustomer`: the customer a refused first attempt already made, used again.
+    void confirmCreditSale(std::optional<std::string> approvedBy,
+                           std::optional<std::string> madeCustomer = std::nullopt);
     void creditSaleRecorded(const domain::RecordedSale &recorded, const QString &customer);
     void recordSale(domain::CreateSaleInput input);
     void applyScanned(const ScanCode &scan, PosScanner::Origin origin, const ScanAnswer &answer);

@@ -1,4 +1,5 @@
 #include "ScreenTestShop.h"
+#include "domain/CustomerAccounts.h"
 
 #include "app/Shop.h"
 #include "common/Format.h"
@@ -21,6 +22,7 @@
 #include "ui/widgets/ConfirmDialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +250,41 @@ private slots:
                  std::size_t(1));
         QCOMPARE(shop->storedProduct(rice.id())->stock().valueOr(0.0), 8.0);
         QTRY_VERIFY(other->cartWritesSettled());
+    }
+
+    // A resumed ticket paid on credit leaves the list with its sale, as a paid one does.
+    void aResumedTicketSoldOnCreditLeavesTheList()
+    {
+        domain::Permissions rights;
+        rights.canSellOnCredit = true;
+        QVERIFY(shop->logInWith("cashier", rights));
+        const auto koffi = shop->services().customerAccounts()->save(
+            {.name = "Koffi Yao", .phone = "0707070707"}, ScreenTestShop::kBusiness, 20000,
+            common::now());
+        const auto rice = shop->addProduct("Riz", 1500, 10);
+        heldFor(shop->user().id, "Table 2", {lineOf(rice, 2)});
+        open();
+        QTest::mouseClick(screen->heldTicketsButton(), Qt::LeftButton);
+        HeldTicketsDialog *list = screen->heldTicketsDialog();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->resumeButton(), Qt::LeftButton);
+        QTRY_COMPARE(screen->cart().lineCount(), 1);
+
+        QSignalSpy recorded(screen.get(), &PosScreen::saleRecorded);
+        QTest::mouseClick(screen->checkoutButton(), Qt::LeftButton);
+        PaymentDialog *payment = screen->paymentDialog();
+        QTRY_VERIFY(payment->isVisible());
+        QTest::mouseClick(payment->methodButton("credit"), Qt::LeftButton);
+        QTRY_COMPARE(payment->customerBox()->count(), 1);
+        payment->customerBox()->setCurrentIndex(0);
+        QTest::mouseClick(payment->confirmButton(), Qt::LeftButton);
+        QVERIFY(recorded.wait(10000));
+        QVERIFY(listedNames().empty());
+        const auto sales = shop->services().saleRepository()->findAll(ScreenTestShop::kBusiness);
+        QCOMPARE(sales.size(), std::size_t(1));
+        QCOMPARE(sales.front().customerId(), koffi.id());
+        QTRY_VERIFY(screen->cartWritesSettled());
+        QVERIFY(!shop->services().heldCartRepository()->current(shop->user().id));
     }
 
     // Resuming checks the lines against today's stock: above it, lowered with its message;

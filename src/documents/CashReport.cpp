@@ -30,19 +30,6 @@ std::string signedAmount(double amount)
     return (amount > 0 ? "+" : "") + formatCurrency(amount);
 }
 
-std::string methodLabel(const std::string &method)
-{
-    if (method == "credit") {
-        return "Crédit client";
-    }
-    for (const auto &option : domain::kPaymentMethods) {
-        if (option.value == method) {
-            return std::string(option.label);
-        }
-    }
-    return method;
-}
-
 std::string dateOf(const std::string &iso)
 {
     return common::formatDate(std::string_view(iso));
@@ -131,7 +118,8 @@ std::vector<ReportLine> cashReportLines(const CashReportInput &input)
 
     out.add(Kind::Section, "VENTES PAR MODE DE PAIEMENT");
     for (const domain::MethodFigure &method : f.sales) {
-        out.pair(methodLabel(method.method) + "  " + std::to_string(method.count) + " vente(s)",
+        out.pair(domain::paymentMethodLabel(method.method).value_or(method.method) + "  "
+                     + std::to_string(method.count) + " vente(s)",
                  method.amount);
     }
     out.pair("Total des ventes:", f.totalSales());

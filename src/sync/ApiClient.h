@@ -121,7 +121,6 @@ public:
     // until resume() is called. Safe from any thread.
     void cancel();
     void resume();
-    bool isCancelled() const { return cancelled_.load(); }
 
     const Options &options() const { return options_; }
     const Endpoint &endpoint() const { return endpoint_; }

@@ -1,5 +1,7 @@
 #include "ui/widgets/AdminAuthorisationDialog.h"
 
+#include "common/Logger.h"
+
 #include "ui/frame/Background.h"
 #include "ui/frame/Theme.h"
 
@@ -76,7 +78,10 @@ void AdminAuthorisationDialog::submit()
             }
             refuse();
         },
-        [this](const QString &) {
+        [this](const QString &message) {
+            // Nothing is authorised; the reason stays in the log for whoever looks after the till.
+            common::logger().error("[Autorisation] Vérification impossible:",
+                                   message.toStdString());
             authorise_->setEnabled(true);
             refuse();
         });

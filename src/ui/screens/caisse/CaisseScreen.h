@@ -60,7 +60,6 @@ public:
     QLabel *headingLine() const { return heading_; }
     QLabel *warningLine() const { return warning_; }
     QPlainTextEdit *figures() const { return figures_; }
-    QLabel *tillsToday() const { return tills_; }
     QPushButton *openButton() const { return open_; }
     QPushButton *cashInButton() const { return cashIn_; }
     QPushButton *cashOutButton() const { return cashOut_; }

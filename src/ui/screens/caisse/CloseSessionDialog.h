@@ -34,7 +34,6 @@ public:
     NumberField *countedField() const { return counted_; }
     QPushButton *countByPiecesButton() const { return pieces_; }
     QSpinBox *pieceBox(std::size_t i) const { return pieceBoxes_[i]; }
-    NumberField *withdrawnField() const { return withdrawn_; }
     QLineEdit *reasonField() const { return reason_; }
     QPushButton *validateCountButton() const { return validate_; }
     QPushButton *closeButton() const { return close_; }

@@ -18,7 +18,6 @@ class OpenSessionDialog final : public FormDialog
 public:
     OpenSessionDialog(double keptFloat, QWidget *parent = nullptr);
 
-    NumberField *floatField() const { return float_; }
     QPushButton *openButton() const { return open_; }
     // The float typed, once accepted.
     double openingFloat() const;

@@ -103,7 +103,6 @@ void ZReportDialog::writePdf()
             pdf_->setEnabled(true);
             toasts_.toast(ToastProps{.title = std::string("PDF enregistré"),
                                      .description = path.toStdString()});
-            emit pdfWritten(path);
         },
         [this](const QString &message) {
             pdf_->setEnabled(true);

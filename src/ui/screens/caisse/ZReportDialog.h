@@ -38,9 +38,6 @@ public:
     void writePdf();
     void share();
 
-signals:
-    void pdfWritten(const QString &path);
-
 private:
     documents::CashReportInput report_;
     app::Shop &services_;

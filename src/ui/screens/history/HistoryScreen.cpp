@@ -332,7 +332,6 @@ void HistoryScreen::applySearch()
     }
     loading_ = true;
     auto sales = services_.saleRepository();
-    auto customers = services_.customerRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     if (searchRule_.isEmpty()) {
@@ -612,7 +611,6 @@ void HistoryScreen::exportReport()
         return;
     auto sales = services_.saleRepository();
     auto refunds = services_.refundRepository();
-    auto customers = services_.customerRepository();
     const std::string businessId = user_->businessId.valueOr(std::string());
     const PeriodBounds bounds = bounds_;
     const SaleSearch search = searchRule_;

@@ -34,12 +34,10 @@ public:
     domain::CreateRefundInput input() const;
     double total() const;
 
-    QTableWidget *linesTable() const { return table_; }
     QDoubleSpinBox *quantityField(int row) const { return quantities_.at(row); }
     QCheckBox *restockBox(int row) const { return restocks_.at(row); }
     QComboBox *reasonBox() const { return reason_; }
     QLineEdit *noteField() const { return note_; }
-    QComboBox *methodBox() const { return method_; }
     QLabel *totalLabel() const { return total_; }
     QLabel *errorLabel() const { return error_; }
     QPushButton *confirmButton() const { return confirm_; }

@@ -40,8 +40,6 @@ public:
     // The user whose tickets are listed and counted; counts them.
     void setUser(const std::optional<domain::Cashier> &user);
     HeldTicketsDialog *dialog() const { return dialog_; }
-    // The tickets the user sees, as last counted.
-    int countShown() const { return count_; }
 
     // Opens the list, its search empty.
     void open();

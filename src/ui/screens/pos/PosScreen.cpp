@@ -400,7 +400,6 @@ void PosScreen::restoredCartRead(std::optional<domain::HeldCart> current,
     notifier_.info(QStringLiteral("Panier restauré"),
                    QStringLiteral("Le panier en cours a été retrouvé après l'arrêt de "
                                   "l'application"));
-    emit cartRestored();
 }
 
 domain::HeldCart PosScreen::currentCart() const

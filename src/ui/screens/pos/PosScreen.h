@@ -113,8 +113,6 @@ signals:
     void heldTicketsRead();
     void ticketHeld();
     void ticketResumed();
-    // The cart in progress was read back from the database at the start.
-    void cartRestored();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -58,19 +58,13 @@ public:
     QComboBox *adjustmentDirection() const { return adjustDirection_; }
     QSpinBox *adjustmentQuantityField() const { return adjustQuantity_; }
     QComboBox *adjustmentMotif() const { return adjustMotif_; }
-    QLineEdit *adjustmentNoteField() const { return adjustNote_; }
-    QPushButton *adjustButton() const { return adjustButton_; }
     QLineEdit *countProductField() const { return countProduct_; }
     QSpinBox *countedField() const { return counted_; }
-    QCheckBox *zeroUncountedBox() const { return zeroUncounted_; }
-    // What "Mettre à 0 les produits non comptés" reaches: "Tous les produits" or a category.
-    QComboBox *countScope() const { return countScope_; }
     QPushButton *validateCountButton() const { return validateCount_; }
     StockRowsModel *countModel() const { return countModel_; }
     QLineEdit *historyProductField() const { return historyProduct_; }
     StockRowsModel *historyModel() const { return historyModel_; }
-    // The last validated reception or count, printed or exported by the buttons beside it.
-    const std::optional<domain::StockDocument> &lastDocument() const { return last_; }
+    // Print or export the last validated reception or count.
     QPushButton *printButton() const { return printButton_; }
     QPushButton *pdfButton() const { return pdfButton_; }
 

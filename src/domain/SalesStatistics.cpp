@@ -118,15 +118,10 @@ SaleSummary SalesStatistics::summarize(const std::string &businessId,
                                        std::optional<common::Instant> start,
                                        std::optional<common::Instant> end)
 {
+    // A failed read of either raises, as the sales' own read does: never a total of 0 told
+    // as the period's.
     SaleSummary summary = sales_->summarize(businessId, start, end);
-    if (refunds_) {
-        try {
-            summary.total -= refunded(businessId, start, end);
-        } catch (const std::exception &error) {
-            common::logger().error("Erreur calcul statistiques:", error);
-            return {};
-        }
-    }
+    summary.total -= refunded(businessId, start, end);
     return summary;
 }
 

@@ -37,7 +37,7 @@ public:
 
     // The count and revenue of the sales created from start to end when both are given,
     // otherwise of all of them, summed by the database, less the refunds made in the same
-    // range; 0 and 0 when the read fails.
+    // range; a failed read raises.
     SaleSummary summarize(const std::string &businessId, std::optional<common::Instant> start,
                           std::optional<common::Instant> end);
 

@@ -1,4 +1,5 @@
 #include "domain/CashMovement.h"
+#include "domain/TextRules.h"
 
 #include "common/Uuid.h"
 #include "domain/DomainError.h"
@@ -10,13 +11,6 @@ namespace tilva::domain {
 
 namespace {
 
-std::size_t codePoints(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 template<std::size_t N>
 bool listed(const std::array<std::string_view, N> &list, std::string_view reason)
 {
@@ -27,7 +21,7 @@ bool listed(const std::array<std::string_view, N> &list, std::string_view reason
 
 bool isValidReason(std::string_view text)
 {
-    const std::size_t length = codePoints(trimmedText(text));
+    const std::size_t length = characterCount(trimmedText(text));
     return length >= 3 && length <= 200;
 }
 

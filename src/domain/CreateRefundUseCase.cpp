@@ -1,4 +1,5 @@
 #include "domain/CreateRefundUseCase.h"
+#include "domain/TextRules.h"
 
 #include "common/Logger.h"
 #include "domain/DomainError.h"
@@ -15,25 +16,6 @@
 namespace tilva::domain {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::size_t characters(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
 
 ValidationError refused(const std::string &message)
 {
@@ -53,7 +35,7 @@ std::string reasonError(std::string_view kind, std::string_view reason, std::str
     if (std::find(list.begin(), list.end(), reason) == list.end()) {
         return "Indiquez le motif";
     }
-    const std::size_t length = characters(trimmed(note));
+    const std::size_t length = characterCount(trimmedText(note));
     if (reason == kOtherReason && (length < 3 || length > 200)) {
         return "Indiquez une note pour ce motif";
     }
@@ -134,7 +116,7 @@ Refund CreateRefundUseCase::record(const CreateRefundInput &input)
     if (!input.userHasRight && input.approvedBy.valueOr(std::string()).empty()) {
         throw refused("Autorisation administrateur requise");
     }
-    const std::string note = std::string(trimmed(input.note.valueOr(std::string())));
+    const std::string note = std::string(trimmedText(input.note.valueOr(std::string())));
     if (const std::string error = reasonError(input.kind, input.reason, note); !error.empty()) {
         throw refused(error);
     }

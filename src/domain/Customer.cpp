@@ -12,24 +12,6 @@ namespace tilva::domain {
 
 namespace {
 
-std::size_t characters(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char c : text) {
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }
-    return count;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool validPhone(std::string_view phone)
 {
     for (std::size_t i = 0; i < phone.size(); ++i) {
@@ -53,13 +35,13 @@ Customer::Customer(CustomerInit init)
     if (isBlank(fields_.name)) {
         throw ValidationError("Le nom du client est obligatoire");
     }
-    fields_.name = std::string(trimmed(fields_.name));
-    const std::size_t length = characters(fields_.name);
+    fields_.name = std::string(trimmedText(fields_.name));
+    const std::size_t length = characterCount(fields_.name);
     if (length < 2 || length > 80) {
         throw ValidationError("Le nom du client doit compter de 2 à 80 caractères");
     }
     if (fields_.phone.hasValue()) {
-        const std::string phone(trimmed(*fields_.phone));
+        const std::string phone(trimmedText(*fields_.phone));
         if (!validPhone(phone)) {
             throw ValidationError("Numéro de téléphone invalide");
         }

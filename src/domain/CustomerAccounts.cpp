@@ -13,27 +13,9 @@ namespace tilva::domain {
 
 namespace {
 
-std::size_t characters(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char c : text) {
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }
-    return count;
-}
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 Field<std::string> optionalText(const std::string &text)
 {
-    const std::string kept = trimmed(text);
+    const std::string kept = trimmedText(text);
     return kept.empty() ? Field<std::string>(nullptr) : Field<std::string>(kept);
 }
 
@@ -210,8 +192,8 @@ PaymentReceipt CustomerAccounts::cancelPayment(const std::string &paymentId,
                                                const Field<std::string> &approvedBy,
                                                common::Instant now)
 {
-    const std::string motif = trimmed(reason);
-    if (characters(motif) < 3 || characters(motif) > 200) {
+    const std::string motif = trimmedText(reason);
+    if (characterCount(motif) < 3 || characterCount(motif) > 200) {
         throw ValidationError("Le motif doit compter de 3 à 200 caractères");
     }
     std::optional<PaymentReceipt> receipt;

@@ -1,4 +1,5 @@
 #include "domain/StockDocument.h"
+#include "domain/TextRules.h"
 
 #include "common/Uuid.h"
 #include "domain/DomainError.h"
@@ -107,15 +108,6 @@ std::vector<StockDocumentLine> stockLinesFromJson(std::string_view kind, const J
         out.push_back(std::move(read));
     }
     return out;
-}
-
-std::size_t characterCount(std::string_view text)
-{
-    std::size_t n = 0;
-    for (const char c : text) {
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return n;
 }
 
 std::string newStockDocumentId()

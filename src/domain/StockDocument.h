@@ -66,9 +66,6 @@ Json stockLinesJson(std::string_view kind, const std::vector<StockDocumentLine> 
 // Throws ValidationError for a list that is not of that form.
 std::vector<StockDocumentLine> stockLinesFromJson(std::string_view kind, const Json &lines);
 
-// Characters (code points) of a UTF-8 text.
-std::size_t characterCount(std::string_view text);
-
 // "sdoc_" + a new UUID.
 std::string newStockDocumentId();
 // "{code}-R-{n}" and "{code}-I-{n}", n on 6 digits.

@@ -89,4 +89,13 @@ std::string trimmedText(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
+std::size_t characterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return count;
+}
+
 } // namespace tilva::domain

@@ -10,6 +10,9 @@ namespace tilva::domain {
 // the byte-order mark), the way a name left blank is recognised.
 bool isBlank(std::string_view text);
 
+// The number of characters (code points) of a UTF-8 text.
+std::size_t characterCount(std::string_view text);
+
 // The text without the spaces, tabs and line ends around it.
 std::string trimmedText(std::string_view text);
 

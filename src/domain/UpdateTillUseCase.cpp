@@ -1,23 +1,11 @@
 #include "domain/UpdateTillUseCase.h"
+#include "domain/TextRules.h"
 
 #include "domain/DomainError.h"
 
 #include <utility>
 
 namespace tilva::domain {
-
-namespace {
-
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-} // namespace
 
 UpdateTillUseCase::UpdateTillUseCase(std::shared_ptr<TillRepository> tills)
     : tills_(std::move(tills))
@@ -33,8 +21,8 @@ Till UpdateTillUseCase::execute(const std::string &label, const std::string &cod
 {
     const Till local = tills_->local();
     TillInit changed = local.init();
-    changed.label = trimmed(label);
-    changed.code = trimmed(code);
+    changed.label = trimmedText(label);
+    changed.code = trimmedText(code);
     changed.businessId = businessId;
     const Till wanted(std::move(changed));
     // Two tills with one code would print the same numbers.

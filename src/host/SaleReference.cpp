@@ -1,5 +1,7 @@
 #include "host/SaleReference.h"
 
+#include "common/Utf8.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -8,20 +10,6 @@ namespace tilva::host {
 namespace {
 
 constexpr std::size_t kReferenceLength = 12;
-
-std::string asciiUpper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-    return text;
-}
-
-std::string asciiLower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return text;
-}
 
 std::string trimmed(const std::string &text)
 {
@@ -49,15 +37,15 @@ std::optional<domain::Sale> findSaleByReference(domain::SaleRepository &sales,
         return sale && sale->businessId().valueOr(std::string()) == businessId;
     };
     // The ids this program makes are lower case: most lookups end here.
-    for (const std::string &id : {text, asciiLower(text)}) {
+    for (const std::string &id : {text, common::asciiLower(text)}) {
         if (auto sale = sales.findById(id); ours(sale)) {
             return sale;
         }
     }
-    const std::string wanted = asciiUpper(text);
+    const std::string wanted = common::asciiUpper(text);
     std::vector<domain::Sale> endingWith;
     for (domain::Sale &sale : sales.findAll(businessId)) {
-        const std::string id = asciiUpper(sale.id());
+        const std::string id = common::asciiUpper(sale.id());
         if (id == wanted) {
             return std::move(sale);
         }

@@ -8,6 +8,7 @@
 #include "ui/screens/ScreenContext.h"
 #include "ui/screens/customers/CustomerListModel.h"
 #include "ui/widgets/ListScreen.h"
+#include "ui/widgets/LoadErrorCard.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -74,8 +75,12 @@ CustomersScreen::CustomersScreen(app::Shop &services, QWidget *parent)
     auto *empty = new QLabel(QStringLiteral("Aucun client"), views_);
     empty->setAlignment(Qt::AlignCenter);
     setTextRole(empty, TextRole::Muted);
+    auto *loadError
+        = new LoadErrorCard(QStringLiteral("Impossible de charger les clients"), views_);
+    connect(loadError, &LoadErrorCard::retryRequested, this, [this] { load(); });
     views_->addWidget(table_);
     views_->addWidget(empty);
+    views_->addWidget(loadError);
     parts.layout->addWidget(views_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, [this] { refilter(); });
@@ -109,6 +114,7 @@ void CustomersScreen::load()
         [customers, business] { return customers->accounts(business); },
         [this](std::vector<domain::CustomerAccount> accounts) {
             accounts_ = std::move(accounts);
+            failed_ = false;
             refilter();
             markLoaded();
             emit loaded();
@@ -116,6 +122,8 @@ void CustomersScreen::load()
         [this](const QString &message) {
             common::logger().error("[Clients] Lecture des clients impossible:",
                                    message.toStdString());
+            failed_ = true;
+            refilter();
             markLoaded();
             emit loaded();
         });
@@ -124,7 +132,7 @@ void CustomersScreen::load()
 void CustomersScreen::refilter()
 {
     model_->setAccounts(filterCustomers(accounts_, search_->text(), debtors_->isChecked()));
-    views_->setCurrentIndex(model_->rowCount() == 0 ? 1 : 0);
+    views_->setCurrentIndex(failed_ ? 2 : model_->rowCount() == 0 ? 1 : 0);
 }
 
 } // namespace tilva::ui

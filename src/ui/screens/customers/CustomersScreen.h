@@ -55,6 +55,8 @@ private:
     QLineEdit *search_ = nullptr;
     QPushButton *debtors_ = nullptr;
     QStackedWidget *views_ = nullptr;
+    // Shown instead of the list when the customers could not be read.
+    bool failed_ = false;
     QTableView *table_ = nullptr;
     CustomerListModel *model_ = nullptr;
 };

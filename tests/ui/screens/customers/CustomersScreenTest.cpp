@@ -8,6 +8,7 @@
 #include "ui/screens/customers/CustomerListModel.h"
 #include "ui/screens/customers/CustomersScreen.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,6 +86,27 @@ private slots:
         screen->searchField()->clear();
         QTest::mouseClick(screen->debtorsButton(), Qt::LeftButton);
         QVERIFY(screen->showsEmptyText());
+    }
+
+    // A list that cannot be read says so, instead of looking like a shop without customers.
+    void aFailedReadIsToldAsOne()
+    {
+        shop = std::make_unique<ScreenTestShop>();
+        QVERIFY(shop->logIn("admin"));
+        shop->loseTable("customers");
+        screen = std::make_unique<CustomersScreen>(shop->services());
+        QSignalSpy loaded(screen.get(), &CustomersScreen::loaded);
+        screen->setUser(shop->user());
+        screen->resize(800, 600);
+        screen->show();
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(!screen->showsEmptyText());
+        const QLabel *told = nullptr;
+        for (const QLabel *label : screen->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("Impossible de charger les clients"))
+                told = label;
+        }
+        QVERIFY(told && told->isVisible());
     }
 };
 
